@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kivro::files {
+
+namespace fs = std::filesystem;
+
+class FileError final : public std::runtime_error {
+public:
+    FileError(const std::string& what, int errorNumber) : std::runtime_error(what), m_errno(errorNumber) {}
+    int errorNumber() const { return m_errno; }
+
+private:
+    int m_errno;
+};
+
+// Writes `bytes` to `path` so that readers see either the old or the new content, never a part:
+// a temp file in the same folder, created with `mode`, fsynced, then renamed over the target.
+// The parent folder must exist. Throws FileError.
+void atomicWrite(const fs::path& path, std::string_view bytes, mode_t mode = 0600);
+
+// Creates `path` and any missing parents; folders this call creates get `mode`. Throws FileError.
+void createDirectories(const fs::path& path, mode_t mode = 0700);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readFile(const fs::path& path);
+
+// Creates `path` exclusively (O_EXCL) with `mode` and returns true; false when it already exists.
+// Throws FileError on any other failure.
+bool createExclusive(const fs::path& path, mode_t mode = 0644);
+
+// A path's permission bits, or nothing when it does not exist.
+std::optional<mode_t> permissions(const fs::path& path);
+
+} // namespace kivro::files

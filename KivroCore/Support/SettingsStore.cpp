@@ -1,0 +1,168 @@
+#include "KivroCore/Support/SettingsStore.h"
+
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Log.h"
+#include "KivroCore/Support/Paths.h"
+#include "KivroCore/Text/Base64.h"
+
+#include <cerrno>
+#include <cmath>
+
+namespace kivro {
+
+namespace {
+// Data is not a JSON type; it is stored as an object with this one member holding base64.
+constexpr const char* kDataTag = "$data";
+
+bool isData(const SettingsStore::Json& value) {
+    return value.is_object() && value.size() == 1 && value.contains(kDataTag) && value[kDataTag].is_string();
+}
+} // namespace
+
+SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) { load(); }
+
+std::filesystem::path SettingsStore::defaultFile() { return paths::configFolder() / "settings.json"; }
+
+void SettingsStore::load() {
+    std::error_code ec;
+    if (!std::filesystem::exists(m_file, ec))
+        return;
+    auto text = files::readFile(m_file);
+    bool good = false;
+    if (text) {
+        Json parsed = Json::parse(*text, nullptr, false);
+        if (parsed.is_object()) {
+            m_values = std::move(parsed);
+            good = true;
+        }
+    }
+    if (good)
+        return;
+    auto aside = m_file;
+    aside += ".corrupt";
+    std::filesystem::rename(m_file, aside, ec);
+    log::error("settings", "settings file " + m_file.string() + " could not be read; kept aside as " +
+                               aside.string() + (ec ? " (failed: " + ec.message() + ")" : ""));
+}
+
+void SettingsStore::save() {
+    try {
+        files::createDirectories(m_file.parent_path(), 0700);
+        files::atomicWrite(m_file, m_values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n", 0600);
+        m_lastError.clear();
+    } catch (const files::FileError& e) {
+        m_lastError = e.what();
+        log::error("settings", m_lastError);
+    }
+}
+
+bool SettingsStore::contains(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    return m_values.contains(key);
+}
+
+std::vector<std::string> SettingsStore::keys() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> out;
+    for (const auto& [key, _] : m_values.items())
+        out.push_back(key);
+    return out;
+}
+
+std::optional<SettingsStore::Json> SettingsStore::raw(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<bool> SettingsStore::boolValue(std::string_view key) const {
+    auto v = raw(key);
+    return v && v->is_boolean() ? std::optional<bool>(v->get<bool>()) : std::nullopt;
+}
+
+std::optional<std::int64_t> SettingsStore::intValue(std::string_view key) const {
+    auto v = raw(key);
+    if (!v || !v->is_number_integer())
+        return std::nullopt;
+    if (v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        return std::nullopt;
+    return v->get<std::int64_t>();
+}
+
+std::optional<double> SettingsStore::doubleValue(std::string_view key) const {
+    auto v = raw(key);
+    return v && v->is_number() ? std::optional<double>(v->get<double>()) : std::nullopt;
+}
+
+std::optional<std::string> SettingsStore::stringValue(std::string_view key) const {
+    auto v = raw(key);
+    return v && v->is_string() ? std::optional<std::string>(v->get<std::string>()) : std::nullopt;
+}
+
+std::string SettingsStore::stringValue(std::string_view key, std::string_view fallback) const {
+    return stringValue(key).value_or(std::string(fallback));
+}
+
+std::optional<std::string> SettingsStore::dataValue(std::string_view key) const {
+    auto v = raw(key);
+    if (!v || !isData(*v))
+        return std::nullopt;
+    return text::base64Decode((*v)[kDataTag].get<std::string>());
+}
+
+std::optional<SettingsStore::Json> SettingsStore::listValue(std::string_view key) const {
+    auto v = raw(key);
+    return v && v->is_array() ? v : std::nullopt;
+}
+
+std::optional<SettingsStore::Json> SettingsStore::dictionaryValue(std::string_view key) const {
+    auto v = raw(key);
+    return v && v->is_object() && !isData(*v) ? v : std::nullopt;
+}
+
+void SettingsStore::put(std::string_view key, Json value) {
+    std::lock_guard lock(m_mutex);
+    m_values[std::string(key)] = std::move(value);
+    save();
+}
+
+void SettingsStore::setBool(std::string_view key, bool value) { put(key, value); }
+void SettingsStore::setInt(std::string_view key, std::int64_t value) { put(key, value); }
+
+void SettingsStore::setDouble(std::string_view key, double value) {
+    // JSON has no NaN or infinity; such a value would make the whole file unreadable.
+    if (!std::isfinite(value)) {
+        log::warning("settings", "ignored a non-finite value for " + std::string(key));
+        return;
+    }
+    put(key, Json(value));
+}
+
+void SettingsStore::setString(std::string_view key, std::string_view value) { put(key, std::string(value)); }
+
+void SettingsStore::setData(std::string_view key, std::string_view bytes) {
+    put(key, Json{{kDataTag, text::base64Encode(bytes)}});
+}
+
+void SettingsStore::setList(std::string_view key, Json list) {
+    put(key, list.is_array() ? std::move(list) : Json::array());
+}
+
+void SettingsStore::setDictionary(std::string_view key, Json dictionary) {
+    put(key, dictionary.is_object() ? std::move(dictionary) : Json::object());
+}
+
+void SettingsStore::remove(std::string_view key) {
+    std::lock_guard lock(m_mutex);
+    if (m_values.erase(std::string(key)) > 0)
+        save();
+}
+
+std::string SettingsStore::lastError() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+} // namespace kivro

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivro {
+
+// The app's typed settings, kept in one JSON file (~/.config/Kivro/settings.json).
+//
+// Values keep their type: Bool, integer, double, text, data, list and dictionary are told apart,
+// and a getter of one type never answers for a value of another (a caller then uses its default).
+// Every change is written at once, atomically, mode 0600. A file that cannot be read or parsed is
+// kept aside as "settings.json.corrupt" and the store starts empty. Safe to use from any thread.
+class SettingsStore final {
+public:
+    using Json = nlohmann::json;
+
+    explicit SettingsStore(std::filesystem::path file);
+
+    // "settings.json" in the config folder.
+    static std::filesystem::path defaultFile();
+
+    const std::filesystem::path& file() const { return m_file; }
+
+    bool contains(std::string_view key) const;
+    std::vector<std::string> keys() const;
+
+    std::optional<bool> boolValue(std::string_view key) const;
+    std::optional<std::int64_t> intValue(std::string_view key) const;
+    // A double, or an integer read as a double.
+    std::optional<double> doubleValue(std::string_view key) const;
+    std::optional<std::string> stringValue(std::string_view key) const;
+    std::optional<std::string> dataValue(std::string_view key) const;
+    std::optional<Json> listValue(std::string_view key) const;
+    std::optional<Json> dictionaryValue(std::string_view key) const;
+
+    bool boolValue(std::string_view key, bool fallback) const { return boolValue(key).value_or(fallback); }
+    std::int64_t intValue(std::string_view key, std::int64_t fallback) const { return intValue(key).value_or(fallback); }
+    double doubleValue(std::string_view key, double fallback) const { return doubleValue(key).value_or(fallback); }
+    std::string stringValue(std::string_view key, std::string_view fallback) const;
+
+    void setBool(std::string_view key, bool value);
+    void setInt(std::string_view key, std::int64_t value);
+    void setDouble(std::string_view key, double value);
+    void setString(std::string_view key, std::string_view value);
+    void setData(std::string_view key, std::string_view bytes);
+    // A JSON array; its elements are stored as they are (no data elements).
+    void setList(std::string_view key, Json list);
+    // A JSON object; likewise.
+    void setDictionary(std::string_view key, Json dictionary);
+    void remove(std::string_view key);
+
+    // The last write failure, empty when the last write succeeded.
+    std::string lastError() const;
+
+private:
+    std::optional<Json> raw(std::string_view key) const;
+    void put(std::string_view key, Json value);
+    void load();
+    void save();
+
+    std::filesystem::path m_file;
+    mutable std::mutex m_mutex;
+    Json m_values = Json::object();
+    std::string m_lastError;
+};
+
+} // namespace kivro

@@ -1,0 +1,137 @@
+#include "KivroCore/Text/Regex.h"
+
+#include "KivroCore/Text/Unicode.h"
+
+namespace kivro::text {
+
+std::optional<Utf16Range> RegexMatch::range(std::size_t group) const {
+    return group < m_groups.size() ? m_groups[group] : std::nullopt;
+}
+
+std::string RegexMatch::group(std::size_t index) const { return optionalGroup(index).value_or(std::string()); }
+
+std::optional<std::string> RegexMatch::optionalGroup(std::size_t index) const {
+    auto r = range(index);
+    if (!r)
+        return std::nullopt;
+    return toUtf8(m_text.tempSubString(r->location, r->length));
+}
+
+Regex::Regex(std::string_view pattern, uint32_t options) : m_pattern(pattern) {
+    UParseError parseError{};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(toUnicode(pattern), options, parseError, status));
+    if (U_FAILURE(status) || !compiled)
+        throw RegexError("invalid regular expression (" + std::string(u_errorName(status)) + "): " + m_pattern);
+    m_compiled = std::move(compiled);
+}
+
+std::unique_ptr<icu::RegexMatcher> Regex::matcher(const icu::UnicodeString& text) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(m_compiled->matcher(text, status));
+    if (U_FAILURE(status) || !m)
+        throw RegexError("cannot create a matcher for: " + m_pattern);
+    return m;
+}
+
+namespace {
+RegexMatch currentMatch(const icu::UnicodeString& text, icu::RegexMatcher& m) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<std::optional<Utf16Range>> groups;
+    for (int32_t g = 0; g <= m.groupCount(); ++g) {
+        int32_t start = m.start(g, status);
+        int32_t end = m.end(g, status);
+        if (U_FAILURE(status) || start < 0)
+            groups.emplace_back(std::nullopt);
+        else
+            groups.emplace_back(Utf16Range{start, end - start});
+    }
+    return RegexMatch(text, std::move(groups));
+}
+} // namespace
+
+bool Regex::matches(std::string_view text) const {
+    icu::UnicodeString u = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    return matcher(u)->find(0, status) && U_SUCCESS(status);
+}
+
+bool Regex::matchesWhole(std::string_view text) const {
+    icu::UnicodeString u = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    return matcher(u)->matches(status) && U_SUCCESS(status);
+}
+
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const { return firstMatchUtf16(toUnicode(text)); }
+
+std::optional<RegexMatch> Regex::firstMatchUtf16(const icu::UnicodeString& text, int32_t from) const {
+    if (from < 0 || from > text.length())
+        return std::nullopt;
+    auto m = matcher(text);
+    UErrorCode status = U_ZERO_ERROR;
+    if (!m->find(from, status) || U_FAILURE(status))
+        return std::nullopt;
+    return currentMatch(text, *m);
+}
+
+std::vector<RegexMatch> Regex::allMatches(std::string_view text) const { return allMatchesUtf16(toUnicode(text)); }
+
+std::vector<RegexMatch> Regex::allMatchesUtf16(const icu::UnicodeString& text) const {
+    std::vector<RegexMatch> out;
+    auto m = matcher(text);
+    UErrorCode status = U_ZERO_ERROR;
+    while (m->find(status) && U_SUCCESS(status))
+        out.push_back(currentMatch(text, *m));
+    return out;
+}
+
+std::size_t Regex::numberOfMatches(std::string_view text) const {
+    icu::UnicodeString u = toUnicode(text);
+    auto m = matcher(u);
+    UErrorCode status = U_ZERO_ERROR;
+    std::size_t count = 0;
+    while (m->find(status) && U_SUCCESS(status))
+        ++count;
+    return count;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
+    return toUtf8(replaceAllUtf16(toUnicode(text), toUnicode(replacementTemplate)));
+}
+
+icu::UnicodeString Regex::replaceAllUtf16(const icu::UnicodeString& text,
+                                          const icu::UnicodeString& replacementTemplate) const {
+    auto m = matcher(text);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString out = m->replaceAll(replacementTemplate, status);
+    if (U_FAILURE(status))
+        throw RegexError("bad replacement template for: " + m_pattern);
+    return out;
+}
+
+std::string Regex::escapedTemplate(std::string_view literal) {
+    std::string out;
+    out.reserve(literal.size());
+    for (char c : literal) {
+        if (c == '\\' || c == '$')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string Regex::escapedPattern(std::string_view literal) {
+    std::string out = "\\Q";
+    std::size_t pos = 0;
+    // "\E" inside the literal would end the quote early; split it out.
+    for (std::size_t found; (found = literal.find("\\E", pos)) != std::string_view::npos; pos = found + 2) {
+        out.append(literal.substr(pos, found - pos));
+        out.append("\\E\\\\E\\Q");
+    }
+    out.append(literal.substr(pos));
+    out.append("\\E");
+    return out;
+}
+
+} // namespace kivro::text

@@ -1,0 +1,165 @@
+#include "KivroCore/Text/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+
+#include <memory>
+
+namespace kivro::text {
+
+icu::UnicodeString toUnicode(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it)
+        return nullptr;
+    it->setText(text);
+    return it;
+}
+
+bool isAsciiWithoutCombining(std::string_view utf8) {
+    // Plain ASCII apart from CR LF pairs is one character per byte.
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80 || (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::size_t characterCount(std::string_view utf8) {
+    if (isAsciiWithoutCombining(utf8))
+        return utf8.size();
+    icu::UnicodeString text = toUnicode(utf8);
+    auto it = characterIterator(text);
+    if (!it)
+        return static_cast<std::size_t>(text.countChar32());
+    std::size_t count = 0;
+    for (int32_t pos = it->next(); pos != icu::BreakIterator::DONE; pos = it->next())
+        ++count;
+    return count;
+}
+
+std::string characterPrefix(std::string_view utf8, std::size_t count) {
+    if (isAsciiWithoutCombining(utf8))
+        return std::string(utf8.substr(0, count));
+    icu::UnicodeString text = toUnicode(utf8);
+    auto it = characterIterator(text);
+    if (!it)
+        return std::string(utf8);
+    int32_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE)
+            return std::string(utf8);
+        end = next;
+    }
+    return toUtf8(text.tempSubString(0, end));
+}
+
+std::string characterSuffix(std::string_view utf8, std::size_t count) {
+    icu::UnicodeString text = toUnicode(utf8);
+    auto it = characterIterator(text);
+    if (!it)
+        return std::string(utf8);
+    int32_t start = it->last();
+    for (std::size_t i = 0; i < count; ++i) {
+        int32_t prev = it->previous();
+        if (prev == icu::BreakIterator::DONE)
+            return std::string(utf8);
+        start = prev;
+    }
+    return toUtf8(text.tempSubString(start));
+}
+
+std::size_t utf16Length(std::string_view utf8) { return static_cast<std::size_t>(toUnicode(utf8).length()); }
+
+std::string trimmed(std::string_view utf8) {
+    icu::UnicodeString text = toUnicode(utf8);
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end) {
+        UChar32 c = text.char32At(start);
+        if (!u_isUWhiteSpace(c))
+            break;
+        start += U16_LENGTH(c);
+    }
+    while (end > start) {
+        int32_t prevStart = text.moveIndex32(end, -1);
+        if (!u_isUWhiteSpace(text.char32At(prevStart)))
+            break;
+        end = prevStart;
+    }
+    if (start == 0 && end == text.length())
+        return std::string(utf8);
+    return toUtf8(text.tempSubString(start, end - start));
+}
+
+bool isBlank(std::string_view utf8) { return trimmed(utf8).empty(); }
+
+std::string lowercased(std::string_view utf8) {
+    icu::UnicodeString text = toUnicode(utf8);
+    text.toLower(icu::Locale::getRoot());
+    return toUtf8(text);
+}
+
+std::string uppercased(std::string_view utf8) {
+    icu::UnicodeString text = toUnicode(utf8);
+    text.toUpper(icu::Locale::getRoot());
+    return toUtf8(text);
+}
+
+std::string caseFolded(std::string_view utf8) {
+    icu::UnicodeString text = toUnicode(utf8);
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    return toUtf8(text);
+}
+
+std::string foldedForSearch(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString text = toUnicode(utf8);
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    if (U_FAILURE(status))
+        return toUtf8(text);
+    icu::UnicodeString decomposed = nfd->normalize(text, status);
+    if (U_FAILURE(status))
+        return toUtf8(text);
+    icu::UnicodeString out;
+    for (int32_t i = 0; i < decomposed.length();) {
+        UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            out.append(c);
+        i += U16_LENGTH(c);
+    }
+    return toUtf8(out);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) { return caseFolded(a) == caseFolded(b); }
+
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
+    if (needle.empty())
+        return true;
+    return caseFolded(haystack).find(caseFolded(needle)) != std::string::npos;
+}
+
+bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
+    return caseFolded(text).starts_with(caseFolded(prefix));
+}
+
+} // namespace kivro::text

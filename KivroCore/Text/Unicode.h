@@ -1,0 +1,38 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kivro::text {
+
+icu::UnicodeString toUnicode(std::string_view utf8);
+std::string toUtf8(const icu::UnicodeString& text);
+
+// Length in user-perceived characters (extended grapheme clusters).
+std::size_t characterCount(std::string_view utf8);
+// The first `count` user-perceived characters; the whole text when it is shorter.
+std::string characterPrefix(std::string_view utf8, std::size_t count);
+// The last `count` user-perceived characters.
+std::string characterSuffix(std::string_view utf8, std::size_t count);
+// Length in UTF-16 code units, the unit of regular-expression ranges.
+std::size_t utf16Length(std::string_view utf8);
+
+// Removes white space and new lines (the Unicode White_Space property) at both ends.
+std::string trimmed(std::string_view utf8);
+bool isBlank(std::string_view utf8);
+
+std::string lowercased(std::string_view utf8);
+std::string uppercased(std::string_view utf8);
+// Default Unicode case folding; equal folds mean equal ignoring case.
+std::string caseFolded(std::string_view utf8);
+// Case folding plus removal of diacritics (canonical decomposition, marks dropped).
+std::string foldedForSearch(std::string_view utf8);
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
+bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix);
+
+} // namespace kivro::text

@@ -1,0 +1,80 @@
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/SettingsStore.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kivro;
+namespace fs = std::filesystem;
+
+TEST(SettingsStore, KeepsTypesApartAcrossReopening) {
+    fs::path file = SettingsStore::defaultFile();
+    {
+        SettingsStore store(file);
+        store.setBool("notchEnabled", false);
+        store.setInt("briefMorningMinute", 480);
+        store.setDouble("volume", 2.0);
+        store.setString("petName", "Tuk");
+        store.setData("petGenome", std::string("\x00\xff{\"a\"}", 7));
+        store.setList("shelf", {"a", 1});
+        store.setDictionary("window", {{"x", 1}});
+    }
+    EXPECT_EQ(*files::permissions(file), 0600u);
+    EXPECT_EQ(*files::permissions(file.parent_path()), 0700u);
+
+    SettingsStore store(file);
+    EXPECT_EQ(store.boolValue("notchEnabled"), false);
+    EXPECT_EQ(store.intValue("briefMorningMinute"), 480);
+    EXPECT_EQ(store.doubleValue("volume"), 2.0);
+    EXPECT_FALSE(store.intValue("volume")) << "a double is not an integer, even when whole";
+    EXPECT_EQ(store.doubleValue("briefMorningMinute"), 480.0);
+    EXPECT_EQ(store.stringValue("petName"), "Tuk");
+    EXPECT_EQ(store.dataValue("petGenome"), std::string("\x00\xff{\"a\"}", 7));
+    EXPECT_FALSE(store.dictionaryValue("petGenome")) << "data is not a dictionary";
+    EXPECT_EQ(*store.listValue("shelf"), SettingsStore::Json({"a", 1}));
+    EXPECT_EQ(*store.dictionaryValue("window"), SettingsStore::Json({{"x", 1}}));
+}
+
+TEST(SettingsStore, AnotherTypeOrAbsenceGivesTheDefault) {
+    SettingsStore store(SettingsStore::defaultFile());
+    store.setString("notchEnabled", "yes");
+    EXPECT_TRUE(store.boolValue("notchEnabled", true));
+    EXPECT_FALSE(store.boolValue("missing", false));
+    EXPECT_EQ(store.stringValue("missing", "Tuk"), "Tuk");
+    store.remove("notchEnabled");
+    EXPECT_FALSE(store.contains("notchEnabled"));
+}
+
+TEST(SettingsStore, KeepsACorruptFileAsideAndStartsEmpty) {
+    fs::path file = SettingsStore::defaultFile();
+    for (const char* bad : {"{\"a\": tru", "[1,2]", "\xff\xfe garbage"}) {
+        test::writeFile(file, bad);
+        SettingsStore store(file);
+        EXPECT_TRUE(store.keys().empty());
+        EXPECT_EQ(test::readFile(fs::path(file.string() + ".corrupt")), bad);
+        store.setBool("x", true);
+        EXPECT_EQ(SettingsStore(file).boolValue("x"), true);
+    }
+}
+
+TEST(SettingsStore, RefusesValuesJsonCannotHold) {
+    SettingsStore store(SettingsStore::defaultFile());
+    store.setDouble("x", NAN);
+    EXPECT_FALSE(store.contains("x"));
+    store.setString("bad", std::string("ok\xff", 3)); // invalid UTF-8 must not break the file
+    EXPECT_TRUE(SettingsStore(SettingsStore::defaultFile()).contains("bad"));
+}
+
+TEST(SettingsStore, ReportsWriteFailuresAndKeepsValuesInMemory) {
+    fs::path dir = test::makeTempDir();
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    SettingsStore store(dir / "settings.json");
+    store.setBool("x", true);
+    EXPECT_FALSE(store.lastError().empty());
+    EXPECT_EQ(store.boolValue("x"), true);
+}

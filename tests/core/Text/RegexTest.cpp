@@ -1,0 +1,38 @@
+#include "KivroCore/Text/Regex.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivro::text;
+
+TEST(Regex, CompilesIcuSyntaxAndFindsGroupsWithUtf16Ranges) {
+    Regex re(R"((?i)\b(sk-[A-Za-z0-9]{4,})\b|(\p{L}+))");
+    auto m = re.firstMatch("😀 key SK-abcd1234 here");
+    ASSERT_TRUE(m);
+    // The emoji is two UTF-16 units, so "key" starts at 3.
+    EXPECT_EQ(m->range(), (Utf16Range{3, 3}));
+    EXPECT_FALSE(m->range(1));
+    EXPECT_EQ(m->group(2), "key");
+    auto all = re.allMatches("😀 key SK-abcd1234 here");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].group(1), "SK-abcd1234");
+    EXPECT_EQ(all[2].group(), "here");
+}
+
+TEST(Regex, ReplacesWithDollarTemplates) {
+    Regex re(R"((\w+)@(\w+)\.com)");
+    EXPECT_EQ(re.replaceAll("mail ann@example.com now", "$2:$1"), "mail example:ann now");
+    EXPECT_EQ(re.replaceAll("a@b.com", Regex::escapedTemplate("$1 \\ cost")), "$1 \\ cost");
+}
+
+TEST(Regex, OptionsAndWholeMatches) {
+    Regex lines("^todo:", Regex::AnchorsMatchLines | Regex::CaseInsensitive);
+    EXPECT_EQ(lines.numberOfMatches("x\nTODO: a\ntodo: b"), 2u);
+    EXPECT_TRUE(Regex("[a-z]+").matchesWhole("abc"));
+    EXPECT_FALSE(Regex("[a-z]+").matchesWhole("abc1"));
+    EXPECT_TRUE(Regex(Regex::escapedPattern("a.b\\E(c")).matchesWhole("a.b\\E(c"));
+}
+
+TEST(Regex, RejectsBadPatterns) {
+    EXPECT_THROW(Regex("(unclosed"), RegexError);
+    EXPECT_THROW(Regex("[z-a]"), RegexError);
+}

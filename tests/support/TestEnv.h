@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kivro::test {
+
+// Gives the running test a private home: HOME, the XDG folders and TZ point into a fresh temp
+// folder, and everything is put back (and the folder removed) afterwards. The test mains install
+// one per test, so no test can touch the real home.
+class IsolatedEnv final {
+public:
+    IsolatedEnv();
+    ~IsolatedEnv();
+    IsolatedEnv(const IsolatedEnv&) = delete;
+    IsolatedEnv& operator=(const IsolatedEnv&) = delete;
+
+    const std::filesystem::path& root() const { return m_root; }
+
+private:
+    void set(const std::string& name, const std::string& value);
+
+    std::filesystem::path m_root;
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+// The current test's private home (valid between a test's start and end).
+std::filesystem::path testHome();
+
+// A fresh empty folder inside the current test's private home.
+std::filesystem::path makeTempDir(const std::string& name = "tmp");
+
+// Installs the per-test environment listener; called by the test mains.
+void installIsolatedEnvListener();
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The source tree, for test data and scripts.
+std::filesystem::path sourceDir();
+
+} // namespace kivro::test

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop: an Xvfb display with openbox as the window
+# manager, a private D-Bus session bus and the accessibility bus with accessibility on.
+# Everything started here is stopped when the command ends; its exit status is returned.
+set -uo pipefail
+
+workdir=$(mktemp -d -t kivro-session.XXXXXX)
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$workdir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A private display: Xvfb picks a free number and writes it to the given descriptor.
+exec 3>"$workdir/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth /dev/null >"$workdir/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$workdir/display" ]] && break; sleep 0.05; done
+exec 3>&-
+if [[ ! -s "$workdir/display" ]]; then
+    echo "test-session: Xvfb did not start" >&2; cat "$workdir/xvfb.log" >&2; exit 1
+fi
+export DISPLAY=":$(head -n1 "$workdir/display")"
+unset WAYLAND_DISPLAY
+
+# A private session bus.
+bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) || {
+    echo "test-session: dbus-daemon did not start" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+pids+=("$(sed -n 2p <<<"$bus")")
+
+if command -v openbox >/dev/null 2>&1; then
+    openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+    pids+=($!)
+fi
+
+launcher=/usr/libexec/at-spi-bus-launcher
+if [[ -x $launcher ]]; then
+    $launcher --launch-immediately >"$workdir/atspi.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+            >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    dbus-send --session --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+        string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1 || true
+fi
+
+"$@"
