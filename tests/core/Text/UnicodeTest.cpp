@@ -9,7 +9,9 @@ struct CountCase {
     std::size_t characters;
 };
 
-void PrintTo(const CountCase& c, std::ostream* os) { *os << c.characters << " characters"; }
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.characters << " characters in " << std::string_view(c.text).size() << " bytes";
+}
 
 class CharacterCount : public ::testing::TestWithParam<CountCase> {};
 
