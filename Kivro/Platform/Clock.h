@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace kivro {
+
+// A pending callback of a Clock; destroying it cancels the callback.
+class ClockTimer {
+public:
+    virtual ~ClockTimer() = default;
+};
+
+// Monotonic time and timers on the GUI thread. The notch, the special key and the HUD take their
+// delays from here, so tests can run them on a clock they advance by hand.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Seconds on a monotonic clock; only differences mean anything.
+    virtual double now() const = 0;
+
+    // Calls `fn` on the GUI thread after `seconds` (then every `seconds` when `repeating`) until the
+    // returned timer is destroyed. Destroying the timer from inside `fn` is allowed.
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> schedule(double seconds, bool repeating,
+                                                               std::function<void()> fn) = 0;
+};
+
+namespace Platform {
+Clock& clock();
+void setClock(std::unique_ptr<Clock> clock);
+} // namespace Platform
+
+} // namespace kivro

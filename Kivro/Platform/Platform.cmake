@@ -1,0 +1,23 @@
+# Desktop services: the interfaces in Kivro/Platform are served by the backend folder picked here
+# (Kivro/Platform/<backend>/); the sources of other backend folders are left out of the app. The
+# fakes in Kivro/Platform/fake are always built, for the tests. Only "linux" exists today: X11
+# through XCB, D-Bus and the XDG folders.
+set(KIVRO_PLATFORM_BACKEND "linux" CACHE STRING "Backend of the desktop services")
+set_property(CACHE KIVRO_PLATFORM_BACKEND PROPERTY STRINGS linux)
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/Kivro/Platform/${KIVRO_PLATFORM_BACKEND})
+    message(FATAL_ERROR "No desktop backend folder Kivro/Platform/${KIVRO_PLATFORM_BACKEND}")
+endif()
+
+get_target_property(_kivro_app_sources KivroAppLib SOURCES)
+foreach(_backend linux)
+    if(NOT _backend STREQUAL KIVRO_PLATFORM_BACKEND)
+        list(FILTER _kivro_app_sources EXCLUDE REGEX "/Kivro/Platform/${_backend}/")
+    endif()
+endforeach()
+set_property(TARGET KivroAppLib PROPERTY SOURCES ${_kivro_app_sources})
+
+if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
+    pkg_check_modules(KIVRO_XCB REQUIRED IMPORTED_TARGET
+        xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm)
+    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
+endif()

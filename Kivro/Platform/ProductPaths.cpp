@@ -1,0 +1,41 @@
+#include "Kivro/Platform/ProductPaths.h"
+
+#include "KivroCore/Support/Files.h"
+
+namespace kivro {
+
+std::optional<std::string> ProductPaths::ensureFolder(const std::filesystem::path& folder) {
+    try {
+        files::createDirectories(folder, 0700);
+    } catch (const files::FileError& e) {
+        return e.what();
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return folder.string() + " is not a folder";
+    return std::nullopt;
+}
+
+namespace Platform {
+
+namespace backend {
+std::unique_ptr<ProductPaths> makeProductPaths();
+}
+
+namespace {
+std::unique_ptr<ProductPaths>& slot() {
+    static std::unique_ptr<ProductPaths> instance;
+    return instance;
+}
+} // namespace
+
+ProductPaths& productPaths() {
+    if (!slot())
+        slot() = backend::makeProductPaths();
+    return *slot();
+}
+
+void setProductPaths(std::unique_ptr<ProductPaths> paths) { slot() = std::move(paths); }
+
+} // namespace Platform
+} // namespace kivro

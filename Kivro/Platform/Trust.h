@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+namespace kivro {
+
+// What the desktop lets this process do with other apps.
+class Trust {
+public:
+    virtual ~Trust() = default;
+
+    // Other apps' windows and text fields can be read and written: the accessibility bus is
+    // reachable and accessibility is switched on.
+    virtual bool isAccessibilityTrusted() = 0;
+    // Keys and the pointer can be watched whichever app is in front: an X11 display with XInput2.
+    virtual bool canMonitorInput() = 0;
+};
+
+namespace Platform {
+Trust& trust();
+void setTrust(std::unique_ptr<Trust> trust);
+} // namespace Platform
+
+} // namespace kivro

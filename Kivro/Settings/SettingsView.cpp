@@ -1,0 +1,24 @@
+#include "Kivro/Settings/SettingsView.h"
+
+#include "KivroCore/Support/Version.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    m_sections = new QVBoxLayout;
+    layout->addLayout(m_sections);
+    layout->addStretch(1);
+    auto* footer = new QLabel(QStringLiteral("Kivro %1").arg(QString::fromUtf8(kVersion)), this);
+    footer->setObjectName("version");
+    footer->setTextFormat(Qt::PlainText);
+    footer->setAlignment(Qt::AlignHCenter);
+    footer->setEnabled(false);
+    layout->addWidget(footer);
+}
+
+} // namespace kivro

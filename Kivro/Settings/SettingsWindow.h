@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace kivro {
+
+// The one settings window: made on first use, hidden (never destroyed) when closed, shown again
+// by every later call. Its geometry is kept in the setting "KivroSettings".
+class SettingsWindow final {
+public:
+    SettingsWindow() = delete;
+
+    // Shows the window and brings it to the front with keyboard focus.
+    static void show();
+    // The window, or null before the first show().
+    static QWidget* window();
+};
+
+} // namespace kivro

@@ -1,0 +1,10 @@
+#include "Kivro/Shell/AppActions.h"
+
+namespace kivro {
+
+AppActions& AppActions::shared() {
+    static AppActions actions;
+    return actions;
+}
+
+} // namespace kivro

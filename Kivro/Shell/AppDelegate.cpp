@@ -1,0 +1,95 @@
+#include "Kivro/Shell/AppDelegate.h"
+
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/CommandLine.h"
+#include "Kivro/Shell/SignalBridge.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <csignal>
+
+namespace kivro {
+
+Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
+
+AppDelegate::AppDelegate(QStringList arguments, Settings& settings, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments)), m_settings(settings),
+      m_exit([](int status) { QCoreApplication::exit(status); }) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::record(const QString& name) {
+    qCDebug(lcShell).noquote() << name;
+    emit stepRan(name);
+}
+
+void AppDelegate::setUpSignals() {
+    // Caught through a self-pipe, never ignored: an ignored signal would be inherited by every
+    // child process, which then could not be stopped.
+    m_signals = std::make_unique<SignalBridge>(std::initializer_list<int>{SIGTERM, SIGINT});
+    connect(m_signals.get(), &SignalBridge::received, this, &AppDelegate::onSignal);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    record("launch:signals");
+    setUpSignals();
+    for (Step& step : launchSteps()) {
+        record("launch:" + step.name);
+        step.run();
+    }
+    record("launch:done");
+}
+
+std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
+    std::vector<Step> steps;
+    steps.push_back({"welcomeTour", [this] {
+                         if (!wantsWelcomeTour(m_arguments, m_settings))
+                             return;
+                         if (const auto& show = AppActions::shared().showWelcomeTour)
+                             show();
+                     }});
+    return steps;
+}
+
+std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() { return {}; }
+
+bool AppDelegate::wantsWelcomeTour(const QStringList& arguments, const Settings& settings) {
+    if (CommandLine::parse(arguments, QDir::currentPath()).skipsWelcomeTour())
+        return false;
+    return !settings.boolValue("onboarded", false);
+}
+
+void AppDelegate::applicationOpen(const QStringList& files) {
+    for (const QString& path : files) {
+        if (QFileInfo(path).suffix().toLower() != QLatin1String("tukskin"))
+            continue;
+        if (const auto& install = AppActions::shared().installSkin)
+            install(path);
+        else
+            qCInfo(lcShell).noquote() << "no skin library to install" << path;
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    record("shutdown:begin");
+    for (Step& step : shutdownSteps()) {
+        record("shutdown:" + step.name);
+        step.run();
+    }
+    record("shutdown:end");
+}
+
+void AppDelegate::onSignal(int signalNumber) {
+    qCInfo(lcShell) << "signal" << signalNumber << "received; shutting down";
+    applicationWillTerminate();
+    m_exit(0);
+}
+
+} // namespace kivro

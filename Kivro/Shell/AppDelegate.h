@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kivro {
+
+class Settings;
+class SignalBridge;
+
+// Brings the app's services up in their fixed order once the event loop runs, takes the files
+// handed to the app, and runs the shutdown steps exactly once, whether the app quits or gets
+// SIGTERM or SIGINT.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    struct Step {
+        QString name;
+        std::function<void()> run;
+    };
+
+    AppDelegate(QStringList arguments, Settings& settings, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Catches the two signals, then runs the launch steps in order.
+    void applicationDidFinishLaunching();
+    // Files handed to the app: each pet-skin file goes to the skin library, in the order given.
+    void applicationOpen(const QStringList& files);
+    // The shutdown steps; runs once however often it is called.
+    void applicationWillTerminate();
+
+    // The steps present in this build, in the order they run.
+    std::vector<Step> launchSteps();
+    std::vector<Step> shutdownSteps();
+
+    // Whether the welcome tour should open for these arguments and settings.
+    static bool wantsWelcomeTour(const QStringList& arguments, const Settings& settings);
+
+    // What ends the process after a signal's shutdown (the event loop's exit by default).
+    void setExitHandler(std::function<void(int)> handler) { m_exit = std::move(handler); }
+
+signals:
+    // "launch:<step>" and "shutdown:<step>" as each step starts, for logs and checks.
+    void stepRan(const QString& name);
+
+private:
+    void setUpSignals();
+    void onSignal(int signalNumber);
+    void record(const QString& name);
+
+    QStringList m_arguments;
+    Settings& m_settings;
+    std::unique_ptr<SignalBridge> m_signals;
+    std::function<void(int)> m_exit;
+    bool m_terminated = false;
+};
+
+} // namespace kivro

@@ -1,0 +1,35 @@
+#include "Kivro/Shell/Card.h"
+
+#include "Kivro/Shell/Palette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kivro {
+
+namespace {
+constexpr double kCornerRadius = 14;
+}
+
+Card::Card(QWidget* content, double padding, QWidget* parent) : QWidget(parent), m_content(content) {
+    auto* layout = new QVBoxLayout(this);
+    const int pad = static_cast<int>(std::lround(padding));
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->setSpacing(0);
+    layout->addWidget(content, 0, Qt::AlignTop | Qt::AlignLeft);
+    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void Card::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath p;
+    p.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    painter.fillPath(p, Palette::well());
+}
+
+} // namespace kivro

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+namespace kivro {
+
+// A round icon button: the symbol in `tint` at rest, in the text colour over a lighter circle
+// while the pointer is on it. It is `size` × 2.4 wide and `size` × 2.1 high.
+class IconButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    IconButton(const QString& symbol, const QString& help, double size, const QColor& tint,
+               QWidget* parent = nullptr);
+
+    bool isHovering() const { return m_hovering; }
+    QColor glyphColor() const;
+    // The circle behind the glyph (also the clickable area), in widget coordinates.
+    QRectF circle() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    QString m_symbol;
+    double m_size;
+    QColor m_tint;
+    bool m_hovering = false;
+};
+
+} // namespace kivro

@@ -1,0 +1,76 @@
+#include "Kivro/Shell/KivroApp.h"
+
+#include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/AppDelegate.h"
+#include "Kivro/Shell/CommandLine.h"
+#include "Kivro/Shell/Logging.h"
+#include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/Shell/SingleInstance.h"
+#include "KivroCore/Support/Version.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace kivro {
+
+namespace {
+void say(const QString& text) { std::fprintf(stderr, "Kivro: %s\n", qUtf8Printable(text)); }
+} // namespace
+
+KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
+    : QObject(parent), m_delegate(new AppDelegate(arguments, Settings::shared(), this)),
+      m_menuBar(new MenuBarMenu(this)) {}
+
+KivroApp::~KivroApp() = default;
+
+void KivroApp::start(const QStringList& files) {
+    m_menuBar->install();
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, m_delegate, [this, files] {
+        m_delegate->applicationDidFinishLaunching();
+        if (!files.isEmpty())
+            m_delegate->applicationOpen(files);
+    });
+}
+
+int KivroApp::main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kivro"));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("kivro"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    installCoreLogSink();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());
+
+    SingleInstance instance(Platform::productPaths().runtimeFolder());
+    switch (instance.claim(commandLine.files)) {
+    case SingleInstance::Outcome::Forwarded:
+        return 0;
+    case SingleInstance::Outcome::ForwardFailed:
+        say(QStringLiteral("another Kivro is running but did not answer (%1)").arg(instance.error()));
+        return 1;
+    case SingleInstance::Outcome::Unguarded:
+        say(QStringLiteral("cannot check for another running Kivro (%1); starting anyway").arg(instance.error()));
+        break;
+    case SingleInstance::Outcome::Primary:
+        break;
+    }
+
+    const auto productFolder = Platform::productPaths().productFolder();
+    if (auto failed = ProductPaths::ensureFolder(productFolder))
+        say(QStringLiteral("cannot create %1 (%2); nothing will be saved there")
+                .arg(QString::fromStdString(productFolder.string()), QString::fromStdString(*failed)));
+
+    KivroApp kivro(arguments);
+    QObject::connect(&instance, &SingleInstance::filesReceived, &kivro.delegate(), &AppDelegate::applicationOpen);
+    kivro.start(commandLine.files);
+    return QApplication::exec();
+}
+
+} // namespace kivro

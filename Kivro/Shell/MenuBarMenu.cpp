@@ -1,0 +1,86 @@
+#include "Kivro/Shell/MenuBarMenu.h"
+
+#include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/Symbols.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace kivro {
+
+namespace {
+QIcon trayIcon() {
+    const QString bundled = QStringLiteral(":/kivro/kivro.svg");
+    if (QFile::exists(bundled))
+        return QIcon(bundled);
+    return Symbols::icon(QStringLiteral("face.smiling.inverse"));
+}
+
+struct Item {
+    QString title;
+    std::function<void()> action;
+    QKeySequence shortcut = {};
+};
+} // namespace
+
+MenuBarMenu::MenuBarMenu(QObject* parent)
+    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_tray(new QSystemTrayIcon(this)) {
+    m_tray->setIcon(trayIcon());
+    m_tray->setToolTip(QStringLiteral("Kivro"));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarMenu::rebuild);
+    // A plain click on the icon opens the same menu, as on a menu bar.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(QCursor::pos());
+    });
+    rebuild();
+}
+
+MenuBarMenu::~MenuBarMenu() = default;
+
+bool MenuBarMenu::install() {
+    m_tray->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return true;
+    std::fputs("Kivro: this desktop has no system tray; the tray menu is not shown\n",
+               stderr);
+    return false;
+}
+
+void MenuBarMenu::rebuild() {
+    m_menu->clear();
+    const AppActions& actions = AppActions::shared();
+    std::vector<std::vector<Item>> groups(3);
+    if (actions.showWelcomeTour)
+        groups[2].push_back({QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
+    groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); }, QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    groups[2].push_back({QStringLiteral("Quit Kivro"), [] { QCoreApplication::quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+    bool first = true;
+    for (const auto& group : groups) {
+        if (group.empty())
+            continue;
+        if (!first)
+            m_menu->addSeparator();
+        first = false;
+        for (const Item& item : group) {
+            QAction* action = m_menu->addAction(item.title);
+            if (!item.shortcut.isEmpty())
+                action->setShortcut(item.shortcut);
+            connect(action, &QAction::triggered, this, item.action);
+        }
+    }
+}
+
+} // namespace kivro

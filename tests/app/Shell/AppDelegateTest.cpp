@@ -1,0 +1,98 @@
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/AppDelegate.h"
+
+#include "TestEnv.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace kivro;
+
+namespace {
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppActions::shared() = AppActions{}; }
+    void TearDown() override { AppActions::shared() = AppActions{}; }
+
+    QStringList ran(const QSignalSpy& spy) const {
+        QStringList out;
+        for (const auto& call : spy)
+            out << call.at(0).toString();
+        return out;
+    }
+
+    Settings settings{test::testHome() / "settings.json"};
+};
+
+struct SignalCase {
+    const char* name;
+    int number;
+};
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class AppDelegateSignal : public ::testing::TestWithParam<SignalCase> {};
+} // namespace
+
+TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    QSignalSpy steps(&delegate, &AppDelegate::stepRan);
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(ran(steps), (QStringList{"launch:signals", "launch:welcomeTour", "launch:done"}));
+}
+
+TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
+    AppDelegate delegate({"Kivro"}, settings);
+    QSignalSpy steps(&delegate, &AppDelegate::stepRan);
+    delegate.applicationWillTerminate();
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:end"}));
+}
+
+TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
+    int shown = 0;
+    AppActions::shared().showWelcomeTour = [&] { ++shown; };
+    AppDelegate({"Kivro"}, settings).applicationDidFinishLaunching();
+    EXPECT_EQ(shown, 1);
+    AppDelegate({"Kivro", "--expand"}, settings).applicationDidFinishLaunching();
+    AppDelegate({"Kivro", "--no-onboarding"}, settings).applicationDidFinishLaunching();
+    EXPECT_EQ(shown, 1);
+    AppDelegate({"Kivro", "-expand"}, settings).applicationDidFinishLaunching();
+    EXPECT_EQ(shown, 2);
+    settings.setBool("onboarded", true);
+    AppDelegate({"Kivro"}, settings).applicationDidFinishLaunching();
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(AppDelegateTest, OpensSkinFilesInOrderWhateverTheLetterCaseAndSkipsOthers) {
+    QStringList installed;
+    AppActions::shared().installSkin = [&](const QString& path) { installed << path; };
+    AppDelegate delegate({"Kivro"}, settings);
+    delegate.applicationOpen({"/s/one.tukskin", "/s/notes.txt", "/s/TWO.TUKSKIN", "/s/tukskin", "/s/three.TukSkin"});
+    EXPECT_EQ(installed, (QStringList{"/s/one.tukskin", "/s/TWO.TUKSKIN", "/s/three.TukSkin"}));
+}
+
+TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
+    Settings settings(test::testHome() / "settings.json");
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    std::vector<int> exits;
+    delegate.setExitHandler([&](int status) { exits.push_back(status); });
+    delegate.applicationDidFinishLaunching();
+    QSignalSpy steps(&delegate, &AppDelegate::stepRan);
+
+    ASSERT_EQ(::raise(GetParam().number), 0);
+    ASSERT_TRUE(steps.wait(3000));
+    EXPECT_EQ(steps.at(0).at(0).toString(), "shutdown:begin");
+    EXPECT_EQ(steps.last().at(0).toString(), "shutdown:end");
+    EXPECT_EQ(exits, std::vector<int>{0});
+
+    // Quitting afterwards does not run them again.
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(steps.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, AppDelegateSignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });

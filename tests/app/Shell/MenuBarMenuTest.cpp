@@ -1,0 +1,68 @@
+#include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/MenuBarMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+// The menu as text: titles, "-" for a separator, and a shortcut after a tab.
+QStringList layout(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            out << "-";
+            continue;
+        }
+        QString line = action->text();
+        if (!action->shortcut().isEmpty())
+            line += "\t" + action->shortcut().toString(QKeySequence::PortableText);
+        out << line;
+    }
+    return out;
+}
+
+class MenuBarMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppActions::shared() = AppActions{}; }
+    void TearDown() override { AppActions::shared() = AppActions{}; }
+};
+} // namespace
+
+TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
+    MenuBarMenu menuBar;
+    EXPECT_EQ(menuBar.tray()->toolTip(), "Kivro");
+    EXPECT_FALSE(menuBar.tray()->icon().isNull());
+    EXPECT_EQ(layout(*menuBar.menu()), (QStringList{"Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
+}
+
+TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
+    MenuBarMenu menuBar;
+    int tours = 0;
+    AppActions::shared().showWelcomeTour = [&] { ++tours; };
+    emit menuBar.menu()->aboutToShow();
+    const QStringList items = layout(*menuBar.menu());
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items.first(), "Welcome Tour\u2026");
+    menuBar.menu()->actions().first()->trigger();
+    EXPECT_EQ(tours, 1);
+}
+
+TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
+    MenuBarMenu menuBar;
+    QAction* settings = menuBar.menu()->actions().first();
+    settings->trigger();
+    QWidget* window = SettingsWindow::window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    settings->trigger();
+    EXPECT_EQ(SettingsWindow::window(), window);
+    EXPECT_TRUE(window->isVisible());
+    window->hide();
+}
