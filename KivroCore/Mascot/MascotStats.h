@@ -25,10 +25,10 @@ struct MascotStats {
     std::int64_t streak = 0;
     std::int64_t longestStreak = 0;
     // As made by dayString().
-    std::optional<std::string> lastActiveDay;
+    std::optional<std::string> lastActiveDay = std::nullopt;
     // Ids of the hats already announced, in the order they were announced.
-    std::vector<std::string> collected;
-    std::optional<TimePoint> hatched;
+    std::vector<std::string> collected = {};
+    std::optional<TimePoint> hatched = std::nullopt;
 
     bool operator==(const MascotStats&) const = default;
 

@@ -48,7 +48,7 @@ icu::UnicodeString trimmedOfBlanks(const icu::UnicodeString& text) {
             break;
         end = before;
     }
-    return text.tempSubString(start, end - start);
+    return icu::UnicodeString(text, start, end - start);
 }
 
 bool isColour(const std::optional<std::string>& text) { return PetSkin::rgb(text).has_value(); }
