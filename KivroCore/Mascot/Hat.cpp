@@ -34,13 +34,15 @@ const HatInfo& info(Hat hat) {
 } // namespace
 
 const std::array<Hat, 12>& allHats() {
-    static constexpr std::array<Hat, 12> all = {Hat::none,       Hat::party, Hat::bow,   Hat::beanie,
+    static constexpr std::array<Hat, 12> all = {Hat::none,       Hat::party,      Hat::bow,  Hat::beanie,
                                                 Hat::headphones, Hat::sunglasses, Hat::halo, Hat::crown,
-                                                Hat::flower,     Hat::pumpkin, Hat::diya, Hat::santa};
+                                                Hat::flower,     Hat::pumpkin,    Hat::diya, Hat::santa};
     return all;
 }
 
-std::string_view toString(Hat hat) { return info(hat).raw; }
+std::string_view toString(Hat hat) {
+    return info(hat).raw;
+}
 
 std::optional<Hat> hatFromString(std::string_view text) {
     for (Hat h : allHats())
@@ -49,11 +51,17 @@ std::optional<Hat> hatFromString(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view title(Hat hat) { return info(hat).title; }
+std::string_view title(Hat hat) {
+    return info(hat).title;
+}
 
-std::string_view requirement(Hat hat) { return info(hat).requirement; }
+std::string_view requirement(Hat hat) {
+    return info(hat).requirement;
+}
 
-bool isSeasonal(Hat hat) { return info(hat).seasonal; }
+bool isSeasonal(Hat hat) {
+    return info(hat).seasonal;
+}
 
 bool isUnlocked(Hat hat, const MascotStats& stats, TimePoint date, const icu::Calendar& calendar) {
     auto monthDay = [&] {
@@ -61,14 +69,22 @@ bool isUnlocked(Hat hat, const MascotStats& stats, TimePoint date, const icu::Ca
         return day.month * 100 + day.day;
     };
     switch (hat) {
-    case Hat::none: return true;
-    case Hat::party: return stats.level() >= 2;
-    case Hat::bow: return stats.pets >= 25;
-    case Hat::beanie: return stats.longestStreak >= 3;
-    case Hat::headphones: return stats.songs >= 10;
-    case Hat::sunglasses: return stats.longestStreak >= 7;
-    case Hat::halo: return stats.agentTasks >= 10;
-    case Hat::crown: return stats.level() >= 12;
+    case Hat::none:
+        return true;
+    case Hat::party:
+        return stats.level() >= 2;
+    case Hat::bow:
+        return stats.pets >= 25;
+    case Hat::beanie:
+        return stats.longestStreak >= 3;
+    case Hat::headphones:
+        return stats.songs >= 10;
+    case Hat::sunglasses:
+        return stats.longestStreak >= 7;
+    case Hat::halo:
+        return stats.agentTasks >= 10;
+    case Hat::crown:
+        return stats.level() >= 12;
     case Hat::flower: {
         int md = monthDay();
         return md >= 301 && md <= 531;

@@ -13,7 +13,20 @@ namespace kivro {
 
 // What the pet wears. Seven hats are earned through the stats, four only within their season.
 // The raw values are the ids stored in MascotStats::collected and in "petHat".
-enum class Hat { none, party, bow, beanie, headphones, sunglasses, halo, crown, flower, pumpkin, diya, santa };
+enum class Hat {
+    none,
+    party,
+    bow,
+    beanie,
+    headphones,
+    sunglasses,
+    halo,
+    crown,
+    flower,
+    pumpkin,
+    diya,
+    santa
+};
 
 // Every hat in declaration order.
 const std::array<Hat, 12>& allHats();

@@ -38,14 +38,22 @@ bool MascotBrain::handle(const MascotSignal& signal, TimePoint now) {
         }
         musicPlaying = signal.flag();
         break;
-    case Kind::battery: batteryLow = !signal.flag() && signal.value() < lowBattery; break;
+    case Kind::battery:
+        batteryLow = !signal.flag() && signal.value() < lowBattery;
+        break;
     case Kind::userIdle:
         // Negative and NaN both fail this test.
         idleSeconds = signal.value() >= 0 ? signal.value() : 0;
         break;
-    case Kind::cursorNear: cursorNear = signal.flag(); break;
-    case Kind::cpuLoad: cpuHot = signal.value() >= hotCPU; break;
-    case Kind::agentActivity: agentActivity = signal.activity(); break;
+    case Kind::cursorNear:
+        cursorNear = signal.flag();
+        break;
+    case Kind::cpuLoad:
+        cpuHot = signal.value() >= hotCPU;
+        break;
+    case Kind::agentActivity:
+        agentActivity = signal.activity();
+        break;
     case Kind::assistantBusy:
         assistantBusy = signal.flag();
         if (assistantBusy)
@@ -63,27 +71,41 @@ bool MascotBrain::handle(const MascotSignal& signal, TimePoint now) {
         stats.xp = counters::add(stats.xp, 1);
         react(Mood::burping, 0.9, now);
         break;
-    case Kind::clipboardCopied: playfully(Mood::curious, 0.8, now); break;
+    case Kind::clipboardCopied:
+        playfully(Mood::curious, 0.8, now);
+        break;
     case Kind::petted:
         stats.pets = counters::add(stats.pets, 1);
         stats.xp = counters::add(stats.xp, 1);
         react(Mood::love, 1.6, now);
         break;
-    case Kind::shaken: playfully(Mood::dizzy, 2.0, now); break;
-    case Kind::celebrate: playfully(Mood::celebrating, 2.5, now); break;
-    case Kind::alert: react(Mood::alert, 3.0, now); break;
-    case Kind::pluggedIn: playfully(Mood::happy, 1.5, now); break;
+    case Kind::shaken:
+        playfully(Mood::dizzy, 2.0, now);
+        break;
+    case Kind::celebrate:
+        playfully(Mood::celebrating, 2.5, now);
+        break;
+    case Kind::alert:
+        react(Mood::alert, 3.0, now);
+        break;
+    case Kind::pluggedIn:
+        playfully(Mood::happy, 1.5, now);
+        break;
     case Kind::welcomeBack:
         idleSeconds = 0;
         playfully(Mood::happy, 1.8, now);
         break;
-    case Kind::milestone: react(Mood::celebrating, 3.0, now); break;
+    case Kind::milestone:
+        react(Mood::celebrating, 3.0, now);
+        break;
     case Kind::agentDone:
         stats.agentTasks = counters::add(stats.agentTasks, 1);
         stats.xp = counters::add(stats.xp, 2);
         react(Mood::celebrating, 2.5, now);
         break;
-    case Kind::agentNeedsInput: react(Mood::alert, 6.0, now); break;
+    case Kind::agentNeedsInput:
+        react(Mood::alert, 6.0, now);
+        break;
     case Kind::keyPressed:
         idleSeconds = 0;
         // Typing never cuts another live reaction short; it only keeps its own going.

@@ -18,7 +18,8 @@ struct MascotBrain {
     static constexpr double sleepAfter = 600;
     static constexpr double lowBattery = 0.15;
     static constexpr double hotCPU = 0.85;
-    static constexpr std::array<std::int64_t, 9> milestones = {10, 50, 100, 250, 500, 1000, 2500, 5000, 10000};
+    static constexpr std::array<std::int64_t, 9> milestones = {10,   50,   100,  250,  500,
+                                                               1000, 2500, 5000, 10000};
     // Year 1, the "never" of reactionUntil.
     static constexpr TimePoint distantPast{std::chrono::duration<double>(-62135596800.0)};
 

@@ -61,16 +61,22 @@ bool MascotSignal::operator==(const MascotSignal& other) const {
     if (m_kind != other.m_kind)
         return false;
     switch (m_kind) {
-    case Kind::filesDropped: return m_count == other.m_count;
+    case Kind::filesDropped:
+        return m_count == other.m_count;
     case Kind::musicPlaying:
     case Kind::cursorNear:
     case Kind::assistantBusy:
-    case Kind::dictating: return m_flag == other.m_flag;
-    case Kind::battery: return m_value == other.m_value && m_flag == other.m_flag;
+    case Kind::dictating:
+        return m_flag == other.m_flag;
+    case Kind::battery:
+        return m_value == other.m_value && m_flag == other.m_flag;
     case Kind::userIdle:
-    case Kind::cpuLoad: return m_value == other.m_value;
-    case Kind::agentActivity: return m_activity == other.m_activity;
-    default: return true;
+    case Kind::cpuLoad:
+        return m_value == other.m_value;
+    case Kind::agentActivity:
+        return m_activity == other.m_activity;
+    default:
+        return true;
     }
 }
 

@@ -12,7 +12,9 @@ namespace kivro {
 
 namespace {
 
-std::int64_t experience(const MascotStats& stats) { return std::max<std::int64_t>(stats.xp, 0); }
+std::int64_t experience(const MascotStats& stats) {
+    return std::max<std::int64_t>(stats.xp, 0);
+}
 
 // 10·(L−1)², the xp at which level L starts; wide enough for the largest levels.
 __int128 threshold(std::int64_t level) {
@@ -36,7 +38,9 @@ constexpr Counter kCounters[] = {
     {"longestStreak", &MascotStats::longestStreak},
 };
 
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string quoted(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
+}
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);

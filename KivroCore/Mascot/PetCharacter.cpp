@@ -10,9 +10,12 @@ const std::array<PetCharacter, 3>& allCharacters() {
 
 std::string_view toString(PetCharacter character) {
     switch (character) {
-    case PetCharacter::classic: return "classic";
-    case PetCharacter::retro: return "retro";
-    case PetCharacter::candy: return "candy";
+    case PetCharacter::classic:
+        return "classic";
+    case PetCharacter::retro:
+        return "retro";
+    case PetCharacter::candy:
+        return "candy";
     }
     return "retro";
 }
@@ -26,18 +29,24 @@ std::optional<PetCharacter> characterFromString(std::string_view text) {
 
 std::string_view title(PetCharacter character) {
     switch (character) {
-    case PetCharacter::classic: return "Classic";
-    case PetCharacter::retro: return "Compact";
-    case PetCharacter::candy: return "Candy";
+    case PetCharacter::classic:
+        return "Classic";
+    case PetCharacter::retro:
+        return "Compact";
+    case PetCharacter::candy:
+        return "Candy";
     }
     return "Compact";
 }
 
 std::string_view era(PetCharacter character) {
     switch (character) {
-    case PetCharacter::classic: return "Late-70s home computer";
-    case PetCharacter::retro: return "Mid-80s all-in-one";
-    case PetCharacter::candy: return "Late-90s bubble computer";
+    case PetCharacter::classic:
+        return "Late-70s home computer";
+    case PetCharacter::retro:
+        return "Mid-80s all-in-one";
+    case PetCharacter::candy:
+        return "Late-90s bubble computer";
     }
     return "Mid-80s all-in-one";
 }

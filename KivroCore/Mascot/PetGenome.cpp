@@ -69,6 +69,8 @@ nlohmann::json PetGenome::toJson() const {
     return nlohmann::json{{"seed", seed}, {"species", std::string(toString(species))}, {"shiny", shiny}};
 }
 
-std::string PetGenome::encoded() const { return toJson().dump(); }
+std::string PetGenome::encoded() const {
+    return toJson().dump();
+}
 
 } // namespace kivro

@@ -26,7 +26,9 @@ bool isAsciiAlphanumeric(UChar c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool isHexDigit(UChar c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(UChar c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 int hexValue(UChar c) {
     if (c >= '0' && c <= '9')
@@ -51,7 +53,9 @@ icu::UnicodeString trimmedOfBlanks(const icu::UnicodeString& text) {
     return icu::UnicodeString(text, start, end - start);
 }
 
-bool isColour(const std::optional<std::string>& text) { return PetSkin::rgb(text).has_value(); }
+bool isColour(const std::optional<std::string>& text) {
+    return PetSkin::rgb(text).has_value();
+}
 
 // ---- reading the document ----
 
@@ -127,9 +131,10 @@ std::string jsonText(const std::string& text) {
 } // namespace
 
 PetSkin::PetSkin(Fields fields)
-    : format(currentFormat), id(fields.id ? std::move(*fields.id) : slug(fields.name)), name(std::move(fields.name)),
-      author(std::move(fields.author)), bodyTop(std::move(fields.bodyTop)), bodyBottom(std::move(fields.bodyBottom)),
-      face(std::move(fields.face)), cheeks(std::move(fields.cheeks)), glow(std::move(fields.glow)) {}
+    : format(currentFormat), id(fields.id ? std::move(*fields.id) : slug(fields.name)),
+      name(std::move(fields.name)), author(std::move(fields.author)), bodyTop(std::move(fields.bodyTop)),
+      bodyBottom(std::move(fields.bodyBottom)), face(std::move(fields.face)),
+      cheeks(std::move(fields.cheeks)), glow(std::move(fields.glow)) {}
 
 PetSkin PetSkin::validated() const {
     std::string trimmedName = text::trimmed(name);
@@ -153,7 +158,9 @@ PetSkin PetSkin::validated() const {
     return out;
 }
 
-PetSkin PetSkin::decode(std::string_view bytes) { return readDocument(bytes).validated(); }
+PetSkin PetSkin::decode(std::string_view bytes) {
+    return readDocument(bytes).validated();
+}
 
 std::string PetSkin::encoded() const {
     std::vector<std::pair<std::string_view, std::string>> members;
@@ -193,7 +200,8 @@ std::string PetSkin::slug(std::string_view input) {
     if (U_SUCCESS(status) && characters) {
         characters->setText(lower);
         int32_t start = characters->first();
-        for (int32_t end = characters->next(); end != icu::BreakIterator::DONE; start = end, end = characters->next()) {
+        for (int32_t end = characters->next(); end != icu::BreakIterator::DONE;
+             start = end, end = characters->next()) {
             bool keep = end - start == 1 && isAsciiAlphanumeric(lower.charAt(start));
             dashed += keep ? static_cast<char>(lower.charAt(start)) : '-';
         }

@@ -4,10 +4,14 @@ namespace kivro {
 
 std::string_view toString(Rarity rarity) {
     switch (rarity) {
-    case Rarity::common: return "common";
-    case Rarity::uncommon: return "uncommon";
-    case Rarity::rare: return "rare";
-    case Rarity::legendary: return "legendary";
+    case Rarity::common:
+        return "common";
+    case Rarity::uncommon:
+        return "uncommon";
+    case Rarity::rare:
+        return "rare";
+    case Rarity::legendary:
+        return "legendary";
     }
     return "common";
 }

@@ -30,7 +30,9 @@ const std::array<Species, 8>& allSpecies() {
     return all;
 }
 
-std::string_view toString(Species species) { return info(species).raw; }
+std::string_view toString(Species species) {
+    return info(species).raw;
+}
 
 std::optional<Species> speciesFromString(std::string_view text) {
     for (Species s : allSpecies())
@@ -39,11 +41,17 @@ std::optional<Species> speciesFromString(std::string_view text) {
     return std::nullopt;
 }
 
-int weight(Species species) { return info(species).weight; }
+int weight(Species species) {
+    return info(species).weight;
+}
 
-double hue(Species species) { return info(species).hue; }
+double hue(Species species) {
+    return info(species).hue;
+}
 
-Rarity rarity(Species species) { return info(species).rarity; }
+Rarity rarity(Species species) {
+    return info(species).rarity;
+}
 
 std::string displayName(Species species) {
     std::string name(toString(species));

@@ -20,7 +20,8 @@ std::vector<Hat> Wardrobe::owned(const MascotStats& stats, TimePoint date, const
     return hats;
 }
 
-std::vector<Hat> Wardrobe::newlyUnlocked(const MascotStats& stats, TimePoint date, const icu::Calendar& calendar) {
+std::vector<Hat> Wardrobe::newlyUnlocked(const MascotStats& stats, TimePoint date,
+                                         const icu::Calendar& calendar) {
     std::vector<Hat> hats;
     for (Hat hat : allHats())
         if (hat != Hat::none && !isCollected(stats, hat) && isUnlocked(hat, stats, date, calendar))

@@ -19,7 +19,8 @@ public:
     // order. An announced hat stays owned after its season or its stat is gone.
     static std::vector<Hat> owned(const MascotStats& stats, TimePoint date, const icu::Calendar& calendar);
     // Hats unlocked now that were not announced yet, in hat order; never `none`.
-    static std::vector<Hat> newlyUnlocked(const MascotStats& stats, TimePoint date, const icu::Calendar& calendar);
+    static std::vector<Hat> newlyUnlocked(const MascotStats& stats, TimePoint date,
+                                          const icu::Calendar& calendar);
 };
 
 } // namespace kivro

@@ -12,7 +12,9 @@ namespace {
 
 const TimePoint kNow = dates::fromUnixSeconds(1'800'000'000.0);
 
-TimePoint after(double seconds) { return kNow + std::chrono::duration<double>(seconds); }
+TimePoint after(double seconds) {
+    return kNow + std::chrono::duration<double>(seconds);
+}
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
@@ -28,7 +30,9 @@ struct ReactionCase {
     bool quietSkipped;
 };
 
-void PrintTo(const ReactionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReactionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrainReaction : public ::testing::TestWithParam<ReactionCase> {};
 
@@ -55,25 +59,27 @@ TEST_P(BrainReaction, QuietModeSkipsOnlyThePlayfulOnes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BrainReaction,
-    ::testing::Values(ReactionCase{"filesDropped", MascotSignal::filesDropped(1), Mood::eating, 1.2, false},
-                      ReactionCase{"filesDraggedOut", MascotSignal::filesDraggedOut(), Mood::burping, 0.9, false},
-                      ReactionCase{"clipboardCopied", MascotSignal::clipboardCopied(), Mood::curious, 0.8, true},
-                      ReactionCase{"petted", MascotSignal::petted(), Mood::love, 1.6, false},
-                      ReactionCase{"shaken", MascotSignal::shaken(), Mood::dizzy, 2.0, true},
-                      ReactionCase{"celebrate", MascotSignal::celebrate(), Mood::celebrating, 2.5, true},
-                      ReactionCase{"alert", MascotSignal::alert(), Mood::alert, 3.0, false},
-                      ReactionCase{"pluggedIn", MascotSignal::pluggedIn(), Mood::happy, 1.5, true},
-                      ReactionCase{"welcomeBack", MascotSignal::welcomeBack(), Mood::happy, 1.8, true},
-                      ReactionCase{"milestone", MascotSignal::milestone(), Mood::celebrating, 3.0, false},
-                      ReactionCase{"agentDone", MascotSignal::agentDone(), Mood::celebrating, 2.5, false},
-                      ReactionCase{"agentNeedsInput", MascotSignal::agentNeedsInput(), Mood::alert, 6.0, false},
-                      ReactionCase{"keyPressed", MascotSignal::keyPressed(), Mood::typing, 0.8, true}));
+    ::testing::Values(
+        ReactionCase{"filesDropped", MascotSignal::filesDropped(1), Mood::eating, 1.2, false},
+        ReactionCase{"filesDraggedOut", MascotSignal::filesDraggedOut(), Mood::burping, 0.9, false},
+        ReactionCase{"clipboardCopied", MascotSignal::clipboardCopied(), Mood::curious, 0.8, true},
+        ReactionCase{"petted", MascotSignal::petted(), Mood::love, 1.6, false},
+        ReactionCase{"shaken", MascotSignal::shaken(), Mood::dizzy, 2.0, true},
+        ReactionCase{"celebrate", MascotSignal::celebrate(), Mood::celebrating, 2.5, true},
+        ReactionCase{"alert", MascotSignal::alert(), Mood::alert, 3.0, false},
+        ReactionCase{"pluggedIn", MascotSignal::pluggedIn(), Mood::happy, 1.5, true},
+        ReactionCase{"welcomeBack", MascotSignal::welcomeBack(), Mood::happy, 1.8, true},
+        ReactionCase{"milestone", MascotSignal::milestone(), Mood::celebrating, 3.0, false},
+        ReactionCase{"agentDone", MascotSignal::agentDone(), Mood::celebrating, 2.5, false},
+        ReactionCase{"agentNeedsInput", MascotSignal::agentNeedsInput(), Mood::alert, 6.0, false},
+        ReactionCase{"keyPressed", MascotSignal::keyPressed(), Mood::typing, 0.8, true}));
 
 TEST(BrainReaction, StateSignalsStartNoReaction) {
     for (const MascotSignal& s :
          {MascotSignal::musicPlaying(true), MascotSignal::battery(0.05, false), MascotSignal::userIdle(30),
-          MascotSignal::cursorNear(true), MascotSignal::cpuLoad(0.99), MascotSignal::agentActivity(AgentActivity::coding),
-          MascotSignal::assistantBusy(true), MascotSignal::dictating(true)}) {
+          MascotSignal::cursorNear(true), MascotSignal::cpuLoad(0.99),
+          MascotSignal::agentActivity(AgentActivity::coding), MascotSignal::assistantBusy(true),
+          MascotSignal::dictating(true)}) {
         MascotBrain brain;
         brain.handle(s, kNow);
         EXPECT_FALSE(brain.reaction);
@@ -160,9 +166,10 @@ TEST(BrainCounters, EventsCountIntoTheStats) {
     EXPECT_EQ(brain.stats.pets, 1);
     EXPECT_EQ(brain.stats.agentTasks, 1);
     EXPECT_EQ(brain.stats.xp, 4);
-    for (const MascotSignal& s : {MascotSignal::clipboardCopied(), MascotSignal::shaken(), MascotSignal::celebrate(),
-                                  MascotSignal::alert(), MascotSignal::pluggedIn(), MascotSignal::welcomeBack(),
-                                  MascotSignal::milestone(), MascotSignal::agentNeedsInput(), MascotSignal::keyPressed()})
+    for (const MascotSignal& s :
+         {MascotSignal::clipboardCopied(), MascotSignal::shaken(), MascotSignal::celebrate(),
+          MascotSignal::alert(), MascotSignal::pluggedIn(), MascotSignal::welcomeBack(),
+          MascotSignal::milestone(), MascotSignal::agentNeedsInput(), MascotSignal::keyPressed()})
         brain.handle(s, kNow);
     EXPECT_EQ(brain.stats.xp, 4) << "the other events earn nothing";
 }
@@ -257,7 +264,9 @@ struct MoodCase {
     Mood mood;
 };
 
-void PrintTo(const MoodCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoodCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrainMood : public ::testing::TestWithParam<MoodCase> {};
 
@@ -354,7 +363,9 @@ struct MilestoneCase {
     std::optional<std::int64_t> milestone;
 };
 
-void PrintTo(const MilestoneCase& c, std::ostream* os) { *os << c.from << "_to_" << c.to; }
+void PrintTo(const MilestoneCase& c, std::ostream* os) {
+    *os << c.from << "_to_" << c.to;
+}
 
 class BrainMilestone : public ::testing::TestWithParam<MilestoneCase> {};
 
@@ -366,6 +377,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrainMilestone,
                          ::testing::Values(MilestoneCase{9, 10, 10}, MilestoneCase{10, 49, std::nullopt},
                                            MilestoneCase{0, 20000, 10000}, MilestoneCase{5, 60, 50},
                                            MilestoneCase{30, 60, 50}, MilestoneCase{40, 300, 250},
-                                           MilestoneCase{10, 10, std::nullopt}, MilestoneCase{60, 30, std::nullopt},
+                                           MilestoneCase{10, 10, std::nullopt},
+                                           MilestoneCase{60, 30, std::nullopt},
                                            MilestoneCase{9999, 10000, 10000},
                                            MilestoneCase{10000, kMax, std::nullopt}));

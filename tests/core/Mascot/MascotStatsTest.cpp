@@ -13,7 +13,9 @@ using namespace kivro;
 
 namespace {
 
-TimePoint at(const char* iso) { return dates::parseIso8601(iso).value(); }
+TimePoint at(const char* iso) {
+    return dates::parseIso8601(iso).value();
+}
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
@@ -28,7 +30,9 @@ struct LevelCase {
     double progress;
 };
 
-void PrintTo(const LevelCase& c, std::ostream* os) { *os << "xp" << c.xp; }
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "xp" << c.xp;
+}
 
 class StatsLevel : public ::testing::TestWithParam<LevelCase> {};
 
@@ -41,11 +45,12 @@ TEST_P(StatsLevel, DerivesLevelStageAndProgressFromXp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StatsLevel,
-                         ::testing::Values(LevelCase{0, 1, 0, 0.0}, LevelCase{9, 1, 0, 0.9}, LevelCase{10, 2, 0, 0.0},
-                                           LevelCase{25, 2, 0, 0.5}, LevelCase{39, 2, 0, 29.0 / 30.0},
-                                           LevelCase{40, 3, 0, 0.0}, LevelCase{90, 4, 0, 0.0},
-                                           LevelCase{159, 4, 0, 69.0 / 70.0}, LevelCase{160, 5, 1, 0.0},
-                                           LevelCase{1209, 11, 1, 209.0 / 210.0}, LevelCase{1210, 12, 2, 0.0}));
+                         ::testing::Values(LevelCase{0, 1, 0, 0.0}, LevelCase{9, 1, 0, 0.9},
+                                           LevelCase{10, 2, 0, 0.0}, LevelCase{25, 2, 0, 0.5},
+                                           LevelCase{39, 2, 0, 29.0 / 30.0}, LevelCase{40, 3, 0, 0.0},
+                                           LevelCase{90, 4, 0, 0.0}, LevelCase{159, 4, 0, 69.0 / 70.0},
+                                           LevelCase{160, 5, 1, 0.0}, LevelCase{1209, 11, 1, 209.0 / 210.0},
+                                           LevelCase{1210, 12, 2, 0.0}));
 
 TEST(StatsLevel, NegativeXpCountsAsZero) {
     MascotStats stats;
@@ -165,7 +170,9 @@ struct DecodeCase {
     std::int64_t xp; // expected xp when it decodes
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StatsDecode : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -185,7 +192,8 @@ TEST_P(StatsDecode, ReadsOrFailsClearly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StatsDecode,
-    ::testing::Values(DecodeCase{"empty_object", "{}", true, 0}, DecodeCase{"xp_only", R"({"xp": 25})", true, 25},
+    ::testing::Values(DecodeCase{"empty_object", "{}", true, 0},
+                      DecodeCase{"xp_only", R"({"xp": 25})", true, 25},
                       DecodeCase{"null_member", R"({"xp": null, "lastActiveDay": null})", true, 0},
                       DecodeCase{"unknown_member", R"({"xp": 3, "mood": "happy"})", true, 3},
                       DecodeCase{"whole_float", R"({"xp": 25.0})", true, 25},
@@ -202,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"collected_number_element", R"({"collected": ["party", 3]})", false, 0},
                       DecodeCase{"day_number", R"({"lastActiveDay": 20260101})", false, 0},
                       DecodeCase{"hatched_text", R"({"hatched": "2026-01-01T00:00:00Z"})", false, 0},
-                      DecodeCase{"top_level_array", "[]", false, 0}, DecodeCase{"top_level_number", "5", false, 0},
+                      DecodeCase{"top_level_array", "[]", false, 0},
+                      DecodeCase{"top_level_number", "5", false, 0},
                       DecodeCase{"not_json", "xp=25", false, 0}, DecodeCase{"empty_bytes", "", false, 0},
                       DecodeCase{"truncated", R"({"xp": 2)", false, 0},
                       DecodeCase{"trailing_garbage", R"({"xp": 2} x)", false, 0}));
@@ -247,7 +256,8 @@ TEST(StatsJson, WritesHatchedAsSecondsSince2001AndOptionalMembersOnlyWhenPresent
     EXPECT_FALSE(json.contains("hatched"));
     EXPECT_FALSE(json.contains("lastActiveDay"));
     EXPECT_TRUE(json.at("collected").is_array());
-    for (const char* key : {"filesKivroed", "burps", "pets", "xp", "songs", "agentTasks", "streak", "longestStreak"})
+    for (const char* key :
+         {"filesKivroed", "burps", "pets", "xp", "songs", "agentTasks", "streak", "longestStreak"})
         EXPECT_TRUE(json.at(key).is_number_integer()) << key;
 
     stats.hatched = dates::fromUnixSeconds(978307200.0 + 86400.0);

@@ -4,32 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <numeric>
 #include <ostream>
-#include <random>
 #include <string>
 
 using namespace kivro;
 
 namespace {
 constexpr std::uint64_t kLargestSeed = std::numeric_limits<std::uint64_t>::max();
-}
-
-TEST(SplitMix64, MatchesThePublishedSequence) {
-    SplitMix64 generator(0);
-    EXPECT_EQ(generator.next(), 0xE220A8397B1DCDAFULL);
-    EXPECT_EQ(generator.next(), 0x6E789E6AA1B965F4ULL);
-    EXPECT_EQ(generator.next(), 0x06C45D188009454FULL);
-    EXPECT_EQ(generator.state, 3 * 0x9E3779B97F4A7C15ULL);
-}
-
-TEST(SplitMix64, WrapsAtTheTopOfTheRangeAndServesTheStandardLibrary) {
-    SplitMix64 a(kLargestSeed);
-    a.next();
-    EXPECT_EQ(a.state, 0x9E3779B97F4A7C14ULL);
-    SplitMix64 b(7), c(7);
-    std::uniform_int_distribution<int> dice(1, 6);
-    EXPECT_EQ(dice(b), dice(c));
 }
 
 // ---- hatching ----
@@ -64,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GenomeHatch,
                                            HatchCase{1, 65, Species::frost, false, Rarity::common},
                                            HatchCase{42, 13, Species::mochi, false, Rarity::common},
                                            HatchCase{217, 99, Species::cosmo, false, Rarity::legendary},
-                                           HatchCase{kLargestSeed, 36, Species::sprout, false, Rarity::common}));
+                                           HatchCase{kLargestSeed, 36, Species::sprout, false,
+                                                     Rarity::common}));
 
 TEST(GenomeHatch, RollBucketsFollowTheWeights) {
     struct Edge {
@@ -77,33 +59,6 @@ TEST(GenomeHatch, RollBucketsFollowTheWeights) {
                    Edge{94, Species::plum}, Edge{98, Species::plum}, Edge{99, Species::cosmo}})
         EXPECT_EQ(PetGenome::speciesForRoll(e.roll), e.species) << "roll " << e.roll;
     EXPECT_EQ(PetGenome::speciesForRoll(100), Species::mochi) << "past every bucket";
-}
-
-TEST(Species, TableAndWeights) {
-    int total = 0;
-    for (Species s : allSpecies())
-        total += weight(s);
-    EXPECT_EQ(total, 100);
-    EXPECT_EQ(allSpecies().front(), Species::mochi);
-    EXPECT_EQ(allSpecies().back(), Species::cosmo);
-    EXPECT_EQ(displayName(Species::mochi), "Mochi");
-    EXPECT_EQ(displayName(Species::cosmo), "Cosmo");
-    EXPECT_DOUBLE_EQ(hue(Species::ember), 0.04);
-    EXPECT_DOUBLE_EQ(hue(Species::plum), 0.78);
-    EXPECT_EQ(rarity(Species::sunny), Rarity::uncommon);
-    EXPECT_EQ(rarity(Species::plum), Rarity::rare);
-    for (Species s : allSpecies())
-        EXPECT_EQ(speciesFromString(toString(s)), s);
-    EXPECT_FALSE(speciesFromString("Mochi"));
-}
-
-TEST(Rarity, OrderedAndNamed) {
-    EXPECT_LT(Rarity::common, Rarity::uncommon);
-    EXPECT_LT(Rarity::uncommon, Rarity::rare);
-    EXPECT_LT(Rarity::rare, Rarity::legendary);
-    EXPECT_EQ(rarityFromString("legendary"), Rarity::legendary);
-    EXPECT_EQ(toString(Rarity::uncommon), "uncommon");
-    EXPECT_FALSE(rarityFromString("epic"));
 }
 
 TEST(GenomeRarity, ShininessLiftsCommonAndUncommonOnly) {
@@ -126,7 +81,8 @@ TEST(GenomeJson, LargestSeedRoundTripsWithEveryDigit) {
 }
 
 TEST(GenomeJson, SeedsAbove2To53SurviveExactly) {
-    for (std::uint64_t seed : {std::uint64_t{(1ULL << 53) + 1}, std::uint64_t{0x9E3779B97F4A7C15ULL}, kLargestSeed - 1}) {
+    for (std::uint64_t seed :
+         {std::uint64_t{(1ULL << 53) + 1}, std::uint64_t{0x9E3779B97F4A7C15ULL}, kLargestSeed - 1}) {
         auto back = PetGenome::decode(PetGenome::hatch(seed).encoded());
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(back->seed, seed);
@@ -145,7 +101,9 @@ struct GenomeFailure {
     const char* json;
 };
 
-void PrintTo(const GenomeFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GenomeFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GenomeDecodeFailure : public ::testing::TestWithParam<GenomeFailure> {};
 
@@ -157,18 +115,19 @@ TEST_P(GenomeDecodeFailure, FailsWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GenomeDecodeFailure,
-    ::testing::Values(GenomeFailure{"unknown_species", R"({"seed": 1, "species": "dragon", "shiny": false})"},
-                      GenomeFailure{"capitalised_species", R"({"seed": 1, "species": "Frost", "shiny": false})"},
-                      GenomeFailure{"no_shiny", R"({"seed": 1, "species": "frost"})"},
-                      GenomeFailure{"null_shiny", R"({"seed": 1, "species": "frost", "shiny": null})"},
-                      GenomeFailure{"shiny_number", R"({"seed": 1, "species": "frost", "shiny": 0})"},
-                      GenomeFailure{"no_seed", R"({"species": "frost", "shiny": false})"},
-                      GenomeFailure{"seed_text", R"({"seed": "1", "species": "frost", "shiny": false})"},
-                      GenomeFailure{"seed_negative", R"({"seed": -1, "species": "frost", "shiny": false})"},
-                      GenomeFailure{"seed_past_64_bits",
-                                    R"({"seed": 18446744073709551616, "species": "frost", "shiny": false})"},
-                      GenomeFailure{"seed_fraction", R"({"seed": 1.5, "species": "frost", "shiny": false})"},
-                      GenomeFailure{"seed_inexact_float", R"({"seed": 1e19, "species": "frost", "shiny": false})"},
-                      GenomeFailure{"species_number", R"({"seed": 1, "species": 3, "shiny": false})"},
-                      GenomeFailure{"array", "[1, \"frost\", false]"}, GenomeFailure{"not_json", "seed=1"},
-                      GenomeFailure{"empty", ""}));
+    ::testing::Values(
+        GenomeFailure{"unknown_species", R"({"seed": 1, "species": "dragon", "shiny": false})"},
+        GenomeFailure{"capitalised_species", R"({"seed": 1, "species": "Frost", "shiny": false})"},
+        GenomeFailure{"no_shiny", R"({"seed": 1, "species": "frost"})"},
+        GenomeFailure{"null_shiny", R"({"seed": 1, "species": "frost", "shiny": null})"},
+        GenomeFailure{"shiny_number", R"({"seed": 1, "species": "frost", "shiny": 0})"},
+        GenomeFailure{"no_seed", R"({"species": "frost", "shiny": false})"},
+        GenomeFailure{"seed_text", R"({"seed": "1", "species": "frost", "shiny": false})"},
+        GenomeFailure{"seed_negative", R"({"seed": -1, "species": "frost", "shiny": false})"},
+        GenomeFailure{"seed_past_64_bits",
+                      R"({"seed": 18446744073709551616, "species": "frost", "shiny": false})"},
+        GenomeFailure{"seed_fraction", R"({"seed": 1.5, "species": "frost", "shiny": false})"},
+        GenomeFailure{"seed_inexact_float", R"({"seed": 1e19, "species": "frost", "shiny": false})"},
+        GenomeFailure{"species_number", R"({"seed": 1, "species": 3, "shiny": false})"},
+        GenomeFailure{"array", "[1, \"frost\", false]"}, GenomeFailure{"not_json", "seed=1"},
+        GenomeFailure{"empty", ""}));

@@ -17,7 +17,9 @@ std::string fixture(const char* name) {
     return test::readFile(test::sourceDir() / "tests/core/Mascot/fixtures" / name);
 }
 
-PetSkin plainSkin() { return PetSkin({.name = "Plain", .bodyTop = "#112233", .bodyBottom = "#445566"}); }
+PetSkin plainSkin() {
+    return PetSkin({.name = "Plain", .bodyTop = "#112233", .bodyBottom = "#445566"});
+}
 
 std::string repeat(std::string_view piece, int times) {
     std::string out;
@@ -45,28 +47,32 @@ struct SlugCase {
     std::string slug;
 };
 
-void PrintTo(const SlugCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SlugCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinSlug : public ::testing::TestWithParam<SlugCase> {};
 
-TEST_P(SkinSlug, MakesAStableId) { EXPECT_EQ(PetSkin::slug(GetParam().text), GetParam().slug); }
+TEST_P(SkinSlug, MakesAStableId) {
+    EXPECT_EQ(PetSkin::slug(GetParam().text), GetParam().slug);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkinSlug,
-    ::testing::Values(SlugCase{"two_words", "Mint Chip", "mint-chip"},
-                      SlugCase{"accent_and_blanks", "  Café au Lait!! ", "caf-au-lait"},
-                      SlugCase{"only_punctuation", "***", "skin"}, SlugCase{"empty", "", "skin"},
-                      SlugCase{"digits_kept", "Skin 2 GO", "skin-2-go"},
-                      SlugCase{"runs_collapse", "a--b  __c", "a-b-c"},
-                      SlugCase{"combining_mark_is_one_dash", "Cafe\xCC\x81 Bar", "caf-bar"},
-                      SlugCase{"emoji_family_is_one_dash",
-                               "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7y", "x-y"},
-                      SlugCase{"dotted_capital_i", "\xC4\xB0stanbul", "stanbul"},
-                      SlugCase{"full_width_letters", "\xEF\xBC\xA1\xEF\xBC\xA2", "skin"},
-                      SlugCase{"cut_at_40", std::string(45, 'a'), std::string(40, 'a')},
-                      SlugCase{"cut_can_end_in_dash", std::string(39, 'a') + " b", std::string(39, 'a') + "-"},
-                      SlugCase{"path_characters", "../../etc/passwd", "etc-passwd"},
-                      SlugCase{"line_breaks", "a\r\nb\n", "a-b"}));
+    ::testing::Values(
+        SlugCase{"two_words", "Mint Chip", "mint-chip"},
+        SlugCase{"accent_and_blanks", "  Café au Lait!! ", "caf-au-lait"},
+        SlugCase{"only_punctuation", "***", "skin"}, SlugCase{"empty", "", "skin"},
+        SlugCase{"digits_kept", "Skin 2 GO", "skin-2-go"}, SlugCase{"runs_collapse", "a--b  __c", "a-b-c"},
+        SlugCase{"combining_mark_is_one_dash", "Cafe\xCC\x81 Bar", "caf-bar"},
+        SlugCase{"emoji_family_is_one_dash",
+                 "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7y", "x-y"},
+        SlugCase{"dotted_capital_i", "\xC4\xB0stanbul", "stanbul"},
+        SlugCase{"full_width_letters", "\xEF\xBC\xA1\xEF\xBC\xA2", "skin"},
+        SlugCase{"cut_at_40", std::string(45, 'a'), std::string(40, 'a')},
+        SlugCase{"cut_can_end_in_dash", std::string(39, 'a') + " b", std::string(39, 'a') + "-"},
+        SlugCase{"path_characters", "../../etc/passwd", "etc-passwd"},
+        SlugCase{"line_breaks", "a\r\nb\n", "a-b"}));
 
 // ---- colour texts ----
 
@@ -76,7 +82,9 @@ struct ColourCase {
     bool parses;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinColour : public ::testing::TestWithParam<ColourCase> {};
 
@@ -90,13 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"blanks_and_tabs", " \t#A6F25C  ", true},
                       ColourCase{"no_break_space", "\xC2\xA0#A6F25C", true},
                       ColourCase{"absent", std::nullopt, false}, ColourCase{"empty", "", false},
-                      ColourCase{"five_digits", "#A6F25", false}, ColourCase{"seven_digits", "#A6F25C0", false},
-                      ColourCase{"not_hex", "#GGGGGG", false}, ColourCase{"two_hashes", "##A6F25C", false},
+                      ColourCase{"five_digits", "#A6F25", false},
+                      ColourCase{"seven_digits", "#A6F25C0", false}, ColourCase{"not_hex", "#GGGGGG", false},
+                      ColourCase{"two_hashes", "##A6F25C", false},
                       ColourCase{"trailing_line_break", "#A6F25C\n", false},
                       ColourCase{"leading_line_break", "\n#A6F25C", false},
                       ColourCase{"plus_sign", "+A6F25", false}, ColourCase{"inner_blank", "#A6 F25C", false},
-                      ColourCase{"full_width_digits", "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95"
-                                                      "\xEF\xBC\x96",
+                      ColourCase{"full_width_digits",
+                                 "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95"
+                                 "\xEF\xBC\x96",
                                  false}));
 
 TEST(SkinColour, ReadsTheComponents) {
@@ -125,7 +135,9 @@ struct ValidationCase {
     std::string error; // empty when it passes
 };
 
-void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValidationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinValidation : public ::testing::TestWithParam<ValidationCase> {};
 
@@ -153,28 +165,28 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"plain", plainSkin(), ""},
         ValidationCase{"name_40", with([](PetSkin& s) { s.name = "  " + std::string(40, 'n') + "\n"; }), ""},
         ValidationCase{"name_41", with([](PetSkin& s) { s.name = std::string(41, 'n'); }), kNameError},
-        ValidationCase{"name_40_emoji", with([](PetSkin& s) { s.name = repeat("\xF0\x9F\x90\xB1", 40); }), ""},
-        ValidationCase{"name_41_emoji", with([](PetSkin& s) { s.name = repeat("\xF0\x9F\x90\xB1", 41); }), kNameError},
+        ValidationCase{"name_40_emoji", with([](PetSkin& s) { s.name = repeat("\xF0\x9F\x90\xB1", 40); }),
+                       ""},
+        ValidationCase{"name_41_emoji", with([](PetSkin& s) { s.name = repeat("\xF0\x9F\x90\xB1", 41); }),
+                       kNameError},
         ValidationCase{"name_blank", with([](PetSkin& s) { s.name = " \n\t\r\n "; }), kNameError},
         ValidationCase{"bad_top", with([](PetSkin& s) { s.bodyTop = "red"; }), kBodyError},
         ValidationCase{"bad_bottom", with([](PetSkin& s) { s.bodyBottom = "#12345"; }), kBodyError},
-        ValidationCase{"face_before_glow",
-                       with([](PetSkin& s) {
+        ValidationCase{"face_before_glow", with([](PetSkin& s) {
                            s.glow = "#12";
                            s.face = "#zz0000";
                        }),
                        "face must be a #RRGGBB colour."},
-        ValidationCase{"cheeks", with([](PetSkin& s) { s.cheeks = "pink"; }), "cheeks must be a #RRGGBB colour."},
+        ValidationCase{"cheeks", with([](PetSkin& s) { s.cheeks = "pink"; }),
+                       "cheeks must be a #RRGGBB colour."},
         ValidationCase{"glow", with([](PetSkin& s) { s.glow = ""; }), "glow must be a #RRGGBB colour."},
         ValidationCase{"format_2", with([](PetSkin& s) { s.format = 2; }), kFormatError},
-        ValidationCase{"format_2_empty_name",
-                       with([](PetSkin& s) {
+        ValidationCase{"format_2_empty_name", with([](PetSkin& s) {
                            s.format = 2;
                            s.name = "";
                        }),
                        kNameError},
-        ValidationCase{"format_2_bad_glow",
-                       with([](PetSkin& s) {
+        ValidationCase{"format_2_bad_glow", with([](PetSkin& s) {
                            s.format = 2;
                            s.glow = "x";
                        }),
@@ -239,7 +251,8 @@ TEST(SkinDocument, OnlyPresentMembersAreWrittenInKeyOrder) {
                                      "  \"id\" : \"plain\",\n"
                                      "  \"name\" : \"Plain\"\n"
                                      "}");
-    PetSkin old = PetSkin::decode(R"({"id": "old", "name": "Old", "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})");
+    PetSkin old =
+        PetSkin::decode(R"({"id": "old", "name": "Old", "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})");
     EXPECT_FALSE(old.format);
     EXPECT_EQ(old.encoded().find("format"), std::string::npos);
 }
@@ -247,7 +260,8 @@ TEST(SkinDocument, OnlyPresentMembersAreWrittenInKeyOrder) {
 TEST(SkinDocument, ControlCharactersAreEscaped) {
     PetSkin skin = plainSkin();
     skin.name = "tab\there\nnew \\ line";
-    EXPECT_NE(skin.encoded().find(R"("name" : "tab\there\nnew \\ line")"), std::string::npos) << skin.encoded();
+    EXPECT_NE(skin.encoded().find(R"("name" : "tab\there\nnew \\ line")"), std::string::npos)
+        << skin.encoded();
 }
 
 TEST(SkinDocument, TextThatIsNotUtf8CannotBeWritten) {
@@ -266,7 +280,8 @@ TEST(SkinDocument, ReadsLooselyAndValidates) {
 }
 
 TEST(SkinDocument, ValidationErrorsComeThroughDecode) {
-    EXPECT_THROW(PetSkin::decode(R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFF", "format": 1})"),
+    EXPECT_THROW(PetSkin::decode(
+                     R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFF", "format": 1})"),
                  PetSkin::SkinError);
     EXPECT_THROW(PetSkin::decode(R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF",
                                     "format": 9})"),
@@ -278,7 +293,9 @@ struct ReadFailure {
     const char* json;
 };
 
-void PrintTo(const ReadFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinReadFailure : public ::testing::TestWithParam<ReadFailure> {};
 
@@ -293,22 +310,24 @@ TEST_P(SkinReadFailure, IsAReadErrorWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkinReadFailure,
-    ::testing::Values(ReadFailure{"no_id", R"({"name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})"},
-                      ReadFailure{"null_id", R"({"id": null, "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})"},
-                      ReadFailure{"no_body_top", R"({"id": "x", "name": "X", "bodyBottom": "#FFFFFF"})"},
-                      ReadFailure{"name_number", R"({"id": "x", "name": 5, "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})"},
-                      ReadFailure{"face_number",
-                                  R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF", "face": 1})"},
-                      ReadFailure{"format_text", R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF",
+    ::testing::Values(
+        ReadFailure{"no_id", R"({"name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})"},
+        ReadFailure{"null_id", R"({"id": null, "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})"},
+        ReadFailure{"no_body_top", R"({"id": "x", "name": "X", "bodyBottom": "#FFFFFF"})"},
+        ReadFailure{"name_number",
+                    R"({"id": "x", "name": 5, "bodyTop": "#000000", "bodyBottom": "#FFFFFF"})"},
+        ReadFailure{"face_number",
+                    R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF", "face": 1})"},
+        ReadFailure{"format_text", R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF",
                                      "format": "1"})"},
-                      ReadFailure{"format_fraction", R"({"id": "x", "name": "X", "bodyTop": "#000000",
+        ReadFailure{"format_fraction", R"({"id": "x", "name": "X", "bodyTop": "#000000",
                                      "bodyBottom": "#FFFFFF", "format": 1.5})"},
-                      ReadFailure{"format_huge", R"({"id": "x", "name": "X", "bodyTop": "#000000",
+        ReadFailure{"format_huge", R"({"id": "x", "name": "X", "bodyTop": "#000000",
                                      "bodyBottom": "#FFFFFF", "format": 1e30})"},
-                      ReadFailure{"array", "[]"}, ReadFailure{"text", "\"skin\""}, ReadFailure{"not_json", "id=x"},
-                      ReadFailure{"empty", ""}, ReadFailure{"truncated", R"({"id": "x", "name": )"},
-                      ReadFailure{"not_utf8", "{\"id\": \"x\xFF\", \"name\": \"X\", \"bodyTop\": \"#000000\", "
-                                              "\"bodyBottom\": \"#FFFFFF\"}"}));
+        ReadFailure{"array", "[]"}, ReadFailure{"text", "\"skin\""}, ReadFailure{"not_json", "id=x"},
+        ReadFailure{"empty", ""}, ReadFailure{"truncated", R"({"id": "x", "name": )"},
+        ReadFailure{"not_utf8", "{\"id\": \"x\xFF\", \"name\": \"X\", \"bodyTop\": \"#000000\", "
+                                "\"bodyBottom\": \"#FFFFFF\"}"}));
 
 // ---- built-in skins ----
 
