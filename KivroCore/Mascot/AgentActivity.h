@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kivro {
+
+// The overall state of the coding agents, as the pet sees it.
+enum class AgentActivity { idle, thinking, coding };
+
+std::string_view toString(AgentActivity activity);
+std::optional<AgentActivity> agentActivityFromString(std::string_view text);
+
+} // namespace kivro

@@ -1,0 +1,26 @@
+#include "KivroCore/Mascot/Rarity.h"
+
+namespace kivro {
+
+std::string_view toString(Rarity rarity) {
+    switch (rarity) {
+    case Rarity::common:
+        return "common";
+    case Rarity::uncommon:
+        return "uncommon";
+    case Rarity::rare:
+        return "rare";
+    case Rarity::legendary:
+        return "legendary";
+    }
+    return "common";
+}
+
+std::optional<Rarity> rarityFromString(std::string_view text) {
+    for (Rarity r : {Rarity::common, Rarity::uncommon, Rarity::rare, Rarity::legendary})
+        if (toString(r) == text)
+            return r;
+    return std::nullopt;
+}
+
+} // namespace kivro

@@ -1,0 +1,160 @@
+#include "KivroCore/Mascot/ClipStudio.h"
+#include "KivroCore/Support/Files.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <barrier>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace kivro;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::vector<std::string> existing;
+    std::string asked;
+    std::string expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FreeName : public ::testing::TestWithParam<NameCase> {
+protected:
+    void SetUp() override {
+        m_dir = test::makeTempDir("Downloads");
+        for (const std::string& name : GetParam().existing)
+            test::writeFile(m_dir / name, "taken");
+    }
+    fs::path m_dir;
+};
+
+TEST_P(FreeName, IsTheFirstFreeNumber) {
+    EXPECT_EQ(ClipStudio::unique(m_dir / GetParam().asked), m_dir / GetParam().expected);
+}
+
+TEST_P(FreeName, IsReservedByCreatingTheFile) {
+    fs::path reserved = ClipStudio::reserveUnique(m_dir / GetParam().asked);
+    EXPECT_EQ(reserved, m_dir / GetParam().expected);
+    EXPECT_TRUE(fs::is_regular_file(reserved));
+    EXPECT_EQ(fs::file_size(reserved), 0u);
+    for (const std::string& name : GetParam().existing)
+        EXPECT_EQ(test::readFile(m_dir / name), "taken") << name;
+}
+
+const std::string clip = "Tuk – Dance party.mp4";
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, FreeName,
+    ::testing::Values(
+        NameCase{"free_name_unchanged", {}, clip, clip},
+        NameCase{"free_name_unchanged_beside_numbered_sibling", {"Tuk – Dance party 2.mp4"}, clip, clip},
+        NameCase{"taken_gets_2", {clip}, clip, "Tuk – Dance party 2.mp4"},
+        NameCase{"taken_and_2_gets_3", {clip, "Tuk – Dance party 2.mp4"}, clip, "Tuk – Dance party 3.mp4"},
+        NameCase{"gap_is_filled", {clip, "Tuk – Dance party 3.mp4"}, clip, "Tuk – Dance party 2.mp4"},
+        NameCase{"other_extension_does_not_count", {"Tuk – Dance party.gif"}, clip, clip},
+        NameCase{"no_extension", {"Tuk"}, "Tuk", "Tuk 2"},
+        NameCase{"no_extension_beside_extension", {"Tuk", "Tuk 2.mp4"}, "Tuk", "Tuk 2"},
+        NameCase{"hidden_name_has_no_extension", {".tuk"}, ".tuk", ".tuk 2"},
+        NameCase{"trailing_dot_stays", {"Tuk."}, "Tuk.", "Tuk. 2"},
+        NameCase{"last_extension_only", {"pet.tar.gz"}, "pet.tar.gz", "pet.tar 2.gz"}));
+
+TEST(FreeNames, AFolderOrDanglingLinkTakesTheName) {
+    fs::path dir = test::makeTempDir("Downloads");
+    fs::create_directory(dir / "Tuk.tukskin");
+    fs::create_symlink(dir / "nowhere", dir / "Tuk 2.tukskin");
+    EXPECT_EQ(ClipStudio::unique(dir / "Tuk.tukskin"), dir / "Tuk 3.tukskin");
+    EXPECT_EQ(ClipStudio::reserveUnique(dir / "Tuk.tukskin"), dir / "Tuk 3.tukskin");
+    EXPECT_FALSE(fs::exists(dir / "nowhere")); // the link was not followed
+}
+
+TEST(FreeNames, TwoFilesOfOneExportAreNumberedIndependently) {
+    fs::path dir = test::makeTempDir("Downloads");
+    test::writeFile(dir / "Tuk – Wave.mp4", "");
+    test::writeFile(dir / "Tuk – Wave 2.mp4", "");
+    test::writeFile(dir / "Tuk – Wave.gif", "");
+    EXPECT_EQ(ClipStudio::reserveUnique(dir / "Tuk – Wave.mp4"), dir / "Tuk – Wave 3.mp4");
+    EXPECT_EQ(ClipStudio::reserveUnique(dir / "Tuk – Wave.gif"), dir / "Tuk – Wave 2.gif");
+}
+
+TEST(FreeNames, AskingReservesNothingButReservingDoes) {
+    fs::path dir = test::makeTempDir("Downloads");
+    fs::path asked = dir / "Tuk.mp4";
+    // Two callers that only ask get the same name: the race writers must not run into.
+    EXPECT_EQ(ClipStudio::unique(asked), asked);
+    EXPECT_EQ(ClipStudio::unique(asked), asked);
+    EXPECT_FALSE(fs::exists(asked));
+    EXPECT_EQ(ClipStudio::reserveUnique(asked), asked);
+    EXPECT_EQ(ClipStudio::reserveUnique(asked), dir / "Tuk 2.mp4");
+    EXPECT_EQ(ClipStudio::unique(asked), dir / "Tuk 3.mp4");
+}
+
+TEST(FreeNames, ConcurrentReserversGetDifferentFiles) {
+    fs::path dir = test::makeTempDir("Downloads");
+    fs::path asked = dir / "Tuk – Dance party.mp4";
+    constexpr int kWriters = 16;
+    std::vector<fs::path> got(kWriters);
+    std::barrier start(kWriters);
+    {
+        std::vector<std::jthread> writers;
+        for (int i = 0; i < kWriters; ++i)
+            writers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                got[i] = ClipStudio::reserveUnique(asked);
+                test::writeFile(got[i], "writer " + std::to_string(i));
+            });
+    }
+    std::set<fs::path> distinct(got.begin(), got.end());
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kWriters));
+    // Every writer's content survived: nobody overwrote anybody.
+    for (int i = 0; i < kWriters; ++i)
+        EXPECT_EQ(test::readFile(got[i]), "writer " + std::to_string(i));
+    // The names are exactly the plain one and 2..16, with no gaps.
+    EXPECT_TRUE(distinct.contains(asked));
+    for (int n = 2; n <= kWriters; ++n)
+        EXPECT_TRUE(distinct.contains(dir / ("Tuk – Dance party " + std::to_string(n) + ".mp4"))) << n;
+}
+
+TEST(FreeNames, ReservedFilesGetTheAskedMode) {
+    fs::path dir = test::makeTempDir("Downloads");
+    mode_t old = ::umask(0022);
+    EXPECT_EQ(*files::permissions(ClipStudio::reserveUnique(dir / "a.mp4")), 0644u);
+    EXPECT_EQ(*files::permissions(ClipStudio::reserveUnique(dir / "b.mp4", 0600)), 0600u);
+    ::umask(old);
+}
+
+TEST(FreeNames, EmptyNamesAreLeftAloneOrRefused) {
+    fs::path dir = test::makeTempDir("Downloads");
+    EXPECT_EQ(ClipStudio::unique(""), fs::path());
+    EXPECT_EQ(ClipStudio::unique(dir / ""), dir / "");
+    EXPECT_EQ(ClipStudio::unique(dir / "."), dir / ".");
+    EXPECT_THROW(ClipStudio::reserveUnique(""), files::FileError);
+    EXPECT_THROW(ClipStudio::reserveUnique(dir / ""), files::FileError);
+    EXPECT_THROW(ClipStudio::reserveUnique(dir / ".."), files::FileError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+}
+
+TEST(FreeNames, UnwritableOrMissingFoldersFailClearly) {
+    fs::path dir = test::makeTempDir("Downloads");
+    EXPECT_EQ(ClipStudio::unique(dir / "missing" / "Tuk.mp4"), dir / "missing" / "Tuk.mp4");
+    EXPECT_THROW(ClipStudio::reserveUnique(dir / "missing" / "Tuk.mp4"), files::FileError);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(ClipStudio::reserveUnique(dir / "Tuk.mp4"), files::FileError);
+}
+
+} // namespace
