@@ -39,6 +39,7 @@ public:
     void remove(const QString& key);
 
     SettingsStore& store() { return *m_store; }
+    const SettingsStore& store() const { return *m_store; }
 
 signals:
     void changed(const QString& key);

@@ -3,6 +3,9 @@
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
+#include "Kivro/Shell/HotKey.h"
+#include "Kivro/Shell/KivroKey.h"
+#include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/SignalBridge.h"
 
 #include <QCoreApplication>
@@ -44,8 +47,28 @@ void AppDelegate::applicationDidFinishLaunching() {
     record("launch:done");
 }
 
+void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::function<void()> action) {
+    // A chord another program holds is simply absent; the launch goes on.
+    if (auto hotKey = HotKey::create(chord, id, std::move(action)))
+        m_hotKeys.push_back(std::move(hotKey));
+    else
+        qCInfo(lcShell) << "hot key" << id << "is taken by another program";
+}
+
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
+    steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"hotKey1", [this] {
+                         registerHotKey(HotKey::kClipboardChord, 1,
+                                        [] { NotchController::shared().open(NotchTab::clipboard, true); });
+                     }});
+    steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
+    steps.push_back({"hotKey2", [this] {
+                         registerHotKey(HotKey::kWriteChord, 2, [] {
+                             if (const auto& run = AppActions::shared().runWriteAction)
+                                 run();
+                         });
+                     }});
     steps.push_back({"welcomeTour", [this] {
                          if (!wantsWelcomeTour(m_arguments, m_settings))
                              return;

@@ -4,12 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace kivro {
 
+class HotKey;
+struct KeyChord;
 class Settings;
 class SignalBridge;
 
@@ -41,6 +44,9 @@ public:
     // Whether the welcome tour should open for these arguments and settings.
     static bool wantsWelcomeTour(const QStringList& arguments, const Settings& settings);
 
+    // The hot keys that registered; they live as long as the app.
+    const std::vector<std::unique_ptr<HotKey>>& hotKeys() const { return m_hotKeys; }
+
     // What ends the process after a signal's shutdown (the event loop's exit by default).
     void setExitHandler(std::function<void(int)> handler) { m_exit = std::move(handler); }
 
@@ -52,10 +58,12 @@ private:
     void setUpSignals();
     void onSignal(int signalNumber);
     void record(const QString& name);
+    void registerHotKey(const KeyChord& chord, std::uint32_t id, std::function<void()> action);
 
     QStringList m_arguments;
     Settings& m_settings;
     std::unique_ptr<SignalBridge> m_signals;
+    std::vector<std::unique_ptr<HotKey>> m_hotKeys;
     std::function<void(int)> m_exit;
     bool m_terminated = false;
 };

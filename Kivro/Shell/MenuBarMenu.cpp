@@ -2,6 +2,7 @@
 
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/Symbols.h"
 
 #include <QAction>
@@ -62,6 +63,9 @@ void MenuBarMenu::rebuild() {
     m_menu->clear();
     const AppActions& actions = AppActions::shared();
     std::vector<std::vector<Item>> groups(3);
+    groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
+                         [] { NotchController::shared().open(NotchTab::clipboard, true); }});
+    groups[1].push_back({QStringLiteral("Open Shelf"), [] { NotchController::shared().open(NotchTab::shelf, false); }});
     if (actions.showWelcomeTour)
         groups[2].push_back({QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
     groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); }, QKeySequence(Qt::CTRL | Qt::Key_Comma)});

@@ -78,10 +78,17 @@ xcb_atom_t X11Connection::atom(const std::string& name) {
     return value;
 }
 
-void X11Connection::selectRawEvents(std::uint32_t xiMask) {
-    if (!m_xinputOpcode || (m_rawMask | xiMask) == m_rawMask)
+void X11Connection::setRawEventInterest(const void* owner, std::uint32_t xiMask) {
+    if (xiMask)
+        m_rawInterest[owner] = xiMask;
+    else
+        m_rawInterest.erase(owner);
+    std::uint32_t mask = 0;
+    for (const auto& [_, bits] : m_rawInterest)
+        mask |= bits;
+    if (!m_xinputOpcode || mask == m_rawMask)
         return;
-    m_rawMask |= xiMask;
+    m_rawMask = mask;
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;

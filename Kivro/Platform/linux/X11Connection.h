@@ -39,8 +39,9 @@ public:
     std::optional<std::uint8_t> xinputOpcode() const { return m_xinputOpcode; }
     std::optional<std::uint8_t> xfixesFirstEvent() const { return m_xfixesFirstEvent; }
 
-    // Adds raw-event kinds (XInput2 event mask bits) to what the root window reports to us.
-    void selectRawEvents(std::uint32_t xiMask);
+    // The raw-event kinds (XInput2 event mask bits) `owner` wants from the root window; the root
+    // reports the union of every owner's kinds. A mask of 0 withdraws the owner's interest.
+    void setRawEventInterest(const void* owner, std::uint32_t xiMask);
     // Adds core event-mask bits on the root window.
     void selectRootEvents(std::uint32_t eventMask);
 
@@ -79,6 +80,7 @@ private:
     _XCBKeySymbols* m_keySymbols = nullptr;
     std::optional<std::uint8_t> m_xinputOpcode;
     std::optional<std::uint8_t> m_xfixesFirstEvent;
+    std::map<const void*, std::uint32_t> m_rawInterest;
     std::uint32_t m_rawMask = 0;
     std::uint32_t m_rootMask = 0;
     std::map<std::string, xcb_atom_t> m_atoms;

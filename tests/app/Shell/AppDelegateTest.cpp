@@ -1,6 +1,9 @@
+#include "FakeDesktop.h"
+
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
+#include "Kivro/Shell/HotKey.h"
 
 #include "TestEnv.h"
 
@@ -14,7 +17,10 @@ using namespace kivro;
 namespace {
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppActions::shared() = AppActions{}; }
+    void SetUp() override {
+        desktop = test::FakeDesktop::install();
+        AppActions::shared() = AppActions{};
+    }
     void TearDown() override { AppActions::shared() = AppActions{}; }
 
     QStringList ran(const QSignalSpy& spy) const {
@@ -24,6 +30,7 @@ protected:
         return out;
     }
 
+    test::FakeDesktop desktop;
     Settings settings{test::testHome() / "settings.json"};
 };
 
@@ -40,7 +47,24 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps), (QStringList{"launch:signals", "launch:welcomeTour", "launch:done"}));
+    EXPECT_EQ(ran(steps), (QStringList{"launch:signals", "launch:notchController", "launch:hotKey1", "launch:kivroKey",
+                                       "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
+    EXPECT_EQ(delegate.hotKeys().size(), 2u);
+    EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
+    EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
+}
+
+TEST_F(AppDelegateTest, ATakenChordIsLeftOutAndTheOtherHotKeyStillWorks) {
+    desktop.hotKeys->taken = {HotKey::kClipboardChord};
+    int writes = 0;
+    AppActions::shared().runWriteAction = [&] { ++writes; };
+    AppDelegate delegate({"Kivro", "--expand"}, settings);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_EQ(delegate.hotKeys().size(), 1u);
+    EXPECT_EQ(delegate.hotKeys().front()->id(), 2u);
+    desktop.hotKeys->press(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes, 1);
 }
 
 TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
@@ -75,6 +99,7 @@ TEST_F(AppDelegateTest, OpensSkinFilesInOrderWhateverTheLetterCaseAndSkipsOthers
 }
 
 TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
+    test::FakeDesktop::install();
     Settings settings(test::testHome() / "settings.json");
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     std::vector<int> exits;

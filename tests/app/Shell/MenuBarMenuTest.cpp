@@ -3,6 +3,7 @@
 #include "Kivro/Shell/MenuBarMenu.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -38,7 +39,9 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
     MenuBarMenu menuBar;
     EXPECT_EQ(menuBar.tray()->toolTip(), "Kivro");
     EXPECT_FALSE(menuBar.tray()->icon().isNull());
-    EXPECT_EQ(layout(*menuBar.menu()), (QStringList{"Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
+    EXPECT_TRUE(QFile::exists(":/kivro/kivro.svg"));
+    EXPECT_EQ(layout(*menuBar.menu()), (QStringList{"Open Clipboard (Shift+Super+Space)", "Open Shelf", "-",
+                                                    "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
 }
 
 TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
@@ -47,15 +50,15 @@ TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
     AppActions::shared().showWelcomeTour = [&] { ++tours; };
     emit menuBar.menu()->aboutToShow();
     const QStringList items = layout(*menuBar.menu());
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items.first(), "Welcome Tour\u2026");
-    menuBar.menu()->actions().first()->trigger();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items.at(3), "Welcome Tour\u2026");
+    menuBar.menu()->actions().at(3)->trigger();
     EXPECT_EQ(tours, 1);
 }
 
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     MenuBarMenu menuBar;
-    QAction* settings = menuBar.menu()->actions().first();
+    QAction* settings = menuBar.menu()->actions().at(3);
     settings->trigger();
     QWidget* window = SettingsWindow::window();
     ASSERT_NE(window, nullptr);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace kivro {
+
+// What the notch needs from the window manager: floating panels on every desktop, input that
+// falls through outside their shape, keyboard focus on request and back, and whether the active
+// window of another program is full screen.
+class WindowSystem : public QObject {
+    Q_OBJECT
+public:
+    using WindowId = std::uint64_t;
+
+    using QObject::QObject;
+
+    // Before each show: the panel stays above other windows, on every desktop, out of task lists.
+    virtual void preparePanel(QWidget* panel) = 0;
+    // Clicks and hover reach the panel only inside `region` (panel coordinates).
+    virtual void setInputRegion(QWidget* panel, const QRegion& region) = 0;
+    // Whether a compositor blends translucent windows; without one a panel must clip itself to
+    // its shape.
+    virtual bool isCompositing() const = 0;
+
+    // The active window, when it belongs to another program.
+    virtual std::optional<WindowId> activeWindow() const = 0;
+    // Makes `window` active again; false when it is gone.
+    virtual bool activate(WindowId window) = 0;
+    // Gives the panel keyboard focus, or takes its ability to get focus away again.
+    virtual void setPanelFocus(QWidget* panel, bool focus) = 0;
+    virtual bool isPanelFocused(const QWidget* panel) const = 0;
+
+    // Whether the active window of another program fills `screen` (global Qt coordinates) in
+    // full-screen mode.
+    virtual bool isFullScreenOn(const QRect& screen) const = 0;
+
+signals:
+    // Another window became active, the active window changed its state, or the desktop changed.
+    void activeWindowChanged();
+    void desktopChanged();
+};
+
+namespace Platform {
+WindowSystem& windowSystem();
+void setWindowSystem(std::unique_ptr<WindowSystem> windowSystem);
+} // namespace Platform
+
+} // namespace kivro

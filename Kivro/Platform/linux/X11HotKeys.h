@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Kivro/Platform/HotKeys.h"
+
+#include <xcb/xcb.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace kivro {
+
+// XGrabKey on the root window, once per chord with every combination of Caps Lock and Num Lock,
+// so the chord works whatever their state. A grab another client already holds fails with an
+// access error; the chord is then not registered at all.
+class X11HotKeys final : public HotKeys {
+    Q_OBJECT
+public:
+    ~X11HotKeys() override;
+
+    bool grab(const KeyChord& chord, std::uint32_t id) override;
+
+private:
+    struct Grab {
+        std::uint8_t keycode;
+        std::uint16_t modifiers;
+        std::uint32_t id;
+    };
+    void handle(const xcb_generic_event_t* event);
+    std::uint16_t ignoredModifiers() const;
+
+    int m_handler = 0;
+    std::vector<Grab> m_grabs;
+    std::set<std::uint32_t> m_down;
+    std::map<std::uint8_t, xcb_timestamp_t> m_lastRelease;
+};
+
+} // namespace kivro

@@ -1,0 +1,287 @@
+#include "Kivro/Platform/linux/X11WindowSystem.h"
+
+#include "Kivro/Platform/linux/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/shape.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace kivro {
+
+namespace {
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> Reply<T> reply(T* r) { return Reply<T>(r, &std::free); }
+
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t kNetWmStateAdd = 1;
+// Requests "from a pager", which window managers honour without focus-stealing checks.
+constexpr std::uint32_t kSourcePager = 2;
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internOn(xcb_connection_t* c, const char* name) {
+    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                         nullptr));
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    auto r = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
+    std::vector<std::uint32_t> out;
+    if (!r || r->format != 32)
+        return out;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+    out.assign(data, data + xcb_get_property_value_length(r.get()) / 4);
+    return out;
+}
+
+double pixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<std::uint32_t> data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    int i = 0;
+    for (std::uint32_t d : data)
+        message.data.data32[i++] = d;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+} // namespace
+
+X11WindowSystem::X11WindowSystem() {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return;
+    m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
+    x->selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    watchActiveWindow();
+}
+
+X11WindowSystem::~X11WindowSystem() {
+    if (X11Connection* x = X11Connection::shared(); x && m_handler)
+        x->removeHandler(m_handler);
+}
+
+void X11WindowSystem::preparePanel(QWidget* panel) {
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return;
+    const auto window = static_cast<xcb_window_t>(panel->winId());
+    const xcb_atom_t desktop = internOn(c, "_NET_WM_DESKTOP");
+    const xcb_atom_t state = internOn(c, "_NET_WM_STATE");
+    const std::vector<xcb_atom_t> wanted = {internOn(c, "_NET_WM_STATE_STICKY"),
+                                            internOn(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                            internOn(c, "_NET_WM_STATE_SKIP_PAGER"), internOn(c, "_NET_WM_STATE_ABOVE")};
+    if (!panel->isVisible()) {
+        // An unmapped window carries its wishes as properties; Qt adds its own states to these.
+        std::vector<std::uint32_t> atoms = cardinals(c, window, state, XCB_ATOM_ATOM);
+        for (xcb_atom_t a : wanted) {
+            if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+                atoms.push_back(a);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(atoms.size()), atoms.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    } else {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        for (std::size_t i = 0; i + 1 < wanted.size(); i += 2)
+            sendToRoot(c, root, window, state, {kNetWmStateAdd, wanted[i], wanted[i + 1], kSourcePager, 0});
+        sendToRoot(c, root, window, desktop, {kAllDesktops, kSourcePager, 0, 0, 0});
+    }
+    xcb_flush(c);
+}
+
+void X11WindowSystem::setInputRegion(QWidget* panel, const QRegion& region) {
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return;
+    const double ratio = panel->devicePixelRatioF();
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : region) {
+        const int left = static_cast<int>(std::floor(r.left() * ratio));
+        const int top = static_cast<int>(std::floor(r.top() * ratio));
+        const int right = static_cast<int>(std::ceil((r.x() + r.width()) * ratio));
+        const int bottom = static_cast<int>(std::ceil((r.y() + r.height()) * ratio));
+        rects.push_back({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
+                         static_cast<uint16_t>(bottom - top)});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         static_cast<xcb_window_t>(panel->winId()), 0, 0, static_cast<uint32_t>(rects.size()),
+                         rects.data());
+    xcb_flush(c);
+}
+
+bool X11WindowSystem::isCompositing() const {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return false;
+    int screen = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        if (const char* dot = std::strrchr(display, '.'); dot && std::strchr(display, ':') < dot)
+            screen = std::atoi(dot + 1);
+    }
+    const xcb_atom_t selection = x->atom("_NET_WM_CM_S" + std::to_string(screen));
+    auto r = reply(xcb_get_selection_owner_reply(x->connection(), xcb_get_selection_owner(x->connection(), selection),
+                                                 nullptr));
+    x->dispatchPendingSoon();
+    return r && r->owner != XCB_WINDOW_NONE;
+}
+
+xcb_window_t X11WindowSystem::rawActiveWindow() const {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return 0;
+    const auto values = cardinals(x->connection(), x->root(), x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    x->dispatchPendingSoon();
+    return values.empty() ? 0 : values.front();
+}
+
+bool X11WindowSystem::isOurs(xcb_window_t window) const {
+    X11Connection* x = X11Connection::shared();
+    const auto pid = cardinals(x->connection(), window, x->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (!pid.empty() && pid.front() == static_cast<std::uint32_t>(::getpid()))
+        return true;
+    for (const QWindow* w : QGuiApplication::allWindows()) {
+        if (w->handle() && static_cast<xcb_window_t>(w->winId()) == window)
+            return true;
+    }
+    return false;
+}
+
+std::optional<WindowSystem::WindowId> X11WindowSystem::activeWindow() const {
+    const xcb_window_t window = rawActiveWindow();
+    if (!window || isOurs(window))
+        return std::nullopt;
+    return window;
+}
+
+void X11WindowSystem::requestActivation(xcb_window_t window) const {
+    X11Connection* x = X11Connection::shared();
+    sendToRoot(x->connection(), x->root(), window, x->atom("_NET_ACTIVE_WINDOW"),
+               {kSourcePager, XCB_CURRENT_TIME, 0, 0, 0});
+    x->flush();
+}
+
+bool X11WindowSystem::activate(WindowId id) {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return false;
+    const auto window = static_cast<xcb_window_t>(id);
+    auto attributes = reply(xcb_get_window_attributes_reply(
+        x->connection(), xcb_get_window_attributes(x->connection(), window), nullptr));
+    x->dispatchPendingSoon();
+    if (!attributes)
+        return false;
+    requestActivation(window);
+    return true;
+}
+
+void X11WindowSystem::setPanelFocus(QWidget* panel, bool focus) {
+    QWindow* window = panel->windowHandle();
+    if (!window)
+        return;
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, !focus);
+    if (!focus || !X11Connection::shared())
+        return;
+    requestActivation(static_cast<xcb_window_t>(panel->winId()));
+    panel->activateWindow();
+}
+
+bool X11WindowSystem::isPanelFocused(const QWidget* panel) const { return panel && panel->isActiveWindow(); }
+
+bool X11WindowSystem::isFullScreenOn(const QRect& screen) const {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return false;
+    const xcb_window_t window = rawActiveWindow();
+    if (!window || isOurs(window))
+        return false;
+    xcb_connection_t* c = x->connection();
+    const auto states = cardinals(c, window, x->atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const bool fullScreen =
+        std::find(states.begin(), states.end(), x->atom("_NET_WM_STATE_FULLSCREEN")) != states.end();
+    if (!fullScreen) {
+        x->dispatchPendingSoon();
+        return false;
+    }
+    auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    auto origin = reply(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr));
+    x->dispatchPendingSoon();
+    if (!geometry || !origin)
+        return false;
+    const double ratio = pixelRatio();
+    const QRect bounds(static_cast<int>(std::floor(origin->dst_x / ratio)), static_cast<int>(std::floor(origin->dst_y / ratio)),
+                       static_cast<int>(std::ceil(geometry->width / ratio)), static_cast<int>(std::ceil(geometry->height / ratio)));
+    return bounds == screen;
+}
+
+void X11WindowSystem::watchActiveWindow() {
+    X11Connection* x = X11Connection::shared();
+    const xcb_window_t active = rawActiveWindow();
+    if (active == m_watched)
+        return;
+    // Our interest in the old window's properties ends; its full-screen changes no longer matter.
+    if (m_watched) {
+        const std::uint32_t none = 0;
+        xcb_change_window_attributes(x->connection(), m_watched, XCB_CW_EVENT_MASK, &none);
+    }
+    m_watched = active;
+    if (m_watched) {
+        // Its state changes (full screen on or off) and its end (the program quit, the window
+        // closed), which the window manager may not follow with a new active window.
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x->connection(), m_watched, XCB_CW_EVENT_MASK, &mask);
+    }
+    x->flush();
+}
+
+void X11WindowSystem::handle(const xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+        const xcb_window_t window = type == XCB_UNMAP_NOTIFY
+                                        ? reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window
+                                        : reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+        if (window == m_watched) {
+            if (type == XCB_DESTROY_NOTIFY)
+                m_watched = 0;
+            emit activeWindowChanged();
+        }
+        return;
+    }
+    if (type != XCB_PROPERTY_NOTIFY)
+        return;
+    X11Connection* x = X11Connection::shared();
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window == x->root()) {
+        if (notify->atom == x->atom("_NET_ACTIVE_WINDOW")) {
+            watchActiveWindow();
+            emit activeWindowChanged();
+        } else if (notify->atom == x->atom("_NET_CURRENT_DESKTOP")) {
+            emit desktopChanged();
+        }
+    } else if (notify->window == m_watched && notify->atom == x->atom("_NET_WM_STATE")) {
+        emit activeWindowChanged();
+    }
+}
+
+namespace Platform::backend {
+std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<X11WindowSystem>(); }
+} // namespace Platform::backend
+
+} // namespace kivro

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Kivro/Platform/WindowSystem.h"
+
+#include <xcb/xcb.h>
+
+namespace kivro {
+
+// EWMH over XCB. Panel windows are changed through Qt's own X connection, so the changes are
+// ordered with Qt's; the desktop is watched and queried through ours.
+class X11WindowSystem final : public WindowSystem {
+    Q_OBJECT
+public:
+    X11WindowSystem();
+    ~X11WindowSystem() override;
+
+    void preparePanel(QWidget* panel) override;
+    void setInputRegion(QWidget* panel, const QRegion& region) override;
+    bool isCompositing() const override;
+
+    std::optional<WindowId> activeWindow() const override;
+    bool activate(WindowId window) override;
+    void setPanelFocus(QWidget* panel, bool focus) override;
+    bool isPanelFocused(const QWidget* panel) const override;
+
+    bool isFullScreenOn(const QRect& screen) const override;
+
+private:
+    void handle(const xcb_generic_event_t* event);
+    xcb_window_t rawActiveWindow() const;
+    bool isOurs(xcb_window_t window) const;
+    void watchActiveWindow();
+    void requestActivation(xcb_window_t window) const;
+
+    int m_handler = 0;
+    xcb_window_t m_watched = 0;
+};
+
+} // namespace kivro

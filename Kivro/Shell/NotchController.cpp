@@ -1,0 +1,282 @@
+#include "Kivro/Shell/NotchController.h"
+
+#include "Kivro/Platform/Screens.h"
+#include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/NotchPanel.h"
+#include "Kivro/Shell/NotchSpace.h"
+#include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchView.h"
+#include "Kivro/Shell/NotchWindow.h"
+#include "KivroCore/Notch/NotchGeometry.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivro {
+
+namespace {
+// The usual reading of a stored value as a switch: a number is on unless 0; a text is on when it
+// starts with Y, T or a digit 1 to 9.
+bool looseBool(const SettingsStore& store, std::string_view key) {
+    if (auto b = store.boolValue(key))
+        return *b;
+    if (auto d = store.doubleValue(key))
+        return *d != 0;
+    if (auto text = store.stringValue(key)) {
+        const auto start = text->find_first_not_of(" \t\n");
+        if (start == std::string::npos)
+            return false;
+        const char c = (*text)[start];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return false;
+}
+
+std::optional<ScreenInfo> screenWithId(std::uint32_t id) {
+    for (const ScreenInfo& screen : Platform::screens().screens()) {
+        if (screen.id == id)
+            return screen;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+NotchController::Options NotchController::Options::read(const Settings& settings) {
+    const SettingsStore& store = settings.store();
+    Options o;
+    o.enabled = store.boolValue("notchEnabled").value_or(true);
+    o.allDisplays = looseBool(store, "notchAllDisplays");
+    o.expandOnHover = store.boolValue("notchExpandOnHover").value_or(true);
+    return o;
+}
+
+NotchController& NotchController::shared() {
+    static NotchController* instance = new NotchController(Settings::shared());
+    return *instance;
+}
+
+NotchController::NotchController(Settings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_dragBaseline(Platform::pointerMonitor().dragChangeCount()) {}
+
+NotchController::~NotchController() {
+    if (m_started)
+        qApp->removeEventFilter(this);
+}
+
+void NotchController::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    connect(&m_settings, &Settings::changed, this, &NotchController::settingsChanged);
+    connect(&Platform::screens(), &Screens::changed, this, [this] {
+        m_applied = Options::read(m_settings);
+        rebuild(*m_applied);
+    });
+    connect(&Platform::windowSystem(), &WindowSystem::desktopChanged, this, &NotchController::scheduleFullScreenCheck);
+    connect(&Platform::windowSystem(), &WindowSystem::activeWindowChanged, this,
+            &NotchController::scheduleFullScreenCheck);
+    installMonitors();
+    m_applied = Options::read(m_settings);
+    rebuild(*m_applied);
+}
+
+void NotchController::settingsChanged() {
+    const Options options = Options::read(m_settings);
+    if (m_applied && *m_applied == options)
+        return;
+    m_applied = options;
+    rebuild(options);
+}
+
+void NotchController::installMonitors() {
+    PointerMonitor& pointer = Platform::pointerMonitor();
+    pointer.start();
+    connect(&pointer, &PointerMonitor::pointerEvent, this, &NotchController::handle);
+    qApp->installEventFilter(this);
+}
+
+bool NotchController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape belongs to the notch only while one is open; dialogs and fields keep it otherwise.
+        const bool anyExpanded = std::any_of(m_windows.begin(), m_windows.end(),
+                                             [](const auto& entry) { return entry.second->state().expanded(); });
+        if (anyExpanded) {
+            collapseAll();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NotchController::rebuild(const Options& options) {
+    if (!options.enabled) {
+        for (auto& [_, window] : m_windows)
+            window->close();
+        m_windows.clear();
+        emit rebuilt();
+        return;
+    }
+    const QList<ScreenInfo> screens = Platform::screens().screens();
+    QList<ScreenInfo> targets;
+    if (options.allDisplays) {
+        targets = screens;
+    } else if (auto main = Platform::screens().mainScreen()) {
+        // Displays here have no camera housing, so the main display is the one.
+        targets.append(*main);
+    }
+    std::vector<std::uint32_t> ids;
+    for (const ScreenInfo& target : targets) {
+        if (target.id)
+            ids.push_back(*target.id);
+    }
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (std::find(ids.begin(), ids.end(), it->first) == ids.end()) {
+            it->second->close();
+            it = m_windows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_primaryBottom = NotchSpace::currentPrimaryBottom();
+    for (const ScreenInfo& target : targets) {
+        if (!target.id)
+            continue;
+        auto& window = m_windows[*target.id];
+        if (!window) {
+            window = std::make_unique<NotchWindow>(*target.id);
+            connect(&window->panel(), &NotchPanel::pointerCrossed, this, [this] { handle(PointerMonitor::Event::Moved); });
+        }
+        ScreenMetrics metrics;
+        metrics.frame = NotchSpace::fromQt(QRectF(target.geometry), m_primaryBottom);
+        metrics.visibleFrame = NotchSpace::fromQt(QRectF(target.availableGeometry), m_primaryBottom);
+        window->state().setGeometry(NotchGeometry(metrics, kWing));
+        window->place(m_primaryBottom);
+    }
+    updateFullScreen();
+    emit rebuilt();
+}
+
+void NotchController::updateFullScreen() {
+    WindowSystem& windows = Platform::windowSystem();
+    for (auto& [id, window] : m_windows) {
+        const std::optional<ScreenInfo> screen = screenWithId(id);
+        if (!screen)
+            continue;
+        if (windows.isFullScreenOn(screen->geometry)) {
+            window->orderOut();
+            window->setExpanded(false);
+        } else if (!window->isVisible()) {
+            window->orderFront();
+        }
+    }
+}
+
+void NotchController::scheduleFullScreenCheck() {
+    // Every desktop change or activation gets its own check; none replaces another.
+    const std::uint64_t id = m_nextCheck++;
+    m_fullScreenChecks[id] = Platform::clock().schedule(kFullScreenCheckDelay, false, [this, id] {
+        updateFullScreen();
+        m_fullScreenChecks.erase(id);
+    });
+}
+
+NotchWindow* NotchController::firstVisible() const {
+    for (const auto& [_, window] : m_windows) {
+        if (window->isVisible())
+            return window.get();
+    }
+    return nullptr;
+}
+
+void NotchController::handle(PointerMonitor::Event event) {
+    PointerMonitor& pointer = Platform::pointerMonitor();
+    const QPointF qtPoint = pointer.position();
+    const Point p = NotchSpace::fromQtPixel(qtPoint, m_primaryBottom);
+
+    if (event == PointerMonitor::Event::LeftUp) {
+        emit dragEnded();
+        return;
+    }
+    if (event == PointerMonitor::Event::LeftDown) {
+        m_dragBaseline = pointer.dragChangeCount();
+        // A click anywhere else, in any program, dismisses even a sticky notch.
+        for (auto& [_, window] : m_windows) {
+            if (window->state().expanded() && !window->state().geometry().contains(p, true, kClickSlop))
+                window->collapse();
+        }
+    }
+    const bool dragging =
+        event == PointerMonitor::Event::LeftDragged && pointer.dragChangeCount() != m_dragBaseline;
+
+    if (m_shake.feed(p.x, Platform::clock().now())) {
+        if (dragging) {
+            emit basketRequested(qtPoint);
+        } else {
+            for (const auto& [_, window] : m_windows) {
+                const NotchGeometry& g = window->state().geometry();
+                if (window->isVisible() && std::hypot(p.x - g.centerX, p.y - g.screenTop) < kShakeRadius) {
+                    emit shaken();
+                    break;
+                }
+            }
+        }
+    }
+
+    const bool expandOnHover = m_applied ? m_applied->expandOnHover : true;
+    NotchWindow* near = nullptr;
+    for (auto& [_, window] : m_windows) {
+        window->mouseMoved(p, dragging, expandOnHover);
+        if (!near && window->isVisible() &&
+            window->state().geometry().contains(p, window->state().expanded(), kNearSlop))
+            near = window.get();
+    }
+
+    if (NotchWindow* target = near ? near : firstVisible()) {
+        const NotchGeometry& g = target->state().geometry();
+        const double look = std::clamp((p.x - g.centerX) / 500, -1.0, 1.0);
+        const double lookY = std::clamp((g.screenTop - g.barHeight - p.y) / 450, -1.0, 1.0);
+        emit gazeChanged(look, lookY);
+    }
+    if ((near != nullptr) != m_cursorNear) {
+        m_cursorNear = near != nullptr;
+        emit cursorNearChanged(m_cursorNear);
+    }
+}
+
+void NotchController::open(NotchTab tab, bool focus) {
+    const QPoint at = Platform::pointerMonitor().position().toPoint();
+    for (const ScreenInfo& screen : Platform::screens().screens()) {
+        if (!screen.geometry.contains(at))
+            continue;
+        if (screen.id) {
+            if (auto it = m_windows.find(*screen.id); it != m_windows.end()) {
+                it->second->open(tab, focus);
+                return;
+            }
+        }
+        break;
+    }
+    if (!m_windows.empty())
+        m_windows.begin()->second->open(tab, focus);
+}
+
+void NotchController::collapseAll() {
+    for (auto& [_, window] : m_windows)
+        window->collapse();
+}
+
+QWidget* NotchController::anchorView() const {
+    for (const auto& [_, window] : m_windows) {
+        if (window->state().expanded())
+            return &window->view();
+    }
+    if (NotchWindow* visible = firstVisible())
+        return &visible->view();
+    return nullptr;
+}
+
+} // namespace kivro

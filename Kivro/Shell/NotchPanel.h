@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kivro {
+
+// The window of one notch: frameless, translucent, above other windows on every desktop, out of
+// task lists, and not taking keyboard focus unless asked to (see WindowSystem). The pointer
+// entering or leaving it is reported so hover can react without waiting for the global monitor.
+class NotchPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotchPanel(QWidget* parent = nullptr);
+
+signals:
+    void pointerCrossed();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};
+
+} // namespace kivro

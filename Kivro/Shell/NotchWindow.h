@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Kivro/Platform/DelayedTask.h"
+#include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Shell/NotchTab.h"
+#include "KivroCore/Notch/Geometry.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace kivro {
+
+class NotchPanel;
+class NotchState;
+class NotchView;
+
+// One notch on one display: its panel, its view state and when it expands and collapses. A notch
+// opened explicitly (a click on it, open()) is sticky: it stays open when the pointer leaves and
+// closes only when dismissed. GUI thread only.
+class NotchWindow final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kHoverDelay = 0.15;
+    static constexpr double kDragHoverDelay = 0.06;
+    static constexpr double kCollapseDelay = 0.26;
+    static constexpr double kSlop = 4;
+
+    explicit NotchWindow(std::uint32_t displayID, QObject* parent = nullptr);
+    ~NotchWindow() override;
+
+    std::uint32_t displayID() const { return m_displayID; }
+    NotchState& state() const { return *m_state; }
+    NotchPanel& panel() const { return *m_panel; }
+    NotchView& view() const { return *m_view; }
+    bool isSticky() const { return m_sticky; }
+    bool isHoverPending() const { return m_hoverTask.isPending(); }
+    bool isCollapsePending() const { return m_collapseTask.isPending(); }
+    bool isVisible() const;
+
+    // The only writer of the expanded state. Collapsing hands the keyboard back to the window
+    // that had it before open() took it.
+    void setExpanded(bool expanded);
+    // The click on the collapsed notch: expands it, sticky; on an expanded one, collapses it.
+    void toggle();
+    // Shows the expanded notch on `tab` (the current tab when absent), sticky, with keyboard focus
+    // when `focus`.
+    void open(std::optional<NotchTab> tab, bool focus);
+    // Every pointer event except a button release; `point` in notch space.
+    void mouseMoved(Point point, bool draggingFiles, bool expandOnHover);
+    // The one way to close a notch: no longer sticky, then collapsed.
+    void collapse();
+
+    // Puts the panel where its geometry says; `primaryBottom` converts to Qt coordinates.
+    void place(double primaryBottom);
+    void orderFront();
+    void orderOut();
+    // Cancels pending work and closes the panel for good.
+    void close();
+
+private:
+    Point pointer() const;
+    void updateInputRegion();
+
+    std::uint32_t m_displayID;
+    std::unique_ptr<NotchState> m_state;
+    std::unique_ptr<NotchPanel> m_panel;
+    NotchView* m_view;
+    DelayedTask m_hoverTask;
+    DelayedTask m_collapseTask;
+    bool m_sticky = false;
+    std::optional<WindowSystem::WindowId> m_previousApp;
+    double m_primaryBottom = 0;
+};
+
+} // namespace kivro

@@ -1,0 +1,89 @@
+#include "Kivro/Shell/TabBar.h"
+
+#include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kivro {
+
+namespace {
+constexpr int kButtonWidth = 30;
+constexpr int kButtonHeight = 22;
+constexpr double kSymbolSize = 11;
+
+QString symbolFor(NotchTab tab) {
+    switch (tab) {
+    case NotchTab::home: return QStringLiteral("house.fill");
+    case NotchTab::chat: return QStringLiteral("bubble.left.fill");
+    case NotchTab::shelf: return QStringLiteral("tray.full.fill");
+    case NotchTab::clipboard: return QStringLiteral("doc.on.clipboard.fill");
+    case NotchTab::agents: return QStringLiteral("sparkles");
+    case NotchTab::tools: return QStringLiteral("timer");
+    case NotchTab::edit: break;
+    }
+    return {};
+}
+
+QPainterPath capsule(const QRectF& r) {
+    QPainterPath p;
+    p.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    return p;
+}
+
+class TabButton final : public QAbstractButton {
+public:
+    TabButton(NotchTab tab, NotchState& state, QWidget* parent) : QAbstractButton(parent), m_tab(tab), m_state(state) {
+        setFixedSize(kButtonWidth, kButtonHeight);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        const QString raw = toString(tab);
+        setToolTip(raw.left(1).toUpper() + raw.mid(1));
+        setAccessibleName(toolTip());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = m_state.tab() == m_tab;
+        if (selected)
+            painter.fillPath(capsule(rect()), Palette::wellHover());
+        const QColor color = selected ? Palette::text() : Palette::textTertiary();
+        const QPointF c = QRectF(rect()).center();
+        painter.drawPixmap(QPointF(c.x() - kSymbolSize / 2, c.y() - kSymbolSize / 2),
+                           Symbols::pixmap(symbolFor(m_tab), kSymbolSize, color, devicePixelRatioF()));
+    }
+    bool hitButton(const QPoint& pos) const override { return capsule(rect()).contains(pos); }
+
+private:
+    NotchTab m_tab;
+    NotchState& m_state;
+};
+} // namespace
+
+TabBar::TabBar(NotchState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (NotchTab tab : notchTabBar()) {
+        auto* button = new TabButton(tab, state, this);
+        connect(button, &QAbstractButton::clicked, this, [this, tab] { m_state.setTab(tab); });
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+        m_buttons[tab] = button;
+    }
+    connect(&state, &NotchState::tabChanged, this, [this] {
+        for (auto& [_, button] : m_buttons)
+            button->update();
+    });
+}
+
+QAbstractButton* TabBar::button(NotchTab tab) const {
+    auto it = m_buttons.find(tab);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+} // namespace kivro

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Kivro/Shell/NotchTab.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <map>
+
+namespace kivro {
+
+class NotchState;
+
+// The row of tab buttons in the expanded notch. A click selects its tab; the selected button is
+// bright over a lighter capsule. The edit tab has no button, so while it is selected none is marked.
+class TabBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabBar(NotchState& state, QWidget* parent = nullptr);
+
+    QAbstractButton* button(NotchTab tab) const;
+
+private:
+    NotchState& m_state;
+    std::map<NotchTab, QAbstractButton*> m_buttons;
+};
+
+} // namespace kivro

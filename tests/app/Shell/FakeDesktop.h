@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeHotKeys.h"
+#include "Kivro/Platform/fake/FakeKeyMonitor.h"
+#include "Kivro/Platform/fake/FakePointerMonitor.h"
+#include "Kivro/Platform/fake/FakeProductPaths.h"
+#include "Kivro/Platform/fake/FakeScreens.h"
+#include "Kivro/Platform/fake/FakeTrust.h"
+#include "Kivro/Platform/fake/FakeWindowSystem.h"
+
+#include <memory>
+
+namespace kivro::test {
+
+// One 1920 × 1080 display with no panels, as the test rig's.
+inline ScreenInfo mainDisplay() { return {1, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}; }
+
+// Every desktop service replaced by a fake the test drives; the raw pointers stay valid until the
+// next install.
+struct FakeDesktop {
+    FakeClock* clock = nullptr;
+    FakeScreens* screens = nullptr;
+    FakePointerMonitor* pointer = nullptr;
+    FakeWindowSystem* windows = nullptr;
+    FakeKeyMonitor* keys = nullptr;
+    FakeHotKeys* hotKeys = nullptr;
+    FakeTrust* trust = nullptr;
+
+    static FakeDesktop install(QList<ScreenInfo> displays = {mainDisplay()}) {
+        FakeDesktop d;
+        auto clock = std::make_unique<FakeClock>();
+        auto screens = std::make_unique<FakeScreens>(displays);
+        auto pointer = std::make_unique<FakePointerMonitor>();
+        auto windows = std::make_unique<FakeWindowSystem>();
+        auto keys = std::make_unique<FakeKeyMonitor>();
+        auto hotKeys = std::make_unique<FakeHotKeys>();
+        auto trust = std::make_unique<FakeTrust>();
+        d.clock = clock.get();
+        d.screens = screens.get();
+        d.pointer = pointer.get();
+        d.windows = windows.get();
+        d.keys = keys.get();
+        d.hotKeys = hotKeys.get();
+        d.trust = trust.get();
+        Platform::setClock(std::move(clock));
+        Platform::setScreens(std::move(screens));
+        Platform::setPointerMonitor(std::move(pointer));
+        Platform::setWindowSystem(std::move(windows));
+        Platform::setKeyMonitor(std::move(keys));
+        Platform::setHotKeys(std::move(hotKeys));
+        Platform::setTrust(std::move(trust));
+        return d;
+    }
+};
+
+} // namespace kivro::test

@@ -1,0 +1,173 @@
+#include "FakeDesktop.h"
+
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/KivroKey.h"
+#include "Kivro/Shell/Palette.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+using Event = KeyMonitor::Event;
+
+class KivroKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop = test::FakeDesktop::install();
+        HUDModel::shared().hideNow();
+        AppActions& actions = AppActions::shared();
+        actions = AppActions{};
+        actions.runWriteAction = [this] { ++writes; };
+        actions.beginEditSession = [this] { ++edits; };
+        actions.dictationIsRecording = [this] { return recording; };
+        actions.dictationIsLocked = [this] { return locked; };
+        actions.finishDictation = [this] {
+            ++finishes;
+            recording = false;
+        };
+    }
+    void TearDown() override { AppActions::shared() = AppActions{}; }
+
+    KivroKey& installed() {
+        key = std::make_unique<KivroKey>(settings);
+        key->apply();
+        return *key;
+    }
+    void send(Event event) { desktop.keys->send(event); }
+    void advance(double seconds) { desktop.clock->advance(seconds); }
+    void tap() {
+        send(Event::SpecialDown);
+        advance(0.08);
+        send(Event::SpecialUp);
+    }
+
+    test::FakeDesktop desktop;
+    Settings settings{test::testHome() / "settings.json"};
+    std::unique_ptr<KivroKey> key;
+    int writes = 0, edits = 0, finishes = 0;
+    bool recording = false, locked = false;
+};
+} // namespace
+
+TEST_F(KivroKeyTest, AQuickTapWritesOnceWhenTheDoubleTapWindowHasPassed) {
+    installed();
+    tap();
+    EXPECT_TRUE(key->isTicking());
+    advance(0.29);
+    EXPECT_EQ(writes, 0);
+    advance(0.05);
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(key->isTicking());
+    advance(2);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(edits, 0);
+}
+
+TEST_F(KivroKeyTest, ALetterDuringThePressCancelsTheGesture) {
+    installed();
+    send(Event::SpecialDown);
+    advance(0.1);
+    send(Event::OtherKey);
+    advance(0.1);
+    send(Event::SpecialUp);
+    advance(1);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(edits, 0);
+    EXPECT_FALSE(HUDModel::shared().current());
+}
+
+TEST_F(KivroKeyTest, ALetterRightAfterATapConfirmsItAtOnce) {
+    installed();
+    tap();
+    advance(0.1);
+    send(Event::OtherKey);
+    EXPECT_EQ(writes, 1);
+}
+
+TEST_F(KivroKeyTest, ADoubleTapStartsAnEditSession) {
+    installed();
+    tap();
+    advance(0.1);
+    tap();
+    advance(1);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(KivroKeyTest, AHoldShowsThatDictationNeedsASpeechEngine) {
+    installed();
+    send(Event::SpecialDown);
+    advance(0.5);
+    EXPECT_FALSE(key->isTicking());
+    ASSERT_TRUE(HUDModel::shared().current());
+    const HUDModel::HUD hud = *HUDModel::shared().current();
+    EXPECT_EQ(hud.symbol, "mic.slash.fill");
+    EXPECT_EQ(hud.label, QString("Needs speech engine"));
+    EXPECT_EQ(hud.tint, Palette::gold());
+    send(Event::OtherKey); // ignored while holding
+    send(Event::SpecialUp);
+    EXPECT_EQ(writes + edits + finishes, 0);
+    advance(2.5);
+    EXPECT_FALSE(HUDModel::shared().current());
+}
+
+TEST_F(KivroKeyTest, ARepeatedPressReportIsOnePress) {
+    installed();
+    send(Event::SpecialDown);
+    send(Event::SpecialDown);
+    advance(0.05);
+    send(Event::SpecialDown);
+    send(Event::SpecialUp);
+    send(Event::SpecialUp);
+    advance(0.4);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(edits, 0);
+}
+
+TEST_F(KivroKeyTest, WhileRecordingATapOrAPlainHoldsEndFinishesDictation) {
+    installed();
+    recording = true;
+    tap();
+    advance(0.4);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(writes, 0);
+
+    recording = true;
+    send(Event::SpecialDown);
+    advance(0.5);
+    send(Event::SpecialUp);
+    EXPECT_EQ(finishes, 2);
+
+    recording = true;
+    locked = true; // hands-free: the release leaves it running
+    send(Event::SpecialDown);
+    advance(0.5);
+    send(Event::SpecialUp);
+    EXPECT_EQ(finishes, 2);
+}
+
+TEST_F(KivroKeyTest, AppliesOnlyWhenOnAndAllowedAndInstallsOnce) {
+    settings.setBool("kivroKeyEnabled", false);
+    installed();
+    EXPECT_FALSE(key->isInstalled());
+    EXPECT_EQ(desktop.trust->inputChecks, 0); // the desktop is not asked while off
+
+    settings.setString("kivroKeyEnabled", "off"); // not a Boolean: counts as on
+    key->apply();
+    key->apply();
+    EXPECT_TRUE(key->isInstalled());
+    EXPECT_EQ(desktop.keys->installs, 1);
+
+    desktop.trust->input = false;
+    key->apply();
+    EXPECT_FALSE(key->isInstalled());
+    EXPECT_FALSE(desktop.keys->isInstalled());
+    tap();
+    advance(1);
+    EXPECT_EQ(writes, 0);
+}

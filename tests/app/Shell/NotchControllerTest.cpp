@@ -1,0 +1,266 @@
+#include "FakeDesktop.h"
+
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/NotchController.h"
+#include "Kivro/Shell/NotchPanel.h"
+#include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchView.h"
+#include "Kivro/Shell/NotchWindow.h"
+
+#include "TestEnv.h"
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+const ScreenInfo kSide{2, QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)};
+
+class KeyRecorder final : public QWidget {
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
+    }
+};
+
+class NotchControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { desktop = test::FakeDesktop::install({test::mainDisplay(), kSide}); }
+
+    NotchController& started() {
+        controller = std::make_unique<NotchController>(settings);
+        controller->start();
+        return *controller;
+    }
+    NotchWindow* window(std::uint32_t id) const {
+        auto it = controller->windows().find(id);
+        return it == controller->windows().end() ? nullptr : it->second.get();
+    }
+    void moveTo(QPointF at) { desktop.pointer->moveTo(at); }
+    void press(QPointF at) {
+        desktop.pointer->press(at);
+        desktop.pointer->release();
+    }
+    // A fast zigzag of `strokes` turns between `x` and `x + 40` at height `y`, 0.1 s apart.
+    void zigzag(double x, double y, int strokes) {
+        for (int i = 0; i <= strokes; ++i) {
+            moveTo(QPointF(i % 2 ? x + 40 : x, y));
+            desktop.clock->advance(0.1);
+        }
+    }
+
+    test::FakeDesktop desktop;
+    Settings settings{test::testHome() / "settings.json"};
+    std::unique_ptr<NotchController> controller;
+};
+} // namespace
+
+TEST_F(NotchControllerTest, OneNotchOnTheMainDisplayOrOnEveryDisplay) {
+    started();
+    ASSERT_EQ(controller->windows().size(), 1u);
+    ASSERT_NE(window(1), nullptr);
+    EXPECT_TRUE(window(1)->isVisible());
+
+    settings.setBool("notchAllDisplays", true);
+    ASSERT_EQ(controller->windows().size(), 2u);
+    // The side display's pill is centred on it, 30 below its top.
+    EXPECT_EQ(window(2)->panel().geometry(), QRect(2560 - 318, 30, 636, 262));
+
+    settings.setBool("notchAllDisplays", false);
+    EXPECT_EQ(controller->windows().size(), 1u);
+    EXPECT_EQ(window(2), nullptr);
+}
+
+TEST_F(NotchControllerTest, AllDisplaysIsReadLikeAnyStoredSwitch) {
+    settings.setString("notchAllDisplays", "YES");
+    started();
+    EXPECT_EQ(controller->windows().size(), 2u);
+    settings.setInt("notchAllDisplays", 0);
+    EXPECT_EQ(controller->windows().size(), 1u);
+}
+
+TEST_F(NotchControllerTest, DisablingClosesEveryNotchAndEnablingMakesThemAnew) {
+    started();
+    window(1)->open(NotchTab::chat, false);
+    settings.setBool("notchEnabled", false);
+    EXPECT_TRUE(controller->windows().empty());
+    settings.setBool("notchEnabled", true);
+    ASSERT_NE(window(1), nullptr);
+    EXPECT_FALSE(window(1)->state().expanded());
+    EXPECT_EQ(window(1)->state().tab(), NotchTab::home);
+}
+
+TEST_F(NotchControllerTest, OnlyNotchSettingsRebuild) {
+    started();
+    QSignalSpy rebuilt(controller.get(), &NotchController::rebuilt);
+    settings.setBool("petQuiet", true);
+    EXPECT_EQ(rebuilt.count(), 0);
+    settings.setBool("notchExpandOnHover", false);
+    EXPECT_EQ(rebuilt.count(), 1);
+    settings.setString("notchExpandOnHover", "no"); // not a Boolean: counts as on, a change again
+    EXPECT_EQ(rebuilt.count(), 2);
+}
+
+TEST_F(NotchControllerTest, ADisplayChangeMovesTheNotch) {
+    started();
+    desktop.screens->setScreens({{1, QRect(0, 0, 2560, 1440), QRect(0, 32, 2560, 1408)}}, std::nullopt);
+    // With no main display there is no notch.
+    EXPECT_TRUE(controller->windows().empty());
+    desktop.screens->setScreens({{1, QRect(0, 0, 2560, 1440), QRect(0, 32, 2560, 1408)}},
+                                ScreenInfo{1, QRect(0, 0, 2560, 1440), QRect(0, 32, 2560, 1408)});
+    // A 32-high top panel: the pill hangs 6 below it.
+    ASSERT_NE(window(1), nullptr);
+    EXPECT_EQ(window(1)->panel().geometry(), QRect(1280 - 318, 38, 636, 262));
+}
+
+TEST_F(NotchControllerTest, AFullScreenWindowHidesItsDisplaysNotchAfterTheCheck) {
+    settings.setBool("notchAllDisplays", true);
+    started();
+    window(1)->open(NotchTab::home, false);
+    desktop.windows->fullScreen = {test::mainDisplay().geometry};
+    desktop.windows->activateOther(5);
+    desktop.clock->advance(0.449);
+    EXPECT_TRUE(window(1)->isVisible());
+    desktop.clock->advance(0.002);
+    EXPECT_FALSE(window(1)->isVisible());
+    EXPECT_FALSE(window(1)->state().expanded());
+    EXPECT_TRUE(window(2)->isVisible());
+
+    desktop.windows->fullScreen.clear();
+    emit desktop.windows->desktopChanged();
+    desktop.clock->advance(0.45);
+    EXPECT_TRUE(window(1)->isVisible());
+}
+
+TEST_F(NotchControllerTest, EveryActivationGetsItsOwnCheck) {
+    started();
+    desktop.windows->activateOther(5);
+    desktop.clock->advance(0.3);
+    desktop.windows->fullScreen = {test::mainDisplay().geometry};
+    desktop.windows->activateOther(6);
+    desktop.clock->advance(0.16); // the first check runs now, not pushed back by the second
+    EXPECT_FALSE(window(1)->isVisible());
+}
+
+TEST_F(NotchControllerTest, AClickOutsideCollapsesEvenAStickyNotchAClickInsideDoesNot) {
+    started();
+    window(1)->open(NotchTab::clipboard, false);
+    press(QPointF(700, 200));
+    EXPECT_TRUE(window(1)->state().expanded());
+    press(QPointF(677, 200)); // within the 4-point slop
+    EXPECT_TRUE(window(1)->state().expanded());
+    press(QPointF(100, 700));
+    EXPECT_FALSE(window(1)->state().expanded());
+}
+
+TEST_F(NotchControllerTest, EscapeCollapsesAndIsTakenOnlyWhileANotchIsOpen) {
+    started();
+    KeyRecorder field;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&field, &escape);
+    EXPECT_EQ(field.escapes, 1);
+
+    window(1)->open(NotchTab::chat, false);
+    QCoreApplication::sendEvent(&field, &escape);
+    EXPECT_EQ(field.escapes, 1);
+    EXPECT_FALSE(window(1)->state().expanded());
+}
+
+TEST_F(NotchControllerTest, ShakingNearANotchMakesThePetReactOnce) {
+    started();
+    QSignalSpy shaken(controller.get(), &NotchController::shaken);
+    zigzag(940, 150, 8);
+    EXPECT_EQ(shaken.count(), 1);
+}
+
+TEST_F(NotchControllerTest, ShakingFarFromANotchDoesNothing) {
+    started();
+    QSignalSpy shaken(controller.get(), &NotchController::shaken);
+    zigzag(940, 900, 8);
+    EXPECT_EQ(shaken.count(), 0);
+}
+
+TEST_F(NotchControllerTest, ShakingWhileDraggingFilesAsksForTheBasketAtThePointer) {
+    started();
+    QSignalSpy shaken(controller.get(), &NotchController::shaken);
+    QSignalSpy basket(controller.get(), &NotchController::basketRequested);
+    desktop.pointer->press(QPointF(940, 600));
+    desktop.pointer->beginDrag();
+    zigzag(940, 600, 5);
+    ASSERT_EQ(basket.count(), 1);
+    EXPECT_EQ(basket.at(0).at(0).toPointF(), desktop.pointer->position());
+    EXPECT_EQ(shaken.count(), 0);
+}
+
+TEST_F(NotchControllerTest, TellsWhenThePointerComesNearAndGoesAwayOnce) {
+    started();
+    QSignalSpy near(controller.get(), &NotchController::cursorNearChanged);
+    moveTo(QPointF(960, 95)); // 35 below the pill
+    moveTo(QPointF(965, 96));
+    moveTo(QPointF(960, 400));
+    moveTo(QPointF(960, 500));
+    ASSERT_EQ(near.count(), 2);
+    EXPECT_TRUE(near.at(0).at(0).toBool());
+    EXPECT_FALSE(near.at(1).at(0).toBool());
+}
+
+TEST_F(NotchControllerTest, GazeIsTheClampedOffsetFromTheNotch) {
+    started();
+    QSignalSpy gaze(controller.get(), &NotchController::gazeChanged);
+    // 450 below the bottom of the 24-high bar at the notch's centre line: look 0, lookY 1.
+    moveTo(QPointF(959.5, 24 + 450 - 0.5));
+    ASSERT_EQ(gaze.count(), 1);
+    EXPECT_NEAR(gaze.at(0).at(0).toDouble(), 0, 1e-9);
+    EXPECT_NEAR(gaze.at(0).at(1).toDouble(), 1, 1e-9);
+    moveTo(QPointF(100, 0));
+    EXPECT_EQ(gaze.last().at(0).toDouble(), -1);
+}
+
+TEST_F(NotchControllerTest, ReleasingTheButtonOnlyEndsTheDrag) {
+    started();
+    QSignalSpy ended(controller.get(), &NotchController::dragEnded);
+    QSignalSpy gaze(controller.get(), &NotchController::gazeChanged);
+    desktop.pointer->release();
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(gaze.count(), 0);
+}
+
+TEST_F(NotchControllerTest, OpenPicksTheNotchUnderThePointerElseTheFirst) {
+    settings.setBool("notchAllDisplays", true);
+    started();
+    desktop.pointer->place(QPointF(2500, 500));
+    controller->open(NotchTab::shelf, false);
+    EXPECT_TRUE(window(2)->state().expanded());
+    EXPECT_FALSE(window(1)->state().expanded());
+    EXPECT_EQ(controller->anchorView(), &window(2)->view());
+
+    settings.setBool("notchAllDisplays", false);
+    controller->open(NotchTab::clipboard, true);
+    EXPECT_TRUE(window(1)->state().expanded());
+    EXPECT_EQ(window(1)->state().tab(), NotchTab::clipboard);
+
+    controller->collapseAll();
+    EXPECT_FALSE(window(1)->state().expanded());
+    EXPECT_EQ(controller->anchorView(), &window(1)->view());
+}
+
+TEST_F(NotchControllerTest, HoverExpandsThroughTheControllerAndHonoursTheSetting) {
+    started();
+    moveTo(QPointF(960, 45));
+    desktop.clock->advance(0.15);
+    EXPECT_TRUE(window(1)->state().expanded());
+    moveTo(QPointF(960, 700));
+    desktop.clock->advance(0.26);
+    EXPECT_FALSE(window(1)->state().expanded());
+
+    settings.setBool("notchExpandOnHover", false);
+    moveTo(QPointF(960, 45));
+    desktop.clock->advance(1);
+    EXPECT_FALSE(window(1)->state().expanded());
+}

@@ -1,0 +1,199 @@
+#include "FakeDesktop.h"
+
+#include "Kivro/Shell/NotchPanel.h"
+#include "Kivro/Shell/NotchSpace.h"
+#include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchWindow.h"
+#include "KivroCore/Notch/NotchGeometry.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+constexpr double kBottom = 1080;
+// On the 1920 × 1080 display the pill hangs from y 30 to 60 between x 884 and 1036; expanded it
+// spans x 680 to 1240 and y 30 to 252 (Qt coordinates).
+const QPointF kOnPill(960, 45);
+const QPointF kInExpandedOnly(700, 200);
+const QPointF kAway(960, 600);
+
+class NotchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop = test::FakeDesktop::install();
+        ScreenMetrics metrics;
+        metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
+        metrics.visibleFrame = metrics.frame;
+        window = std::make_unique<NotchWindow>(1);
+        window->state().setGeometry(NotchGeometry(metrics, 64));
+        window->place(kBottom);
+        window->orderFront();
+    }
+
+    void moveTo(QPointF at, bool dragging = false, bool expandOnHover = true) {
+        desktop.pointer->place(at);
+        window->mouseMoved(NotchSpace::fromQtPixel(at, kBottom), dragging, expandOnHover);
+    }
+    bool expanded() const { return window->state().expanded(); }
+    void advance(double seconds) { desktop.clock->advance(seconds); }
+
+    test::FakeDesktop desktop;
+    std::unique_ptr<NotchWindow> window;
+};
+} // namespace
+
+TEST_F(NotchWindowTest, PanelSitsOnItsCanvasAtTheTopCentre) {
+    EXPECT_EQ(window->panel().geometry(), QRect(642, 30, 636, 262));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(desktop.windows->prepared.contains(&window->panel()));
+    EXPECT_EQ(window->state().window(), window.get());
+}
+
+TEST_F(NotchWindowTest, ABriefHoverDoesNotExpandARestingOneDoes) {
+    moveTo(kOnPill);
+    advance(0.1);
+    moveTo(kAway);
+    advance(0.5);
+    EXPECT_FALSE(expanded());
+
+    moveTo(kOnPill);
+    advance(0.149);
+    EXPECT_FALSE(expanded());
+    advance(0.002);
+    EXPECT_TRUE(expanded());
+    EXPECT_FALSE(window->isSticky());
+}
+
+TEST_F(NotchWindowTest, WithHoverOffOnlyAFileDragExpandsAndSooner) {
+    moveTo(kOnPill, false, false);
+    advance(1);
+    EXPECT_FALSE(expanded());
+    EXPECT_FALSE(window->isHoverPending());
+
+    moveTo(kOnPill, true, false);
+    advance(0.059);
+    EXPECT_FALSE(expanded());
+    advance(0.002);
+    EXPECT_TRUE(expanded());
+}
+
+TEST_F(NotchWindowTest, AHoveredNotchCollapsesAfterThePointerStaysAway) {
+    moveTo(kOnPill);
+    advance(0.15);
+    ASSERT_TRUE(expanded());
+
+    moveTo(kInExpandedOnly); // still inside the expanded shape
+    advance(1);
+    EXPECT_TRUE(expanded());
+
+    moveTo(kAway);
+    advance(0.25);
+    moveTo(kInExpandedOnly); // back in time
+    advance(1);
+    EXPECT_TRUE(expanded());
+
+    moveTo(kAway);
+    advance(0.259);
+    EXPECT_TRUE(expanded());
+    advance(0.002);
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(NotchWindowTest, ADragOverTheNotchKeepsItOpenUntilTheNextMoveAway) {
+    moveTo(kOnPill);
+    advance(0.15);
+    window->state().setDropTargeted(true);
+    moveTo(kAway);
+    advance(0.3);
+    EXPECT_TRUE(expanded());
+    EXPECT_FALSE(window->isCollapsePending());
+
+    window->state().setDropTargeted(false);
+    moveTo(kAway);
+    advance(0.26);
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(NotchWindowTest, AnOpenedNotchIsStickyAndIgnoresThePointerLeaving) {
+    window->open(NotchTab::clipboard, false);
+    EXPECT_TRUE(expanded());
+    EXPECT_TRUE(window->isSticky());
+    EXPECT_EQ(window->state().tab(), NotchTab::clipboard);
+    moveTo(kAway);
+    advance(2);
+    EXPECT_TRUE(expanded());
+
+    window->open(std::nullopt, false);
+    EXPECT_EQ(window->state().tab(), NotchTab::clipboard);
+
+    window->collapse();
+    EXPECT_FALSE(expanded());
+    EXPECT_FALSE(window->isSticky());
+
+    window->toggle();
+    EXPECT_TRUE(expanded());
+    EXPECT_TRUE(window->isSticky());
+    window->toggle();
+    EXPECT_FALSE(expanded());
+    EXPECT_FALSE(window->isSticky());
+}
+
+TEST_F(NotchWindowTest, ExpandingAnExpandedNotchChangesNothing) {
+    moveTo(kOnPill);
+    advance(0.15);
+    ASSERT_TRUE(expanded());
+    window->setExpanded(true);
+    EXPECT_FALSE(window->isSticky());
+
+    window->open(std::nullopt, false);
+    window->setExpanded(true);
+    EXPECT_TRUE(window->isSticky());
+}
+
+TEST_F(NotchWindowTest, CollapsingGivesTheKeyboardBackToTheWindowThatHadIt) {
+    desktop.windows->activateOther(77);
+    window->open(NotchTab::clipboard, true);
+    EXPECT_TRUE(desktop.windows->isPanelFocused(&window->panel()));
+    window->collapse();
+    EXPECT_EQ(desktop.windows->activations, QList<WindowSystem::WindowId>{77});
+    EXPECT_EQ(desktop.windows->active, 77u);
+}
+
+TEST_F(NotchWindowTest, ACollapseAfterAnotherWindowTookTheKeyboardActivatesNothing) {
+    desktop.windows->activateOther(77);
+    window->open(NotchTab::clipboard, true);
+    desktop.windows->activateOther(88);
+    window->collapse();
+    EXPECT_TRUE(desktop.windows->activations.isEmpty());
+    EXPECT_EQ(desktop.windows->active, 88u);
+}
+
+TEST_F(NotchWindowTest, TheInputRegionFollowsTheShapeWithItsSlop) {
+    // Collapsed: x 884 to 1036 and y 30 to 60 grown by 4, relative to the panel at (642, 30).
+    EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(238, -4, 160, 38));
+    window->open(std::nullopt, false);
+    EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(34, -4, 568, 230));
+}
+
+TEST_F(NotchWindowTest, AHiddenNotchIgnoresThePointer) {
+    window->orderOut();
+    moveTo(kOnPill);
+    EXPECT_FALSE(window->isHoverPending());
+    advance(1);
+    EXPECT_FALSE(expanded());
+    // Opening it shows it again.
+    window->open(NotchTab::home, false);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(expanded());
+}
+
+TEST_F(NotchWindowTest, ClosingCancelsPendingWork) {
+    moveTo(kOnPill);
+    ASSERT_TRUE(window->isHoverPending());
+    window->close();
+    EXPECT_FALSE(window->isHoverPending());
+    advance(1);
+    EXPECT_FALSE(expanded());
+    EXPECT_FALSE(window->isVisible());
+}

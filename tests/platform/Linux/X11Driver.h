@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+
+namespace kivro::test {
+
+// Keysyms the tests press.
+namespace keysym {
+constexpr std::uint32_t altR = 0xffea, controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, superL = 0xffeb;
+constexpr std::uint32_t space = 0x20, a = 0x61, g = 0x67, numLock = 0xff7f;
+} // namespace keysym
+
+// A second client of the session's display that types and moves the pointer through XTest, as
+// a user would, and can hold grabs of its own.
+class X11Driver {
+public:
+    X11Driver() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+    }
+    ~X11Driver() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+    X11Driver(const X11Driver&) = delete;
+    X11Driver& operator=(const X11Driver&) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(m_connection); }
+    xcb_connection_t* connection() const { return m_connection; }
+
+    std::uint8_t keycode(std::uint32_t sym) const {
+        std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(m_symbols, sym),
+                                                                   &std::free);
+        return codes ? codes.get()[0] : 0;
+    }
+    void key(std::uint32_t sym, bool press) {
+        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(sym), XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    void tap(std::uint32_t sym) {
+        key(sym, true);
+        key(sym, false);
+    }
+    // Holds `modifiers`, taps `sym`, lets go.
+    void chord(std::initializer_list<std::uint32_t> modifiers, std::uint32_t sym) {
+        for (auto m : modifiers)
+            key(m, true);
+        tap(sym);
+        for (auto m : modifiers)
+            key(m, false);
+    }
+    void move(int x, int y) {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        sync();
+    }
+    void button(bool press) {
+        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+        sync();
+    }
+    void click(int x, int y) {
+        move(x, y);
+        button(true);
+        button(false);
+    }
+    // Grabs a chord for this client, as another program holding a shortcut would.
+    bool grab(std::uint16_t modifiers, std::uint32_t sym) {
+        auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode(sym), XCB_GRAB_MODE_ASYNC,
+                                           XCB_GRAB_MODE_ASYNC);
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(m_connection, cookie),
+                                                                         &std::free);
+        return !error;
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    xcb_key_symbols_t* m_symbols;
+};
+
+// Runs the event loop until `done` holds or `ms` pass.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return done();
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// A full-screen window of another program; gone with this object.
+class FullScreenClient {
+public:
+    FullScreenClient() {
+        m_process.start(KIVRO_FULLSCREEN_WINDOW, {});
+        m_process.waitForReadyRead(5000);
+    }
+    ~FullScreenClient() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace kivro::test
