@@ -1,5 +1,7 @@
 #include "Kivro/Shell/NotchPanel.h"
 
+#include <QWindow>
+
 namespace kivro {
 
 NotchPanel::NotchPanel(QWidget* parent)
@@ -11,6 +13,22 @@ NotchPanel::NotchPanel(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Kivro"));
     setGeometry(0, 0, 10, 10);
+}
+
+bool NotchPanel::event(QEvent* event) {
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+        if (QWindow* window = windowHandle(); window && !m_watchingWindow) {
+            window->installEventFilter(this);
+            m_watchingWindow = true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool NotchPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        emit exposed();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotchPanel::enterEvent(QEnterEvent* event) {

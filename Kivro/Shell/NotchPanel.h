@@ -14,10 +14,17 @@ public:
 
 signals:
     void pointerCrossed();
+    // The window is on screen: mapped and framed by the window manager.
+    void exposed();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_watchingWindow = false;
 };
 
 } // namespace kivro

@@ -20,6 +20,8 @@ NotchWindow::NotchWindow(std::uint32_t displayID, QObject* parent)
     m_view = new NotchView(*m_state, m_panel.get());
     layout->addWidget(m_view);
     m_state->setWindow(this);
+    // A window manager may take the input shape along only once it has framed the window.
+    connect(m_panel.get(), &NotchPanel::exposed, this, &NotchWindow::updateInputRegion);
 }
 
 NotchWindow::~NotchWindow() { close(); }
@@ -119,9 +121,10 @@ void NotchWindow::place(double primaryBottom) {
 
 void NotchWindow::orderFront() {
     Platform::windowSystem().preparePanel(m_panel.get());
+    // Before the window is mapped, so the window manager takes the shape along when it frames it.
+    updateInputRegion();
     m_panel->show();
     m_panel->raise();
-    updateInputRegion();
 }
 
 void NotchWindow::orderOut() { m_panel->hide(); }

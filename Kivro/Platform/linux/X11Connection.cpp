@@ -1,5 +1,6 @@
 #include "Kivro/Platform/linux/X11Connection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 #include <xcb/xcb_keysyms.h>
@@ -59,6 +60,10 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screenNumber) : m
 
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11Connection::readEvents);
+    // A round trip reads whatever events came before its reply into xcb's queue, where the socket
+    // notifier never sees them: hand them on before the event loop sleeps.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &X11Connection::dispatchPending);
 }
 
 X11Connection::~X11Connection() {

@@ -111,6 +111,7 @@ void X11WindowSystem::setInputRegion(QWidget* panel, const QRegion& region) {
     xcb_connection_t* c = qtConnection();
     if (!c)
         return;
+    panel->winId();
     const double ratio = panel->devicePixelRatioF();
     std::vector<xcb_rectangle_t> rects;
     for (const QRect& r : region) {
@@ -164,9 +165,18 @@ bool X11WindowSystem::isOurs(xcb_window_t window) const {
     return false;
 }
 
+bool X11WindowSystem::exists(xcb_window_t window) const {
+    X11Connection* x = X11Connection::shared();
+    auto attributes = reply(xcb_get_window_attributes_reply(
+        x->connection(), xcb_get_window_attributes(x->connection(), window), nullptr));
+    x->dispatchPendingSoon();
+    return attributes != nullptr;
+}
+
 std::optional<WindowSystem::WindowId> X11WindowSystem::activeWindow() const {
+    // Some window managers leave a closed window named as the active one.
     const xcb_window_t window = rawActiveWindow();
-    if (!window || isOurs(window))
+    if (!window || !exists(window) || isOurs(window))
         return std::nullopt;
     return window;
 }
@@ -183,10 +193,7 @@ bool X11WindowSystem::activate(WindowId id) {
     if (!x)
         return false;
     const auto window = static_cast<xcb_window_t>(id);
-    auto attributes = reply(xcb_get_window_attributes_reply(
-        x->connection(), xcb_get_window_attributes(x->connection(), window), nullptr));
-    x->dispatchPendingSoon();
-    if (!attributes)
+    if (!exists(window))
         return false;
     requestActivation(window);
     return true;
@@ -234,14 +241,13 @@ bool X11WindowSystem::isFullScreenOn(const QRect& screen) const {
 void X11WindowSystem::watchActiveWindow() {
     X11Connection* x = X11Connection::shared();
     const xcb_window_t active = rawActiveWindow();
-    if (active == m_watched)
-        return;
     // Our interest in the old window's properties ends; its full-screen changes no longer matter.
-    if (m_watched) {
+    if (m_watched && m_watched != active) {
         const std::uint32_t none = 0;
         xcb_change_window_attributes(x->connection(), m_watched, XCB_CW_EVENT_MASK, &none);
     }
     m_watched = active;
+    // Selected again even for the same id: a new program's window can carry the id of a closed one.
     if (m_watched) {
         // Its state changes (full screen on or off) and its end (the program quit, the window
         // closed), which the window manager may not follow with a new active window.

@@ -29,6 +29,7 @@ private:
     void handle(const xcb_generic_event_t* event);
     xcb_window_t rawActiveWindow() const;
     bool isOurs(xcb_window_t window) const;
+    bool exists(xcb_window_t window) const;
     void watchActiveWindow();
     void requestActivation(xcb_window_t window) const;
 

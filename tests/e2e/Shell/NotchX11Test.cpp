@@ -2,6 +2,7 @@
 
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Platform/linux/X11Connection.h"
+#include "Kivro/Platform/linux/X11WindowSystem.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HotKey.h"
 #include "Kivro/Shell/KivroKey.h"
@@ -25,6 +26,7 @@ class NotchOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(driver.ok());
+        ASSERT_TRUE(driver.waitForWindowManager());
         driver.move(960, 800);
         controller = std::make_unique<NotchController>(settings);
         controller->start();
@@ -105,6 +107,31 @@ TEST_F(NotchOnX11, AFullScreenProgramHidesTheNotchUntilItIsGone) {
         ASSERT_TRUE(waitUntil([&] { return !window->panel().isVisible(); }, 5000));
     }
     EXPECT_TRUE(waitUntil([&] { return window->panel().isVisible(); }, 5000));
+}
+
+TEST_F(NotchOnX11, TakesTheKeyboardOnlyWhenAskedAndGivesItBack) {
+    X11WindowSystem& windows = static_cast<X11WindowSystem&>(Platform::windowSystem());
+    FullScreenClient other(true);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto active = windows.activeWindow();
+            return active && driver.pidOf(static_cast<xcb_window_t>(*active)) == other.pid();
+        },
+        5000));
+    const auto previous = *windows.activeWindow();
+
+    // Hovering open does not take the keyboard.
+    driver.move(960, 45);
+    ASSERT_TRUE(waitUntil([&] { return expanded(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(windows.activeWindow(), previous);
+    driver.move(960, 700);
+    ASSERT_TRUE(waitUntil([&] { return !expanded(); }));
+
+    controller->open(NotchTab::clipboard, true);
+    ASSERT_TRUE(waitUntil([&] { return windows.isPanelFocused(&window->panel()); }, 5000));
+    controller->collapseAll();
+    EXPECT_TRUE(waitUntil([&] { return windows.activeWindow() == previous; }, 5000));
 }
 
 TEST_F(KeyOnX11, ARightAltTapIsATap) {

@@ -87,6 +87,36 @@ public:
                                                                          &std::free);
         return !error;
     }
+    // Waits until a window manager runs on the display (the rig starts it alongside the tests).
+    bool waitForWindowManager(int ms = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+        bool found = false;
+        while (!found && timer.elapsed() < ms) {
+            auto* r = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = r && xcb_get_property_value_length(r) == 4;
+            std::free(r);
+            if (!found)
+                QTest::qWait(50);
+        }
+        std::free(atom);
+        return found;
+    }
+    // The process id a window names as its owner, or 0.
+    std::uint32_t pidOf(xcb_window_t window) {
+        auto* atom = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 11, "_NET_WM_PID"), nullptr);
+        auto* r = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::uint32_t pid = 0;
+        if (r && xcb_get_property_value_length(r) == 4)
+            pid = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
+        std::free(r);
+        std::free(atom);
+        return pid;
+    }
     void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
 private:
@@ -107,11 +137,11 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
     return true;
 }
 
-// A full-screen window of another program; gone with this object.
+// A full-screen (or ordinary) window of another program; gone with this object.
 class FullScreenClient {
 public:
-    FullScreenClient() {
-        m_process.start(KIVRO_FULLSCREEN_WINDOW, {});
+    explicit FullScreenClient(bool windowed = false) {
+        m_process.start(KIVRO_FULLSCREEN_WINDOW, windowed ? QStringList{"--windowed"} : QStringList{});
         m_process.waitForReadyRead(5000);
     }
     ~FullScreenClient() {
@@ -120,6 +150,8 @@ public:
             m_process.kill();
         m_process.waitForFinished(3000);
     }
+
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -41,6 +41,7 @@ std::uint32_t cardinal(xcb_connection_t* c, xcb_window_t window, const char* nam
 } // namespace
 
 TEST(X11WindowSystem, SeesAnotherProgramsFullScreenWindowOnItsDisplay) {
+    ASSERT_TRUE(X11Driver().waitForWindowManager());
     X11WindowSystem windows;
     QSignalSpy activated(&windows, &WindowSystem::activeWindowChanged);
     {
@@ -54,6 +55,7 @@ TEST(X11WindowSystem, SeesAnotherProgramsFullScreenWindowOnItsDisplay) {
 }
 
 TEST(X11WindowSystem, OurOwnFullScreenWindowDoesNotCount) {
+    ASSERT_TRUE(X11Driver().waitForWindowManager());
     X11WindowSystem windows;
     QWidget own;
     own.showFullScreen();
@@ -66,6 +68,7 @@ TEST(X11WindowSystem, OurOwnFullScreenWindowDoesNotCount) {
 
 TEST(X11WindowSystem, APanelIsOnEveryDesktopAndTakesInputOnlyInItsRegion) {
     X11Driver driver;
+    ASSERT_TRUE(driver.waitForWindowManager());
     X11WindowSystem windows;
     NotchPanel panel;
     panel.setGeometry(600, 40, 300, 200);

@@ -1,5 +1,6 @@
-// Maps one window that asks the window manager for full screen, names itself with its process id,
-// prints "mapped" and then lives until it is killed or its standard input closes.
+// Maps one window that asks the window manager for full screen (an ordinary window with
+// "--windowed"), names itself with its process id, prints "mapped" and then lives until it is
+// killed or its standard input closes.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -19,7 +20,8 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
 }
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool windowed = argc > 1 && std::strcmp(argv[1], "--windowed") == 0;
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c)) {
@@ -33,11 +35,13 @@ int main() {
 
     const xcb_window_t window = xcb_generate_id(c);
     const uint32_t values[] = {screen->black_pixel};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 400, 300, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 400, 400, 300, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-    const xcb_atom_t fullScreen = intern(c, "_NET_WM_STATE_FULLSCREEN");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
-                        &fullScreen);
+    if (!windowed) {
+        const xcb_atom_t fullScreen = intern(c, "_NET_WM_STATE_FULLSCREEN");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                            &fullScreen);
+    }
     const uint32_t pid = static_cast<uint32_t>(::getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     const char wmClass[] = "fullscreen\0Fullscreen";
