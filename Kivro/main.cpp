@@ -1,3 +1,5 @@
 #include "Kivro/Shell/KivroApp.h"
 
-int main(int argc, char** argv) { return kivro::KivroApp::main(argc, argv); }
+int main(int argc, char** argv) {
+    return kivro::KivroApp::main(argc, argv);
+}

@@ -19,6 +19,8 @@ Clock& clock() {
     return *slot();
 }
 
-void setClock(std::unique_ptr<Clock> clock) { slot() = std::move(clock); }
+void setClock(std::unique_ptr<Clock> clock) {
+    slot() = std::move(clock);
+}
 
 } // namespace kivro::Platform

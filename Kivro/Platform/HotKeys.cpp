@@ -19,6 +19,8 @@ HotKeys& hotKeys() {
     return *slot();
 }
 
-void setHotKeys(std::unique_ptr<HotKeys> value) { slot() = std::move(value); }
+void setHotKeys(std::unique_ptr<HotKeys> value) {
+    slot() = std::move(value);
+}
 
 } // namespace kivro::Platform

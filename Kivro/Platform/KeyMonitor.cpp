@@ -19,6 +19,8 @@ KeyMonitor& keyMonitor() {
     return *slot();
 }
 
-void setKeyMonitor(std::unique_ptr<KeyMonitor> value) { slot() = std::move(value); }
+void setKeyMonitor(std::unique_ptr<KeyMonitor> value) {
+    slot() = std::move(value);
+}
 
 } // namespace kivro::Platform

@@ -19,6 +19,8 @@ PointerMonitor& pointerMonitor() {
     return *slot();
 }
 
-void setPointerMonitor(std::unique_ptr<PointerMonitor> value) { slot() = std::move(value); }
+void setPointerMonitor(std::unique_ptr<PointerMonitor> value) {
+    slot() = std::move(value);
+}
 
 } // namespace kivro::Platform

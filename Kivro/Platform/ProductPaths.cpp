@@ -35,7 +35,9 @@ ProductPaths& productPaths() {
     return *slot();
 }
 
-void setProductPaths(std::unique_ptr<ProductPaths> paths) { slot() = std::move(paths); }
+void setProductPaths(std::unique_ptr<ProductPaths> paths) {
+    slot() = std::move(paths);
+}
 
 } // namespace Platform
 } // namespace kivro

@@ -19,6 +19,8 @@ Screens& screens() {
     return *slot();
 }
 
-void setScreens(std::unique_ptr<Screens> screens) { slot() = std::move(screens); }
+void setScreens(std::unique_ptr<Screens> screens) {
+    slot() = std::move(screens);
+}
 
 } // namespace kivro::Platform

@@ -19,6 +19,8 @@ Trust& trust() {
     return *slot();
 }
 
-void setTrust(std::unique_ptr<Trust> trust) { slot() = std::move(trust); }
+void setTrust(std::unique_ptr<Trust> trust) {
+    slot() = std::move(trust);
+}
 
 } // namespace kivro::Platform

@@ -19,6 +19,8 @@ WindowSystem& windowSystem() {
     return *slot();
 }
 
-void setWindowSystem(std::unique_ptr<WindowSystem> value) { slot() = std::move(value); }
+void setWindowSystem(std::unique_ptr<WindowSystem> value) {
+    slot() = std::move(value);
+}
 
 } // namespace kivro::Platform

@@ -75,6 +75,8 @@ void SettingsWindow::show() {
     window->activateWindow();
 }
 
-QWidget* SettingsWindow::window() { return slot(); }
+QWidget* SettingsWindow::window() {
+    return slot();
+}
 
 } // namespace kivro

@@ -78,7 +78,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     return steps;
 }
 
-std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() { return {}; }
+std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
+    return {};
+}
 
 bool AppDelegate::wantsWelcomeTour(const QStringList& arguments, const Settings& settings) {
     if (CommandLine::parse(arguments, QDir::currentPath()).skipsWelcomeTour())

@@ -33,7 +33,8 @@ void HotKey::installHandler() {
     });
 }
 
-std::unique_ptr<HotKey> HotKey::create(const KeyChord& chord, std::uint32_t id, std::function<void()> action) {
+std::unique_ptr<HotKey> HotKey::create(const KeyChord& chord, std::uint32_t id,
+                                       std::function<void()> action) {
     installHandler();
     if (!Platform::hotKeys().grab(chord, id))
         return nullptr;

@@ -19,7 +19,8 @@ public:
 
     // The registered hot key, or null when the chord cannot be had (the action is then not kept).
     // A later hot key with the same id replaces the earlier one's action.
-    static std::unique_ptr<HotKey> create(const KeyChord& chord, std::uint32_t id, std::function<void()> action);
+    static std::unique_ptr<HotKey> create(const KeyChord& chord, std::uint32_t id,
+                                          std::function<void()> action);
 
     std::uint32_t id() const { return m_id; }
 

@@ -10,7 +10,8 @@
 
 namespace kivro {
 
-IconButton::IconButton(const QString& symbol, const QString& help, double size, const QColor& tint, QWidget* parent)
+IconButton::IconButton(const QString& symbol, const QString& help, double size, const QColor& tint,
+                       QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol), m_size(size), m_tint(tint) {
     if (!help.isEmpty())
         setToolTip(help);
@@ -19,7 +20,9 @@ IconButton::IconButton(const QString& symbol, const QString& help, double size, 
     setFixedSize(sizeHint());
 }
 
-QColor IconButton::glyphColor() const { return m_hovering ? Palette::text() : m_tint; }
+QColor IconButton::glyphColor() const {
+    return m_hovering ? Palette::text() : m_tint;
+}
 
 QRectF IconButton::circle() const {
     const QRectF frame(0, 0, m_size * 2.4, m_size * 2.1);

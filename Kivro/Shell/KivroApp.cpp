@@ -18,7 +18,9 @@
 namespace kivro {
 
 namespace {
-void say(const QString& text) { std::fprintf(stderr, "Kivro: %s\n", qUtf8Printable(text)); }
+void say(const QString& text) {
+    std::fprintf(stderr, "Kivro: %s\n", qUtf8Printable(text));
+}
 } // namespace
 
 KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
@@ -56,7 +58,8 @@ int KivroApp::main(int argc, char** argv) {
         say(QStringLiteral("another Kivro is running but did not answer (%1)").arg(instance.error()));
         return 1;
     case SingleInstance::Outcome::Unguarded:
-        say(QStringLiteral("cannot check for another running Kivro (%1); starting anyway").arg(instance.error()));
+        say(QStringLiteral("cannot check for another running Kivro (%1); starting anyway")
+                .arg(instance.error()));
         break;
     case SingleInstance::Outcome::Primary:
         break;
@@ -68,7 +71,8 @@ int KivroApp::main(int argc, char** argv) {
                 .arg(QString::fromStdString(productFolder.string()), QString::fromStdString(*failed)));
 
     KivroApp kivro(arguments);
-    QObject::connect(&instance, &SingleInstance::filesReceived, &kivro.delegate(), &AppDelegate::applicationOpen);
+    QObject::connect(&instance, &SingleInstance::filesReceived, &kivro.delegate(),
+                     &AppDelegate::applicationOpen);
     kivro.start(commandLine.files);
     return QApplication::exec();
 }

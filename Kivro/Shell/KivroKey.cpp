@@ -15,9 +15,13 @@ KivroKey& KivroKey::shared() {
 
 KivroKey::KivroKey(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
 
-KivroKey::~KivroKey() { remove(); }
+KivroKey::~KivroKey() {
+    remove();
+}
 
-bool KivroKey::enabled(const Settings& settings) { return settings.store().boolValue("kivroKeyEnabled").value_or(true); }
+bool KivroKey::enabled(const Settings& settings) {
+    return settings.store().boolValue("kivroKeyEnabled").value_or(true);
+}
 
 void KivroKey::apply() {
     // The desktop is asked only when the feature is on.
@@ -81,8 +85,8 @@ void KivroKey::dispatch(std::optional<KivroKeyAction> action) {
     const bool recording = actions.dictationIsRecording && actions.dictationIsRecording();
     switch (action->kind()) {
     case KivroKeyAction::Kind::holdBegan:
-        HUDModel::shared().show({QStringLiteral("mic.slash.fill"), std::nullopt, QStringLiteral("Needs speech engine"),
-                                 Palette::gold()},
+        HUDModel::shared().show({QStringLiteral("mic.slash.fill"), std::nullopt,
+                                 QStringLiteral("Needs speech engine"), Palette::gold()},
                                 kHudSeconds);
         break;
     case KivroKeyAction::Kind::tap:
@@ -98,7 +102,8 @@ void KivroKey::dispatch(std::optional<KivroKeyAction> action) {
             actions.beginEditSession();
         break;
     case KivroKeyAction::Kind::holdEnded:
-        if (recording && !(actions.dictationIsLocked && actions.dictationIsLocked()) && actions.finishDictation)
+        if (recording && !(actions.dictationIsLocked && actions.dictationIsLocked()) &&
+            actions.finishDictation)
             actions.finishDictation();
         break;
     case KivroKeyAction::Kind::cancelled:

@@ -54,8 +54,7 @@ bool MenuBarMenu::install() {
     m_tray->show();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         return true;
-    std::fputs("Kivro: this desktop has no system tray; the tray menu is not shown\n",
-               stderr);
+    std::fputs("Kivro: this desktop has no system tray; the tray menu is not shown\n", stderr);
     return false;
 }
 
@@ -65,11 +64,15 @@ void MenuBarMenu::rebuild() {
     std::vector<std::vector<Item>> groups(3);
     groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
                          [] { NotchController::shared().open(NotchTab::clipboard, true); }});
-    groups[1].push_back({QStringLiteral("Open Shelf"), [] { NotchController::shared().open(NotchTab::shelf, false); }});
+    groups[1].push_back(
+        {QStringLiteral("Open Shelf"), [] { NotchController::shared().open(NotchTab::shelf, false); }});
     if (actions.showWelcomeTour)
-        groups[2].push_back({QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
-    groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); }, QKeySequence(Qt::CTRL | Qt::Key_Comma)});
-    groups[2].push_back({QStringLiteral("Quit Kivro"), [] { QCoreApplication::quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)});
+        groups[2].push_back(
+            {QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
+    groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); },
+                         QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    groups[2].push_back(
+        {QStringLiteral("Quit Kivro"), [] { QCoreApplication::quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     bool first = true;
     for (const auto& group : groups) {

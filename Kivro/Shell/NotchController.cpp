@@ -76,7 +76,8 @@ void NotchController::start() {
         m_applied = Options::read(m_settings);
         rebuild(*m_applied);
     });
-    connect(&Platform::windowSystem(), &WindowSystem::desktopChanged, this, &NotchController::scheduleFullScreenCheck);
+    connect(&Platform::windowSystem(), &WindowSystem::desktopChanged, this,
+            &NotchController::scheduleFullScreenCheck);
     connect(&Platform::windowSystem(), &WindowSystem::activeWindowChanged, this,
             &NotchController::scheduleFullScreenCheck);
     installMonitors();
@@ -102,8 +103,9 @@ void NotchController::installMonitors() {
 bool NotchController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Escape belongs to the notch only while one is open; dialogs and fields keep it otherwise.
-        const bool anyExpanded = std::any_of(m_windows.begin(), m_windows.end(),
-                                             [](const auto& entry) { return entry.second->state().expanded(); });
+        const bool anyExpanded = std::any_of(m_windows.begin(), m_windows.end(), [](const auto& entry) {
+            return entry.second->state().expanded();
+        });
         if (anyExpanded) {
             collapseAll();
             return true;
@@ -148,7 +150,8 @@ void NotchController::rebuild(const Options& options) {
         auto& window = m_windows[*target.id];
         if (!window) {
             window = std::make_unique<NotchWindow>(*target.id);
-            connect(&window->panel(), &NotchPanel::pointerCrossed, this, [this] { handle(PointerMonitor::Event::Moved); });
+            connect(&window->panel(), &NotchPanel::pointerCrossed, this,
+                    [this] { handle(PointerMonitor::Event::Moved); });
         }
         ScreenMetrics metrics;
         metrics.frame = NotchSpace::fromQt(QRectF(target.geometry), m_primaryBottom);

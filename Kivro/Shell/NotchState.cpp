@@ -34,8 +34,12 @@ void NotchState::setTab(NotchTab tab) {
     emit tabChanged(tab);
 }
 
-NotchWindow* NotchState::window() const { return m_window; }
+NotchWindow* NotchState::window() const {
+    return m_window;
+}
 
-void NotchState::setWindow(NotchWindow* window) { m_window = window; }
+void NotchState::setWindow(NotchWindow* window) {
+    m_window = window;
+}
 
 } // namespace kivro

@@ -4,13 +4,20 @@ namespace kivro {
 
 QString toString(NotchTab tab) {
     switch (tab) {
-    case NotchTab::home: return QStringLiteral("home");
-    case NotchTab::chat: return QStringLiteral("chat");
-    case NotchTab::shelf: return QStringLiteral("shelf");
-    case NotchTab::clipboard: return QStringLiteral("clipboard");
-    case NotchTab::agents: return QStringLiteral("agents");
-    case NotchTab::tools: return QStringLiteral("tools");
-    case NotchTab::edit: return QStringLiteral("edit");
+    case NotchTab::home:
+        return QStringLiteral("home");
+    case NotchTab::chat:
+        return QStringLiteral("chat");
+    case NotchTab::shelf:
+        return QStringLiteral("shelf");
+    case NotchTab::clipboard:
+        return QStringLiteral("clipboard");
+    case NotchTab::agents:
+        return QStringLiteral("agents");
+    case NotchTab::tools:
+        return QStringLiteral("tools");
+    case NotchTab::edit:
+        return QStringLiteral("edit");
     }
     return {};
 }
@@ -24,8 +31,9 @@ std::optional<NotchTab> notchTabFromString(const QString& raw) {
 }
 
 const std::vector<NotchTab>& allNotchTabs() {
-    static const std::vector<NotchTab> tabs = {NotchTab::home,      NotchTab::chat,   NotchTab::shelf, NotchTab::clipboard,
-                                               NotchTab::agents,    NotchTab::tools,  NotchTab::edit};
+    static const std::vector<NotchTab> tabs = {NotchTab::home,      NotchTab::chat,   NotchTab::shelf,
+                                               NotchTab::clipboard, NotchTab::agents, NotchTab::tools,
+                                               NotchTab::edit};
     return tabs;
 }
 

@@ -25,7 +25,9 @@ constexpr double kNotchedRadius = 12;
 constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
 
-QSizeF toQt(Size s) { return QSizeF(s.width, s.height); }
+QSizeF toQt(Size s) {
+    return QSizeF(s.width, s.height);
+}
 } // namespace
 
 NotchView::NotchView(NotchState& state, QWidget* parent)
@@ -57,7 +59,8 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     }
     auto selectPage = [this] {
         const auto& tabs = allNotchTabs();
-        m_pages->setCurrentIndex(static_cast<int>(std::find(tabs.begin(), tabs.end(), m_state.tab()) - tabs.begin()));
+        m_pages->setCurrentIndex(
+            static_cast<int>(std::find(tabs.begin(), tabs.end(), m_state.tab()) - tabs.begin()));
     };
     selectPage();
     connect(&state, &NotchState::tabChanged, this, selectPage);
@@ -82,7 +85,9 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     showContent(false);
 }
 
-bool NotchView::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+bool NotchView::isAnimating() const {
+    return m_animation->state() == QAbstractAnimation::Running;
+}
 
 QRectF NotchView::shapeRect(double progress) const {
     const NotchGeometry& g = m_state.geometry();
@@ -138,8 +143,8 @@ void NotchView::layoutContent() {
     QRectF band(shape.left() + inset + leading, shape.top(), shape.width() - 2 * inset - 2 * leading,
                 g.headerHeight());
     m_band->setGeometry(band.toAlignedRect());
-    const QRectF page(shape.left() + inset + 16, shape.top() + g.headerHeight() + 8, shape.width() - 2 * inset - 32,
-                      shape.height() - g.headerHeight() - 8 - 14);
+    const QRectF page(shape.left() + inset + 16, shape.top() + g.headerHeight() + 8,
+                      shape.width() - 2 * inset - 32, shape.height() - g.headerHeight() - 8 - 14);
     m_pages->setGeometry(page.toAlignedRect());
 }
 
@@ -178,7 +183,8 @@ void NotchView::paintEvent(QPaintEvent*) {
             QPainterPathStroker stroker;
             stroker.setWidth(spread * 2);
             stroker.setJoinStyle(Qt::RoundJoin);
-            painter.fillPath(stroker.createStroke(dropped).united(dropped), QColor(0, 0, 0, static_cast<int>(255 * strength / 3)));
+            painter.fillPath(stroker.createStroke(dropped).united(dropped),
+                             QColor(0, 0, 0, static_cast<int>(255 * strength / 3)));
         }
     }
     painter.fillPath(outline, Qt::black);

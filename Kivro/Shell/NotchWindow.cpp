@@ -24,9 +24,13 @@ NotchWindow::NotchWindow(std::uint32_t displayID, QObject* parent)
     connect(m_panel.get(), &NotchPanel::exposed, this, &NotchWindow::updateInputRegion);
 }
 
-NotchWindow::~NotchWindow() { close(); }
+NotchWindow::~NotchWindow() {
+    close();
+}
 
-bool NotchWindow::isVisible() const { return m_panel->isVisible(); }
+bool NotchWindow::isVisible() const {
+    return m_panel->isVisible();
+}
 
 Point NotchWindow::pointer() const {
     return NotchSpace::fromQtPixel(Platform::pointerMonitor().position(), m_primaryBottom);
@@ -38,7 +42,8 @@ void NotchWindow::updateInputRegion() {
     const NotchGeometry& g = m_state->geometry();
     const Rect shape = g.visibleRect(m_state->expanded()).insetBy(-kSlop, -kSlop);
     const Rect frame = g.panelFrame();
-    const QRectF local(shape.minX() - frame.minX(), frame.maxY() - shape.maxY(), shape.width(), shape.height());
+    const QRectF local(shape.minX() - frame.minX(), frame.maxY() - shape.maxY(), shape.width(),
+                       shape.height());
     Platform::windowSystem().setInputRegion(m_panel.get(), QRegion(local.toAlignedRect()));
 }
 
@@ -112,9 +117,9 @@ void NotchWindow::collapse() {
 void NotchWindow::place(double primaryBottom) {
     m_primaryBottom = primaryBottom;
     const QRectF frame = NotchSpace::toQt(m_state->geometry().panelFrame(), primaryBottom);
-    m_panel->setGeometry(QRect(static_cast<int>(std::lround(frame.x())), static_cast<int>(std::lround(frame.y())),
-                               static_cast<int>(std::lround(frame.width())),
-                               static_cast<int>(std::lround(frame.height()))));
+    m_panel->setGeometry(
+        QRect(static_cast<int>(std::lround(frame.x())), static_cast<int>(std::lround(frame.y())),
+              static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height()))));
     if (isVisible())
         updateInputRegion();
 }
@@ -127,7 +132,9 @@ void NotchWindow::orderFront() {
     m_panel->raise();
 }
 
-void NotchWindow::orderOut() { m_panel->hide(); }
+void NotchWindow::orderOut() {
+    m_panel->hide();
+}
 
 void NotchWindow::close() {
     m_hoverTask.cancel();

@@ -6,7 +6,9 @@
 namespace kivro::Palette {
 
 namespace {
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor white(double opacity) {
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
+}
 } // namespace
 
 const QColor& accent() {

@@ -38,7 +38,9 @@ QColor PillButton::fillColor() const {
     return m_hovering ? Palette::wellHover() : Palette::well();
 }
 
-QColor PillButton::contentColor() const { return m_prominent ? QColor(Qt::black) : Palette::text(); }
+QColor PillButton::contentColor() const {
+    return m_prominent ? QColor(Qt::black) : Palette::text();
+}
 
 QSize PillButton::sizeHint() const {
     const QFontMetricsF metrics(Palette::font(kTitleSize, QFont::Medium));
@@ -63,7 +65,8 @@ void PillButton::paintEvent(QPaintEvent*) {
     x += kSymbolSize + kSpacing;
     painter.setFont(font);
     painter.setPen(contentColor());
-    painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft,
+    painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(text(), Qt::ElideRight, bounds.right() - x));
 }
 
@@ -79,6 +82,8 @@ void PillButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-bool PillButton::hitButton(const QPoint& pos) const { return capsule(rect()).contains(pos); }
+bool PillButton::hitButton(const QPoint& pos) const {
+    return capsule(rect()).contains(pos);
+}
 
 } // namespace kivro

@@ -21,7 +21,8 @@ constexpr int kConnectMs = 1000;
 bool sameUser(QLocalSocket* socket) {
     ucred peer{};
     socklen_t length = sizeof(peer);
-    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) !=
+        0)
         return false;
     return peer.uid == ::getuid();
 }

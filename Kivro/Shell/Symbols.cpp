@@ -19,7 +19,8 @@ const QHash<QString, QStringList>& themeNames() {
         {"sparkles", {"starred-symbolic", "starred"}},
         {"timer", {"alarm-symbolic", "preferences-system-time-symbolic", "chronometer"}},
         {"gearshape.fill", {"emblem-system-symbolic", "preferences-system-symbolic", "preferences-system"}},
-        {"brain.head.profile", {"preferences-system-search-symbolic", "system-search-symbolic", "system-search"}},
+        {"brain.head.profile",
+         {"preferences-system-search-symbolic", "system-search-symbolic", "system-search"}},
         {"mic.slash.fill", {"microphone-disabled-symbolic", "microphone-sensitivity-muted-symbolic"}},
         {"bell.fill", {"preferences-system-notifications-symbolic", "alarm-symbolic"}},
         {"exclamationmark.bubble.fill", {"dialog-warning-symbolic", "dialog-warning"}},
@@ -64,8 +65,8 @@ QPixmap pixmap(const QString& symbol, double size, const QColor& color, double d
         painter.setBrush(color);
         painter.drawEllipse(QRectF(px * 0.3, px * 0.3, px * 0.4, px * 0.4));
     } else {
-        painter.drawPixmap(0, 0, found.pixmap(QSize(px, px)).scaled(px, px, Qt::KeepAspectRatio,
-                                                                   Qt::SmoothTransformation));
+        painter.drawPixmap(
+            0, 0, found.pixmap(QSize(px, px)).scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(out.rect(), color);
     }

@@ -17,13 +17,20 @@ constexpr double kSymbolSize = 11;
 
 QString symbolFor(NotchTab tab) {
     switch (tab) {
-    case NotchTab::home: return QStringLiteral("house.fill");
-    case NotchTab::chat: return QStringLiteral("bubble.left.fill");
-    case NotchTab::shelf: return QStringLiteral("tray.full.fill");
-    case NotchTab::clipboard: return QStringLiteral("doc.on.clipboard.fill");
-    case NotchTab::agents: return QStringLiteral("sparkles");
-    case NotchTab::tools: return QStringLiteral("timer");
-    case NotchTab::edit: break;
+    case NotchTab::home:
+        return QStringLiteral("house.fill");
+    case NotchTab::chat:
+        return QStringLiteral("bubble.left.fill");
+    case NotchTab::shelf:
+        return QStringLiteral("tray.full.fill");
+    case NotchTab::clipboard:
+        return QStringLiteral("doc.on.clipboard.fill");
+    case NotchTab::agents:
+        return QStringLiteral("sparkles");
+    case NotchTab::tools:
+        return QStringLiteral("timer");
+    case NotchTab::edit:
+        break;
     }
     return {};
 }
@@ -36,7 +43,8 @@ QPainterPath capsule(const QRectF& r) {
 
 class TabButton final : public QAbstractButton {
 public:
-    TabButton(NotchTab tab, NotchState& state, QWidget* parent) : QAbstractButton(parent), m_tab(tab), m_state(state) {
+    TabButton(NotchTab tab, NotchState& state, QWidget* parent)
+        : QAbstractButton(parent), m_tab(tab), m_state(state) {
         setFixedSize(kButtonWidth, kButtonHeight);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);

@@ -23,9 +23,13 @@ private:
 };
 } // namespace
 
-FakeClock::FakeClock(double start) : m_state(std::make_shared<State>()) { m_state->now = start; }
+FakeClock::FakeClock(double start) : m_state(std::make_shared<State>()) {
+    m_state->now = start;
+}
 
-double FakeClock::now() const { return m_state->now; }
+double FakeClock::now() const {
+    return m_state->now;
+}
 
 std::unique_ptr<ClockTimer> FakeClock::schedule(double seconds, bool repeating, std::function<void()> fn) {
     const std::uint64_t id = m_state->nextId++;
@@ -40,7 +44,8 @@ void FakeClock::advance(double seconds) {
     for (;;) {
         auto next = m_state->entries.end();
         for (auto it = m_state->entries.begin(); it != m_state->entries.end(); ++it) {
-            if (it->second.due <= target + kEpsilon && (next == m_state->entries.end() || it->second.due < next->second.due))
+            if (it->second.due <= target + kEpsilon &&
+                (next == m_state->entries.end() || it->second.due < next->second.due))
                 next = it;
         }
         if (next == m_state->entries.end())
@@ -56,6 +61,8 @@ void FakeClock::advance(double seconds) {
     m_state->now = std::max(m_state->now, target);
 }
 
-int FakeClock::pendingCount() const { return static_cast<int>(m_state->entries.size()); }
+int FakeClock::pendingCount() const {
+    return static_cast<int>(m_state->entries.size());
+}
 
 } // namespace kivro

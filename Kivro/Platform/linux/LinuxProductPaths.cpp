@@ -7,9 +7,13 @@
 
 namespace kivro {
 
-std::filesystem::path LinuxProductPaths::productFolder() const { return paths::productFolder(); }
+std::filesystem::path LinuxProductPaths::productFolder() const {
+    return paths::productFolder();
+}
 
-std::filesystem::path LinuxProductPaths::configFolder() const { return paths::configFolder(); }
+std::filesystem::path LinuxProductPaths::configFolder() const {
+    return paths::configFolder();
+}
 
 std::filesystem::path LinuxProductPaths::runtimeFolder() const {
     std::filesystem::path base = paths::runtimeDir();
@@ -19,12 +23,14 @@ std::filesystem::path LinuxProductPaths::runtimeFolder() const {
 }
 
 std::filesystem::path LinuxProductPaths::resourcesFolder() const {
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "share" /
-           "kivro";
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
+           "share" / "kivro";
 }
 
 namespace Platform::backend {
-std::unique_ptr<ProductPaths> makeProductPaths() { return std::make_unique<LinuxProductPaths>(); }
+std::unique_ptr<ProductPaths> makeProductPaths() {
+    return std::make_unique<LinuxProductPaths>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

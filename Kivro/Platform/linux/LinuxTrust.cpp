@@ -17,11 +17,13 @@ bool LinuxTrust::isAccessibilityTrusted() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    auto address = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    auto address =
+        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
     QDBusReply<QString> addressReply = bus.call(address, QDBus::Block, kTimeoutMs);
     if (!addressReply.isValid() || addressReply.value().isEmpty())
         return false;
-    auto get = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get");
+    auto get = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties", "Get");
     get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
     QDBusReply<QDBusVariant> enabled = bus.call(get, QDBus::Block, kTimeoutMs);
     return enabled.isValid() && enabled.value().variant().toBool();
@@ -33,7 +35,9 @@ bool LinuxTrust::canMonitorInput() {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Trust> makeTrust() { return std::make_unique<LinuxTrust>(); }
+std::unique_ptr<Trust> makeTrust() {
+    return std::make_unique<LinuxTrust>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

@@ -54,7 +54,9 @@ std::optional<ScreenInfo> QtScreens::mainScreen() const {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Screens> makeScreens() { return std::make_unique<QtScreens>(); }
+std::unique_ptr<Screens> makeScreens() {
+    return std::make_unique<QtScreens>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

@@ -45,7 +45,9 @@ std::unique_ptr<ClockTimer> SystemClock::schedule(double seconds, bool repeating
 }
 
 namespace Platform::backend {
-std::unique_ptr<Clock> makeClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> makeClock() {
+    return std::make_unique<SystemClock>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

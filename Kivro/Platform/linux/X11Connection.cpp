@@ -15,11 +15,13 @@ namespace kivro {
 
 namespace {
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> reply(T* r) { return Reply<T>(r, &std::free); }
+template <typename T> Reply<T> reply(T* r) {
+    return Reply<T>(r, &std::free);
+}
 } // namespace
 
 X11Connection* X11Connection::shared() {
-    static X11Connection* instance = [] () -> X11Connection* {
+    static X11Connection* instance = []() -> X11Connection* {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             return nullptr;
@@ -46,7 +48,8 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screenNumber) : m
         ext && ext->present) {
         auto version = reply(xcb_input_xi_query_version_reply(
             m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
-        if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2)))
+        if (version &&
+            (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2)))
             m_xinputOpcode = ext->major_opcode;
     }
     if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
@@ -76,7 +79,8 @@ xcb_atom_t X11Connection::atom(const std::string& name) {
     if (auto it = m_atoms.find(name); it != m_atoms.end())
         return it->second;
     auto r = reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+        nullptr));
     const xcb_atom_t value = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     if (value != XCB_ATOM_NONE)
         m_atoms[name] = value;
@@ -116,8 +120,8 @@ std::uint32_t X11Connection::keysym(std::uint8_t keycode, int column) {
 
 std::vector<std::uint8_t> X11Connection::keycodes(std::uint32_t keysym) {
     std::vector<std::uint8_t> out;
-    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(m_keySymbols, keysym),
-                                                               &std::free);
+    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
+        xcb_key_symbols_get_keycode(m_keySymbols, keysym), &std::free);
     for (xcb_keycode_t* c = codes.get(); c && *c != XCB_NO_SYMBOL; ++c)
         out.push_back(*c);
     return out;
@@ -125,7 +129,8 @@ std::vector<std::uint8_t> X11Connection::keycodes(std::uint32_t keysym) {
 
 void X11Connection::loadModifierMap() {
     m_modifierKeycodes.assign(8, {});
-    auto map = reply(xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
+    auto map =
+        reply(xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
     if (!map)
         return;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
@@ -169,9 +174,13 @@ int X11Connection::addHandler(Handler handler) {
     return id;
 }
 
-void X11Connection::removeHandler(int id) { m_handlers.erase(id); }
+void X11Connection::removeHandler(int id) {
+    m_handlers.erase(id);
+}
 
-void X11Connection::flush() { xcb_flush(m_connection); }
+void X11Connection::flush() {
+    xcb_flush(m_connection);
+}
 
 void X11Connection::readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))

@@ -12,7 +12,9 @@ constexpr std::uint32_t kAltL = 0xffe9, kAltR = 0xffea, kMetaL = 0xffe7;
 constexpr std::uint32_t kSuperL = 0xffeb, kSuperR = 0xffec;
 constexpr std::uint32_t kNumLock = 0xff7f;
 
-std::uint16_t orDefault(std::uint16_t mask, std::uint16_t fallback) { return mask ? mask : fallback; }
+std::uint16_t orDefault(std::uint16_t mask, std::uint16_t fallback) {
+    return mask ? mask : fallback;
+}
 } // namespace
 
 X11HotKeys::~X11HotKeys() {
@@ -27,7 +29,8 @@ X11HotKeys::~X11HotKeys() {
 }
 
 std::uint16_t X11HotKeys::ignoredModifiers() const {
-    return static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | X11Connection::shared()->modifierMaskFor({kNumLock}));
+    return static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK |
+                                      X11Connection::shared()->modifierMaskFor({kNumLock}));
 }
 
 bool X11HotKeys::grab(const KeyChord& chord, std::uint32_t id) {
@@ -66,8 +69,8 @@ bool X11HotKeys::grab(const KeyChord& chord, std::uint32_t id) {
     std::vector<std::uint16_t> taken;
     bool failed = false;
     for (auto& [mods, cookie] : cookies) {
-        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(x->connection(), cookie),
-                                                                         &std::free);
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+            xcb_request_check(x->connection(), cookie), &std::free);
         if (error)
             failed = true;
         else
@@ -107,7 +110,8 @@ void X11HotKeys::handle(const xcb_generic_event_t* event) {
         // Key repeat arrives as a release and a press with the same time, or as presses without a
         // release between them; only a fresh press counts.
         auto last = m_lastRelease.find(key->detail);
-        const bool repeat = m_down.contains(g.id) || (last != m_lastRelease.end() && last->second == key->time);
+        const bool repeat =
+            m_down.contains(g.id) || (last != m_lastRelease.end() && last->second == key->time);
         m_down.insert(g.id);
         if (!repeat)
             emit pressed(g.id);
@@ -116,7 +120,9 @@ void X11HotKeys::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<HotKeys> makeHotKeys() { return std::make_unique<X11HotKeys>(); }
+std::unique_ptr<HotKeys> makeHotKeys() {
+    return std::make_unique<X11HotKeys>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

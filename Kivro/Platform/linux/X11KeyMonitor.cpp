@@ -11,7 +11,9 @@ constexpr std::uint32_t kAltR = 0xffea;
 constexpr std::uint32_t kIsoLevel3Shift = 0xfe03;
 } // namespace
 
-X11KeyMonitor::~X11KeyMonitor() { remove(); }
+X11KeyMonitor::~X11KeyMonitor() {
+    remove();
+}
 
 bool X11KeyMonitor::install() {
     X11Connection* x = X11Connection::shared();
@@ -20,7 +22,8 @@ bool X11KeyMonitor::install() {
     if (m_handler)
         return true;
     m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
-    x->setRawEventInterest(this, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+    x->setRawEventInterest(this,
+                           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
     return true;
 }
 
@@ -58,7 +61,9 @@ void X11KeyMonitor::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<KeyMonitor> makeKeyMonitor() { return std::make_unique<X11KeyMonitor>(); }
+std::unique_ptr<KeyMonitor> makeKeyMonitor() {
+    return std::make_unique<X11KeyMonitor>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

@@ -24,7 +24,8 @@ bool X11PointerMonitor::start() {
         return true;
     m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
     connect(x, &X11Connection::batchEnded, this, &X11PointerMonitor::flushMotion);
-    x->setRawEventInterest(this, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+    x->setRawEventInterest(this, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                     XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
                                      XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
     if (x->xfixesFirstEvent()) {
         m_dndSelection = x->atom("XdndSelection");
@@ -35,7 +36,9 @@ bool X11PointerMonitor::start() {
     return true;
 }
 
-QPointF X11PointerMonitor::position() const { return QCursor::pos(); }
+QPointF X11PointerMonitor::position() const {
+    return QCursor::pos();
+}
 
 void X11PointerMonitor::flushMotion() {
     if (!m_pendingMotion)
@@ -79,7 +82,9 @@ void X11PointerMonitor::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<PointerMonitor> makePointerMonitor() { return std::make_unique<X11PointerMonitor>(); }
+std::unique_ptr<PointerMonitor> makePointerMonitor() {
+    return std::make_unique<X11PointerMonitor>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

@@ -19,7 +19,9 @@ namespace kivro {
 
 namespace {
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> reply(T* r) { return Reply<T>(r, &std::free); }
+template <typename T> Reply<T> reply(T* r) {
+    return Reply<T>(r, &std::free);
+}
 
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t kNetWmStateAdd = 1;
@@ -32,13 +34,15 @@ xcb_connection_t* qtConnection() {
 }
 
 xcb_atom_t internOn(xcb_connection_t* c, const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                                         nullptr));
+    auto r = reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    auto r = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type) {
+    auto r =
+        reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
     std::vector<std::uint32_t> out;
     if (!r || r->format != 32)
         return out;
@@ -47,7 +51,9 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, x
     return out;
 }
 
-double pixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
+double pixelRatio() {
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
                 std::initializer_list<std::uint32_t> data) {
@@ -85,9 +91,9 @@ void X11WindowSystem::preparePanel(QWidget* panel) {
     const auto window = static_cast<xcb_window_t>(panel->winId());
     const xcb_atom_t desktop = internOn(c, "_NET_WM_DESKTOP");
     const xcb_atom_t state = internOn(c, "_NET_WM_STATE");
-    const std::vector<xcb_atom_t> wanted = {internOn(c, "_NET_WM_STATE_STICKY"),
-                                            internOn(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                            internOn(c, "_NET_WM_STATE_SKIP_PAGER"), internOn(c, "_NET_WM_STATE_ABOVE")};
+    const std::vector<xcb_atom_t> wanted = {
+        internOn(c, "_NET_WM_STATE_STICKY"), internOn(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+        internOn(c, "_NET_WM_STATE_SKIP_PAGER"), internOn(c, "_NET_WM_STATE_ABOVE")};
     if (!panel->isVisible()) {
         // An unmapped window carries its wishes as properties; Qt adds its own states to these.
         std::vector<std::uint32_t> atoms = cardinals(c, window, state, XCB_ATOM_ATOM);
@@ -97,7 +103,8 @@ void X11WindowSystem::preparePanel(QWidget* panel) {
         }
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1,
+                            &kAllDesktops);
     } else {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         for (std::size_t i = 0; i + 1 < wanted.size(); i += 2)
@@ -119,8 +126,8 @@ void X11WindowSystem::setInputRegion(QWidget* panel, const QRegion& region) {
         const int top = static_cast<int>(std::floor(r.top() * ratio));
         const int right = static_cast<int>(std::ceil((r.x() + r.width()) * ratio));
         const int bottom = static_cast<int>(std::ceil((r.y() + r.height()) * ratio));
-        rects.push_back({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<uint16_t>(right - left),
-                         static_cast<uint16_t>(bottom - top)});
+        rects.push_back({static_cast<int16_t>(left), static_cast<int16_t>(top),
+                         static_cast<uint16_t>(right - left), static_cast<uint16_t>(bottom - top)});
     }
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          static_cast<xcb_window_t>(panel->winId()), 0, 0, static_cast<uint32_t>(rects.size()),
@@ -138,8 +145,8 @@ bool X11WindowSystem::isCompositing() const {
             screen = std::atoi(dot + 1);
     }
     const xcb_atom_t selection = x->atom("_NET_WM_CM_S" + std::to_string(screen));
-    auto r = reply(xcb_get_selection_owner_reply(x->connection(), xcb_get_selection_owner(x->connection(), selection),
-                                                 nullptr));
+    auto r = reply(xcb_get_selection_owner_reply(
+        x->connection(), xcb_get_selection_owner(x->connection(), selection), nullptr));
     x->dispatchPendingSoon();
     return r && r->owner != XCB_WINDOW_NONE;
 }
@@ -210,7 +217,9 @@ void X11WindowSystem::setPanelFocus(QWidget* panel, bool focus) {
     panel->activateWindow();
 }
 
-bool X11WindowSystem::isPanelFocused(const QWidget* panel) const { return panel && panel->isActiveWindow(); }
+bool X11WindowSystem::isPanelFocused(const QWidget* panel) const {
+    return panel && panel->isActiveWindow();
+}
 
 bool X11WindowSystem::isFullScreenOn(const QRect& screen) const {
     X11Connection* x = X11Connection::shared();
@@ -228,13 +237,16 @@ bool X11WindowSystem::isFullScreenOn(const QRect& screen) const {
         return false;
     }
     auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-    auto origin = reply(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr));
+    auto origin = reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr));
     x->dispatchPendingSoon();
     if (!geometry || !origin)
         return false;
     const double ratio = pixelRatio();
-    const QRect bounds(static_cast<int>(std::floor(origin->dst_x / ratio)), static_cast<int>(std::floor(origin->dst_y / ratio)),
-                       static_cast<int>(std::ceil(geometry->width / ratio)), static_cast<int>(std::ceil(geometry->height / ratio)));
+    const QRect bounds(static_cast<int>(std::floor(origin->dst_x / ratio)),
+                       static_cast<int>(std::floor(origin->dst_y / ratio)),
+                       static_cast<int>(std::ceil(geometry->width / ratio)),
+                       static_cast<int>(std::ceil(geometry->height / ratio)));
     return bounds == screen;
 }
 
@@ -287,7 +299,9 @@ void X11WindowSystem::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<WindowSystem> makeWindowSystem() { return std::make_unique<X11WindowSystem>(); }
+std::unique_ptr<WindowSystem> makeWindowSystem() {
+    return std::make_unique<X11WindowSystem>();
+}
 } // namespace Platform::backend
 
 } // namespace kivro

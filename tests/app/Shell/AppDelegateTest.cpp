@@ -38,7 +38,9 @@ struct SignalCase {
     const char* name;
     int number;
 };
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AppDelegateSignal : public ::testing::TestWithParam<SignalCase> {};
 } // namespace
@@ -47,8 +49,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps), (QStringList{"launch:signals", "launch:notchController", "launch:hotKey1", "launch:kivroKey",
-                                       "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
+    EXPECT_EQ(ran(steps),
+              (QStringList{"launch:signals", "launch:notchController", "launch:hotKey1", "launch:kivroKey",
+                           "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
@@ -94,7 +97,8 @@ TEST_F(AppDelegateTest, OpensSkinFilesInOrderWhateverTheLetterCaseAndSkipsOthers
     QStringList installed;
     AppActions::shared().installSkin = [&](const QString& path) { installed << path; };
     AppDelegate delegate({"Kivro"}, settings);
-    delegate.applicationOpen({"/s/one.tukskin", "/s/notes.txt", "/s/TWO.TUKSKIN", "/s/tukskin", "/s/three.TukSkin"});
+    delegate.applicationOpen(
+        {"/s/one.tukskin", "/s/notes.txt", "/s/TWO.TUKSKIN", "/s/tukskin", "/s/three.TukSkin"});
     EXPECT_EQ(installed, (QStringList{"/s/one.tukskin", "/s/TWO.TUKSKIN", "/s/three.TukSkin"}));
 }
 

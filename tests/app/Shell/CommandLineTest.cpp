@@ -1,6 +1,6 @@
+#include "Kivro/Shell/CommandLine.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppDelegate.h"
-#include "Kivro/Shell/CommandLine.h"
 
 #include "TestEnv.h"
 
@@ -18,7 +18,9 @@ struct SwitchCase {
     bool noOnboarding;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Switches : public ::testing::TestWithParam<SwitchCase> {};
 
@@ -63,10 +65,10 @@ TEST(CommandLine, HandsOverExistingSkinFilesAsAbsolutePathsInOrder) {
     std::filesystem::create_directories(dir / "folder.tukskin");
     const QString base = QString::fromStdString(dir.string());
 
-    const CommandLine line = CommandLine::parse(
-        {"Kivro", "b.tukskin", "--expand", base + "/A.TukSkin", "notes.txt", "missing.tukskin", "folder.tukskin",
-         "tukskin", "./sub/../b.tukskin", ""},
-        base);
+    const CommandLine line =
+        CommandLine::parse({"Kivro", "b.tukskin", "--expand", base + "/A.TukSkin", "notes.txt",
+                            "missing.tukskin", "folder.tukskin", "tukskin", "./sub/../b.tukskin", ""},
+                           base);
     EXPECT_EQ(line.files, (QStringList{base + "/b.tukskin", base + "/A.TukSkin", base + "/b.tukskin"}));
     EXPECT_TRUE(line.expand);
 }

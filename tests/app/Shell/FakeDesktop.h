@@ -14,7 +14,9 @@
 namespace kivro::test {
 
 // One 1920 × 1080 display with no panels, as the test rig's.
-inline ScreenInfo mainDisplay() { return {1, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}; }
+inline ScreenInfo mainDisplay() {
+    return {1, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)};
+}
 
 // Every desktop service replaced by a fake the test drives; the raw pointers stay valid until the
 // next install.

@@ -1,5 +1,5 @@
-#include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Shell/Palette.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
+#include "Kivro/Shell/MenuBarMenu.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/MenuBarMenu.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Settings/Settings.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -14,7 +14,9 @@
 using namespace kivro;
 
 namespace {
-std::filesystem::path runtimeFolder() { return test::testHome().parent_path() / "runtime" / "kivro"; }
+std::filesystem::path runtimeFolder() {
+    return test::testHome().parent_path() / "runtime" / "kivro";
+}
 
 QByteArray exchange(const std::filesystem::path& socketPath, const QByteArray& bytes) {
     QLocalSocket client;
@@ -82,7 +84,9 @@ TEST(SingleInstance, BadMessagesAreRefusedAndRelativePathsDropped) {
     EXPECT_EQ(exchange(instance.socketPath(), "{\"files\":\"/a.tukskin\"}\n"), "error\n");
     EXPECT_TRUE(received.isEmpty());
 
-    EXPECT_EQ(exchange(instance.socketPath(), R"({"files":["x.tukskin","/home/a/b.tukskin",7]})" "\n"), "ok\n");
+    EXPECT_EQ(exchange(instance.socketPath(), R"({"files":["x.tukskin","/home/a/b.tukskin",7]})"
+                                              "\n"),
+              "ok\n");
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"/home/a/b.tukskin"});
 }

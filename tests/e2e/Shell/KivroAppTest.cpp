@@ -59,7 +59,9 @@ struct LaunchCase {
     // A line the app must print once, or empty.
     const char* says;
 };
-void PrintTo(const LaunchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LaunchCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KivroLaunch : public ::testing::TestWithParam<LaunchCase> {};
 

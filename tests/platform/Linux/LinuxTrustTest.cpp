@@ -11,7 +11,8 @@ namespace {
 // What the test session means to leave on; set again with a blocking call so the check does not
 // depend on a fire-and-forget message having arrived.
 bool enableAccessibility() {
-    auto set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
+    auto set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties", "Set");
     set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
         << QVariant::fromValue(QDBusVariant(true));
     return QDBusConnection::sessionBus().call(set, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;

@@ -14,7 +14,6 @@
 #include <initializer_list>
 #include <memory>
 
-
 namespace kivro::test {
 
 // Keysyms the tests press.
@@ -43,13 +42,13 @@ public:
     xcb_connection_t* connection() const { return m_connection; }
 
     std::uint8_t keycode(std::uint32_t sym) const {
-        std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(m_symbols, sym),
-                                                                   &std::free);
+        std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
+            xcb_key_symbols_get_keycode(m_symbols, sym), &std::free);
         return codes ? codes.get()[0] : 0;
     }
     void key(std::uint32_t sym, bool press) {
-        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(sym), XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(sym),
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
     void tap(std::uint32_t sym) {
@@ -65,13 +64,13 @@ public:
             key(m, false);
     }
     void move(int x, int y) {
-        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, static_cast<int16_t>(x),
-                            static_cast<int16_t>(y), 0);
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
         sync();
     }
     void button(bool press) {
-        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
-                            0, 0, 0);
+        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
         sync();
     }
     void click(int x, int y) {
@@ -81,22 +80,23 @@ public:
     }
     // Grabs a chord for this client, as another program holding a shortcut would.
     bool grab(std::uint16_t modifiers, std::uint32_t sym) {
-        auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode(sym), XCB_GRAB_MODE_ASYNC,
-                                           XCB_GRAB_MODE_ASYNC);
-        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(m_connection, cookie),
-                                                                         &std::free);
+        auto cookie = xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode(sym),
+                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+            xcb_request_check(m_connection, cookie), &std::free);
         return !error;
     }
     // Waits until a window manager runs on the display (the rig starts it alongside the tests).
     bool waitForWindowManager(int ms = 5000) {
         QElapsedTimer timer;
         timer.start();
-        auto* atom =
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+        auto* atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
         bool found = false;
         while (!found && timer.elapsed() < ms) {
             auto* r = xcb_get_property_reply(
-                m_connection, xcb_get_property(m_connection, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                m_connection, xcb_get_property(m_connection, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
             found = r && xcb_get_property_value_length(r) == 4;
             std::free(r);
             if (!found)
@@ -107,9 +107,11 @@ public:
     }
     // The process id a window names as its owner, or 0.
     std::uint32_t pidOf(xcb_window_t window) {
-        auto* atom = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 11, "_NET_WM_PID"), nullptr);
+        auto* atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 11, "_NET_WM_PID"), nullptr);
         auto* r = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            m_connection, xcb_get_property(m_connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
         std::uint32_t pid = 0;
         if (r && xcb_get_property_value_length(r) == 4)
             pid = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
@@ -117,7 +119,9 @@ public:
         std::free(atom);
         return pid;
     }
-    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
 private:
     xcb_connection_t* m_connection;

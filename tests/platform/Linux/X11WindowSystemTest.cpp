@@ -14,11 +14,14 @@ using namespace kivro;
 using namespace kivro::test;
 
 namespace {
-QRect primary() { return QGuiApplication::primaryScreen()->geometry(); }
+QRect primary() {
+    return QGuiApplication::primaryScreen()->geometry();
+}
 
 std::vector<QRect> inputRectangles(xcb_connection_t* c, xcb_window_t window) {
     std::vector<QRect> out;
-    auto* r = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr);
+    auto* r =
+        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr);
     if (!r)
         return out;
     const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
@@ -29,8 +32,10 @@ std::vector<QRect> inputRectangles(xcb_connection_t* c, xcb_window_t window) {
 }
 
 std::uint32_t cardinal(xcb_connection_t* c, xcb_window_t window, const char* name) {
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    auto* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1),
+                                     nullptr);
     std::uint32_t value = 0;
     if (r && xcb_get_property_value_length(r) == 4)
         value = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
