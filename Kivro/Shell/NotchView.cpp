@@ -78,10 +78,12 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     });
     connect(&state, &NotchState::expandedChanged, this, &NotchView::animateTo);
     connect(&state, &NotchState::geometryChanged, this, [this] {
+        m_compositing = Platform::windowSystem().isCompositing();
         layoutContent();
         updateMask();
         update();
     });
+    m_compositing = Platform::windowSystem().isCompositing();
     showContent(false);
 }
 
@@ -120,6 +122,7 @@ QRectF NotchView::bandRect() const {
 }
 
 void NotchView::animateTo(bool expanded) {
+    m_compositing = Platform::windowSystem().isCompositing();
     showContent(false);
     m_from = m_progress;
     m_to = expanded ? 1 : 0;
@@ -156,7 +159,7 @@ void NotchView::showContent(bool shown) {
 void NotchView::updateMask() {
     // Without a compositor the transparent canvas would show as a black box: clip the window to
     // the shape instead (its shadow is then not drawn).
-    if (Platform::windowSystem().isCompositing()) {
+    if (m_compositing) {
         if (!mask().isEmpty())
             clearMask();
         return;
@@ -175,7 +178,7 @@ void NotchView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath outline = shapePath();
     const NotchGeometry& g = m_state.geometry();
-    if (m_progress > 0.01 && Platform::windowSystem().isCompositing()) {
+    if (m_progress > 0.01 && m_compositing) {
         // A soft shadow 10 below the expanded panel, about 18 wide, fading in with the expansion.
         const QPainterPath dropped = outline.translated(0, 10);
         const double strength = std::clamp(m_progress, 0.0, 1.0) * 0.55;

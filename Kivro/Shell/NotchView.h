@@ -48,6 +48,8 @@ private:
 
     NotchState& m_state;
     const Spring m_spring{0.36, 0.8};
+    // Asked of the desktop when the shape starts to change, not on every frame.
+    bool m_compositing = true;
     double m_progress = 0;
     double m_from = 0;
     double m_to = 0;

@@ -77,6 +77,16 @@ TEST_F(NotchControllerTest, OneNotchOnTheMainDisplayOrOnEveryDisplay) {
     EXPECT_EQ(window(2), nullptr);
 }
 
+TEST_F(NotchControllerTest, ADisplayThatCannotBeToldApartGetsNoNotch) {
+    const ScreenInfo anonymous{std::nullopt, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)};
+    desktop.screens->setScreens({anonymous, kSide}, anonymous);
+    started();
+    EXPECT_TRUE(controller->windows().empty());
+    settings.setBool("notchAllDisplays", true);
+    ASSERT_EQ(controller->windows().size(), 1u);
+    EXPECT_NE(window(2), nullptr);
+}
+
 TEST_F(NotchControllerTest, AllDisplaysIsReadLikeAnyStoredSwitch) {
     settings.setString("notchAllDisplays", "YES");
     started();
