@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -365,4 +366,47 @@ TEST_F(AgentSocketServerTest, AnInstalledHookCommandReachesTheSocketFromATrickyP
     ASSERT_TRUE(event);
     EXPECT_EQ(event->sessionID, "s9");
     EXPECT_EQ(event->kind, (AgentEvent::Kind{AgentEvent::Kind::TurnDone{"Done."}}));
+}
+
+TEST_F(AgentSocketServerTest, TheOpenCodePluginSendsItsEventsAndTakesTheDecision) {
+    if (QStandardPaths::findExecutable("node").isEmpty())
+        GTEST_SKIP() << "node is not installed";
+    fs::path helper = paths::productFolder() / "bin" / "kivro-agent";
+    fs::create_directories(helper.parent_path());
+    fs::copy_file(standInHook(), helper);
+    fs::path plugin = test::testHome() / ".config/opencode/plugin/kivro.js";
+    test::writeFile(plugin, AgentHookConfig::openCodePlugin(helper.string(), true));
+    m_answer = [](const std::string& line, AgentReply& reply) {
+        if (line.find("PermissionRequest") != std::string::npos)
+            reply.send(R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})");
+        else
+            reply.close();
+    };
+    m_server->start();
+
+    QProcess node;
+    node.start("node", {QString::fromStdString((test::sourceDir() / "tests/app/Agents/drive-opencode-plugin.mjs").string()),
+                        QString::fromStdString(plugin.string())});
+    ASSERT_TRUE(node.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return node.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    EXPECT_EQ(node.readAllStandardOutput().trimmed().toStdString(), R"({"status":"deny"})");
+
+    std::vector<AgentEvent> events;
+    for (const auto& r : m_received) {
+        ASSERT_TRUE(r.line.starts_with("opencode\t")) << r.line;
+        auto event = AgentEvent::parse(AgentEvent::Source::opencode, r.line.substr(9));
+        ASSERT_TRUE(event) << r.line;
+        events.push_back(*event);
+    }
+    using K = AgentEvent::Kind;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, K{K::SessionStart{}});
+    EXPECT_EQ(events[1].kind, K{K::ToolUse{"bash"}});
+    EXPECT_EQ(events[2].kind, (K{K::PermissionRequest{"bash", "ls -la"}}));
+    EXPECT_EQ(events[3].kind, K{K::TurnDone{std::nullopt}});
+    for (const auto& e : events) {
+        EXPECT_EQ(e.sessionID, "oc1");
+        EXPECT_EQ(e.cwd, "/w/app");
+    }
 }
