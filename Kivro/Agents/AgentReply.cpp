@@ -8,7 +8,9 @@ namespace kivro {
 
 AgentReply::AgentReply(int fd) : m_fd(fd) {}
 
-AgentReply::~AgentReply() { close(); }
+AgentReply::~AgentReply() {
+    close();
+}
 
 void AgentReply::send(std::string_view text) {
     std::lock_guard guard(m_lock);

@@ -67,7 +67,9 @@ struct Connection {
 AgentSocketServer::AgentSocketServer(std::string path, Handler handler, QObject* parent)
     : QObject(parent), m_path(std::move(path)), m_handler(std::move(handler)) {}
 
-AgentSocketServer::~AgentSocketServer() { stop(); }
+AgentSocketServer::~AgentSocketServer() {
+    stop();
+}
 
 void AgentSocketServer::start() {
     if (isListening())

@@ -10,9 +10,12 @@ enum class AgentActivity { idle, thinking, coding };
 
 inline std::string_view toString(AgentActivity activity) {
     switch (activity) {
-    case AgentActivity::idle: return "idle";
-    case AgentActivity::thinking: return "thinking";
-    case AgentActivity::coding: return "coding";
+    case AgentActivity::idle:
+        return "idle";
+    case AgentActivity::thinking:
+        return "thinking";
+    case AgentActivity::coding:
+        return "coding";
     }
     return "idle";
 }

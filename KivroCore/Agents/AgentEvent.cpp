@@ -38,7 +38,8 @@ std::optional<AgentEvent::Kind> notificationKind(const json& object) {
     return std::nullopt;
 }
 
-std::optional<AgentEvent::Kind> kindFor(const std::string& name, AgentEvent::Source resolved, const json& object) {
+std::optional<AgentEvent::Kind> kindFor(const std::string& name, AgentEvent::Source resolved,
+                                        const json& object) {
     using K = AgentEvent::Kind;
     auto lastMessage = [&] { return firstString(object, "last_assistant_message", "lastAssistantMessage"); };
     if (name == "SessionStart")
@@ -80,8 +81,8 @@ std::optional<AgentEvent::Kind> kindFor(const std::string& name, AgentEvent::Sou
 } // namespace
 
 const std::set<std::string, std::less<>>& AgentEvent::autoModes() {
-    static const std::set<std::string, std::less<>> modes{"bypasspermissions", "dontask", "never", "full-access",
-                                                          "danger-full-access"};
+    static const std::set<std::string, std::less<>> modes{"bypasspermissions", "dontask", "never",
+                                                          "full-access", "danger-full-access"};
     return modes;
 }
 
@@ -164,10 +165,14 @@ bool AgentEvent::wantsApproval() const {
 
 std::string_view toString(AgentEvent::Source source) {
     switch (source) {
-    case AgentEvent::Source::claude: return "claude";
-    case AgentEvent::Source::codex: return "codex";
-    case AgentEvent::Source::grok: return "grok";
-    case AgentEvent::Source::opencode: return "opencode";
+    case AgentEvent::Source::claude:
+        return "claude";
+    case AgentEvent::Source::codex:
+        return "codex";
+    case AgentEvent::Source::grok:
+        return "grok";
+    case AgentEvent::Source::opencode:
+        return "opencode";
     }
     return "claude";
 }
@@ -182,10 +187,14 @@ std::optional<AgentEvent::Source> agentSourceFromString(std::string_view raw) {
 
 std::string_view displayName(AgentEvent::Source source) {
     switch (source) {
-    case AgentEvent::Source::claude: return "Claude Code";
-    case AgentEvent::Source::codex: return "Codex";
-    case AgentEvent::Source::grok: return "Grok";
-    case AgentEvent::Source::opencode: return "OpenCode";
+    case AgentEvent::Source::claude:
+        return "Claude Code";
+    case AgentEvent::Source::codex:
+        return "Codex";
+    case AgentEvent::Source::grok:
+        return "Grok";
+    case AgentEvent::Source::opencode:
+        return "OpenCode";
     }
     return "Claude Code";
 }

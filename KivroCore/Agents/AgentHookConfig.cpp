@@ -87,7 +87,8 @@ void dropIfEmpty(OrderedJSON& hooks, const std::vector<std::string>& events) {
 }
 
 OrderedJSON hookObject(const std::string& cmd, std::optional<int> timeout, bool async) {
-    OrderedJSON::Members members{{"type", OrderedJSON::string("command")}, {"command", OrderedJSON::string(cmd)}};
+    OrderedJSON::Members members{{"type", OrderedJSON::string("command")},
+                                 {"command", OrderedJSON::string(cmd)}};
     if (async)
         members.push_back({"async", OrderedJSON::scalar("true")});
     if (timeout)
@@ -127,7 +128,8 @@ std::string uninstall(std::optional<std::string_view> bytes) {
     return file.bytes();
 }
 
-template <std::size_t N> Status status(std::optional<std::string_view> bytes, const std::array<std::string_view, N>& events) {
+template <std::size_t N>
+Status status(std::optional<std::string_view> bytes, const std::array<std::string_view, N>& events) {
     try {
         JSONSettingsFile file = JSONSettingsFile::read(bytes);
         const OrderedJSON* hooks = file.root["hooks"];
@@ -172,7 +174,8 @@ bool isLegacyNotifyLine(std::string_view line) {
 } // namespace
 
 ConfigError::ConfigError(Kind kind)
-    : std::runtime_error("The agent's hooks file isn't a JSON object, so Kivro left it alone."), m_kind(kind) {}
+    : std::runtime_error("The agent's hooks file isn't a JSON object, so Kivro left it alone."),
+      m_kind(kind) {}
 
 std::string shellQuoted(std::string_view word) {
     std::string out = "'";
@@ -186,13 +189,20 @@ std::string shellQuoted(std::string_view word) {
     return out;
 }
 
-std::string claudeCommand(std::string_view helper) { return command(helper, "claude"); }
-std::string codexCommand(std::string_view helper) { return command(helper, "codex"); }
-std::string grokCommand(std::string_view helper) { return command(helper, "grok"); }
+std::string claudeCommand(std::string_view helper) {
+    return command(helper, "claude");
+}
+std::string codexCommand(std::string_view helper) {
+    return command(helper, "codex");
+}
+std::string grokCommand(std::string_view helper) {
+    return command(helper, "grok");
+}
 
 std::string installClaude(std::optional<std::string_view> bytes, std::string_view helper, bool approvals,
                           int approvalTimeout) {
-    return install(bytes, claudeEvents, claudeCommand(helper), approvals, approvalTimeout, true, std::nullopt);
+    return install(bytes, claudeEvents, claudeCommand(helper), approvals, approvalTimeout, true,
+                   std::nullopt);
 }
 
 std::string installCodex(std::optional<std::string_view> bytes, std::string_view helper, bool approvals,
@@ -204,13 +214,25 @@ std::string installGrok(std::optional<std::string_view> bytes, std::string_view 
     return install(bytes, grokEvents, grokCommand(helper), false, 0, false, 5);
 }
 
-std::string uninstallClaude(std::optional<std::string_view> bytes) { return uninstall(bytes); }
-std::string uninstallCodex(std::optional<std::string_view> bytes) { return uninstall(bytes); }
-std::string uninstallGrok(std::optional<std::string_view> bytes) { return uninstall(bytes); }
+std::string uninstallClaude(std::optional<std::string_view> bytes) {
+    return uninstall(bytes);
+}
+std::string uninstallCodex(std::optional<std::string_view> bytes) {
+    return uninstall(bytes);
+}
+std::string uninstallGrok(std::optional<std::string_view> bytes) {
+    return uninstall(bytes);
+}
 
-Status claudeStatus(std::optional<std::string_view> bytes) { return status(bytes, claudeEvents); }
-Status codexStatus(std::optional<std::string_view> bytes) { return status(bytes, codexEvents); }
-Status grokStatus(std::optional<std::string_view> bytes) { return status(bytes, grokEvents); }
+Status claudeStatus(std::optional<std::string_view> bytes) {
+    return status(bytes, claudeEvents);
+}
+Status codexStatus(std::optional<std::string_view> bytes) {
+    return status(bytes, codexEvents);
+}
+Status grokStatus(std::optional<std::string_view> bytes) {
+    return status(bytes, grokEvents);
+}
 
 std::string openCodePlugin(std::string_view /*helper*/, bool approvals) {
     std::string text = R"JS(// Shows OpenCode sessions in the Kivro notch on this computer.

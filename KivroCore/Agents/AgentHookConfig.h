@@ -14,13 +14,13 @@ namespace kivro::AgentHookConfig {
 inline constexpr std::string_view marker = "kivro-agent";
 inline constexpr std::string_view approvalEvent = "PermissionRequest";
 
-inline constexpr std::array<std::string_view, 6> claudeEvents{"SessionStart", "UserPromptSubmit", "PreToolUse",
-                                                              "Notification", "Stop",         "SessionEnd"};
-inline constexpr std::array<std::string_view, 5> codexEvents{"SessionStart", "UserPromptSubmit", "PreToolUse", "Stop",
-                                                             "SessionEnd"};
-inline constexpr std::array<std::string_view, 9> grokEvents{
-    "SessionStart", "UserPromptSubmit", "PreToolUse",    "PostToolUse", "Notification",
-    "Stop",         "StopFailure",      "StopCancelled", "SessionEnd"};
+inline constexpr std::array<std::string_view, 6> claudeEvents{
+    "SessionStart", "UserPromptSubmit", "PreToolUse", "Notification", "Stop", "SessionEnd"};
+inline constexpr std::array<std::string_view, 5> codexEvents{"SessionStart", "UserPromptSubmit", "PreToolUse",
+                                                             "Stop", "SessionEnd"};
+inline constexpr std::array<std::string_view, 9> grokEvents{"SessionStart", "UserPromptSubmit", "PreToolUse",
+                                                            "PostToolUse",  "Notification",     "Stop",
+                                                            "StopFailure",  "StopCancelled",    "SessionEnd"};
 
 class ConfigError final : public std::runtime_error {
 public:

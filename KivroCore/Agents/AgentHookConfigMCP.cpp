@@ -17,8 +17,9 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
     try {
         file = JSONSettingsFile::read(bytes);
     } catch (const OrderedJSON::ParseError& e) {
-        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::jsonc ? MCPConfigError::Kind::jsonc
-                                                                             : MCPConfigError::Kind::invalidJSON);
+        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::jsonc
+                                 ? MCPConfigError::Kind::jsonc
+                                 : MCPConfigError::Kind::invalidJSON);
     }
     if (!file.root.isObject())
         throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
@@ -47,7 +48,9 @@ std::string entryCommand(const OrderedJSON& entry) {
     return {};
 }
 
-bool carriesMarker(const OrderedJSON& entry) { return entryCommand(entry).find(mcpMarker) != std::string::npos; }
+bool carriesMarker(const OrderedJSON& entry) {
+    return entryCommand(entry).find(mcpMarker) != std::string::npos;
+}
 
 // Comments and trailing commas out, strings untouched: enough of JSON5 for the settings files
 // people annotate, so a registration there is still seen.
@@ -144,7 +147,8 @@ bool isOurTOML(const TOMLBlock& block) {
     if (!block.header)
         return false;
     const std::string& h = *block.header;
-    for (std::string_view name : {R"(mcp_servers.kivro)", R"(mcp_servers."kivro")", R"(mcp_servers.'kivro')"}) {
+    for (std::string_view name :
+         {R"(mcp_servers.kivro)", R"(mcp_servers."kivro")", R"(mcp_servers.'kivro')"}) {
         if (h == name || (h.starts_with(name) && h.size() > name.size() && h[name.size()] == '.'))
             return true;
     }
@@ -157,16 +161,38 @@ bool isOurTOML(const TOMLBlock& block) {
     return false;
 }
 
-bool isBlankLine(std::string_view line) { return trimSpacesAndTabs(line).empty(); }
+bool isBlankLine(std::string_view line) {
+    return trimSpacesAndTabs(line).empty();
+}
 
 // Unicode white space and line breaks, as UTF-8.
-constexpr std::array<std::string_view, 25> whitespace{
-    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-constexpr std::array<std::string_view, 7> lineBreaks{"\n", "\v", "\f", "\r", "\xC2\x85", "\xE2\x80\xA8",
-                                                     "\xE2\x80\xA9"};
+constexpr std::array<std::string_view, 25> whitespace{" ",
+                                                      "\t",
+                                                      "\n",
+                                                      "\v",
+                                                      "\f",
+                                                      "\r",
+                                                      "\xC2\x85",
+                                                      "\xC2\xA0",
+                                                      "\xE1\x9A\x80",
+                                                      "\xE2\x80\x80",
+                                                      "\xE2\x80\x81",
+                                                      "\xE2\x80\x82",
+                                                      "\xE2\x80\x83",
+                                                      "\xE2\x80\x84",
+                                                      "\xE2\x80\x85",
+                                                      "\xE2\x80\x86",
+                                                      "\xE2\x80\x87",
+                                                      "\xE2\x80\x88",
+                                                      "\xE2\x80\x89",
+                                                      "\xE2\x80\x8A",
+                                                      "\xE2\x80\xA8",
+                                                      "\xE2\x80\xA9",
+                                                      "\xE2\x80\xAF",
+                                                      "\xE2\x81\x9F",
+                                                      "\xE3\x80\x80"};
+constexpr std::array<std::string_view, 7> lineBreaks{"\n",       "\v",           "\f",          "\r",
+                                                     "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
 
 template <std::size_t N> void trimEnd(std::string& s, const std::array<std::string_view, N>& set) {
     bool trimmed = true;
@@ -215,7 +241,7 @@ void tidyBeforeDroppedBlock(TOMLBlock& kept) {
 } // namespace
 
 MCPConfigError::MCPConfigError(Kind kind)
-    : std::runtime_error(kind == Kind::jsonc          ? "The settings file uses comments or trailing commas."
+    : std::runtime_error(kind == Kind::jsonc         ? "The settings file uses comments or trailing commas."
                          : kind == Kind::invalidJSON ? "The settings file isn't valid JSON."
                                                      : "The settings file isn't a JSON object."),
       m_kind(kind) {}
@@ -231,7 +257,8 @@ OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
     return OrderedJSON::object(std::move(members));
 }
 
-std::string installMCP(std::optional<std::string_view> bytes, std::string_view key, const OrderedJSON& entry) {
+std::string installMCP(std::optional<std::string_view> bytes, std::string_view key,
+                       const OrderedJSON& entry) {
     JSONSettingsFile file = parseMCP(bytes);
     OrderedJSON servers = OrderedJSON::object(container(file.root, key));
     std::erase_if(*servers.mutableMembers(),

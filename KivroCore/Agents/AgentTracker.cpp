@@ -7,11 +7,11 @@ namespace kivro {
 
 namespace {
 
-double secondsBetween(TimePoint from, TimePoint to) { return (to - from).count(); }
+double secondsBetween(TimePoint from, TimePoint to) {
+    return (to - from).count();
+}
 
-template <class... Fs> struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
 
 } // namespace
 
@@ -20,7 +20,9 @@ const AgentSession* AgentTracker::session(std::string_view id) const {
     return it == m_sessions.end() ? nullptr : &*it;
 }
 
-bool AgentTracker::anyWorking() const { return std::ranges::any_of(m_sessions, &AgentSession::isWorking); }
+bool AgentTracker::anyWorking() const {
+    return std::ranges::any_of(m_sessions, &AgentSession::isWorking);
+}
 
 AgentActivity AgentTracker::activity() const {
     bool thinking = false;
@@ -34,7 +36,8 @@ AgentActivity AgentTracker::activity() const {
     return thinking ? AgentActivity::thinking : AgentActivity::idle;
 }
 
-AgentTracker::Effect AgentTracker::apply(const AgentEvent& event, TimePoint now, std::optional<std::string> hostApp) {
+AgentTracker::Effect AgentTracker::apply(const AgentEvent& event, TimePoint now,
+                                         std::optional<std::string> hostApp) {
     using K = AgentEvent::Kind;
     using S = AgentSession::State;
 
@@ -66,7 +69,9 @@ AgentTracker::Effect AgentTracker::apply(const AgentEvent& event, TimePoint now,
         session.cwd = event.cwd;
 
     Effect effect{Effect::None{}};
-    auto startedWorking = [&] { return wasWorking ? Effect{Effect::None{}} : Effect{Effect::StartedWorking{}}; };
+    auto startedWorking = [&] {
+        return wasWorking ? Effect{Effect::None{}} : Effect{Effect::StartedWorking{}};
+    };
     std::visit(Overloaded{
                    [&](const K::ToolUse& k) {
                        session.state = S{S::Working{k.tool}};
@@ -123,7 +128,8 @@ void AgentTracker::expire(TimePoint now) {
             s.state = S{S::Idle{}};
     }
     std::erase_if(m_sessions, [&](const AgentSession& s) {
-        return (s.state.is<S::Done>() || s.state.is<S::Idle>()) && secondsBetween(s.updated, now) > forgetDone;
+        return (s.state.is<S::Done>() || s.state.is<S::Idle>()) &&
+               secondsBetween(s.updated, now) > forgetDone;
     });
 }
 

@@ -59,7 +59,9 @@ fs::path resolved(const fs::path& path) {
     return ec ? current : folder / current.filename();
 }
 
-std::optional<std::string> read(const fs::path& path) { return files::readFile(path); }
+std::optional<std::string> read(const fs::path& path) {
+    return files::readFile(path);
+}
 
 fs::path backupPath(const fs::path& path) {
     fs::path backup = path;

@@ -33,7 +33,8 @@ struct MCPClient {
         std::vector<std::string> searchPath;
         // From the XDG data folders and PATH as the environment gives them; relative entries are
         // ignored, absent ones take the XDG defaults.
-        static Lookup fromVariables(std::string_view dataHome, std::string_view dataDirs, std::string_view path);
+        static Lookup fromVariables(std::string_view dataHome, std::string_view dataDirs,
+                                    std::string_view path);
         bool operator==(const Lookup&) const = default;
     };
 
@@ -41,13 +42,13 @@ struct MCPClient {
 
     std::string id;
     std::string name;
-    std::vector<std::string> configPaths;  // relative to the home folder, best first
-    std::vector<std::string> detect;       // relative to home unless absolute
+    std::vector<std::string> configPaths; // relative to the home folder, best first
+    std::vector<std::string> detect;      // relative to home unless absolute
     Format format;
     bool restartNeeded = false;
     std::optional<std::string> cli;
     std::vector<std::string> cliPaths;
-    std::optional<std::vector<std::string>> add;     // "{BIN}" and "{BIN_JSON}" are placeholders
+    std::optional<std::vector<std::string>> add; // "{BIN}" and "{BIN_JSON}" are placeholders
     std::optional<std::vector<std::string>> remove;
     // Desktop-file ids and command names that also show the app is installed.
     std::vector<std::string> desktopIDs;

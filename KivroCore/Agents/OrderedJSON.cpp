@@ -13,9 +13,13 @@ namespace {
 
 using Kind = OrderedJSON::ParseError::Kind;
 
-[[noreturn]] void fail(Kind kind) { throw OrderedJSON::ParseError(kind); }
+[[noreturn]] void fail(Kind kind) {
+    throw OrderedJSON::ParseError(kind);
+}
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool endsLiteral(char c) {
     return c == ',' || c == ']' || c == '}' || c == '/' || isSpace(c);
@@ -253,7 +257,9 @@ OrderedJSON OrderedJSON::string(std::string_view text) {
     }
 }
 
-OrderedJSON OrderedJSON::parse(std::string_view text) { return Parser(text).document(); }
+OrderedJSON OrderedJSON::parse(std::string_view text) {
+    return Parser(text).document();
+}
 
 std::string OrderedJSON::detectIndent(std::string_view text) {
     // A CR LF pair is one line end that does not split the text, as in the editors' own reading.
@@ -322,14 +328,30 @@ void OrderedJSON::write(std::string& out, std::size_t level, std::string_view in
     }
 }
 
-bool OrderedJSON::isObject() const { return std::holds_alternative<Members>(m_value); }
-bool OrderedJSON::isArray() const { return std::holds_alternative<Elements>(m_value); }
-bool OrderedJSON::isScalar() const { return std::holds_alternative<std::string>(m_value); }
-const OrderedJSON::Members* OrderedJSON::members() const { return std::get_if<Members>(&m_value); }
-const OrderedJSON::Elements* OrderedJSON::elements() const { return std::get_if<Elements>(&m_value); }
-const std::string* OrderedJSON::raw() const { return std::get_if<std::string>(&m_value); }
-OrderedJSON::Elements* OrderedJSON::mutableElements() { return std::get_if<Elements>(&m_value); }
-OrderedJSON::Members* OrderedJSON::mutableMembers() { return std::get_if<Members>(&m_value); }
+bool OrderedJSON::isObject() const {
+    return std::holds_alternative<Members>(m_value);
+}
+bool OrderedJSON::isArray() const {
+    return std::holds_alternative<Elements>(m_value);
+}
+bool OrderedJSON::isScalar() const {
+    return std::holds_alternative<std::string>(m_value);
+}
+const OrderedJSON::Members* OrderedJSON::members() const {
+    return std::get_if<Members>(&m_value);
+}
+const OrderedJSON::Elements* OrderedJSON::elements() const {
+    return std::get_if<Elements>(&m_value);
+}
+const std::string* OrderedJSON::raw() const {
+    return std::get_if<std::string>(&m_value);
+}
+OrderedJSON::Elements* OrderedJSON::mutableElements() {
+    return std::get_if<Elements>(&m_value);
+}
+OrderedJSON::Members* OrderedJSON::mutableMembers() {
+    return std::get_if<Members>(&m_value);
+}
 
 std::optional<std::string> OrderedJSON::stringValue() const {
     const std::string* text = raw();
@@ -365,7 +387,9 @@ void OrderedJSON::set(std::string_view key, std::optional<OrderedJSON> value) {
         list->push_back({std::string(key), std::move(*value)});
 }
 
-bool OrderedJSON::operator==(const OrderedJSON& other) const { return m_value == other.m_value; }
+bool OrderedJSON::operator==(const OrderedJSON& other) const {
+    return m_value == other.m_value;
+}
 
 std::optional<std::string> decodeJSONString(std::string_view literal) {
     if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"')
@@ -384,14 +408,30 @@ std::optional<std::string> decodeJSONString(std::string_view literal) {
         if (++i >= body.size())
             return std::nullopt;
         switch (body[i]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '/':
+            out += '/';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'u': {
             auto cp = hex4(body, i + 1);
             if (!cp)

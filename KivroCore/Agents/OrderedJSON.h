@@ -32,7 +32,7 @@ public:
     // Deeper nesting than this is refused as invalid rather than risking the stack.
     static constexpr std::size_t maxDepth = 512;
 
-    OrderedJSON();  // an empty object
+    OrderedJSON(); // an empty object
     OrderedJSON(const OrderedJSON&);
     OrderedJSON(OrderedJSON&&) noexcept;
     OrderedJSON& operator=(const OrderedJSON&);
@@ -57,9 +57,9 @@ public:
     bool isObject() const;
     bool isArray() const;
     bool isScalar() const;
-    const Members* members() const;     // null unless an object
-    const Elements* elements() const;   // null unless an array
-    const std::string* raw() const;     // null unless a scalar
+    const Members* members() const;   // null unless an object
+    const Elements* elements() const; // null unless an array
+    const std::string* raw() const;   // null unless a scalar
     // The decoded string of a string scalar; nothing for other values or a bad escape.
     std::optional<std::string> stringValue() const;
     // The value of the first member named `key`; null when none or not an object.

@@ -108,7 +108,9 @@ protected:
     std::function<void(const std::string&, AgentReply&)> m_answer;
 };
 
-fs::path standInHook() { return test::sourceDir() / "tests/app/Agents/stand-in-hook.pl"; }
+fs::path standInHook() {
+    return test::sourceDir() / "tests/app/Agents/stand-in-hook.pl";
+}
 
 } // namespace
 
@@ -356,7 +358,8 @@ TEST_F(AgentSocketServerTest, AnInstalledHookCommandReachesTheSocketFromATrickyP
     QProcess agent;
     agent.start("/bin/sh", {"-c", QString::fromStdString(command)});
     ASSERT_TRUE(agent.waitForStarted());
-    agent.write(R"({"hook_event_name":"Stop","session_id":"s9","cwd":"/w/app","last_assistant_message":"Done."})");
+    agent.write(
+        R"({"hook_event_name":"Stop","session_id":"s9","cwd":"/w/app","last_assistant_message":"Done."})");
     agent.closeWriteChannel();
     ASSERT_TRUE(waitForLines(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return agent.state() == QProcess::NotRunning; }, 5000));
@@ -378,14 +381,16 @@ TEST_F(AgentSocketServerTest, TheOpenCodePluginSendsItsEventsAndTakesTheDecision
     test::writeFile(plugin, AgentHookConfig::openCodePlugin(helper.string(), true));
     m_answer = [](const std::string& line, AgentReply& reply) {
         if (line.find("PermissionRequest") != std::string::npos)
-            reply.send(R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})");
+            reply.send(
+                R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})");
         else
             reply.close();
     };
     m_server->start();
 
     QProcess node;
-    node.start("node", {QString::fromStdString((test::sourceDir() / "tests/app/Agents/drive-opencode-plugin.mjs").string()),
+    node.start("node", {QString::fromStdString(
+                            (test::sourceDir() / "tests/app/Agents/drive-opencode-plugin.mjs").string()),
                         QString::fromStdString(plugin.string())});
     ASSERT_TRUE(node.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return node.state() == QProcess::NotRunning; }, 15000));

@@ -1,4 +1,6 @@
 #include "KivroCore/Agents/AgentHookConfigMCP.h"
+#include "KivroCore/Agents/ForeignFile.h"
+#include "KivroCore/Support/Files.h"
 
 #include "TestEnv.h"
 
@@ -40,9 +42,13 @@ std::optional<std::string> run(const std::string& command) {
     return out;
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // What jq, an independent reader, sees at `filter` in the JSON text.
 std::optional<std::string> jq(const std::string& text, const std::string& filter) {
@@ -58,8 +64,9 @@ std::optional<std::string> jq(const std::string& text, const std::string& filter
 std::optional<json> tomllib(const std::string& text) {
     fs::path file = test::makeTempDir() / "config.toml";
     test::writeFile(file, text);
-    auto out = run("python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' " +
-                   quoted(file) + " 2>/dev/null");
+    auto out = run(
+        "python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' " +
+        quoted(file) + " 2>/dev/null");
     if (!out)
         return std::nullopt;
     return json::parse(*out);
@@ -80,7 +87,9 @@ struct FixtureCase {
     hc::MCPEntryStyle style;
 };
 
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class MCPFixtures : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -97,32 +106,51 @@ TEST_P(MCPFixtures, AddingAndRemovingOurEntryLeavesEveryOtherByte) {
     }
     EXPECT_EQ(hc::uninstallMCP(installed, key), original);
     EXPECT_EQ(hc::mcpCommand(original, key), std::nullopt);
+
+    // The same round on disk: a private file stays private, and so does its backup.
+    fs::path file = test::makeTempDir() / GetParam().file;
+    test::writeFile(file, original);
+    fs::permissions(file, fs::perms(0600));
+    auto before = ForeignFile::read(file);
+    ForeignFile::write(file, hc::installMCP(before, key, hc::mcpEntry(GetParam().style, launcher)), before);
+    auto after = ForeignFile::read(file);
+    ForeignFile::write(file, hc::uninstallMCP(after, key), after);
+    EXPECT_EQ(test::readFile(file), original);
+    EXPECT_EQ(*files::permissions(file), 0600u);
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(file)), original);
+    EXPECT_EQ(*files::permissions(ForeignFile::backupPath(file)), 0600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MCPFixtures,
-                         ::testing::Values(FixtureCase{"vscode-mcp.json", "servers", hc::MCPEntryStyle::typed},
-                                           FixtureCase{"gemini-settings.json", "mcpServers", hc::MCPEntryStyle::plain},
-                                           FixtureCase{"zed-settings.json", "context_servers", hc::MCPEntryStyle::zed}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, MCPFixtures,
+    ::testing::Values(FixtureCase{"vscode-mcp.json", "servers", hc::MCPEntryStyle::typed},
+                      FixtureCase{"gemini-settings.json", "mcpServers", hc::MCPEntryStyle::plain},
+                      FixtureCase{"zed-settings.json", "context_servers", hc::MCPEntryStyle::zed}));
 
 TEST(AgentHookConfigMCP, WritesANewFileWithTheTypedEntry) {
-    for (std::optional<std::string_view> bytes : {std::optional<std::string_view>{}, std::optional<std::string_view>{" \n"}}) {
+    for (std::optional<std::string_view> bytes :
+         {std::optional<std::string_view>{}, std::optional<std::string_view>{" \n"}}) {
         EXPECT_EQ(hc::installMCP(bytes, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher)),
                   "{\n"
                   "  \"mcpServers\": {\n"
                   "    \"kivro\": {\n"
                   "      \"type\": \"stdio\",\n"
-                  "      \"command\": \"" + launcher + "\",\n"
-                  "      \"args\": []\n"
-                  "    }\n"
-                  "  }\n"
-                  "}\n");
+                  "      \"command\": \"" +
+                      launcher +
+                      "\",\n"
+                      "      \"args\": []\n"
+                      "    }\n"
+                      "  }\n"
+                      "}\n");
     }
-    EXPECT_EQ(hc::mcpEntry(hc::MCPEntryStyle::zed, "x").serialized(""), "{\n\"command\": \"x\",\n\"args\": [],\n\"env\": {}\n}");
+    EXPECT_EQ(hc::mcpEntry(hc::MCPEntryStyle::zed, "x").serialized(""),
+              "{\n\"command\": \"x\",\n\"args\": [],\n\"env\": {}\n}");
 }
 
 TEST(AgentHookConfigMCP, ReplacesOurEntryInPlaceAndDropsStrays) {
     const std::string original = fixture("claude.json");
-    std::string installed = hc::installMCP(original, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher));
+    std::string installed =
+        hc::installMCP(original, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher));
     std::string expected = original;
     auto at = expected.find("/old/path/bin/kivro-mcp");
     expected.replace(at, std::string_view("/old/path/bin/kivro-mcp").size(), launcher);
@@ -142,10 +170,12 @@ TEST(AgentHookConfigMCP, ReplacesOurEntryInPlaceAndDropsStrays) {
 TEST(AgentHookConfigMCP, KeepsFourSpacesAndNoFinalLineFeedAndRecognisesACommandPath) {
     const std::string original = fixture("cursor-mcp.json");
     EXPECT_EQ(hc::mcpCommand(original, "mcpServers"), "/home/ann/.local/share/Kivro/bin/kivro-mcp");
-    std::string installed = hc::installMCP(original, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher));
+    std::string installed =
+        hc::installMCP(original, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher));
     EXPECT_FALSE(installed.ends_with('\n'));
     EXPECT_EQ(installed.find("stale-kivro"), std::string::npos);
-    EXPECT_NE(installed.find("\n        \"kivro\": {\n            \"type\": \"stdio\",\n"), std::string::npos);
+    EXPECT_NE(installed.find("\n        \"kivro\": {\n            \"type\": \"stdio\",\n"),
+              std::string::npos);
     EXPECT_NE(installed.find("                \"https://mcp.linear.app/sse\"\n"), std::string::npos);
     std::string uninstalled = hc::uninstallMCP(installed, "mcpServers");
     EXPECT_EQ(uninstalled, hc::uninstallMCP(original, "mcpServers"));
@@ -154,13 +184,15 @@ TEST(AgentHookConfigMCP, KeepsFourSpacesAndNoFinalLineFeedAndRecognisesACommandP
 
 TEST(AgentHookConfigMCP, RefusesFilesItCannotEditSafely) {
     auto entry = hc::mcpEntry(hc::MCPEntryStyle::plain, launcher);
-    const std::string commented = "{\n  // servers\n  \"mcpServers\": {\"kivro\": {\"command\": \"/x/kivro-mcp\",},},\n}";
+    const std::string commented =
+        "{\n  // servers\n  \"mcpServers\": {\"kivro\": {\"command\": \"/x/kivro-mcp\",},},\n}";
     EXPECT_EQ(failure([&] { hc::installMCP(commented, "mcpServers", entry); }), Error::jsonc);
     EXPECT_EQ(failure([&] { hc::uninstallMCP(commented, "mcpServers"); }), Error::jsonc);
     EXPECT_EQ(hc::mcpCommand(commented, "mcpServers"), "/x/kivro-mcp"); // yet it is seen there
     EXPECT_EQ(failure([&] { hc::installMCP("{\"a\" 1}", "mcpServers", entry); }), Error::invalidJSON);
     EXPECT_EQ(failure([&] { hc::installMCP("[]", "mcpServers", entry); }), Error::notJSONObject);
-    EXPECT_EQ(failure([&] { hc::installMCP(R"({"mcpServers": []})", "mcpServers", entry); }), Error::notJSONObject);
+    EXPECT_EQ(failure([&] { hc::installMCP(R"({"mcpServers": []})", "mcpServers", entry); }),
+              Error::notJSONObject);
     EXPECT_EQ(failure([&] { hc::uninstallMCP(R"({"mcpServers": 3})", "mcpServers"); }), Error::notJSONObject);
 }
 
@@ -175,10 +207,12 @@ TEST(AgentHookConfigMCP, UninstallWithoutTheContainerChangesNothing) {
 TEST(AgentHookConfigMCP, ReadsTheRegisteredCommand) {
     EXPECT_EQ(hc::mcpCommand(std::nullopt, "mcpServers"), std::nullopt);
     EXPECT_EQ(hc::mcpCommand(R"({"mcpServers": {"kivro": {"args": []}}})", "mcpServers"), "");
-    EXPECT_EQ(hc::mcpCommand(R"({"mcpServers": {"other": {"command": "node"}}})", "mcpServers"), std::nullopt);
+    EXPECT_EQ(hc::mcpCommand(R"({"mcpServers": {"other": {"command": "node"}}})", "mcpServers"),
+              std::nullopt);
     EXPECT_EQ(hc::mcpCommand(R"({"mcpServers": []})", "mcpServers"), std::nullopt);
-    EXPECT_EQ(hc::mcpCommand("/* a */ {\"s\": {\"x\": {\"command\": \"/a/kivro-mcp // not a comment\"},},}", "s"),
-              "/a/kivro-mcp // not a comment");
+    EXPECT_EQ(
+        hc::mcpCommand("/* a */ {\"s\": {\"x\": {\"command\": \"/a/kivro-mcp // not a comment\"},},}", "s"),
+        "/a/kivro-mcp // not a comment");
 }
 
 TEST(AgentHookConfigMCP, TOMLTableIsAddedOnceAfterTheUserSettings) {
@@ -201,13 +235,15 @@ TEST(AgentHookConfigMCP, TOMLTableIsAddedOnceAfterTheUserSettings) {
 }
 
 TEST(AgentHookConfigMCP, TOMLRemovesOurTablesAndTheirSubTables) {
-    const std::string text = "[mcp_servers.other]\ncommand = \"node\"\n\n"
-                             "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"/a/kivro-mcp\"\nargs = []\n\n"
-                             "[mcp_servers.kivro.env]\nA = \"1\"\n\n"
-                             "[ mcp_servers . 'kivro' ]  # spaced\nargs = []\n"
-                             "[[mcp_servers.x]]\n  command = \"/b/kivro-mcp\"\n"
-                             "[tui]\ntheme = \"dark\"\n";
-    EXPECT_EQ(hc::uninstallCodexMCP(text), "[mcp_servers.other]\ncommand = \"node\"\n\n[tui]\ntheme = \"dark\"\n");
+    const std::string text =
+        "[mcp_servers.other]\ncommand = \"node\"\n\n"
+        "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"/a/kivro-mcp\"\nargs = []\n\n"
+        "[mcp_servers.kivro.env]\nA = \"1\"\n\n"
+        "[ mcp_servers . 'kivro' ]  # spaced\nargs = []\n"
+        "[[mcp_servers.x]]\n  command = \"/b/kivro-mcp\"\n"
+        "[tui]\ntheme = \"dark\"\n";
+    EXPECT_EQ(hc::uninstallCodexMCP(text),
+              "[mcp_servers.other]\ncommand = \"node\"\n\n[tui]\ntheme = \"dark\"\n");
     EXPECT_EQ(hc::uninstallCodexMCP("# added by Kivro\n[mcp_servers.kivro]\ncommand = \"x\"\n"), "");
     EXPECT_EQ(hc::uninstallCodexMCP("a = 1\n\n\n\nb = 2"), "a = 1\n\n\n\nb = 2"); // none of ours: as it was
     EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\nargs = []\n"), "");

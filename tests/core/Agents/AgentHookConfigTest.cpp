@@ -20,7 +20,9 @@ namespace {
 
 const std::string helper = "/home/ann/.local/share/Kivro/bin/kivro-agent";
 
-json parsed(const std::string& bytes) { return json::parse(bytes); }
+json parsed(const std::string& bytes) {
+    return json::parse(bytes);
+}
 
 std::vector<std::string> memberOrder(const std::string& bytes, std::string_view key = {}) {
     OrderedJSON root = OrderedJSON::parse(bytes);
@@ -34,19 +36,22 @@ std::vector<std::string> memberOrder(const std::string& bytes, std::string_view 
 } // namespace
 
 TEST(AgentHookConfig, InstallsClaudeHooksIntoAMissingOrBlankFile) {
-    for (std::optional<std::string_view> bytes : {std::optional<std::string_view>{}, std::optional<std::string_view>{""},
-                                                  std::optional<std::string_view>{" \n\t\n"}}) {
+    for (std::optional<std::string_view> bytes :
+         {std::optional<std::string_view>{}, std::optional<std::string_view>{""},
+          std::optional<std::string_view>{" \n\t\n"}}) {
         std::string out = hc::installClaude(bytes, helper, false, 45);
         EXPECT_TRUE(out.ends_with("}\n"));
         json file = parsed(out);
         ASSERT_EQ(file.size(), 1u);
-        EXPECT_EQ(memberOrder(out, "hooks"), (std::vector<std::string>{"SessionStart", "UserPromptSubmit", "PreToolUse",
-                                                                       "Notification", "Stop", "SessionEnd"}));
+        EXPECT_EQ(memberOrder(out, "hooks"),
+                  (std::vector<std::string>{"SessionStart", "UserPromptSubmit", "PreToolUse", "Notification",
+                                            "Stop", "SessionEnd"}));
         for (const auto& [event, groups] : file["hooks"].items()) {
             ASSERT_EQ(groups.size(), 1u) << event;
-            EXPECT_EQ(groups[0], (json{{"hooks", json::array({json{{"type", "command"},
-                                                                     {"command", "/usr/bin/perl '" + helper + "' claude"},
-                                                                     {"async", true}}})}}));
+            EXPECT_EQ(groups[0],
+                      (json{{"hooks", json::array({json{{"type", "command"},
+                                                        {"command", "/usr/bin/perl '" + helper + "' claude"},
+                                                        {"async", true}}})}}));
         }
     }
 }
@@ -89,13 +94,16 @@ TEST(AgentHookConfig, EditsInPlaceAndUninstallGivesTheUserFileBack) {
                              "    \"cleanupPeriodDays\": 30.0\n"
                              "}\n";
     std::string installed = hc::installClaude(user, helper, true, 45);
-    EXPECT_EQ(memberOrder(installed), (std::vector<std::string>{"permissions", "hooks", "model", "cleanupPeriodDays"}));
+    EXPECT_EQ(memberOrder(installed),
+              (std::vector<std::string>{"permissions", "hooks", "model", "cleanupPeriodDays"}));
     json file = parsed(installed);
     ASSERT_EQ(file["hooks"]["Stop"].size(), 2u);
     EXPECT_EQ(file["hooks"]["Stop"][0]["hooks"][0]["command"], "notify-send done"); // foreign group first
-    EXPECT_EQ(file["hooks"]["PermissionRequest"][0]["hooks"][0],
-              (json{{"type", "command"}, {"command", "/usr/bin/perl '" + helper + "' claude"}, {"timeout", 45}}));
-    EXPECT_NE(installed.find("    \"model\": \"opus\",\n    \"cleanupPeriodDays\": 30.0\n}\n"), std::string::npos);
+    EXPECT_EQ(
+        file["hooks"]["PermissionRequest"][0]["hooks"][0],
+        (json{{"type", "command"}, {"command", "/usr/bin/perl '" + helper + "' claude"}, {"timeout", 45}}));
+    EXPECT_NE(installed.find("    \"model\": \"opus\",\n    \"cleanupPeriodDays\": 30.0\n}\n"),
+              std::string::npos);
 
     EXPECT_EQ(hc::installClaude(installed, helper, true, 45), installed); // twice is once
     EXPECT_EQ(hc::uninstallClaude(installed), user);
@@ -111,7 +119,8 @@ TEST(AgentHookConfig, RemovesWholeGroupsThatHoldOurHookWhateverElseTheyHold) {
         "not a group"
     ]}})";
     json out = parsed(hc::uninstallClaude(file));
-    EXPECT_EQ(out["hooks"]["Stop"], json::parse(R"([{"hooks": [{"type": "command", "command": "echo keep"}]}, "not a group"])"));
+    EXPECT_EQ(out["hooks"]["Stop"],
+              json::parse(R"([{"hooks": [{"type": "command", "command": "echo keep"}]}, "not a group"])"));
     // A list that also holds something other than groups does not hide our group from removal.
     std::string odd = hc::installClaude(R"({"hooks": {"Stop": ["x"]}})", helper, false, 45);
     EXPECT_EQ(parsed(odd)["hooks"]["Stop"].size(), 2u);
@@ -129,7 +138,8 @@ TEST(AgentHookConfig, ReportsStatus) {
     EXPECT_EQ(hc::claudeStatus(std::nullopt), (hc::Status{false, false}));
     EXPECT_EQ(hc::claudeStatus("{nope"), (hc::Status{false, false}));
     EXPECT_EQ(hc::claudeStatus(R"({"hooks": []})"), (hc::Status{false, false}));
-    EXPECT_EQ(hc::claudeStatus(hc::installClaude(std::nullopt, helper, false, 45)), (hc::Status{true, false}));
+    EXPECT_EQ(hc::claudeStatus(hc::installClaude(std::nullopt, helper, false, 45)),
+              (hc::Status{true, false}));
     EXPECT_EQ(hc::codexStatus(hc::installCodex(std::nullopt, helper, true, 45)), (hc::Status{true, true}));
     const std::string approvalOnly =
         R"({"hooks": {"PermissionRequest": [{"hooks": [{"type": "command", "command": "perl kivro-agent claude"}]}]}})";
@@ -143,8 +153,9 @@ TEST(AgentHookConfig, GrokGetsNineTimedGroupsAndNeverApprovals) {
     ASSERT_EQ(file["hooks"].size(), 9u);
     EXPECT_FALSE(file["hooks"].contains("PermissionRequest"));
     for (const auto& [event, groups] : file["hooks"].items()) {
-        EXPECT_EQ(groups[0]["hooks"][0],
-                  (json{{"type", "command"}, {"command", "/usr/bin/perl '" + helper + "' grok"}, {"timeout", 5}}))
+        EXPECT_EQ(
+            groups[0]["hooks"][0],
+            (json{{"type", "command"}, {"command", "/usr/bin/perl '" + helper + "' grok"}, {"timeout", 5}}))
             << event;
     }
 }
@@ -168,7 +179,8 @@ TEST(AgentHookConfig, AHookCommandRunsTheScriptAtATrickyPathUnharmed) {
     std::string installed = hc::installClaude(std::nullopt, script.string(), false, 45);
     std::string command = parsed(installed)["hooks"]["Stop"][0]["hooks"][0]["command"];
     ::setenv("KIVRO_TEST_OUT", out.c_str(), 1);
-    std::string shell = "printf '%s' '{\"hook_event_name\":\"Stop\"}' | /bin/sh -c " + hc::shellQuoted(command);
+    std::string shell =
+        "printf '%s' '{\"hook_event_name\":\"Stop\"}' | /bin/sh -c " + hc::shellQuoted(command);
     ASSERT_EQ(std::system(shell.c_str()), 0) << command;
     EXPECT_EQ(test::readFile(out), script.string() + "|claude\n{\"hook_event_name\":\"Stop\"}");
 }

@@ -12,9 +12,12 @@ namespace {
 
 const TimePoint t0 = dates::fromUnixSeconds(1'700'000'000);
 
-TimePoint at(double seconds) { return t0 + std::chrono::duration<double>(seconds); }
+TimePoint at(double seconds) {
+    return t0 + std::chrono::duration<double>(seconds);
+}
 
-AgentEvent ev(std::string id, K kind, Source source = Source::claude, std::optional<std::string> cwd = "/w/proj") {
+AgentEvent ev(std::string id, K kind, Source source = Source::claude,
+              std::optional<std::string> cwd = "/w/proj") {
     return AgentEvent{source, std::move(id), std::move(cwd), std::move(kind), std::nullopt};
 }
 

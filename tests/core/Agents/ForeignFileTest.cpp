@@ -62,7 +62,8 @@ TEST(ForeignFile, EditsALinkedFileAtItsTargetAndKeepsTheLink) {
 
     // A link whose file does not exist yet is followed too.
     fs::create_symlink(dir / "dotfiles" / "later.json", dir / "home" / "later.json");
-    EXPECT_EQ(ForeignFile::resolved(dir / "home" / "later.json"), fs::canonical(dir / "dotfiles") / "later.json");
+    EXPECT_EQ(ForeignFile::resolved(dir / "home" / "later.json"),
+              fs::canonical(dir / "dotfiles") / "later.json");
 }
 
 TEST(ForeignFile, LeavesTheTargetAloneWhenTheBackupCannotBeWritten) {

@@ -22,7 +22,9 @@ struct ErrorCase {
     std::optional<Kind> expected;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OrderedJSONErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -84,14 +86,14 @@ TEST(OrderedJSON, KeepsScalarsOrderAndDuplicatesThroughARoundTrip) {
 TEST(OrderedJSON, NormalisesOnlyWhitespaceAndKeyEscapes) {
     OrderedJSON value = OrderedJSON::parse("{\"\\u0041\":[1,{\"b\" :\"x\"}] , \"c\":\"\\u00e9\"}");
     EXPECT_EQ(value.serialized("    "), "{\n"
-                                         "    \"A\": [\n"
-                                         "        1,\n"
-                                         "        {\n"
-                                         "            \"b\": \"x\"\n"
-                                         "        }\n"
-                                         "    ],\n"
-                                         "    \"c\": \"\\u00e9\"\n"
-                                         "}");
+                                        "    \"A\": [\n"
+                                        "        1,\n"
+                                        "        {\n"
+                                        "            \"b\": \"x\"\n"
+                                        "        }\n"
+                                        "    ],\n"
+                                        "    \"c\": \"\\u00e9\"\n"
+                                        "}");
     EXPECT_EQ(value["c"]->stringValue(), "é");
 }
 
