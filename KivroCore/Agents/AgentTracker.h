@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KivroCore/Agents/AgentActivity.h"
+#include "KivroCore/Mascot/AgentActivity.h"
 #include "KivroCore/Agents/AgentEvent.h"
 #include "KivroCore/Agents/AgentSession.h"
 
