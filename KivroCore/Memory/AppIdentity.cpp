@@ -125,18 +125,25 @@ std::string asciiLower(std::string_view s) {
     return out;
 }
 
-// A Linux id as the table keys it: no folders, no ".desktop", no surrounding spaces.
-std::string plainId(std::string_view id) {
+// A Linux id without surrounding spaces and folders.
+std::string_view withoutFolders(std::string_view id) {
     while (!id.empty() && (id.front() == ' ' || id.front() == '\t'))
         id.remove_prefix(1);
     while (!id.empty() && (id.back() == ' ' || id.back() == '\t' || id.back() == '\n' || id.back() == '\0'))
         id.remove_suffix(1);
     if (auto slash = id.rfind('/'); slash != std::string_view::npos)
         id.remove_prefix(slash + 1);
+    return id;
+}
+
+std::string_view withoutDesktopSuffix(std::string_view id) {
     if (id.size() > 8 && asciiLower(id.substr(id.size() - 8)) == ".desktop")
         id.remove_suffix(8);
-    return std::string(id);
+    return id;
 }
+
+// As the app's own id: no folders, no ".desktop".
+std::string plainId(std::string_view id) { return std::string(withoutDesktopSuffix(withoutFolders(id))); }
 
 const std::map<std::string, std::string, std::less<>>& aliasIndex() {
     static const auto index = [] {
@@ -159,12 +166,15 @@ const std::map<std::string, std::string, std::less<>>& aliasIndex() {
 } // namespace
 
 std::optional<std::string> AppIdentity::bundleIdentifier(std::string_view linuxId) {
-    std::string key = asciiLower(plainId(linuxId));
+    // "com.bitwarden.desktop" is an app id that merely ends like a desktop file.
+    const std::string whole = asciiLower(withoutFolders(linuxId));
+    const std::string key = asciiLower(withoutDesktopSuffix(whole));
     if (key.empty())
         return std::nullopt;
     const auto& index = aliasIndex();
-    if (auto it = index.find(key); it != index.end())
-        return it->second;
+    for (const auto& candidate : {whole, key})
+        if (auto it = index.find(candidate); it != index.end())
+            return it->second;
     // JetBrains IDEs name their windows and launchers "jetbrains-<product>"; every product is a
     // code editor, whatever follows.
     constexpr std::string_view jetbrains = "jetbrains-";
