@@ -51,14 +51,16 @@ const std::vector<std::string>& lines() {
 const std::vector<kivro::text::Regex>& referencePatterns() {
     static const std::vector<kivro::text::Regex> patterns = [] {
         std::vector<kivro::text::Regex> p;
-        for (const char* pattern :
-             {R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})",
-              R"(\b(?:sk|pk|rk)[-_](?:live|test|proj|ant|or)[-_][A-Za-z0-9_-]{16,}|\bsk-[A-Za-z0-9]{32,}|\bAKIA[0-9A-Z]{16}\b|\bgh[pousr]_[A-Za-z0-9]{36,}\b|\bxox[abps]-[A-Za-z0-9-]{10,}|\bAIza[0-9A-Za-z_-]{35}\b|-----BEGIN [A-Z ]*PRIVATE KEY-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY-----)",
-              R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*)\S+)",
-              R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)",
-              R"((?i)(\b(?:otp|code|verification code|passcode|pin)\b[^\d\n]{0,24})\d{4,8}\b)",
-              R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]){11,30}\b)", R"(\b(?:\d[ -]?){12,18}\d\b)", R"(\b\d{3}-\d{2}-\d{4}\b)",
-              R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))"})
+        for (
+            const char* pattern :
+            {R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})",
+             R"(\b(?:sk|pk|rk)[-_](?:live|test|proj|ant|or)[-_][A-Za-z0-9_-]{16,}|\bsk-[A-Za-z0-9]{32,}|\bAKIA[0-9A-Z]{16}\b|\bgh[pousr]_[A-Za-z0-9]{36,}\b|\bxox[abps]-[A-Za-z0-9-]{10,}|\bAIza[0-9A-Za-z_-]{35}\b|-----BEGIN [A-Z ]*PRIVATE KEY-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY-----)",
+             R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*)\S+)",
+             R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)",
+             R"((?i)(\b(?:otp|code|verification code|passcode|pin)\b[^\d\n]{0,24})\d{4,8}\b)",
+             R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]){11,30}\b)", R"(\b(?:\d[ -]?){12,18}\d\b)",
+             R"(\b\d{3}-\d{2}-\d{4}\b)",
+             R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))"})
             p.emplace_back(pattern);
         return p;
     }();

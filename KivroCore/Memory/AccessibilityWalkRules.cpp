@@ -6,9 +6,9 @@ namespace kivro {
 
 const std::set<std::string, std::less<>>& AccessibilityWalkRules::skipRoles() {
     static const std::set<std::string, std::less<>> roles{
-        "AXMenuBar", "AXMenu",         "AXMenuItem",   "AXToolbar",   "AXScrollBar",
-        "AXButton",  "AXPopUpButton",  "AXMenuButton", "AXImage",     "AXCheckBox",
-        "AXRadioButton", "AXSlider",   "AXIncrementor", "AXColorWell", "AXDisclosureTriangle"};
+        "AXMenuBar",     "AXMenu",        "AXMenuItem",    "AXToolbar",   "AXScrollBar",
+        "AXButton",      "AXPopUpButton", "AXMenuButton",  "AXImage",     "AXCheckBox",
+        "AXRadioButton", "AXSlider",      "AXIncrementor", "AXColorWell", "AXDisclosureTriangle"};
     return roles;
 }
 
@@ -39,7 +39,8 @@ public:
     Walk(const AccessibilityWalkRules::Options& options, const AccessibilityWalkRules::Frame& frame)
         : m_options(options), m_frame(frame),
           m_now(options.now ? options.now : [] { return std::chrono::steady_clock::now(); }),
-          m_deadline(m_now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.budget)) {}
+          m_deadline(m_now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.budget)) {}
 
     void visit(const AXElement& element, int depth) {
         if (m_visited >= m_options.maxNodes || depth > m_options.maxDepth || m_now() >= m_deadline) {
@@ -89,8 +90,9 @@ private:
         if (!text)
             return;
 
-        AXNode node{role, subrole, text::characterPrefix(*text, AccessibilityWalkRules::kMaxTextCharacters), depth,
-                    std::nullopt, std::nullopt};
+        AXNode node{
+            role,  subrole,      text::characterPrefix(*text, AccessibilityWalkRules::kMaxTextCharacters),
+            depth, std::nullopt, std::nullopt};
         if (m_options.withGeometry) {
             if (auto f = AccessibilityWalkRules::fractions(m_frame, attributes.position, attributes.size)) {
                 node.x = f->x;

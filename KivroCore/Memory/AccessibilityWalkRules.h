@@ -81,7 +81,8 @@ public:
     };
     // An element's left edge and width as fractions of the window's width; nothing without a
     // usable window width or element geometry.
-    static std::optional<Fractions> fractions(const Frame& window, const std::optional<AXElement::Point>& position,
+    static std::optional<Fractions> fractions(const Frame& window,
+                                              const std::optional<AXElement::Point>& position,
                                               const std::optional<AXElement::Size>& size);
 
     // Reads a window: its title (empty when it has none), the first web area's address and its

@@ -33,7 +33,9 @@ std::optional<CaptureAppKind> captureAppKindFromString(std::string_view raw) {
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& json, CaptureAppKind kind) { json = std::string(toString(kind)); }
+void to_json(nlohmann::json& json, CaptureAppKind kind) {
+    json = std::string(toString(kind));
+}
 
 void from_json(const nlohmann::json& json, CaptureAppKind& kind) {
     auto parsed = captureAppKindFromString(json.get<std::string>());

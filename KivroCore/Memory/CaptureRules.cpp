@@ -24,16 +24,11 @@ const CaptureRules::IdSet& CaptureRules::messagingApps() {
 }
 
 const CaptureRules::IdSet& CaptureRules::browsers() {
-    static const IdSet ids{"com.apple.Safari",
-                           "com.apple.SafariTechnologyPreview",
-                           "com.google.Chrome",
-                           "com.google.Chrome.canary",
-                           "company.thebrowser.Browser",
-                           "com.microsoft.edgemac",
-                           "com.brave.Browser",
-                           "org.mozilla.firefox",
-                           "com.operasoftware.Opera",
-                           "com.vivaldi.Vivaldi",
+    static const IdSet ids{"com.apple.Safari",           "com.apple.SafariTechnologyPreview",
+                           "com.google.Chrome",          "com.google.Chrome.canary",
+                           "company.thebrowser.Browser", "com.microsoft.edgemac",
+                           "com.brave.Browser",          "org.mozilla.firefox",
+                           "com.operasoftware.Opera",    "com.vivaldi.Vivaldi",
                            "app.zen-browser.zen"};
     return ids;
 }
@@ -45,15 +40,15 @@ const CaptureRules::IdSet& CaptureRules::mailApps() {
 }
 
 const CaptureRules::IdSet& CaptureRules::codeApps() {
-    static const IdSet ids{"com.microsoft.VSCode",     "com.todesktop.230313mzl4w4u92", "com.apple.dt.Xcode",
-                           "dev.zed.Zed",              "com.exafunction.windsurf",      "com.sublimetext.4",
+    static const IdSet ids{"com.microsoft.VSCode", "com.todesktop.230313mzl4w4u92", "com.apple.dt.Xcode",
+                           "dev.zed.Zed",          "com.exafunction.windsurf",      "com.sublimetext.4",
                            "com.panic.Nova"};
     return ids;
 }
 
 const CaptureRules::IdSet& CaptureRules::terminals() {
-    static const IdSet ids{"com.apple.Terminal",     "com.googlecode.iterm2", "com.mitchellh.ghostty",
-                           "dev.warp.Warp-Stable",   "net.kovidgoyal.kitty",  "org.alacritty",
+    static const IdSet ids{"com.apple.Terminal",    "com.googlecode.iterm2", "com.mitchellh.ghostty",
+                           "dev.warp.Warp-Stable",  "net.kovidgoyal.kitty",  "org.alacritty",
                            "com.github.wez.wezterm"};
     return ids;
 }
@@ -93,8 +88,8 @@ std::optional<CaptureAppKind> listedKind(std::string_view id) {
 }
 
 constexpr std::array<std::string_view, 16> kDeniedDomainWords{
-    "bank",      "netbanking", "paypal",   "zerodha", "groww",  "upstox",  "robinhood", "schwab",
-    "fidelity",  "vanguard",   "coinbase", "binance", "kraken", "mychart", "patientportal", "healthrecords"};
+    "bank",     "netbanking", "paypal",   "zerodha", "groww",  "upstox",  "robinhood",     "schwab",
+    "fidelity", "vanguard",   "coinbase", "binance", "kraken", "mychart", "patientportal", "healthrecords"};
 
 constexpr std::array<std::string_view, 6> kPrivateWindowMarkers{
     "private browsing", "incognito", "inprivate", "private window", "\xE2\x80\x94 private", "- private"};
@@ -117,14 +112,16 @@ bool CaptureRules::isDeniedApp(std::string_view appId) {
     return bundle && deniedApps().contains(*bundle);
 }
 
-bool CaptureRules::isDeniedDomain(const std::optional<std::string>& domain, const std::set<std::string>& extra) {
+bool CaptureRules::isDeniedDomain(const std::optional<std::string>& domain,
+                                  const std::set<std::string>& extra) {
     if (!domain)
         return false;
     std::string d = text::lowercased(*domain);
     if (d.empty())
         return false;
     for (const auto& e : extra)
-        if (!e.empty() && (d == e || (d.size() > e.size() && d.ends_with(e) && d[d.size() - e.size() - 1] == '.')))
+        if (!e.empty() &&
+            (d == e || (d.size() > e.size() && d.ends_with(e) && d[d.size() - e.size() - 1] == '.')))
             return true;
     if (d.ends_with(".bank"))
         return true;

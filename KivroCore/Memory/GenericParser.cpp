@@ -20,7 +20,9 @@ bool isLineBreak(UChar32 c) {
 }
 
 // Spaces and tabs: the space separators and U+0009.
-bool isSpaceOrTab(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isSpaceOrTab(UChar32 c) {
+    return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
+}
 
 icu::UnicodeString trimmedSpaces(const icu::UnicodeString& s) {
     int32_t start = 0;

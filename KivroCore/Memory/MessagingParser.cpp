@@ -12,7 +12,8 @@ namespace kivro {
 namespace {
 
 const text::Regex& timeRegex() {
-    static const text::Regex re(R"(^(?:\d{1,2}[:.]\d{2}\s?(?:[AaPp]\.?[Mm]\.?)?|yesterday|today|just now|\d+\s?(?:m|min|h)(?: ago)?)$)");
+    static const text::Regex re(
+        R"(^(?:\d{1,2}[:.]\d{2}\s?(?:[AaPp]\.?[Mm]\.?)?|yesterday|today|just now|\d+\s?(?:m|min|h)(?: ago)?)$)");
     return re;
 }
 
@@ -30,13 +31,15 @@ const text::Regex& trailingMeta() {
 }
 
 const std::set<std::string, std::less<>>& statusWords() {
-    static const std::set<std::string, std::less<>> words{
-        "read", "delivered", "sent", "seen", "edited", "sending\xE2\x80\xA6", "sending"};
+    static const std::set<std::string, std::less<>> words{"read",   "delivered",           "sent",   "seen",
+                                                          "edited", "sending\xE2\x80\xA6", "sending"};
     return words;
 }
 
 // Spaces and tabs: the space separators and U+0009.
-bool isSpaceOrTab(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isSpaceOrTab(UChar32 c) {
+    return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
+}
 
 std::string trimmedSpaces(std::string_view s) {
     icu::UnicodeString u = text::toUnicode(s);
@@ -75,7 +78,9 @@ std::string normalizedName(std::string_view name) {
     return text::toUtf8(out);
 }
 
-bool isNumeric(UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0; }
+bool isNumeric(UChar32 c) {
+    return (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
+}
 
 std::set<std::string, std::less<>> lowercasedNames(const std::set<std::string>& names) {
     std::set<std::string, std::less<>> out;
@@ -94,7 +99,8 @@ bool isOwnBubble(const AXNode& node) {
 }
 
 // Case-insensitive search from the end: the UTF-16 start of the last occurrence of `needle`.
-std::optional<int32_t> lastIndexIgnoringCase(const icu::UnicodeString& text, const icu::UnicodeString& needle) {
+std::optional<int32_t> lastIndexIgnoringCase(const icu::UnicodeString& text,
+                                             const icu::UnicodeString& needle) {
     const int32_t n = needle.length();
     for (int32_t i = text.length() - n; i >= 0; --i)
         if (text.caseCompare(i, n, needle, U_FOLD_CASE_DEFAULT) == 0)
@@ -115,7 +121,8 @@ std::vector<ChatMessage> MessagingParser::parse(std::string_view bundleId, const
     return messages(clean, me);
 }
 
-std::vector<ChatMessage> MessagingParser::messages(const std::vector<AXNode>& nodes, const std::set<std::string>& me) {
+std::vector<ChatMessage> MessagingParser::messages(const std::vector<AXNode>& nodes,
+                                                   const std::set<std::string>& me) {
     struct Kept {
         const AXNode* node;
         std::string text; // trimmed

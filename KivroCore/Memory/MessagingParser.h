@@ -20,7 +20,8 @@ public:
     static std::vector<ChatMessage> parse(std::string_view bundleId, const std::vector<AXNode>& nodes,
                                           const std::set<std::string>& me);
     // The general parser: sender lines, time stamps, delivery states and bubble positions.
-    static std::vector<ChatMessage> messages(const std::vector<AXNode>& nodes, const std::set<std::string>& me);
+    static std::vector<ChatMessage> messages(const std::vector<AXNode>& nodes,
+                                             const std::set<std::string>& me);
     // WhatsApp labels such as "Message from Ann, see you, 10:42, Read"; nothing without any.
     static std::optional<std::vector<ChatMessage>> whatsApp(const std::vector<AXNode>& nodes,
                                                             const std::set<std::string>& me);

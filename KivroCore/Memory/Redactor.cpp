@@ -62,23 +62,32 @@ Mask templated(std::string_view pattern, const char* replacement) {
     return Mask{compiled(pattern), icu::UnicodeString::fromUTF8(replacement), false, nullptr};
 }
 
-bool acceptIBAN(std::string_view s) { return Redactor::isValidIBAN(s); }
-bool acceptCard(std::string_view s) { return Redactor::luhn(s); }
+bool acceptIBAN(std::string_view s) {
+    return Redactor::isValidIBAN(s);
+}
+bool acceptCard(std::string_view s) {
+    return Redactor::luhn(s);
+}
 
 // The nine masks in the order they are applied.
 const std::vector<Mask>& masks() {
     static const std::vector<Mask> all = [] {
         std::vector<Mask> m;
-        m.push_back(rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", "[redacted:token]"));
+        m.push_back(
+            rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", "[redacted:token]"));
         m.push_back(rebuilt(keyPattern(), "[redacted:key]"));
-        m.push_back(templated(R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*)\S+)", "$1$2[redacted:password]"));
-        m.push_back(templated(R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)", "$1[redacted:cvv]"));
-        m.push_back(templated(R"((?i)(\b(?:otp|code|verification code|passcode|pin)\b[^\d\n]{0,24})\d{4,8}\b)",
-                              "$1[redacted:otp]"));
+        m.push_back(
+            templated(R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*)\S+)", "$1$2[redacted:password]"));
+        m.push_back(
+            templated(R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)", "$1[redacted:cvv]"));
+        m.push_back(
+            templated(R"((?i)(\b(?:otp|code|verification code|passcode|pin)\b[^\d\n]{0,24})\d{4,8}\b)",
+                      "$1[redacted:otp]"));
         m.push_back(rebuilt(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]){11,30}\b)", "[redacted:iban]", acceptIBAN));
         m.push_back(rebuilt(R"(\b(?:\d[ -]?){12,18}\d\b)", "[redacted:card]", acceptCard));
         m.push_back(rebuilt(R"(\b\d{3}-\d{2}-\d{4}\b)", "[redacted:ssn]"));
-        m.push_back(rebuilt(R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))", "[redacted:id]"));
+        m.push_back(
+            rebuilt(R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))", "[redacted:id]"));
         return m;
     }();
     return all;
@@ -117,12 +126,13 @@ icu::UnicodeString applyMask(const Mask& mask, const icu::UnicodeString& text) {
 }
 
 bool isBase64Unit(UChar c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-           c == '=';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
 }
 
-// A line that belongs to a PEM body: base64 (long enough, or clearly not a word), an encryption
-// header such as "DEK-Info: ...", or the start of an end marker.
+// A line that belongs to a PEM body: base64 that is long or does not read as a word (it has a
+// digit or sign, or a capital right after a small letter, as in "AwEH" but not "Thanks"), an
+// encryption header, or the start of an end marker.
 bool isKeyBodyLine(const icu::UnicodeString& line) {
     int32_t start = 0;
     int32_t end = line.length();
@@ -140,15 +150,16 @@ bool isKeyBodyLine(const icu::UnicodeString& line) {
     for (int32_t i = start; i < end; ++i) {
         UChar c = line[i];
         base64 = base64 && isBase64Unit(c);
-        wordLike = wordLike && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+        bool capitalAfterSmall =
+            i > start && c >= 'A' && c <= 'Z' && line[i - 1] >= 'a' && line[i - 1] <= 'z';
+        wordLike = wordLike && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && !capitalAfterSmall;
     }
     if (base64)
         return end - start >= 16 || !wordLike;
-    // "Proc-Type: 4,ENCRYPTED", "DEK-Info: AES-128-CBC,..."
-    int32_t i = start;
-    while (i < end && ((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z') || line[i] == '-'))
-        ++i;
-    return i > start && i + 1 < end && line[i] == ':' && line[i + 1] == ' ';
+    // The two headers of an encrypted key: "Proc-Type: 4,ENCRYPTED", "DEK-Info: AES-128-CBC,...".
+    icu::UnicodeString content = line.tempSubString(start, end - start);
+    return content.startsWith(icu::UnicodeString(u"Proc-Type:")) ||
+           content.startsWith(icu::UnicodeString(u"DEK-Info:"));
 }
 
 // The rest of a begin-marker line is key material when every space-separated piece is base64.
@@ -259,21 +270,21 @@ SecretName secretName(std::string_view rawName) {
     std::string name = asciiLower(percentDecoded(rawName, true));
     if (name == "token_type")
         return SecretName::none;
-    static const std::array<std::string_view, 6> passwordWords{"password", "passwd", "pwd", "pass", "passcode",
-                                                               "pin"};
+    static const std::array<std::string_view, 6> passwordWords{"password", "passwd",   "pwd",
+                                                               "pass",     "passcode", "pin"};
     for (auto word : passwordWords)
         if (name == word)
             return SecretName::password;
     if (name.find("password") != std::string::npos || name.find("passwd") != std::string::npos)
         return SecretName::password;
-    static const std::array<std::string_view, 14> exact{"code",    "key",    "sig",  "sid",          "otp",
-                                                        "jwt",     "auth",   "ticket", "bearer",     "secret",
-                                                        "session", "hash",   "authorization", "session_id"};
+    static const std::array<std::string_view, 14> exact{
+        "code",   "key",    "sig",    "sid",     "otp",  "jwt",           "auth",
+        "ticket", "bearer", "secret", "session", "hash", "authorization", "session_id"};
     for (auto word : exact)
         if (name == word)
             return SecretName::token;
-    static const std::array<std::string_view, 8> parts{"token", "secret", "apikey", "api_key", "api-key",
-                                                       "signature", "credential", "sessionid"};
+    static const std::array<std::string_view, 8> parts{"token",   "secret",    "apikey",     "api_key",
+                                                       "api-key", "signature", "credential", "sessionid"};
     for (auto part : parts)
         if (name.find(part) != std::string::npos)
             return SecretName::token;

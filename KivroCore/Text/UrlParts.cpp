@@ -4,8 +4,12 @@ namespace kivro::text {
 
 namespace {
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool hasControlOrSpace(std::string_view text) {
     for (char c : text) {
@@ -71,7 +75,8 @@ std::optional<UrlParts> UrlParts::parse(std::string_view text) {
     // A scheme is letters, digits, "+", "-" and "." after a first letter, up to the first ":".
     auto colon = rest.find(':');
     auto firstDelimiter = rest.find_first_of("/?#");
-    if (colon != std::string_view::npos && (firstDelimiter == std::string_view::npos || colon < firstDelimiter)) {
+    if (colon != std::string_view::npos &&
+        (firstDelimiter == std::string_view::npos || colon < firstDelimiter)) {
         std::string_view scheme = rest.substr(0, colon);
         if (scheme.empty() || !isAsciiAlpha(scheme.front()))
             return std::nullopt;

@@ -47,7 +47,8 @@ private:
     Node m_node;
 };
 
-Node element(std::string role, std::optional<std::string> value = std::nullopt, std::vector<Node> children = {}) {
+Node element(std::string role, std::optional<std::string> value = std::nullopt,
+             std::vector<Node> children = {}) {
     auto n = std::make_shared<FakeNode>();
     n->attributes.role = std::move(role);
     n->attributes.value = std::move(value);
@@ -92,8 +93,8 @@ TEST(AccessibilityWalk, SkipsControlsAndPasswordFieldsWithEverythingInside) {
     auto secure = element("AXTextField", "hunter2", {element("AXStaticText", "hunter2 again")});
     secure->attributes.subrole = "AXSecureTextField";
     auto w = window({element("AXButton", std::nullopt, {element("AXStaticText", "Send")}),
-                     element("AXMenuBar", std::nullopt, {element("AXMenuItem", "File")}), element("AXStaticText", "Login"),
-                     secure, element("AXStaticText", "Forgot password?")});
+                     element("AXMenuBar", std::nullopt, {element("AXMenuItem", "File")}),
+                     element("AXStaticText", "Login"), secure, element("AXStaticText", "Forgot password?")});
     EXPECT_EQ(texts(read(w)), (Texts{"Login", "Forgot password?"}));
 }
 
@@ -143,7 +144,8 @@ TEST(AccessibilityWalk, StopsBelowTheDepthLimit) {
     // Groups at depths 1 to 44, each holding a text one level deeper.
     Node chain = element("AXStaticText", "depth 45, the end");
     for (int depth = 44; depth >= 1; --depth)
-        chain = element("AXGroup", std::nullopt, {element("AXStaticText", "depth " + std::to_string(depth + 1)), chain});
+        chain = element("AXGroup", std::nullopt,
+                        {element("AXStaticText", "depth " + std::to_string(depth + 1)), chain});
     auto s = read(window({chain}));
     ASSERT_FALSE(s.nodes.empty());
     EXPECT_EQ(s.nodes.back().text, "depth 40");

@@ -18,38 +18,53 @@ struct IdentityCase {
     const char* expected;
 };
 
-void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IdentityCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AppIdentities : public ::testing::TestWithParam<IdentityCase> {};
 
-TEST_P(AppIdentities, ResolveToOneAppId) { EXPECT_EQ(GetParam().facts.appId(), GetParam().expected); }
+TEST_P(AppIdentities, ResolveToOneAppId) {
+    EXPECT_EQ(GetParam().facts.appId(), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, AppIdentities,
     ::testing::Values(
-        IdentityCase{"firefox_deb", {"firefox-esr.desktop", "firefox-esr", "Navigator", "/usr/lib/firefox-esr/firefox-esr", {}},
-                     "org.mozilla.firefox"},
+        IdentityCase{
+            "firefox_deb",
+            {"firefox-esr.desktop", "firefox-esr", "Navigator", "/usr/lib/firefox-esr/firefox-esr", {}},
+            "org.mozilla.firefox"},
         IdentityCase{"firefox_snap", {"firefox_firefox.desktop", "", "", "", {}}, "org.mozilla.firefox"},
         IdentityCase{"chromium", {"", "Chromium", "chromium", "", {}}, "com.google.Chrome"},
         IdentityCase{"chrome_flatpak", {"com.google.Chrome", "", "", "", {}}, "com.google.Chrome"},
         IdentityCase{"slack_by_class", {"", "Slack", "slack", "", {}}, "com.tinyspeck.slackmacgap"},
-        IdentityCase{"signal_flatpak", {"org.signal.Signal.desktop", "Signal", "signal", "", {}},
+        IdentityCase{"signal_flatpak",
+                     {"org.signal.Signal.desktop", "Signal", "signal", "", {}},
                      "org.whispersystems.signal-desktop"},
-        IdentityCase{"telegram", {"org.telegram.desktop.desktop", "TelegramDesktop", "telegram-desktop", "", {}},
+        IdentityCase{"telegram",
+                     {"org.telegram.desktop.desktop", "TelegramDesktop", "telegram-desktop", "", {}},
                      "com.tdesktop.Telegram"},
-        IdentityCase{"discord", {"", "discord", "discord", "/usr/share/discord/Discord", {}}, "com.hnc.Discord"},
+        IdentityCase{
+            "discord", {"", "discord", "discord", "/usr/share/discord/Discord", {}}, "com.hnc.Discord"},
         IdentityCase{"thunderbird_as_mail", {"", "thunderbird", "Mail", "", {}}, "com.apple.mail"},
-        IdentityCase{"vscode", {"code.desktop", "Code", "code", "/usr/share/code/code", {}}, "com.microsoft.VSCode"},
-        IdentityCase{"intellij", {"jetbrains-idea.desktop", "jetbrains-idea", "jetbrains-idea", "", {}},
+        IdentityCase{
+            "vscode", {"code.desktop", "Code", "code", "/usr/share/code/code", {}}, "com.microsoft.VSCode"},
+        IdentityCase{"intellij",
+                     {"jetbrains-idea.desktop", "jetbrains-idea", "jetbrains-idea", "", {}},
                      "com.jetbrains.idea"},
-        IdentityCase{"gnome_terminal", {"org.gnome.Terminal.desktop", "Gnome-terminal", "gnome-terminal-server", "", {}},
+        IdentityCase{"gnome_terminal",
+                     {"org.gnome.Terminal.desktop", "Gnome-terminal", "gnome-terminal-server", "", {}},
                      "com.apple.Terminal"},
         IdentityCase{"konsole", {"", "konsole", "konsole", "/usr/bin/konsole", {}}, "com.apple.Terminal"},
-        IdentityCase{"keepassxc", {"org.keepassxc.KeePassXC.desktop", "KeePassXC", "keepassxc", "", {}},
+        IdentityCase{"keepassxc",
+                     {"org.keepassxc.KeePassXC.desktop", "KeePassXC", "keepassxc", "", {}},
                      "com.apple.Passwords"},
-        IdentityCase{"bitwarden_by_executable", {"", "", "", "/opt/Bitwarden/bitwarden", {}}, "com.bitwarden.desktop"},
+        IdentityCase{
+            "bitwarden_by_executable", {"", "", "", "/opt/Bitwarden/bitwarden", {}}, "com.bitwarden.desktop"},
         IdentityCase{"one_password", {"", "1Password", "1password", "", {}}, "com.1password.1password"},
-        IdentityCase{"unknown_keeps_desktop_id", {"org.gnome.gedit.desktop", "Gedit", "gedit", "/usr/bin/gedit", {}},
+        IdentityCase{"unknown_keeps_desktop_id",
+                     {"org.gnome.gedit.desktop", "Gedit", "gedit", "/usr/bin/gedit", {}},
                      "org.gnome.gedit"},
         IdentityCase{"unknown_keeps_class", {"", "Gimp-2.10", "gimp-2.10", "/usr/bin/gimp", {}}, "Gimp-2.10"},
         IdentityCase{"unknown_keeps_executable", {"", "", "", "/usr/local/bin/mytool", {}}, "mytool"},
@@ -68,8 +83,10 @@ TEST(AppIdentity, DeniedAppsAreDeniedUnderEveryLinuxId) {
         for (const auto& id : AppIdentity::linuxIds(bundle)) {
             for (const std::string& form : {id, id + ".desktop", "/usr/bin/" + id}) {
                 EXPECT_TRUE(CaptureRules::isDeniedApp(form)) << form;
-                EXPECT_TRUE(CaptureRules::deniedApps().contains(AppIdentity{form, "", "", "", {}}.appId())) << form;
-                EXPECT_TRUE(CaptureRules::deniedApps().contains(AppIdentity{"", form, "", "", {}}.appId())) << form;
+                EXPECT_TRUE(CaptureRules::deniedApps().contains(AppIdentity{form, "", "", "", {}}.appId()))
+                    << form;
+                EXPECT_TRUE(CaptureRules::deniedApps().contains(AppIdentity{"", form, "", "", {}}.appId()))
+                    << form;
             }
             std::string upper;
             for (char c : id)
@@ -86,10 +103,11 @@ TEST(AppIdentity, EveryAliasPointsAtAnAppTheListsName) {
     // A typo in a target would silently drop an app from every list.
     const std::set<std::string> elsewhere{"md.obsidian"};
     for (const auto& bundle : AppIdentity::knownBundleIdentifiers()) {
-        bool listed = CaptureRules::messagingApps().contains(bundle) || CaptureRules::browsers().contains(bundle) ||
-                      CaptureRules::mailApps().contains(bundle) || CaptureRules::codeApps().contains(bundle) ||
-                      CaptureRules::terminals().contains(bundle) || CaptureRules::deniedApps().contains(bundle) ||
-                      elsewhere.contains(bundle);
+        bool listed =
+            CaptureRules::messagingApps().contains(bundle) || CaptureRules::browsers().contains(bundle) ||
+            CaptureRules::mailApps().contains(bundle) || CaptureRules::codeApps().contains(bundle) ||
+            CaptureRules::terminals().contains(bundle) || CaptureRules::deniedApps().contains(bundle) ||
+            elsewhere.contains(bundle);
         EXPECT_TRUE(listed) << bundle;
         EXPECT_EQ(AppIdentity::bundleIdentifier(bundle), bundle) << "a bundle identifier stands for itself";
         EXPECT_FALSE(AppIdentity::linuxIds(bundle).empty()) << bundle;

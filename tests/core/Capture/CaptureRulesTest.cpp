@@ -23,26 +23,28 @@ void PrintTo(const KindCase& c, std::ostream* os) {
 
 class CaptureKinds : public ::testing::TestWithParam<KindCase> {};
 
-TEST_P(CaptureKinds, ClassifiesByIdentifier) { EXPECT_EQ(CaptureRules::kind(GetParam().id), GetParam().kind); }
+TEST_P(CaptureKinds, ClassifiesByIdentifier) {
+    EXPECT_EQ(CaptureRules::kind(GetParam().id), GetParam().kind);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Apps, CaptureKinds,
-    ::testing::Values(KindCase{"com.microsoft.teams2", CaptureAppKind::messaging},
-                      KindCase{"com.readdle.smartemail-Mac.messenger", CaptureAppKind::messaging},
-                      KindCase{"com.readdle.smartemail-Mac", CaptureAppKind::mail},
-                      KindCase{"org.mozilla.firefox", CaptureAppKind::browser},
-                      KindCase{"com.jetbrains.anything.at.all", CaptureAppKind::code},
-                      KindCase{"com.apple.Terminal", CaptureAppKind::terminal},
-                      KindCase{"net.kovidgoyal.kitty", CaptureAppKind::terminal},
-                      KindCase{"org.example.Unknown", CaptureAppKind::generic},
-                      KindCase{"", CaptureAppKind::generic},
-                      // Linux ids of the same apps
-                      KindCase{"firefox-esr", CaptureAppKind::browser},
-                      KindCase{"Slack", CaptureAppKind::messaging},
-                      KindCase{"org.gnome.Terminal.desktop", CaptureAppKind::terminal},
-                      KindCase{"thunderbird", CaptureAppKind::mail},
-                      KindCase{"jetbrains-pycharm-ce", CaptureAppKind::code},
-                      KindCase{"gedit", CaptureAppKind::generic}));
+INSTANTIATE_TEST_SUITE_P(Apps, CaptureKinds,
+                         ::testing::Values(KindCase{"com.microsoft.teams2", CaptureAppKind::messaging},
+                                           KindCase{"com.readdle.smartemail-Mac.messenger",
+                                                    CaptureAppKind::messaging},
+                                           KindCase{"com.readdle.smartemail-Mac", CaptureAppKind::mail},
+                                           KindCase{"org.mozilla.firefox", CaptureAppKind::browser},
+                                           KindCase{"com.jetbrains.anything.at.all", CaptureAppKind::code},
+                                           KindCase{"com.apple.Terminal", CaptureAppKind::terminal},
+                                           KindCase{"net.kovidgoyal.kitty", CaptureAppKind::terminal},
+                                           KindCase{"org.example.Unknown", CaptureAppKind::generic},
+                                           KindCase{"", CaptureAppKind::generic},
+                                           // Linux ids of the same apps
+                                           KindCase{"firefox-esr", CaptureAppKind::browser},
+                                           KindCase{"Slack", CaptureAppKind::messaging},
+                                           KindCase{"org.gnome.Terminal.desktop", CaptureAppKind::terminal},
+                                           KindCase{"thunderbird", CaptureAppKind::mail},
+                                           KindCase{"jetbrains-pycharm-ce", CaptureAppKind::code},
+                                           KindCase{"gedit", CaptureAppKind::generic}));
 
 TEST(CaptureAppKind, RawValuesAreExact) {
     EXPECT_EQ(toString(CaptureAppKind::messaging), "messaging");
@@ -71,7 +73,9 @@ struct DomainCase {
     bool denied;
 };
 
-void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DomainCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeniedDomains : public ::testing::TestWithParam<DomainCase> {};
 

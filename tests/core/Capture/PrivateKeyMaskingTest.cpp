@@ -71,7 +71,9 @@ struct KeyCase {
     const char* name;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PrivateKeys : public ::testing::TestWithParam<KeyCase> {
 protected:
@@ -109,7 +111,8 @@ TEST_P(PrivateKeys, WholeTextMaskingCoversTheKeyAcrossBlocks) {
     expectNoKeyMaterial(stored, m_pem);
     EXPECT_EQ(stored, "Here is the deploy key, keep it safe:\n[redacted:key]\nThanks, Ann\nSee you at 10\n");
 
-    EXPECT_EQ(Redactor::redact(m_text), "Here is the deploy key, keep it safe:\n[redacted:key]\nThanks, Ann\nSee you at 10");
+    EXPECT_EQ(Redactor::redact(m_text),
+              "Here is the deploy key, keep it safe:\n[redacted:key]\nThanks, Ann\nSee you at 10");
 }
 
 TEST_P(PrivateKeys, AKeyCutBeforeItsEndMarkerIsStillMasked) {
@@ -126,30 +129,40 @@ TEST_P(PrivateKeys, AKeyCutBeforeItsEndMarkerIsStillMasked) {
     EXPECT_EQ(stored, "Here is the deploy key, keep it safe:\n[redacted:key]\nThanks, Ann");
 }
 
-INSTANTIATE_TEST_SUITE_P(Openssl, PrivateKeys,
-                         ::testing::Values(KeyCase{2048, "", "rsa2048_pkcs8"}, KeyCase{4096, "", "rsa4096_pkcs8"},
-                                           KeyCase{2048, "-traditional", "rsa2048_traditional"},
-                                           KeyCase{4096, "-traditional -aes128 -passout pass:kivro",
-                                                   "rsa4096_encrypted"}));
+INSTANTIATE_TEST_SUITE_P(
+    Openssl, PrivateKeys,
+    ::testing::Values(KeyCase{2048, "", "rsa2048_pkcs8"}, KeyCase{4096, "", "rsa4096_pkcs8"},
+                      KeyCase{2048, "-traditional", "rsa2048_traditional"},
+                      KeyCase{4096, "-traditional -aes128 -passout pass:kivro", "rsa4096_encrypted"}));
 
 TEST(PrivateKeyMasking, KeysInOneLineAndSeveralKeysInARow) {
-    const std::string one = "-----BEGIN EC PRIVATE KEY----- MHcCAQEEIBkg4LVWM9nuwNSk3yByxZpYRTBnVJk5oVBrkgv2AmR0 "
-                            "-----END EC PRIVATE KEY-----";
+    const std::string one =
+        "-----BEGIN EC PRIVATE KEY----- MHcCAQEEIBkg4LVWM9nuwNSk3yByxZpYRTBnVJk5oVBrkgv2AmR0 "
+        "-----END EC PRIVATE KEY-----";
     EXPECT_EQ(Redactor::redact("key: " + one + " done"), "key: [redacted:key] done");
 
-    const std::string two = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU=\n"
-                            "-----END OPENSSH PRIVATE KEY-----\nmiddle\n"
-                            "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49=\n-----END PRIVATE KEY-----";
+    const std::string two =
+        "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU=\n"
+        "-----END OPENSSH PRIVATE KEY-----\nmiddle\n"
+        "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49=\n-----END PRIVATE KEY-----";
     EXPECT_EQ(Redactor::redact(two), "[redacted:key]\nmiddle\n[redacted:key]");
 
     // A begin marker with no end before the next key: both are masked, the text after is kept.
-    const std::string unterminated = "-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo4lgOEePzNm0\n"
-                                     "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49=\n"
-                                     "-----END PRIVATE KEY-----\nBest, Ann";
+    const std::string unterminated =
+        "-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo4lgOEePzNm0\n"
+        "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49=\n"
+        "-----END PRIVATE KEY-----\nBest, Ann";
     EXPECT_EQ(Redactor::redact(unterminated), "[redacted:key]\n[redacted:key]\nBest, Ann");
 
+    // After a cut key, ordinary lines stay, also short words and "Name: value" lines.
+    EXPECT_EQ(
+        Redactor::redact(
+            "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49\nAwEH\nThanks\nNote: call me"),
+        "[redacted:key]\nThanks\nNote: call me");
+
     // Public keys and certificates are not secrets.
-    const std::string pub = "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE\n-----END PUBLIC KEY-----";
+    const std::string pub =
+        "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE\n-----END PUBLIC KEY-----";
     EXPECT_EQ(Redactor::redact(pub), pub);
 }
 

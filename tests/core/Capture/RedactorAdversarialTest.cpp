@@ -18,7 +18,9 @@ struct Adversary {
     std::string unit; // repeated to 1 MB
 };
 
-void PrintTo(const Adversary& a, std::ostream* os) { *os << a.name; }
+void PrintTo(const Adversary& a, std::ostream* os) {
+    *os << a.name;
+}
 
 std::string repeated(const std::string& unit, std::size_t bytes = 1 << 20) {
     std::string out;
@@ -51,9 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Adversary{"key_prefixes", "sk_live_"}, Adversary{"slack_prefixes", "xoxb-"},
                       Adversary{"begin_markers", "-----BEGIN RSA PRIVATE KEY-----\n"},
                       Adversary{"begin_marker_labels", "-----BEGIN A B C D E F G H I J K L M N O P "},
-                      Adversary{"password_words", "password "}, Adversary{"password_separators", "password:="},
-                      Adversary{"code_words", "code "}, Adversary{"verification_words", "verification code is "},
+                      Adversary{"password_words", "password "},
+                      Adversary{"password_separators", "password:="}, Adversary{"code_words", "code "},
+                      Adversary{"verification_words", "verification code is "},
                       Adversary{"cvv_words", "cvv "}, Adversary{"mixed", "Ab1 -:=.\n"}));
+
+TEST(RedactorAdversarialKey, AHugeKeyBlockIsMaskedAndSoIsWhatFollows) {
+    std::string body;
+    for (int i = 0; i < 16000; ++i)
+        body += "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7VJTUt9Us8cKj\n";
+    const std::string text = "before\n-----BEGIN PRIVATE KEY-----\n" + body +
+                             "-----END PRIVATE KEY-----\ncard 4111 1111 1111 1111";
+    EXPECT_EQ(Redactor::redact(text), "before\n[redacted:key]\ncard [redacted:card]");
+}
 
 TEST(RedactorAdversarialUrl, OneMegabyteOfParametersWithinASecond) {
     for (const std::string unit : {"a=abcdef&", "&", "token=", "x=Ab1Ab1Ab1Ab1Ab1Ab1Ab1Ab1Ab1&", "/eyJ"}) {

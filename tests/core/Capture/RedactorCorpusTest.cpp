@@ -25,7 +25,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 std::vector<std::string> fixtureLines(const std::string& name) {
     std::vector<std::string> out;
-    for (auto& line : lines(kivro::test::readFile(kivro::test::sourceDir() / "tests/core/Capture/data" / name)))
+    for (auto& line :
+         lines(kivro::test::readFile(kivro::test::sourceDir() / "tests/core/Capture/data" / name)))
         if (!line.empty() && !line.starts_with("# "))
             out.push_back(line);
     return out;

@@ -15,11 +15,15 @@ struct MaskCase {
     std::string expected;
 };
 
-void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RedactorMasks : public ::testing::TestWithParam<MaskCase> {};
 
-TEST_P(RedactorMasks, MasksExactlyTheSecret) { EXPECT_EQ(Redactor::redact(GetParam().input), GetParam().expected); }
+TEST_P(RedactorMasks, MasksExactlyTheSecret) {
+    EXPECT_EQ(Redactor::redact(GetParam().input), GetParam().expected);
+}
 
 const std::string kJwt = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0."
                          "dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U";
@@ -34,19 +38,23 @@ INSTANTIATE_TEST_SUITE_P(
         // 2 keys
         MaskCase{"stripe_live", "STRIPE=sk_live_51HqLyjWDarjtT1zdp7dc9x", "STRIPE=[redacted:key]"},
         MaskCase{"stripe_publishable_test", "pk_test_TYooMQauvdEDq54NiTphI7jx ok", "[redacted:key] ok"},
-        MaskCase{"openai_project", "key sk-proj-Ab3dEf5hIj7lMn9pQr1tUv3xYz5AbCd end", "key [redacted:key] end"},
+        MaskCase{"openai_project", "key sk-proj-Ab3dEf5hIj7lMn9pQr1tUv3xYz5AbCd end",
+                 "key [redacted:key] end"},
         MaskCase{"anthropic", "sk-ant-api03-AbCdEfGhIjKlMnOpQrStUv", "[redacted:key]"},
         MaskCase{"openai_legacy", "sk-" + std::string(48, 'a') + "1", "[redacted:key]"},
-        MaskCase{"aws_access_key", "aws_access_key_id = AKIAIOSFODNN7EXAMPLE", "aws_access_key_id = [redacted:key]"},
+        MaskCase{"aws_access_key", "aws_access_key_id = AKIAIOSFODNN7EXAMPLE",
+                 "aws_access_key_id = [redacted:key]"},
         MaskCase{"github_token", "token ghp_" + std::string(36, 'x') + " here", "token [redacted:key] here"},
         MaskCase{"slack_bot_token", "xoxb-123456789012-abcdefABCDEF", "[redacted:key]"},
         MaskCase{"google_api_key", "AIzaSyDdI0hCZtE6vySjMm-WEfRq3CPzqKqqsHI", "[redacted:key]"},
-        MaskCase{"sk_short_kept", "sk-abc and task-list and pk_live_short", "sk-abc and task-list and pk_live_short"},
+        MaskCase{"sk_short_kept", "sk-abc and task-list and pk_live_short",
+                 "sk-abc and task-list and pk_live_short"},
         MaskCase{"aws_wrong_length_kept", "AKIAIOSFODNN7EXAMPLE1", "AKIAIOSFODNN7EXAMPLE1"},
         // 3 password
         MaskCase{"password_colon", "Password: hunter2 next", "Password: [redacted:password] next"},
         MaskCase{"password_equals_no_space", "PASSWORD=s3cr3t!", "PASSWORD=[redacted:password]"},
-        MaskCase{"passwd_and_pwd", "passwd = abc pwd:xyz", "passwd = [redacted:password] pwd:[redacted:password]"},
+        MaskCase{"passwd_and_pwd", "passwd = abc pwd:xyz",
+                 "passwd = [redacted:password] pwd:[redacted:password]"},
         MaskCase{"passcode", "passcode: 9911", "passcode: [redacted:password]"},
         MaskCase{"password_without_separator_kept", "forgot password? reset it", "forgot password? reset it"},
         // 4 card security code
@@ -54,14 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"security_code_phrase", "security code is 4821", "security code is [redacted:cvv]"},
         MaskCase{"cvc_two_digits_kept", "cvc 12", "cvc 12"},
         // 5 one-time code
-        MaskCase{"verification_code", "Your verification code is 482913.", "Your verification code is [redacted:otp]."},
+        MaskCase{"verification_code", "Your verification code is 482913.",
+                 "Your verification code is [redacted:otp]."},
         MaskCase{"otp_word", "OTP 5521 valid 5 min", "OTP [redacted:otp] valid 5 min"},
         MaskCase{"pin", "PIN: 4711", "PIN: [redacted:otp]"},
         MaskCase{"code_three_digits_kept", "code 123 and code 12", "code 123 and code 12"},
         // 6 bank account
         MaskCase{"iban_grouped", "IBAN GB82 WEST 1234 5698 7654 32 thanks", "IBAN [redacted:iban] thanks"},
         MaskCase{"iban_compact", "DE89370400440532013000", "[redacted:iban]"},
-        MaskCase{"iban_bad_checksum_kept", "IBAN GB82 WEST 1234 5698 7654 31", "IBAN GB82 WEST 1234 5698 7654 31"},
+        MaskCase{"iban_bad_checksum_kept", "IBAN GB82 WEST 1234 5698 7654 31",
+                 "IBAN GB82 WEST 1234 5698 7654 31"},
         // 7 payment card
         MaskCase{"card_spaced", "card 4111 1111 1111 1111 exp", "card [redacted:card] exp"},
         MaskCase{"card_hyphens", "5500-0000-0000-0004", "[redacted:card]"},
@@ -116,7 +126,9 @@ struct UrlCase {
     const char* expected;
 };
 
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RedactorUrls : public ::testing::TestWithParam<UrlCase> {};
 
@@ -134,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"fragment_tokens",
                 "https://app.example.com/cb#access_token=ya29.a0AfH6SMBx&token_type=Bearer&expires_in=3599",
                 "https://app.example.com/cb#access_token=[redacted:token]&token_type=Bearer&expires_in=3599"},
-        UrlCase{"signed_url", "https://bucket.s3.amazonaws.com/f.pdf?X-Amz-Signature=ab12cd&X-Amz-Expires=300",
+        UrlCase{"signed_url",
+                "https://bucket.s3.amazonaws.com/f.pdf?X-Amz-Signature=ab12cd&X-Amz-Expires=300",
                 "https://bucket.s3.amazonaws.com/f.pdf?X-Amz-Signature=[redacted:token]&X-Amz-Expires=300"},
         UrlCase{"password_parameter", "http://router.local/login?user=admin&password=hunter2",
                 "http://router.local/login?user=admin&password=[redacted:password]"},
@@ -144,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "https://www.google.com/search?q=how+to+fix+error+404+in+nginx+config"},
         UrlCase{"user_password", "https://ann:s3cret@git.example.com/repo.git",
                 "https://ann:[redacted:password]@git.example.com/repo.git"},
-        UrlCase{"jwt_in_path", "https://example.com/verify/eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.abcdefghijkl",
+        UrlCase{"jwt_in_path",
+                "https://example.com/verify/eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.abcdefghijkl",
                 "https://example.com/verify/[redacted:token]"},
         UrlCase{"card_in_value", "https://shop.example.com/pay?note=4111111111111111",
                 "https://shop.example.com/pay?note=[redacted:card]"},
