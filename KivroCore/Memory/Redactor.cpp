@@ -42,8 +42,9 @@ using Accept = bool (*)(std::string_view);
 struct Mask {
     std::optional<Regex> regex; // absent when the pattern did not compile
     icu::UnicodeString replacement;
-    bool rebuild = true;     // false: replace every match through the "$n" template
-    Accept accept = nullptr; // rebuild only: a match is masked when this accepts its text
+    bool rebuild = true;      // false: replace every match through the "$n" template
+    Accept accept = nullptr;  // rebuild only: a match is masked when this accepts its text
+    bool thenCutKeys = false; // follow with the mask of private keys cut before their end marker
 };
 
 std::optional<Regex> compiled(std::string_view pattern) {
@@ -76,6 +77,7 @@ const std::vector<Mask>& masks() {
         m.push_back(
             rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", "[redacted:token]"));
         m.push_back(rebuilt(keyPattern(), "[redacted:key]"));
+        m.back().thenCutKeys = true;
         m.push_back(
             templated(R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*)\S+)", "$1$2[redacted:password]"));
         m.push_back(
@@ -218,10 +220,9 @@ icu::UnicodeString maskUnterminatedKeys(const icu::UnicodeString& text) {
 icu::UnicodeString redactUtf16(icu::UnicodeString text) {
     if (text.isEmpty())
         return text;
-    const auto& all = masks();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        text = applyMask(all[i], text);
-        if (i == 1)
+    for (const auto& mask : masks()) {
+        text = applyMask(mask, text);
+        if (mask.thenCutKeys)
             text = maskUnterminatedKeys(text);
     }
     return text;
