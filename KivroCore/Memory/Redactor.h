@@ -14,7 +14,9 @@ class Redactor final {
 public:
     // The text with every secret masked. Works on text of any length, including a window title;
     // a private key whose end marker is missing (cut off) is masked from its begin marker through
-    // the key lines that follow. Never fails.
+    // the key lines that follow. Throws text::RegexError when a mask cannot finish (text built to
+    // make the patterns backtrack without end): such text must not be stored at all, since part
+    // of it went unchecked.
     static std::string redact(std::string_view text);
 
     // Masks the lines as one text, so that a secret spanning lines (a private key) is masked

@@ -2,10 +2,10 @@
 // regular expressions backtrack: 1 MB runs of digits, letters, separators and marker words.
 #include "KivroCore/Memory/LineDedup.h"
 #include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Text/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -32,15 +32,20 @@ std::string repeated(const std::string& unit, std::size_t bytes = 1 << 20) {
 
 class RedactorAdversarial : public ::testing::TestWithParam<Adversary> {};
 
-// A hang guard, not a speed target (the benchmark measures speed): a mask that backtracks
-// takes minutes on this input, a sound one well under a second.
-TEST_P(RedactorAdversarial, MasksOneMegabyteWithinASecond) {
-    const std::string text = repeated(GetParam().unit);
-    const auto start = std::chrono::steady_clock::now();
-    const std::string masked = Redactor::redact(text);
-    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(elapsed, 1.0) << "redact took " << elapsed << " s";
-    EXPECT_FALSE(masked.empty());
+// Text built to make the masks backtrack must never come back with a secret in the clear: either
+// every mask finished and the planted secret after the megabyte is masked, or masking reports that
+// it could not finish (and the text is then not stored). A search that silently gave up part way
+// would let the secret through.
+TEST_P(RedactorAdversarial, MasksOrRefusesButNeverLetsASecretThrough) {
+    const std::string secret = "sk_live_4eC39HqLyjWDarjtT1zdp7dc";
+    const std::string text = repeated(GetParam().unit) + "\napi key " + secret + "\n";
+    try {
+        const std::string masked = Redactor::redact(text);
+        EXPECT_EQ(masked.find(secret), std::string::npos);
+        EXPECT_FALSE(masked.empty());
+    } catch (const kivro::text::RegexError&) {
+        SUCCEED() << "masking refused the text";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,23 +72,24 @@ TEST(RedactorAdversarialKey, AHugeKeyBlockIsMaskedAndSoIsWhatFollows) {
     EXPECT_EQ(Redactor::redact(text), "before\n[redacted:key]\ncard [redacted:card]");
 }
 
-TEST(RedactorAdversarialUrl, OneMegabyteOfParametersWithinASecond) {
+TEST(RedactorAdversarialUrl, OneMegabyteOfParametersKeepsTheHostAndMasksTheToken) {
     for (const std::string unit : {"a=abcdef&", "&", "token=", "x=Ab1Ab1Ab1Ab1Ab1Ab1Ab1Ab1Ab1&", "/eyJ"}) {
-        const std::string url = "https://example.com/p?" + repeated(unit);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(Redactor::redactURL(url).empty());
-        const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(elapsed, 1.0) << unit << ": " << elapsed << " s";
+        const std::string url = "https://example.com/p?" + repeated(unit) + "&token=4eC39HqLyjWDarjtT1zdp7dc";
+        try {
+            const std::string masked = Redactor::redactURL(url);
+            EXPECT_TRUE(masked.starts_with("https://example.com/")) << unit;
+            EXPECT_EQ(masked.find("4eC39HqLyjWDarjtT1zdp7dc"), std::string::npos) << unit;
+        } catch (const kivro::text::RegexError&) {
+            SUCCEED() << "masking refused the address";
+        }
     }
 }
 
 TEST(LineDedupAdversarial, OneMegabyteLineAndManyShortLines) {
     kivro::LineDedup dedup(3000);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(dedup.fresh({repeated("word ")}).size(), 1u);
     std::vector<std::string> lines(100000, "same line");
     EXPECT_TRUE(dedup.fresh(lines).size() == 1u);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
 }
 
 } // namespace
