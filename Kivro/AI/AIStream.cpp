@@ -23,7 +23,7 @@ void AIStream::cancel() {
         m_reply->abort();
         reason = m_reply->errorString();
     }
-    detach(false);
+    detach(Leave::stop);
     // A stopped stream still counts as a failure of its request; nobody listens any more.
     if (m_client)
         m_client->recordFailure(m_path, reason);
@@ -120,7 +120,7 @@ void AIStream::replyFinished() {
 
 void AIStream::finishNormally() {
     m_terminal = true;
-    detach(true);
+    detach(Leave::drain);
     if (m_client)
         m_client->streamEndedWithDone();
     emit finished();
@@ -129,24 +129,32 @@ void AIStream::finishNormally() {
 void AIStream::fail(const AIError& error) {
     m_terminal = true;
     m_error = error;
-    detach(true);
+    detach(Leave::stop);
     if (m_client)
         m_client->recordFailure(m_path, QString::fromStdString(error.description()));
     emit failed(error);
 }
 
-void AIStream::detach(bool abort) {
+void AIStream::detach(Leave how) {
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     m_watch = nullptr;
     reply->disconnect(this);
-    // An error answer is left to stop when it is deleted: aborting a reply that carries an HTTP
-    // error only makes the network layer complain.
-    if (abort && m_status == 200 && !reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    if (reply->isFinished()) {
+        reply->deleteLater();
+    } else if (how == Leave::drain) {
+        // The answer's end follows "done" at once; letting it arrive keeps the connection for
+        // the next request. The reply's watch still cuts off an answer that never ends.
+        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    } else {
+        // An error answer is left to stop when it is deleted: aborting a reply that carries an
+        // HTTP error only makes the network layer complain.
+        if (m_status == 200)
+            reply->abort();
+        reply->deleteLater();
+    }
 }
 
 } // namespace kivro

@@ -50,7 +50,9 @@ private:
     bool takeLine(const QByteArray& line);
     void finishNormally();
     void fail(const AIError& error);
-    void detach(bool abort);
+    // How a stream that has ended lets go of its reply.
+    enum class Leave { stop, drain };
+    void detach(Leave how);
 
     QString m_path;
     QPointer<AIClient> m_client;
