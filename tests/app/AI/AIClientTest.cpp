@@ -22,17 +22,22 @@ TEST_F(AIClientTest, RegistersWithTheTokenThenKnowsTheAllowance) {
     server.setExpectedToken("0.human-check-token");
     server.setQuota(42);
     QSignalSpy installChanges(client.get(), &AIClient::installIDChanged);
+    auto refused = registerWith("0.stale-token");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().description(), "The human check didn't pass.");
+    EXPECT_FALSE(client->installID());
     ASSERT_TRUE(registerWith("0.human-check-token"));
 
     const auto registrations = server.requests("/v1/register");
-    ASSERT_EQ(registrations.size(), 1u);
-    const Json body = Json::parse(registrations[0].body);
+    ASSERT_EQ(registrations.size(), 2u);
+    EXPECT_EQ(Json::parse(registrations[0].body)["turnstileToken"], "0.stale-token");
+    const Json body = Json::parse(registrations[1].body);
     EXPECT_EQ(body["turnstileToken"], "0.human-check-token");
     EXPECT_EQ(body["appVersion"], kVersion);
     EXPECT_EQ(body["publicKey"].get<std::string>().size(), 44u);
-    EXPECT_EQ(registrations[0].headers.count("X-Kivro-Signature"), 0u);
-    EXPECT_EQ(registrations[0].headers.count("X-Kivro-Install"), 0u);
-    EXPECT_EQ(registrations[0].headers.at("Content-Type"), "application/json");
+    EXPECT_EQ(registrations[1].headers.count("X-Kivro-Signature"), 0u);
+    EXPECT_EQ(registrations[1].headers.count("X-Kivro-Install"), 0u);
+    EXPECT_EQ(registrations[1].headers.at("Content-Type"), "application/json");
 
     EXPECT_EQ(client->installID(), "install-1");
     EXPECT_EQ(settings->stringValue("aiInstallID"), "install-1");
@@ -159,6 +164,18 @@ TEST_F(AIClientTest, AStoredValueThatIsNoKeyIsReplacedAndTheServiceThenRejectsTh
     registerOrFail();
     const std::string sent = Json::parse(server.requests("/v1/register").back().body)["publicKey"];
     EXPECT_EQ(text::base64Decode(sent), server.publicKeyOf(client->installID()->toStdString()));
+}
+
+TEST_F(AIClientTest, ADeletedKeyIsRecreatedAndStored) {
+    registerOrFail();
+    const auto oldKey = keys.item("installKey");
+    keys.remove("installKey");
+    runStream("/v1/chat");
+    const auto newKey = keys.item("installKey");
+    ASSERT_TRUE(newKey);
+    EXPECT_NE(newKey, oldKey);
+    EXPECT_EQ(keys.writeCount(), 2);
+    EXPECT_FALSE(client->installID()) << "the service does not know the new key";
 }
 
 TEST_F(AIClientTest, TurningOffForgetsTheInstallAndTheKey) {

@@ -110,9 +110,11 @@ TEST_F(AIStreamTest, AConnectionCutMidEventFailsAfterThePiecesBeforeIt) {
     const StreamOutcome out = runStream("/v1/chat");
     EXPECT_EQ(out.pieces, QStringList{"One"});
     ASSERT_TRUE(out.error);
-    // The network layer reports a cut chunked answer as an ended one, so the user hears that
-    // the answer stopped early.
-    EXPECT_EQ(*out.error, AIError::server("The AI stopped before finishing. Try again."));
+    // The network layer reports the cut as a broken connection, or, when the close arrives with
+    // the last bytes, as an answer that ended without "done".
+    EXPECT_TRUE(out.error->kind() == AIError::Kind::network ||
+                *out.error == AIError::server("The AI stopped before finishing. Try again."))
+        << out.error->what();
     EXPECT_EQ(client->installID(), "install-1");
 }
 
