@@ -13,10 +13,12 @@ namespace {
 
 const std::string& stream() {
     static const std::string s = [] {
-        const std::string words[] = {"The ", "quick ", "brown ", "fox ", "jumps ", "över ", "the ", "lazy ", "dög. "};
+        const std::string words[] = {"The ",  "quick ", "brown ", "fox ", "jumps ",
+                                     "över ", "the ",   "lazy ",  "dög. "};
         std::string out;
         for (std::size_t i = 0; out.size() < 10 * 1024 * 1024; ++i)
-            out += ": keep-alive\r\nevent: delta\r\ndata: {\"text\":\"" + words[i % std::size(words)] + "\"}\r\n\r\n";
+            out += ": keep-alive\r\nevent: delta\r\ndata: {\"text\":\"" + words[i % std::size(words)] +
+                   "\"}\r\n\r\n";
         return out + "event: done\ndata: {}\n\n";
     }();
     return s;
@@ -52,7 +54,9 @@ void lineSplit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream().size()));
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Reports, besides its own time, its time over the line split's in the same run.
 void sseParser(benchmark::State& state) {

@@ -29,16 +29,21 @@ const QString kInstallIDKey = QStringLiteral("aiInstallID");
 const QString kBaseURLKey = QStringLiteral("aiBaseURL");
 const QString kInstallKeyAccount = QStringLiteral("installKey");
 
-std::string toStd(const QString& s) { return s.toStdString(); }
-std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+std::string toStd(const QString& s) {
+    return s.toStdString();
+}
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 // Calls `fn` only while `context` lives; a call given no context always goes through.
 template <typename Arg> std::function<void(Arg)> guarded(QObject* context, std::function<void(Arg)> fn) {
-    return [hadContext = context != nullptr, alive = QPointer<QObject>(context), fn = std::move(fn)](Arg arg) {
-        if (hadContext && !alive)
-            return;
-        fn(std::move(arg));
-    };
+    return
+        [hadContext = context != nullptr, alive = QPointer<QObject>(context), fn = std::move(fn)](Arg arg) {
+            if (hadContext && !alive)
+                return;
+            fn(std::move(arg));
+        };
 }
 
 // Bodies are written compact; a text that is not valid UTF-8 cannot be written at all.
@@ -65,19 +70,18 @@ AIClient& AIClient::shared() {
 }
 
 AIClient::AIClient(Settings& settings, KeyStore& keyStore, std::filesystem::path logFile, QObject* parent)
-    : QObject(parent), m_settings(settings), m_keyStore(keyStore), m_logFile(std::move(logFile)), m_network(this) {
-    if (m_settings.contains(kInstallIDKey)) {
-        // Only a stored text counts; anything else under the key is not an install.
-        const QString none = QStringLiteral("\x01");
-        const QString id = m_settings.stringValue(kInstallIDKey, none);
-        if (id != none)
-            m_installID = id;
-    }
+    : QObject(parent), m_settings(settings), m_keyStore(keyStore), m_logFile(std::move(logFile)),
+      m_network(this) {
+    // Only a stored text counts; anything else under the key is not an install.
+    if (auto id = m_settings.store().stringValue(toStd(kInstallIDKey)))
+        m_installID = QString::fromStdString(*id);
 }
 
 AIClient::~AIClient() = default;
 
-QUrl AIClient::builtInBaseURL() { return QUrl(QStringLiteral("https://ai.nelu.com")); }
+QUrl AIClient::builtInBaseURL() {
+    return QUrl(QStringLiteral("https://ai.nelu.com"));
+}
 
 QUrl AIClient::baseURL() const {
     const QString text = m_settings.stringValue(kBaseURLKey);
@@ -90,14 +94,17 @@ QUrl AIClient::baseURL() const {
     return builtInBaseURL();
 }
 
-std::filesystem::path AIClient::logURL() { return AIRequestLog::defaultFile(); }
+std::filesystem::path AIClient::logURL() {
+    return AIRequestLog::defaultFile();
+}
 
 QString AIClient::locale() {
     const QLocale current;
     const bool noLanguage = current.language() == QLocale::C || current.language() == QLocale::AnyLanguage;
     const QString language = noLanguage ? QString() : QLocale::languageToCode(current.language());
-    const QString region =
-        current.territory() == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(current.territory());
+    const QString region = current.territory() == QLocale::AnyTerritory
+                               ? QString()
+                               : QLocale::territoryToCode(current.territory());
     return QString::fromStdString(ai::localeTag(toStd(language), toStd(region)));
 }
 
@@ -127,8 +134,8 @@ void AIClient::signingKey(KeyDone done) {
                     return done(*key);
             InstallKey key = InstallKey::generate();
             const std::string raw = key.rawRepresentation();
-            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount, this,
-                           [](bool) {});
+            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount,
+                           this, [](bool) {});
             done(key);
         } catch (const CryptoError& e) {
             done(std::unexpected(Failure(QString::fromUtf8(e.what()))));
@@ -149,8 +156,8 @@ void AIClient::keptKey(KeyDone done) {
                     return done(*key);
             InstallKey key = InstallKey::generate();
             const std::string raw = key.rawRepresentation();
-            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount, this,
-                           [done, key](bool stored) {
+            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount,
+                           this, [done, key](bool stored) {
                                if (stored)
                                    done(key);
                                else
@@ -190,7 +197,8 @@ void AIClient::signedRequest(const QByteArray& method, const QString& path, cons
 
 void AIClient::send(const QByteArray& method, const QNetworkRequest& request, const QByteArray& body,
                     std::function<void(const WholeAnswer&)> done) {
-    QNetworkReply* reply = method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, body);
+    QNetworkReply* reply =
+        method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, body);
     auto* watch = new ReplyWatch(reply, m_timeout);
     connect(reply, &QNetworkReply::finished, this, [reply, watch, done] {
         WholeAnswer answer;

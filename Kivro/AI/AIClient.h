@@ -53,7 +53,8 @@ public:
     template <typename T> using Result = std::expected<T, Failure>;
 
     static AIClient& shared();
-    AIClient(Settings& settings, KeyStore& keyStore, std::filesystem::path logFile, QObject* parent = nullptr);
+    AIClient(Settings& settings, KeyStore& keyStore, std::filesystem::path logFile,
+             QObject* parent = nullptr);
     ~AIClient() override;
 
     // Present means AI is on.
@@ -85,7 +86,8 @@ public:
               std::function<void(Result<nlohmann::json>)> done);
     // Turns AI on with the human check's token. The registration completes even when `context`
     // goes away; only the answer is dropped.
-    void registerInstall(const QString& turnstileToken, QObject* context, std::function<void(Result<void>)> done);
+    void registerInstall(const QString& turnstileToken, QObject* context,
+                         std::function<void(Result<void>)> done);
     // Updates `remainingToday` from "/v1/quota"; never reports a failure.
     void refreshQuota(std::function<void()> done = {});
     // Turns AI off: forgets the install and deletes the install key.

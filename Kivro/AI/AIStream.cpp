@@ -12,7 +12,9 @@ namespace kivro {
 
 AIStream::AIStream(QString path, AIClient* client) : m_path(std::move(path)), m_client(client) {}
 
-AIStream::~AIStream() { cancel(); }
+AIStream::~AIStream() {
+    cancel();
+}
 
 void AIStream::cancel() {
     if (m_terminal)

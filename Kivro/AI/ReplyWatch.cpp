@@ -4,7 +4,8 @@
 
 namespace kivro {
 
-ReplyWatch::ReplyWatch(QNetworkReply* reply, std::chrono::milliseconds timeout) : QObject(reply), m_reply(reply) {
+ReplyWatch::ReplyWatch(QNetworkReply* reply, std::chrono::milliseconds timeout)
+    : QObject(reply), m_reply(reply) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(timeout);
     connect(&m_timer, &QTimer::timeout, this, [this] {

@@ -5,8 +5,9 @@
 namespace kivro {
 
 QString KeyStore::unavailableText() {
-    return QStringLiteral("AI needs your desktop's keyring (Secret Service) to keep its key safe, and the keyring "
-                          "isn't available. Start or unlock it, then try again.");
+    return QStringLiteral(
+        "AI needs your desktop's keyring (Secret Service) to keep its key safe, and the keyring "
+        "isn't available. Start or unlock it, then try again.");
 }
 
 namespace Platform {
@@ -24,7 +25,9 @@ KeyStore& keyStore() {
     return *current();
 }
 
-void setKeyStore(std::unique_ptr<KeyStore> store) { current() = std::move(store); }
+void setKeyStore(std::unique_ptr<KeyStore> store) {
+    current() = std::move(store);
+}
 
 } // namespace Platform
 } // namespace kivro

@@ -11,11 +11,17 @@ AIError AIError::quota(std::optional<std::string> resetsAt) {
     return AIError(Kind::quota, "That's today's AI allowance. It resets tomorrow.", std::move(resetsAt));
 }
 
-AIError AIError::server(std::string text) { return AIError(Kind::server, std::move(text)); }
+AIError AIError::server(std::string text) {
+    return AIError(Kind::server, std::move(text));
+}
 
-AIError AIError::network(std::string text) { return AIError(Kind::network, std::move(text)); }
+AIError AIError::network(std::string text) {
+    return AIError(Kind::network, std::move(text));
+}
 
-AIError AIError::notRegistered() { return AIError(Kind::notRegistered, "Turn on AI in Settings first."); }
+AIError AIError::notRegistered() {
+    return AIError(Kind::notRegistered, "Turn on AI in Settings first.");
+}
 
 AIError AIError::paused() {
     return AIError(Kind::paused, "The AI service is taking a short break. Try again later.");

@@ -10,7 +10,9 @@ namespace {
 using Json = nlohmann::json;
 
 // The answer as JSON, or a discarded value when it does not parse.
-Json parsed(std::string_view data) { return Json::parse(data.begin(), data.end(), nullptr, false); }
+Json parsed(std::string_view data) {
+    return Json::parse(data.begin(), data.end(), nullptr, false);
+}
 
 std::optional<std::string> textMember(const Json& object, const char* name) {
     if (!object.is_object())
@@ -23,7 +25,8 @@ std::optional<std::string> textMember(const Json& object, const char* name) {
 
 std::optional<std::int64_t> wholeNumber(const Json& value) {
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
             return std::nullopt;
         return value.get<std::int64_t>();
     }
@@ -47,7 +50,9 @@ std::string joinedPath(std::string_view basePath, std::string_view requestPath) 
     return out;
 }
 
-std::optional<std::string> messageFrom(std::string_view data) { return textMember(parsed(data), "message"); }
+std::optional<std::string> messageFrom(std::string_view data) {
+    return textMember(parsed(data), "message");
+}
 
 AIError errorFor(int status, std::string_view data) {
     const Json answer = parsed(data);
@@ -79,7 +84,9 @@ AIError errorFor(int status, std::string_view data) {
     return AIError::server(text + ".");
 }
 
-AIError endedWithoutDone() { return AIError::server("The AI stopped before finishing. Try again."); }
+AIError endedWithoutDone() {
+    return AIError::server("The AI stopped before finishing. Try again.");
+}
 
 StreamAction actionFor(const SSEEvent& event) {
     StreamAction action;
@@ -92,14 +99,16 @@ StreamAction actionFor(const SSEEvent& event) {
         action.kind = StreamAction::Kind::done;
     } else if (event.event == "error") {
         action.kind = StreamAction::Kind::fail;
-        action.error = AIError::server(textMember(parsed(event.data), "message").value_or("The AI hit a snag."));
+        action.error =
+            AIError::server(textMember(parsed(event.data), "message").value_or("The AI hit a snag."));
     }
     return action;
 }
 
 std::string registrationBody(std::string_view publicKeyBase64, std::string_view turnstileToken,
                              std::string_view appVersion) {
-    Json body = {{"publicKey", publicKeyBase64}, {"turnstileToken", turnstileToken}, {"appVersion", appVersion}};
+    Json body = {
+        {"publicKey", publicKeyBase64}, {"turnstileToken", turnstileToken}, {"appVersion", appVersion}};
     return body.dump();
 }
 
@@ -111,7 +120,8 @@ std::string installIdFromRegistration(int status, std::string_view data) {
         if (auto id = textMember(answer, "installId"))
             return *id;
     }
-    throw AIError::server(messageFrom(data).value_or("Couldn't turn on AI (" + std::to_string(status) + ")."));
+    throw AIError::server(
+        messageFrom(data).value_or("Couldn't turn on AI (" + std::to_string(status) + ")."));
 }
 
 std::optional<QuotaAnswer> quotaAnswer(std::string_view data) {

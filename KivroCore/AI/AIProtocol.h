@@ -19,7 +19,8 @@ namespace kivro::ai {
 // An answer that should have been JSON and is not.
 class AnswerFormatError final : public std::runtime_error {
 public:
-    AnswerFormatError() : std::runtime_error("The answer couldn't be read because it isn't in the correct format.") {}
+    AnswerFormatError()
+        : std::runtime_error("The answer couldn't be read because it isn't in the correct format.") {}
 };
 
 // An error answer is read up to this many bytes plus one; a longer body only loses its end.
@@ -42,8 +43,8 @@ AIError endedWithoutDone();
 struct StreamAction {
     enum class Kind { yield, done, fail, ignore };
     Kind kind = Kind::ignore;
-    std::string text;               // for yield
-    std::optional<AIError> error;   // for fail
+    std::string text;             // for yield
+    std::optional<AIError> error; // for fail
 };
 StreamAction actionFor(const SSEEvent& event);
 

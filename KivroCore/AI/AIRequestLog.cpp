@@ -14,7 +14,9 @@
 
 namespace kivro {
 
-std::filesystem::path AIRequestLog::defaultFile() { return paths::productFolder() / "ai-requests.jsonl"; }
+std::filesystem::path AIRequestLog::defaultFile() {
+    return paths::productFolder() / "ai-requests.jsonl";
+}
 
 std::string AIRequestLog::line(TimePoint at, std::string_view path, std::string_view body) {
     nlohmann::json parsedBody = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);

@@ -46,7 +46,9 @@ InstallKey& InstallKey::operator=(const InstallKey& other) {
     return *this;
 }
 
-InstallKey::~InstallKey() { wipe(); }
+InstallKey::~InstallKey() {
+    wipe();
+}
 
 void InstallKey::wipe() {
     sodium_memzero(m_seed.data(), m_seed.size());
@@ -61,12 +63,15 @@ std::string InstallKey::publicKey() const {
     return std::string(reinterpret_cast<const char*>(m_public.data()), m_public.size());
 }
 
-std::string InstallKey::publicKeyBase64() const { return text::base64Encode(publicKey()); }
+std::string InstallKey::publicKeyBase64() const {
+    return text::base64Encode(publicKey());
+}
 
 std::string InstallKey::signature(std::string_view message) const {
     std::string out(kSignatureSize, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(out.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(message.data()), message.size(), m_secret.data());
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         m_secret.data());
     return out;
 }
 

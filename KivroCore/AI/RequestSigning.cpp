@@ -36,8 +36,8 @@ std::string canonical(std::string_view method, std::string_view path, std::int64
     return out;
 }
 
-std::string sign(const InstallKey& key, std::string_view method, std::string_view path, std::int64_t timestamp,
-                 std::string_view body) {
+std::string sign(const InstallKey& key, std::string_view method, std::string_view path,
+                 std::int64_t timestamp, std::string_view body) {
     return text::base64Encode(key.signature(canonical(method, path, timestamp, body)));
 }
 

@@ -18,7 +18,7 @@ std::string canonical(std::string_view method, std::string_view path, std::int64
                       std::string_view body);
 
 // Standard base64 of the Ed25519 signature of the canonical text (88 characters).
-std::string sign(const InstallKey& key, std::string_view method, std::string_view path, std::int64_t timestamp,
-                 std::string_view body);
+std::string sign(const InstallKey& key, std::string_view method, std::string_view path,
+                 std::int64_t timestamp, std::string_view body);
 
 } // namespace kivro::RequestSigning

@@ -15,6 +15,8 @@ struct SSEEvent {
     bool operator==(const SSEEvent&) const = default;
 };
 
-inline void PrintTo(const SSEEvent& e, std::ostream* os) { *os << "{" << e.event << ": \"" << e.data << "\"}"; }
+inline void PrintTo(const SSEEvent& e, std::ostream* os) {
+    *os << "{" << e.event << ": \"" << e.data << "\"}";
+}
 
 } // namespace kivro

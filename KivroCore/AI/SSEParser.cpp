@@ -9,7 +9,9 @@ namespace kivro {
 
 namespace {
 
-bool startsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view line, std::string_view prefix) {
+    return line.substr(0, prefix.size()) == prefix;
+}
 
 // Spaces, tabs and the other horizontal spaces, at both ends.
 std::string trimmedHorizontalSpace(std::string_view text) {

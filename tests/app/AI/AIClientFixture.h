@@ -14,15 +14,21 @@
 #include <optional>
 
 // Readable failure messages and parameter names for Qt texts.
-inline std::ostream& operator<<(std::ostream& os, const QString& text) { return os << text.toStdString(); }
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline std::ostream& operator<<(std::ostream& os, const QString& text) {
+    return os << text.toStdString();
+}
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace kivro::test {
 
 inline std::string delta(const std::string& text) {
     return "event: delta\ndata: " + nlohmann::json{{"text", text}}.dump() + "\n\n";
 }
-inline std::string doneEvent() { return "event: done\ndata: {}\n\n"; }
+inline std::string doneEvent() {
+    return "event: done\ndata: {}\n\n";
+}
 
 // What a stream gave, gathered while it ran.
 struct StreamOutcome {
@@ -72,7 +78,8 @@ protected:
         return out;
     }
 
-    AIClient::Result<nlohmann::json> runJson(const QString& path, const nlohmann::json& body = {{"day", "x"}}) {
+    AIClient::Result<nlohmann::json> runJson(const QString& path,
+                                             const nlohmann::json& body = {{"day", "x"}}) {
         std::optional<AIClient::Result<nlohmann::json>> result;
         client->json(path, body, nullptr, [&](AIClient::Result<nlohmann::json> r) { result = std::move(r); });
         EXPECT_TRUE(waitFor([&] { return result.has_value(); }));

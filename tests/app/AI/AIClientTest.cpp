@@ -56,6 +56,8 @@ TEST_F(AIClientTest, RegistersWithTheTokenThenKnowsTheAllowance) {
     AIClient again(*settings, keys, logFile);
     EXPECT_EQ(again.installID(), "install-1");
     EXPECT_EQ(again.remainingToday(), std::nullopt);
+    settings->setInt("aiInstallID", 7);
+    EXPECT_FALSE(AIClient(*settings, keys, logFile).installID()) << "only a text is an install id";
 }
 
 TEST_F(AIClientTest, RegisteringAgainKeepsTheKeyAndTakesTheNewId) {
@@ -63,7 +65,8 @@ TEST_F(AIClientTest, RegisteringAgainKeepsTheKeyAndTakesTheNewId) {
     registerOrFail();
     const auto registrations = server.requests("/v1/register");
     ASSERT_EQ(registrations.size(), 2u);
-    EXPECT_EQ(Json::parse(registrations[0].body)["publicKey"], Json::parse(registrations[1].body)["publicKey"]);
+    EXPECT_EQ(Json::parse(registrations[0].body)["publicKey"],
+              Json::parse(registrations[1].body)["publicKey"]);
     EXPECT_EQ(client->installID(), "install-2");
     EXPECT_EQ(keys.writeCount(), 1);
 }
@@ -76,7 +79,9 @@ struct RegistrationCase {
     std::optional<std::string> failure; // none: AI turns on
 };
 
-void PrintTo(const RegistrationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RegistrationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Registration : public AIClientFixture, public ::testing::WithParamInterface<RegistrationCase> {};
 
@@ -104,10 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
         RegistrationCase{"Created201", Answer::json(201, {{"installId", "scripted-id"}}), std::nullopt},
         RegistrationCase{"CapitalD200", Answer::json(200, {{"installID", "scripted-id"}}),
                          "Couldn't turn on AI (200)."},
-        RegistrationCase{"CapitalDWithMessage200",
-                         Answer::json(200, {{"installID", "scripted-id"}, {"message", "Update Kivro first."}}),
-                         "Update Kivro first."},
-        RegistrationCase{"ForbiddenWithMessage403", Answer::json(403, {{"message", "The check didn't pass."}}),
+        RegistrationCase{
+            "CapitalDWithMessage200",
+            Answer::json(200, {{"installID", "scripted-id"}, {"message", "Update Kivro first."}}),
+            "Update Kivro first."},
+        RegistrationCase{"ForbiddenWithMessage403",
+                         Answer::json(403, {{"message", "The check didn't pass."}}),
                          "The check didn't pass."},
         RegistrationCase{"ForbiddenNotJson403", Answer::text(403, "Forbidden"), "Couldn't turn on AI (403)."},
         RegistrationCase{"Rejected401KeepsNothing", Answer::json(401, {{"error", "nope"}}),
@@ -186,7 +193,8 @@ TEST_F(AIClientTest, TurningOffForgetsTheInstallAndTheKey) {
     EXPECT_FALSE(keys.item("installKey"));
     registerOrFail();
     const auto registrations = server.requests("/v1/register");
-    EXPECT_NE(Json::parse(registrations[0].body)["publicKey"], Json::parse(registrations[1].body)["publicKey"]);
+    EXPECT_NE(Json::parse(registrations[0].body)["publicKey"],
+              Json::parse(registrations[1].body)["publicKey"]);
 }
 
 TEST_F(AIClientTest, AllowanceRefresh) {
@@ -252,14 +260,16 @@ TEST_F(AIClientTest, JsonAnswers) {
     auto broken = runJson("/v1/plan");
     ASSERT_FALSE(broken);
     EXPECT_FALSE(broken.error().aiError());
-    EXPECT_EQ(broken.error().description(), "The answer couldn't be read because it isn't in the correct format.");
+    EXPECT_EQ(broken.error().description(),
+              "The answer couldn't be read because it isn't in the correct format.");
 
     server.script("/v1/extract", Answer::json(500, {{"message", "The model is overloaded."}}));
     auto failed = runJson("/v1/extract");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().aiError(), AIError::server("The model is overloaded."));
     ASSERT_TRUE(client->lastError());
-    EXPECT_TRUE(client->lastError()->endsWith(" /v1/extract: The model is overloaded.")) << *client->lastError();
+    EXPECT_TRUE(client->lastError()->endsWith(" /v1/extract: The model is overloaded."))
+        << *client->lastError();
 
     auto unwritable = runJson("/v1/extract", {{"text", std::string("\xFF\xFE")}});
     ASSERT_FALSE(unwritable);
@@ -340,7 +350,8 @@ TEST_F(AIClientTest, RequestLogHasOneLinePerStreamOrJsonRequest) {
     EXPECT_EQ(files::permissions(logFile.parent_path()), 0700u);
     const std::string content = readFile(logFile);
     std::vector<Json> lines;
-    for (std::size_t start = 0, feed; (feed = content.find('\n', start)) != std::string::npos; start = feed + 1)
+    for (std::size_t start = 0, feed; (feed = content.find('\n', start)) != std::string::npos;
+         start = feed + 1)
         lines.push_back(Json::parse(content.substr(start, feed - start)));
     ASSERT_EQ(lines.size(), 3u) << content;
     EXPECT_EQ(lines[0]["endpoint"], "/v1/write");
@@ -364,7 +375,8 @@ TEST_F(AIClientTest, TheInstallKeyNeverLeaves) {
     const std::string raw = key->toStdString();
     char hex[65];
     sodium_bin2hex(hex, sizeof hex, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
-    const std::vector<std::string> forms = {raw, text::base64Encode(raw), hex, key->toHex().toUpper().toStdString()};
+    const std::vector<std::string> forms = {raw, text::base64Encode(raw), hex,
+                                            key->toHex().toUpper().toStdString()};
 
     std::vector<std::string> places = {readFile(logFile), client->lastError()->toStdString()};
     for (const auto& request : server.requests()) {

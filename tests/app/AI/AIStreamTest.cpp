@@ -40,8 +40,8 @@ std::string crlf(const std::string& lf) {
 TEST_F(AIStreamTest, YieldsDeltasInOrderThenRefreshesTheAllowance) {
     server.setQuota(41);
     // One byte per chunk, with CRLF line ends and a comment: lines come together across reads.
-    server.script("/v1/chat",
-                  Answer::events(bytesOf(crlf(": hello\n" + delta("Hel") + delta("lo, wörld") + doneEvent()))));
+    server.script("/v1/chat", Answer::events(bytesOf(
+                                  crlf(": hello\n" + delta("Hel") + delta("lo, wörld") + doneEvent()))));
     QSignalSpy quota(client.get(), &AIClient::remainingTodayChanged);
     const StreamOutcome out = runStream("/v1/chat", {{"message", "hi"}});
     EXPECT_TRUE(out.finished);
@@ -69,7 +69,8 @@ TEST_F(AIStreamTest, CompleteJoinsThePieces) {
 }
 
 TEST_F(AIStreamTest, AnAnswerThatStopsWithoutDoneFailsAfterItsPieces) {
-    server.script("/v1/chat", Answer::events({delta("One"), delta("Two"), "event: delta\ndata: {\"text\":\"Three\"}"}));
+    server.script("/v1/chat",
+                  Answer::events({delta("One"), delta("Two"), "event: delta\ndata: {\"text\":\"Three\"}"}));
     const StreamOutcome out = runStream("/v1/chat");
     EXPECT_EQ(out.pieces, (QStringList{"One", "Two"})) << "an unfinished last line is never fed";
     ASSERT_TRUE(out.error);
@@ -86,11 +87,12 @@ TEST_F(AIStreamTest, AnAnswerThatStopsWithoutDoneFailsAfterItsPieces) {
 }
 
 TEST_F(AIStreamTest, SkipsWhatItCannotUseAndStopsAtAnErrorEvent) {
-    server.script("/v1/edit", Answer::events({delta("A"), "event: delta\ndata: not json\n\n",
-                                              "event: delta\ndata: {\"text\":5}\n\n", "data: {\"text\":\"x\"}\n\n",
-                                              "event: progress\ndata: {\"text\":\"x\"}\n\n", delta("B"),
-                                              "event: error\ndata: {\"message\":\"That mode isn't available.\"}\n\n",
-                                              delta("never"), doneEvent()}));
+    server.script("/v1/edit",
+                  Answer::events({delta("A"), "event: delta\ndata: not json\n\n",
+                                  "event: delta\ndata: {\"text\":5}\n\n", "data: {\"text\":\"x\"}\n\n",
+                                  "event: progress\ndata: {\"text\":\"x\"}\n\n", delta("B"),
+                                  "event: error\ndata: {\"message\":\"That mode isn't available.\"}\n\n",
+                                  delta("never"), doneEvent()}));
     StreamOutcome out = runStream("/v1/edit");
     EXPECT_EQ(out.pieces, (QStringList{"A", "B"}));
     ASSERT_TRUE(out.error);
@@ -179,12 +181,14 @@ TEST_F(AIStreamTest, WithoutAnInstallNothingIsSent) {
 
 TEST_F(AIStreamTest, OnlyTheStartOfALongErrorAnswerIsRead) {
     // The message sits past the first 4097 bytes, so it is never seen.
-    server.script("/v1/chat", Answer::text(500, std::string(5000, ' ') + R"({"message":"hidden"})", "application/json"));
+    server.script("/v1/chat",
+                  Answer::text(500, std::string(5000, ' ') + R"({"message":"hidden"})", "application/json"));
     const StreamOutcome out = runStream("/v1/chat");
     ASSERT_TRUE(out.error);
     EXPECT_EQ(*out.error, AIError::server("The AI service returned 500."));
 
-    server.script("/v1/chat", Answer::text(500, std::string(4000, ' ') + R"({"message":"seen"})", "application/json"));
+    server.script("/v1/chat",
+                  Answer::text(500, std::string(4000, ' ') + R"({"message":"seen"})", "application/json"));
     EXPECT_EQ(runStream("/v1/chat").error, AIError::server("seen"));
 }
 
@@ -197,7 +201,9 @@ struct StatusCase {
     bool forgets;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ErrorStatus : public AIStreamTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -210,7 +216,8 @@ TEST_P(ErrorStatus, StreamAndJsonGiveTheUserText) {
     EXPECT_EQ(*out.error, GetParam().expected);
     EXPECT_TRUE(out.pieces.isEmpty());
     ASSERT_TRUE(client->lastError());
-    EXPECT_TRUE(client->lastError()->endsWith(" /v1/chat: " + QString::fromStdString(GetParam().expected.description())))
+    EXPECT_TRUE(client->lastError()->endsWith(" /v1/chat: " +
+                                              QString::fromStdString(GetParam().expected.description())))
         << client->lastError()->toStdString();
     EXPECT_EQ(client->installID().has_value(), !GetParam().forgets);
     EXPECT_EQ(settings->contains("aiInstallID"), !GetParam().forgets);
@@ -223,7 +230,8 @@ TEST_P(ErrorStatus, StreamAndJsonGiveTheUserText) {
     auto json = runJson("/v1/digest");
     ASSERT_FALSE(json);
     EXPECT_EQ(json.error().aiError(), GetParam().expected);
-    EXPECT_TRUE(client->lastError()->endsWith(" /v1/digest: " + QString::fromStdString(GetParam().expected.description())));
+    EXPECT_TRUE(client->lastError()->endsWith(" /v1/digest: " +
+                                              QString::fromStdString(GetParam().expected.description())));
     EXPECT_EQ(client->installID().has_value(), !GetParam().forgets);
 }
 
@@ -234,12 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                    AIError::server("There's nothing to work with here."), false},
         StatusCase{"OtherCode400", Answer::json(400, {{"error", "bad_mode"}}),
                    AIError::server("The AI service returned 400 (bad_mode)."), false},
-        StatusCase{"Rejected401", Answer::json(401, {{"error", "unknown_install"}}), AIError::notRegistered(), true},
+        StatusCase{"Rejected401", Answer::json(401, {{"error", "unknown_install"}}), AIError::notRegistered(),
+                   true},
         StatusCase{"Forbidden403", Answer::json(403, {{"error", "banned"}}), AIError::notRegistered(), false},
         StatusCase{"NotFound404", Answer::json(404, {{"error", "not_found"}}),
                    AIError::server("The AI service returned 404 (not_found)."), false},
-        StatusCase{"TooLarge413", Answer::json(413, Json::object()), AIError::server("That's too much text for one go."),
-                   false},
+        StatusCase{"TooLarge413", Answer::json(413, Json::object()),
+                   AIError::server("That's too much text for one go."), false},
         StatusCase{"Quota429", Answer::json(429, {{"error", "quota"}, {"resetsAt", "2026-12-17T00:00:00Z"}}),
                    AIError::quota("2026-12-17T00:00:00Z"), false},
         StatusCase{"RateLimit429", Answer::json(429, {{"error", "rate"}}),

@@ -16,13 +16,17 @@ struct ErrorCase {
     AIError expected;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ErrorAnswer : public ::testing::TestWithParam<ErrorCase> {};
 
 } // namespace
 
-TEST_P(ErrorAnswer, MapsToTheUserText) { EXPECT_EQ(errorFor(GetParam().status, GetParam().body), GetParam().expected); }
+TEST_P(ErrorAnswer, MapsToTheUserText) {
+    EXPECT_EQ(errorFor(GetParam().status, GetParam().body), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, ErrorAnswer,
@@ -33,19 +37,23 @@ INSTANTIATE_TEST_SUITE_P(
                   AIError::server("The AI service returned 400 (bad_mode).")},
         ErrorCase{"Rejected401", 401, R"({"message":"unknown install"})", AIError::notRegistered()},
         ErrorCase{"Forbidden403", 403, "", AIError::notRegistered()},
-        ErrorCase{"TooLarge413", 413, R"({"message":"ignored"})", AIError::server("That's too much text for one go.")},
+        ErrorCase{"TooLarge413", 413, R"({"message":"ignored"})",
+                  AIError::server("That's too much text for one go.")},
         ErrorCase{"Quota429", 429, R"({"error":"quota","resetsAt":"2026-12-17T00:00:00Z"})",
                   AIError::quota("2026-12-17T00:00:00Z")},
         ErrorCase{"QuotaWithoutTextReset429", 429, R"({"error":"quota","resetsAt":86400})", AIError::quota()},
-        ErrorCase{"RateLimit429", 429, R"({"error":"rate"})", AIError::server("Slow down a little and try again.")},
+        ErrorCase{"RateLimit429", 429, R"({"error":"rate"})",
+                  AIError::server("Slow down a little and try again.")},
         ErrorCase{"Bare429", 429, "", AIError::server("Slow down a little and try again.")},
         ErrorCase{"Paused503", 503, R"({"message":"ignored"})", AIError::paused()},
         ErrorCase{"Message500", 500, R"({"message":"The model is overloaded."})",
                   AIError::server("The model is overloaded.")},
         ErrorCase{"MessageWinsOverCode402", 402, R"({"error":"payment","message":"Pay first."})",
                   AIError::server("Pay first.")},
-        ErrorCase{"NotJson502", 502, "<html>Bad gateway</html>", AIError::server("The AI service returned 502.")},
-        ErrorCase{"NumericCode404", 404, R"({"error":42,"message":7})", AIError::server("The AI service returned 404.")},
+        ErrorCase{"NotJson502", 502, "<html>Bad gateway</html>",
+                  AIError::server("The AI service returned 502.")},
+        ErrorCase{"NumericCode404", 404, R"({"error":42,"message":7})",
+                  AIError::server("The AI service returned 404.")},
         ErrorCase{"ArrayBody500", 500, R"(["message"])", AIError::server("The AI service returned 500.")},
         ErrorCase{"NotHttp0", 0, "", AIError::server("The AI service returned 0.")}));
 
@@ -67,7 +75,9 @@ struct EventCase {
     std::string text;
 };
 
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StreamEvent : public ::testing::TestWithParam<EventCase> {};
 
@@ -88,17 +98,18 @@ TEST_P(StreamEvent, TellsTheStreamWhatToDo) {
 using K = StreamAction::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Events, StreamEvent,
-    ::testing::Values(EventCase{"DeltaText", {"delta", R"({"text":"Hel"})"}, K::yield, "Hel"},
-                      EventCase{"DeltaEmptyText", {"delta", R"({"text":""})"}, K::yield, ""},
-                      EventCase{"DeltaNotJson", {"delta", "Hel"}, K::ignore, ""},
-                      EventCase{"DeltaNumberText", {"delta", R"({"text":5})"}, K::ignore, ""},
-                      EventCase{"DeltaWithoutText", {"delta", R"({"content":"x"})"}, K::ignore, ""},
-                      EventCase{"Done", {"done", ""}, K::done, ""},
-                      EventCase{"ErrorWithMessage", {"error", R"({"message":"Too long."})"}, K::fail, "Too long."},
-                      EventCase{"ErrorNotJson", {"error", "oops"}, K::fail, "The AI hit a snag."},
-                      EventCase{"ErrorNumberMessage", {"error", R"({"message":1})"}, K::fail, "The AI hit a snag."},
-                      EventCase{"DefaultName", {"message", R"({"text":"x"})"}, K::ignore, ""},
-                      EventCase{"OtherName", {"ping", "{}"}, K::ignore, ""}));
+    ::testing::Values(
+        EventCase{"DeltaText", {"delta", R"({"text":"Hel"})"}, K::yield, "Hel"},
+        EventCase{"DeltaEmptyText", {"delta", R"({"text":""})"}, K::yield, ""},
+        EventCase{"DeltaNotJson", {"delta", "Hel"}, K::ignore, ""},
+        EventCase{"DeltaNumberText", {"delta", R"({"text":5})"}, K::ignore, ""},
+        EventCase{"DeltaWithoutText", {"delta", R"({"content":"x"})"}, K::ignore, ""},
+        EventCase{"Done", {"done", ""}, K::done, ""},
+        EventCase{"ErrorWithMessage", {"error", R"({"message":"Too long."})"}, K::fail, "Too long."},
+        EventCase{"ErrorNotJson", {"error", "oops"}, K::fail, "The AI hit a snag."},
+        EventCase{"ErrorNumberMessage", {"error", R"({"message":1})"}, K::fail, "The AI hit a snag."},
+        EventCase{"DefaultName", {"message", R"({"text":"x"})"}, K::ignore, ""},
+        EventCase{"OtherName", {"ping", "{}"}, K::ignore, ""}));
 
 TEST(AIProtocol, JoinsRequestPathsBelowTheRootsOwnPath) {
     EXPECT_EQ(joinedPath("", "/v1/chat"), "/v1/chat");
@@ -130,7 +141,8 @@ TEST(AIProtocol, RegistrationAnswers) {
 
 TEST(AIProtocol, RegistrationBodyCarriesKeyTokenAndVersion) {
     auto body = nlohmann::json::parse(registrationBody("cHVi", "tok/en+=", "0.1.0"));
-    EXPECT_EQ(body, (nlohmann::json{{"publicKey", "cHVi"}, {"turnstileToken", "tok/en+="}, {"appVersion", "0.1.0"}}));
+    EXPECT_EQ(body, (nlohmann::json{
+                        {"publicKey", "cHVi"}, {"turnstileToken", "tok/en+="}, {"appVersion", "0.1.0"}}));
 }
 
 TEST(AIProtocol, QuotaAnswers) {

@@ -44,19 +44,25 @@ TEST(RequestSigning, SignatureVerifiesOverExactlyTheCanonicalBytes) {
 
     auto publicKey = text::base64Decode(key.publicKeyBase64());
     ASSERT_TRUE(publicKey);
-    EXPECT_TRUE(verifies(*publicKey, signature, RequestSigning::canonical("POST", "/v1/write", 1765866005, body)));
-    EXPECT_FALSE(verifies(*publicKey, signature, RequestSigning::canonical("POST", "/api/v1/write", 1765866005, body)));
-    EXPECT_FALSE(verifies(*publicKey, signature, RequestSigning::canonical("POST", "/v1/write", 1765866006, body)));
-    EXPECT_FALSE(verifies(*publicKey, signature, RequestSigning::canonical("POST", "/v1/write", 1765866005, body + " ")));
+    EXPECT_TRUE(
+        verifies(*publicKey, signature, RequestSigning::canonical("POST", "/v1/write", 1765866005, body)));
+    EXPECT_FALSE(verifies(*publicKey, signature,
+                          RequestSigning::canonical("POST", "/api/v1/write", 1765866005, body)));
+    EXPECT_FALSE(
+        verifies(*publicKey, signature, RequestSigning::canonical("POST", "/v1/write", 1765866006, body)));
+    EXPECT_FALSE(verifies(*publicKey, signature,
+                          RequestSigning::canonical("POST", "/v1/write", 1765866005, body + " ")));
 }
 
 TEST(InstallKey, MatchesTheStandardTestVector) {
     // RFC 8032, section 7.1, test 1.
-    auto key = InstallKey::fromRaw(fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60"));
+    auto key =
+        InstallKey::fromRaw(fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60"));
     ASSERT_TRUE(key);
     EXPECT_EQ(key->publicKey(), fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"));
-    EXPECT_EQ(key->signature(""), fromHex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a"
-                                          "33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"));
+    EXPECT_EQ(key->signature(""),
+              fromHex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a"
+                      "33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"));
 }
 
 TEST(InstallKey, RawFormRoundTripsAndOnlyThirtyTwoBytesAreAKey) {

@@ -15,7 +15,9 @@ struct StreamCase {
     std::vector<SSEEvent> events;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<SSEEvent> feedAll(SSEParser& parser, const std::vector<std::string>& pieces) {
     std::vector<SSEEvent> out;
@@ -62,13 +64,16 @@ TEST_P(SSEStream, GivesTheSameEventsHoweverTheBytesAreSplit) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, SSEStream,
     ::testing::Values(
-        StreamCase{"NamedEvent", "event: delta\ndata: {\"text\":\"Hi\"}\n\n", {{"delta", "{\"text\":\"Hi\"}"}}},
+        StreamCase{
+            "NamedEvent", "event: delta\ndata: {\"text\":\"Hi\"}\n\n", {{"delta", "{\"text\":\"Hi\"}"}}},
         StreamCase{"TwoDataLinesJoined", "data: one\ndata: two\n\n", {{"message", "one\ntwo"}}},
         StreamCase{"OneSpaceRemovedAfterColon",
                    "data:x\n\ndata: x\n\ndata:  x\n\n",
                    {{"message", "x"}, {"message", "x"}, {"message", " x"}}},
         StreamCase{"EventNameTrimmed", "event:   delta \t \ndata: a\n\n", {{"delta", "a"}}},
-        StreamCase{"EventNameTrimmedOfNoBreakSpace", "event:\xC2\xA0" "delta\xE2\x80\x83\ndata: a\n\n",
+        StreamCase{"EventNameTrimmedOfNoBreakSpace",
+                   "event:\xC2\xA0"
+                   "delta\xE2\x80\x83\ndata: a\n\n",
                    {{"delta", "a"}}},
         StreamCase{"NameResetAfterEachBlock",
                    "event: delta\ndata: a\n\nevent: ping\n\ndata: b\n\n",

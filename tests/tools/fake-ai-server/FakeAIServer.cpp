@@ -90,9 +90,11 @@ struct FakeAIServer::State {
         auto raw = fromBase64(signature);
         if (!raw || raw->size() != crypto_sign_BYTES)
             return "signature is not 64 bytes of base64";
-        const std::string canonical = req.method + "\n" + signedPath + "\n" + timestamp + "\n" + sha256Hex(req.body);
+        const std::string canonical =
+            req.method + "\n" + signedPath + "\n" + timestamp + "\n" + sha256Hex(req.body);
         if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(raw->data()),
-                                        reinterpret_cast<const unsigned char*>(canonical.data()), canonical.size(),
+                                        reinterpret_cast<const unsigned char*>(canonical.data()),
+                                        canonical.size(),
                                         reinterpret_cast<const unsigned char*>(key->second.data())) != 0)
             return "signature does not verify";
         return "ok";
@@ -108,8 +110,10 @@ struct FakeAIServer::State {
         auto publicKey = text("publicKey");
         auto token = text("turnstileToken");
         auto raw = publicKey ? fromBase64(*publicKey) : std::nullopt;
-        if (!raw || raw->size() != crypto_sign_PUBLICKEYBYTES || !token || token->empty() || !text("appVersion"))
-            return Answer::json(400, {{"error", "bad_request"}, {"message", "That registration is malformed."}});
+        if (!raw || raw->size() != crypto_sign_PUBLICKEYBYTES || !token || token->empty() ||
+            !text("appVersion"))
+            return Answer::json(400,
+                                {{"error", "bad_request"}, {"message", "That registration is malformed."}});
         if (!expectedToken.empty() && *token != expectedToken)
             return Answer::json(403, {{"error", "human_check"}, {"message", "The human check didn't pass."}});
         const std::string id = "install-" + std::to_string(nextInstall++);
@@ -125,7 +129,8 @@ struct FakeAIServer::State {
             joined += c;
         Json reply = Json::parse(joined, nullptr, false);
         if (!request.is_object() || !reply.is_object() || !reply.contains("installId") ||
-            !reply["installId"].is_string() || !request.contains("publicKey") || !request["publicKey"].is_string())
+            !reply["installId"].is_string() || !request.contains("publicKey") ||
+            !request["publicKey"].is_string())
             return;
         if (auto raw = fromBase64(request["publicKey"].get<std::string>()))
             installs[reply["installId"].get<std::string>()] = *raw;
@@ -155,7 +160,8 @@ FakeAIServer::Answer FakeAIServer::Answer::events(std::vector<std::string> piece
     return a;
 }
 
-FakeAIServer::FakeAIServer(std::string prefix) : m_prefix(std::move(prefix)), m_state(std::make_shared<State>()) {
+FakeAIServer::FakeAIServer(std::string prefix)
+    : m_prefix(std::move(prefix)), m_state(std::make_shared<State>()) {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium did not start");
     auto state = m_state;
@@ -202,7 +208,8 @@ FakeAIServer::FakeAIServer(std::string prefix) : m_prefix(std::move(prefix)), m_
         if (answer->hang) {
             std::unique_lock lock(state->mutex);
             const auto generation = state->releaseGeneration;
-            state->released.wait(lock, [&] { return state->stopping || state->releaseGeneration != generation; });
+            state->released.wait(lock,
+                                 [&] { return state->stopping || state->releaseGeneration != generation; });
             res.status = 503;
             return;
         }
@@ -214,19 +221,19 @@ FakeAIServer::FakeAIServer(std::string prefix) : m_prefix(std::move(prefix)), m_
             res.set_content(body, answer->contentType.c_str());
             return;
         }
-        res.set_chunked_content_provider(
-            answer->contentType.c_str(), [state, a = *answer](std::size_t, httplib::DataSink& sink) {
-                for (const auto& chunk : a.chunks) {
-                    if (a.chunkDelay.count() > 0)
-                        std::this_thread::sleep_for(a.chunkDelay);
-                    if (!sink.write(chunk.data(), chunk.size()))
-                        return false;
-                }
-                if (a.cut)
-                    return false;
-                sink.done();
-                return true;
-            });
+        res.set_chunked_content_provider(answer->contentType.c_str(),
+                                         [state, a = *answer](std::size_t, httplib::DataSink& sink) {
+                                             for (const auto& chunk : a.chunks) {
+                                                 if (a.chunkDelay.count() > 0)
+                                                     std::this_thread::sleep_for(a.chunkDelay);
+                                                 if (!sink.write(chunk.data(), chunk.size()))
+                                                     return false;
+                                             }
+                                             if (a.cut)
+                                                 return false;
+                                             sink.done();
+                                             return true;
+                                         });
     };
     m_state->server.Get(".*", handler);
     m_state->server.Post(".*", handler);
@@ -248,7 +255,9 @@ FakeAIServer::~FakeAIServer() {
         m_state->thread.join();
 }
 
-std::string FakeAIServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(m_port) + m_prefix; }
+std::string FakeAIServer::baseURL() const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + m_prefix;
+}
 
 void FakeAIServer::script(const std::string& path, Answer answer) {
     std::lock_guard lock(m_state->mutex);
