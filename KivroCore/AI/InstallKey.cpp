@@ -34,18 +34,6 @@ std::optional<InstallKey> InstallKey::fromRaw(std::string_view raw) {
     return key;
 }
 
-InstallKey::InstallKey(const InstallKey& other)
-    : m_seed(other.m_seed), m_secret(other.m_secret), m_public(other.m_public) {}
-
-InstallKey& InstallKey::operator=(const InstallKey& other) {
-    if (this != &other) {
-        m_seed = other.m_seed;
-        m_secret = other.m_secret;
-        m_public = other.m_public;
-    }
-    return *this;
-}
-
 InstallKey::~InstallKey() {
     wipe();
 }

@@ -28,8 +28,8 @@ public:
     // The key of a stored raw form; nothing unless it is exactly 32 bytes. Throws CryptoError.
     static std::optional<InstallKey> fromRaw(std::string_view raw);
 
-    InstallKey(const InstallKey& other);
-    InstallKey& operator=(const InstallKey& other);
+    InstallKey(const InstallKey&) = default;
+    InstallKey& operator=(const InstallKey&) = default;
     ~InstallKey();
 
     // The 32 private bytes, for the key store only.

@@ -55,14 +55,14 @@ std::vector<SSEEvent> SSEParser::feed(std::string_view piece) {
     m_buffer.append(piece);
     std::size_t lineStart = 0;
     while (true) {
-        std::size_t feed = m_buffer.find('\n', std::max(lineStart, m_scanned));
-        if (feed == std::string::npos)
+        const std::size_t lineFeed = m_buffer.find('\n', std::max(lineStart, m_scanned));
+        if (lineFeed == std::string::npos)
             break;
-        std::size_t lineEnd = feed;
+        std::size_t lineEnd = lineFeed;
         if (lineEnd > lineStart && m_buffer[lineEnd - 1] == '\r')
             --lineEnd;
         takeLine(std::string_view(m_buffer).substr(lineStart, lineEnd - lineStart), events);
-        lineStart = feed + 1;
+        lineStart = lineFeed + 1;
     }
     // Only the unfinished last line stays; dropping the consumed lines at once keeps each call
     // linear in what it was given.
