@@ -2,6 +2,7 @@
 
 #include "KivroCore/Agents/JSONSettingsFile.h"
 #include "KivroCore/Agents/OrderedJSON.h"
+#include "KivroCore/Text/AsciiText.h"
 
 #include <span>
 #include <sstream>
@@ -145,30 +146,8 @@ Status status(std::optional<std::string_view> bytes, const std::array<std::strin
     }
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool isLegacyNotifyLine(std::string_view line) {
-    return trimSpacesAndTabs(line).starts_with("notify") && line.find(marker) != std::string_view::npos;
+    return kivro::text::trimmedSpacesAndTabs(line).starts_with("notify") && line.find(marker) != std::string_view::npos;
 }
 
 } // namespace
@@ -331,7 +310,7 @@ Status openCodeStatus(std::optional<std::string_view> text) {
 }
 
 bool hasLegacyCodexNotify(std::string_view toml) {
-    for (auto line : splitLines(toml)) {
+    for (auto line : kivro::text::splitLines(toml)) {
         if (isLegacyNotifyLine(line))
             return true;
     }
@@ -341,7 +320,7 @@ bool hasLegacyCodexNotify(std::string_view toml) {
 std::string removeLegacyCodexNotify(std::string_view toml) {
     std::string out;
     bool first = true;
-    for (auto line : splitLines(toml)) {
+    for (auto line : kivro::text::splitLines(toml)) {
         if (isLegacyNotifyLine(line))
             continue;
         if (!first)

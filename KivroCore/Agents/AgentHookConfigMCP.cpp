@@ -1,6 +1,7 @@
 #include "KivroCore/Agents/AgentHookConfigMCP.h"
 
 #include "KivroCore/Agents/JSONSettingsFile.h"
+#include "KivroCore/Text/AsciiText.h"
 #include "KivroCore/Text/Regex.h"
 
 #include <algorithm>
@@ -106,38 +107,16 @@ struct TOMLBlock {
     std::vector<std::string> lines;
 };
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            return lines;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::vector<TOMLBlock> tomlBlocks(std::string_view text) {
     static const text::Regex header{std::string(tomlHeader)};
     std::vector<TOMLBlock> blocks(1);
-    for (auto& line : splitLines(text)) {
+    for (std::string_view line : kivro::text::splitLines(text)) {
         if (auto match = header.firstMatch(line)) {
             std::string name = match->group(1);
             std::erase(name, ' ');
-            blocks.push_back({std::move(name), {std::move(line)}});
+            blocks.push_back({std::move(name), {std::string(line)}});
         } else {
-            blocks.back().lines.push_back(std::move(line));
+            blocks.back().lines.emplace_back(line);
         }
     }
     return blocks;
@@ -155,14 +134,14 @@ bool isOurTOML(const TOMLBlock& block) {
     if (!h.starts_with("mcp_servers."))
         return false;
     for (const auto& line : block.lines) {
-        if (trimSpacesAndTabs(line).starts_with("command") && line.find(mcpMarker) != std::string::npos)
+        if (kivro::text::trimmedSpacesAndTabs(line).starts_with("command") && line.find(mcpMarker) != std::string::npos)
             return true;
     }
     return false;
 }
 
 bool isBlankLine(std::string_view line) {
-    return trimSpacesAndTabs(line).empty();
+    return kivro::text::trimmedSpacesAndTabs(line).empty();
 }
 
 // Unicode white space and line breaks, as UTF-8.
@@ -230,7 +209,7 @@ void tidyBeforeDroppedBlock(TOMLBlock& kept) {
             kept.lines.pop_back();
     };
     dropBlanks();
-    if (!kept.lines.empty() && trimSpacesAndTabs(kept.lines.back()) == codexMCPComment) {
+    if (!kept.lines.empty() && kivro::text::trimmedSpacesAndTabs(kept.lines.back()) == codexMCPComment) {
         kept.lines.pop_back();
         dropBlanks();
     }
@@ -365,12 +344,12 @@ std::optional<std::string> codexMCPCommand(std::string_view toml) {
         if (!isOurTOML(block))
             continue;
         for (const auto& line : block.lines) {
-            if (!trimSpacesAndTabs(line).starts_with("command"))
+            if (!kivro::text::trimmedSpacesAndTabs(line).starts_with("command"))
                 continue;
             auto eq = line.find('=');
             if (eq == std::string::npos)
                 return std::string();
-            std::string_view value = trimSpacesAndTabs(std::string_view(line).substr(eq + 1));
+            std::string_view value = kivro::text::trimmedSpacesAndTabs(std::string_view(line).substr(eq + 1));
             while (!value.empty() && (value.front() == '"' || value.front() == '\''))
                 value.remove_prefix(1);
             while (!value.empty() && (value.back() == '"' || value.back() == '\''))

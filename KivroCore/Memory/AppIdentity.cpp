@@ -1,5 +1,7 @@
 #include "KivroCore/Memory/AppIdentity.h"
 
+#include "KivroCore/Text/AsciiText.h"
+
 #include <unistd.h>
 
 #include <map>
@@ -158,14 +160,6 @@ const std::vector<AliasGroup>& aliasGroups() {
     return groups;
 }
 
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // A Linux id without surrounding spaces and folders.
 std::string_view withoutFolders(std::string_view id) {
     while (!id.empty() && (id.front() == ' ' || id.front() == '\t'))
@@ -178,7 +172,7 @@ std::string_view withoutFolders(std::string_view id) {
 }
 
 std::string_view withoutDesktopSuffix(std::string_view id) {
-    if (id.size() > 8 && asciiLower(id.substr(id.size() - 8)) == ".desktop")
+    if (id.size() > 8 && kivro::text::asciiLowercased(id.substr(id.size() - 8)) == ".desktop")
         id.remove_suffix(8);
     return id;
 }
@@ -197,7 +191,7 @@ const std::map<std::string, std::string, std::less<>>& aliasIndex() {
                 throw std::logic_error("app alias listed for two apps: " + it->first);
         };
         for (const auto& group : aliasGroups()) {
-            add(asciiLower(group.bundleId), group.bundleId);
+            add(kivro::text::asciiLowercased(group.bundleId), group.bundleId);
             for (auto id : group.linuxIds)
                 add(std::string(id), group.bundleId);
         }
@@ -210,8 +204,8 @@ const std::map<std::string, std::string, std::less<>>& aliasIndex() {
 
 std::optional<std::string> AppIdentity::bundleIdentifier(std::string_view linuxId) {
     // "com.bitwarden.desktop" is an app id that merely ends like a desktop file.
-    const std::string whole = asciiLower(withoutFolders(linuxId));
-    const std::string key = asciiLower(withoutDesktopSuffix(whole));
+    const std::string whole = kivro::text::asciiLowercased(withoutFolders(linuxId));
+    const std::string key = kivro::text::asciiLowercased(withoutDesktopSuffix(whole));
     if (key.empty())
         return std::nullopt;
     const auto& index = aliasIndex();

@@ -1,5 +1,6 @@
 #include "KivroCore/Memory/Redactor.h"
 
+#include "KivroCore/Text/AsciiText.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
 #include "KivroCore/Text/UrlParts.h"
@@ -256,19 +257,11 @@ std::string percentDecoded(std::string_view s, bool plusIsSpace) {
     return out;
 }
 
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 enum class SecretName { none, password, token };
 
 // Parameter names that carry credentials in OAuth, signed-URL and login flows.
 SecretName secretName(std::string_view rawName) {
-    std::string name = asciiLower(percentDecoded(rawName, true));
+    std::string name = kivro::text::asciiLowercased(percentDecoded(rawName, true));
     if (name == "token_type")
         return SecretName::none;
     static const std::array<std::string_view, 6> passwordWords{"password", "passwd",   "pwd",
