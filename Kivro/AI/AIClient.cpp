@@ -122,9 +122,11 @@ QUrl AIClient::url(const QString& requestPath) const {
 // ---- the install key ---------------------------------------------------------------------------
 
 // The key for signing: the stored one, else a new one that is stored on the way. A keyring that
-// cannot be read fails the request; replacing the key then would undo a good install.
-void AIClient::signingKey(KeyDone done) {
-    m_keyStore.data(kInstallKeyAccount, this, [this, done](const KeyStore::ReadResult& read) {
+// cannot be read fails the request; replacing the key then would undo a good install. For
+// registration (`mustBeKept`), a new key the keyring does not keep is never handed out, since
+// every later request would then be signed by another key.
+void AIClient::installKey(bool mustBeKept, KeyDone done) {
+    m_keyStore.data(kInstallKeyAccount, this, [this, mustBeKept, done](const KeyStore::ReadResult& read) {
         using Status = KeyStore::ReadResult::Status;
         if (read.status == Status::unavailable)
             return done(std::unexpected(Failure(KeyStore::unavailableText())));
@@ -134,35 +136,15 @@ void AIClient::signingKey(KeyDone done) {
                     return done(*key);
             InstallKey key = InstallKey::generate();
             const std::string raw = key.rawRepresentation();
-            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount,
-                           this, [](bool) {});
-            done(key);
-        } catch (const CryptoError& e) {
-            done(std::unexpected(Failure(QString::fromUtf8(e.what()))));
-        }
-    });
-}
-
-// The key for registration: like `signingKey`, but a key the keyring does not keep is never
-// registered, since every later request would then be signed by another key.
-void AIClient::keptKey(KeyDone done) {
-    m_keyStore.data(kInstallKeyAccount, this, [this, done](const KeyStore::ReadResult& read) {
-        using Status = KeyStore::ReadResult::Status;
-        if (read.status == Status::unavailable)
-            return done(std::unexpected(Failure(KeyStore::unavailableText())));
-        try {
-            if (read.status == Status::found)
-                if (auto key = InstallKey::fromRaw(view(read.data)))
-                    return done(*key);
-            InstallKey key = InstallKey::generate();
-            const std::string raw = key.rawRepresentation();
-            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount,
-                           this, [done, key](bool stored) {
-                               if (stored)
-                                   done(key);
-                               else
+            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount, this,
+                           [done, key, mustBeKept](bool stored) {
+                               if (mustBeKept && !stored)
                                    done(std::unexpected(Failure(KeyStore::unavailableText())));
+                               else if (mustBeKept)
+                                   done(key);
                            });
+            if (!mustBeKept)
+                done(key);
         } catch (const CryptoError& e) {
             done(std::unexpected(Failure(QString::fromUtf8(e.what()))));
         }
@@ -175,7 +157,7 @@ void AIClient::signedRequest(const QByteArray& method, const QString& path, cons
                              std::function<void(Result<QNetworkRequest>)> done) {
     if (!m_installID)
         return done(std::unexpected(Failure(AIError::notRegistered())));
-    signingKey([this, method, path, body, done](Result<InstallKey> key) {
+    installKey(false, [this, method, path, body, done](Result<InstallKey> key) {
         if (!key)
             return done(std::unexpected(key.error()));
         // The install may have been forgotten while the keyring answered.
@@ -295,7 +277,7 @@ void AIClient::json(const QString& path, const nlohmann::json& body, QObject* co
 void AIClient::registerInstall(const QString& turnstileToken, QObject* context,
                                std::function<void(Result<void>)> done) {
     auto finish = guarded(context, std::move(done));
-    keptKey([this, turnstileToken, finish](Result<InstallKey> key) {
+    installKey(true, [this, turnstileToken, finish](Result<InstallKey> key) {
         if (!key)
             return finish(std::unexpected(key.error()));
         const QByteArray body = QByteArray::fromStdString(

@@ -113,8 +113,7 @@ private:
 
     void startStream(AIStream* stream, const nlohmann::json& body);
     QUrl url(const QString& requestPath) const;
-    void signingKey(KeyDone done);
-    void keptKey(KeyDone done);
+    void installKey(bool mustBeKept, KeyDone done);
     void signedRequest(const QByteArray& method, const QString& path, const QByteArray& body,
                        std::function<void(Result<QNetworkRequest>)> done);
     void send(const QByteArray& method, const QNetworkRequest& request, const QByteArray& body,
