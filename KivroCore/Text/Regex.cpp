@@ -4,6 +4,14 @@
 
 namespace kivro::text {
 
+namespace {
+// The engine's default 8 MB backtracking stack runs out on a megabyte of text with simple
+// patterns; a larger bound keeps such texts matchable while a runaway still stops, as does the
+// bound on work per search (engine steps, roughly milliseconds).
+constexpr int32_t kStackLimitBytes = 256 * 1024 * 1024;
+constexpr int32_t kTimeLimitSteps = 3000;
+} // namespace
+
 std::optional<Utf16Range> RegexMatch::range(std::size_t group) const {
     return group < m_groups.size() ? m_groups[group] : std::nullopt;
 }
@@ -32,10 +40,19 @@ std::unique_ptr<icu::RegexMatcher> Regex::matcher(const icu::UnicodeString& text
     std::unique_ptr<icu::RegexMatcher> m(m_compiled->matcher(text, status));
     if (U_FAILURE(status) || !m)
         throw RegexError("cannot create a matcher for: " + m_pattern);
+    m->setStackLimit(kStackLimitBytes, status);
+    m->setTimeLimit(kTimeLimitSteps, status);
     return m;
 }
 
 namespace {
+// The engine can give up part way (its backtracking stack is bounded); a caller that masks
+// secrets must hear of it rather than see fewer matches.
+void throwOnEngineFailure(UErrorCode status, const std::string& pattern) {
+    if (U_FAILURE(status))
+        throw RegexError("regular expression failed (" + std::string(u_errorName(status)) + "): " + pattern);
+}
+
 RegexMatch currentMatch(const icu::UnicodeString& text, icu::RegexMatcher& m) {
     UErrorCode status = U_ZERO_ERROR;
     std::vector<std::optional<Utf16Range>> groups;
@@ -54,13 +71,17 @@ RegexMatch currentMatch(const icu::UnicodeString& text, icu::RegexMatcher& m) {
 bool Regex::matches(std::string_view text) const {
     icu::UnicodeString u = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
-    return matcher(u)->find(0, status) && U_SUCCESS(status);
+    bool found = matcher(u)->find(0, status);
+    throwOnEngineFailure(status, m_pattern);
+    return found;
 }
 
 bool Regex::matchesWhole(std::string_view text) const {
     icu::UnicodeString u = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
-    return matcher(u)->matches(status) && U_SUCCESS(status);
+    bool matched = matcher(u)->matches(status);
+    throwOnEngineFailure(status, m_pattern);
+    return matched;
 }
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const { return firstMatchUtf16(toUnicode(text)); }
@@ -70,7 +91,9 @@ std::optional<RegexMatch> Regex::firstMatchUtf16(const icu::UnicodeString& text,
         return std::nullopt;
     auto m = matcher(text);
     UErrorCode status = U_ZERO_ERROR;
-    if (!m->find(from, status) || U_FAILURE(status))
+    bool found = m->find(from, status);
+    throwOnEngineFailure(status, m_pattern);
+    if (!found)
         return std::nullopt;
     return currentMatch(text, *m);
 }
@@ -81,8 +104,9 @@ std::vector<RegexMatch> Regex::allMatchesUtf16(const icu::UnicodeString& text) c
     std::vector<RegexMatch> out;
     auto m = matcher(text);
     UErrorCode status = U_ZERO_ERROR;
-    while (m->find(status) && U_SUCCESS(status))
+    while (m->find(status))
         out.push_back(currentMatch(text, *m));
+    throwOnEngineFailure(status, m_pattern);
     return out;
 }
 
@@ -91,8 +115,9 @@ std::size_t Regex::numberOfMatches(std::string_view text) const {
     auto m = matcher(u);
     UErrorCode status = U_ZERO_ERROR;
     std::size_t count = 0;
-    while (m->find(status) && U_SUCCESS(status))
+    while (m->find(status))
         ++count;
+    throwOnEngineFailure(status, m_pattern);
     return count;
 }
 
@@ -104,9 +129,15 @@ icu::UnicodeString Regex::replaceAllUtf16(const icu::UnicodeString& text,
                                           const icu::UnicodeString& replacementTemplate) const {
     auto m = matcher(text);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString out = m->replaceAll(replacementTemplate, status);
-    if (U_FAILURE(status))
-        throw RegexError("bad replacement template for: " + m_pattern);
+    // RegexMatcher::replaceAll drops a failure of its inner search, so the loop is spelled out.
+    icu::UnicodeString out;
+    while (m->find(status)) {
+        m->appendReplacement(out, replacementTemplate, status);
+        if (U_FAILURE(status))
+            throw RegexError("bad replacement template for: " + m_pattern);
+    }
+    throwOnEngineFailure(status, m_pattern);
+    m->appendTail(out);
     return out;
 }
 

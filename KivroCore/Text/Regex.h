@@ -45,7 +45,9 @@ private:
     std::vector<std::optional<Utf16Range>> m_groups;
 };
 
-// An ICU regular expression, compiled once and safe to use from several threads.
+// An ICU regular expression, compiled once and safe to use from several threads. Every search
+// throws RegexError when the engine gives up (for example its backtracking stack is exhausted),
+// so no caller mistakes a failed search for "no match".
 class Regex final {
 public:
     enum Option : uint32_t {

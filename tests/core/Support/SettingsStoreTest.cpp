@@ -69,12 +69,13 @@ TEST(SettingsStore, RefusesValuesJsonCannotHold) {
 }
 
 TEST(SettingsStore, ReportsWriteFailuresAndKeepsValuesInMemory) {
-    fs::path dir = test::makeTempDir();
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
-    SettingsStore store(dir / "settings.json");
+    // A regular file where the settings folder should be: no user, root included, can write there.
+    fs::path blocker = test::makeTempDir() / "Kivro";
+    test::writeFile(blocker, "not a folder");
+    SettingsStore store(blocker / "settings.json");
     store.setBool("x", true);
     EXPECT_FALSE(store.lastError().empty());
+    EXPECT_EQ(store.boolValue("x"), true);
+    store.setBool("y", false);
     EXPECT_EQ(store.boolValue("x"), true);
 }

@@ -36,3 +36,21 @@ TEST(Regex, RejectsBadPatterns) {
     EXPECT_THROW(Regex("(unclosed"), RegexError);
     EXPECT_THROW(Regex("[z-a]"), RegexError);
 }
+
+TEST(Regex, ReportsARunawaySearchInsteadOfFewerMatches) {
+    // Nested repetition backtracks exponentially; the engine gives up, and every kind of search
+    // must say so rather than answer "no match".
+    Regex re("(a+)+b");
+    const std::string text(64, 'a');
+    EXPECT_THROW(re.matches(text), RegexError);
+    EXPECT_THROW(re.allMatches(text), RegexError);
+    EXPECT_THROW(re.replaceAll(text, "x"), RegexError);
+}
+
+TEST(Regex, MatchesAcrossAMegabyteOfText) {
+    // Each repetition of a group with alternatives keeps a backtracking frame: a megabyte of them
+    // is more than the engine's default stack holds.
+    Regex re("(?:a|b)+c");
+    const std::string text = std::string(1'000'000, 'a') + "c";
+    EXPECT_TRUE(re.matches(text));
+}

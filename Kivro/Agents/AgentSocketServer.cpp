@@ -1,0 +1,244 @@
+#include "Kivro/Agents/AgentSocketServer.h"
+
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Log.h"
+#include "KivroCore/Text/Unicode.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace kivro {
+
+namespace {
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(int error, const std::string& what) {
+    throw std::system_error(error ? error : EIO, std::generic_category(), what);
+}
+
+void setBlocking(int fd, bool blocking) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+// The socket's folder holds only our own things: it must be ours and closed to everyone else.
+void preparePrivateFolder(const fs::path& folder) {
+    try {
+        files::createDirectories(folder, 0700);
+    } catch (const files::FileError& e) {
+        fail(e.errorNumber(), e.what());
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        fail(errno, "cannot inspect " + folder.string());
+    if (!S_ISDIR(st.st_mode))
+        fail(ENOTDIR, folder.string() + " is not a folder");
+    if (st.st_uid != ::geteuid())
+        fail(EPERM, folder.string() + " belongs to another user");
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        fail(errno, "cannot make " + folder.string() + " private");
+}
+
+struct Connection {
+    int fd = -1;
+    std::string data;
+    SteadyClock::time_point deadline;
+    bool done = false;
+};
+
+} // namespace
+
+AgentSocketServer::AgentSocketServer(std::string path, Handler handler, QObject* parent)
+    : QObject(parent), m_path(std::move(path)), m_handler(std::move(handler)) {}
+
+AgentSocketServer::~AgentSocketServer() {
+    stop();
+}
+
+void AgentSocketServer::start() {
+    if (isListening())
+        return;
+    fs::path path(m_path);
+    preparePrivateFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    ::unlink(m_path.c_str());
+
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        fail(EIO, "cannot create the agent socket");
+    auto closeOnFailure = [&](int error, const std::string& what) {
+        ::close(fd);
+        fail(error, what);
+    };
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (m_path.size() > maxPathBytes)
+        closeOnFailure(ENAMETOOLONG, "the agent socket path is too long");
+    std::memcpy(address.sun_path, m_path.data(), m_path.size());
+
+    // Created under a narrow umask so the socket is never open to others, not even briefly.
+    mode_t oldMask = ::umask(0177);
+    int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int bindError = errno;
+    ::umask(oldMask);
+    if (bound != 0)
+        closeOnFailure(bindError, "cannot bind " + m_path);
+    ::chmod(m_path.c_str(), 0600);
+    if (::listen(fd, backlog) != 0)
+        closeOnFailure(errno, "cannot listen on " + m_path);
+    setBlocking(fd, false);
+
+    int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0)
+        closeOnFailure(errno, "cannot create the agent socket's wake-up");
+
+    m_listenFd = fd;
+    m_wakeFd = wake;
+    m_stopping = false;
+    m_worker = std::thread([this] { run(); });
+}
+
+void AgentSocketServer::stop() {
+    if (!isListening())
+        return;
+    ++m_generation;
+    m_stopping = true;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    if (m_worker.joinable())
+        m_worker.join();
+    ::close(m_wakeFd);
+    ::close(m_listenFd);
+    m_wakeFd = -1;
+    m_listenFd = -1;
+    ::unlink(m_path.c_str());
+}
+
+bool AgentSocketServer::peerIsSameUser(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred)
+        return false;
+    return cred.uid == ::geteuid();
+}
+
+void AgentSocketServer::deliver(std::string line, std::shared_ptr<AgentReply> reply) {
+    unsigned generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, line = std::move(line), reply = std::move(reply)]() mutable {
+            // A line read before stop() belongs to no one now; dropping the reply closes it.
+            if (generation != m_generation || !isListening() || !m_handler)
+                return;
+            m_handler(line, std::move(reply));
+        },
+        Qt::QueuedConnection);
+}
+
+void AgentSocketServer::run() {
+    std::vector<Connection> connections;
+    std::vector<char> buffer(chunkBytes);
+
+    auto finish = [&](Connection& c) {
+        c.done = true;
+        if (c.data.empty()) {
+            ::close(c.fd);
+            return;
+        }
+        std::size_t newline = c.data.find('\n');
+        std::string line = c.data.substr(0, newline);
+        // Replies are written from the GUI thread in one blocking call; a peer that stops
+        // reading must not hold that thread for long.
+        setBlocking(c.fd, true);
+        timeval sendLimit{2, 0};
+        ::setsockopt(c.fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        deliver(text::toUtf8(text::toUnicode(line)), std::make_shared<AgentReply>(c.fd));
+    };
+
+    auto acceptAll = [&] {
+        while (true) {
+            int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+            if (!peerIsSameUser(fd)) {
+                log::warning("agents", "refused an agent socket connection from another user");
+                ::close(fd);
+                continue;
+            }
+            if (connections.size() >= maxConnections) {
+                ::close(fd);
+                continue;
+            }
+            connections.push_back({fd, {}, SteadyClock::now() + readDeadline, false});
+        }
+    };
+
+    auto readSome = [&](Connection& c) {
+        ssize_t n = ::read(c.fd, buffer.data(), buffer.size());
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        if (n <= 0) {
+            finish(c);
+            return;
+        }
+        c.data.append(buffer.data(), static_cast<std::size_t>(n));
+        if (std::memchr(buffer.data(), '\n', static_cast<std::size_t>(n)) || c.data.size() > maxLineBytes)
+            finish(c);
+    };
+
+    std::vector<pollfd> polls;
+    while (!m_stopping) {
+        polls.clear();
+        polls.push_back({m_wakeFd, POLLIN, 0});
+        polls.push_back({m_listenFd, POLLIN, 0});
+        auto now = SteadyClock::now();
+        int timeout = -1;
+        for (const auto& c : connections) {
+            polls.push_back({c.fd, POLLIN, 0});
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
+            left = std::max<decltype(left)>(left, 0);
+            timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+        }
+        int ready = ::poll(polls.data(), polls.size(), timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (m_stopping)
+            break;
+        // Polled connections first: the accept below may add to the list.
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            if (polls[i + 2].revents != 0)
+                readSome(connections[i]);
+        }
+        now = SteadyClock::now();
+        for (auto& c : connections) {
+            if (!c.done && now >= c.deadline)
+                finish(c);
+        }
+        std::erase_if(connections, [](const Connection& c) { return c.done; });
+        if (polls[1].revents != 0)
+            acceptAll();
+    }
+    for (auto& c : connections)
+        ::close(c.fd);
+}
+
+} // namespace kivro

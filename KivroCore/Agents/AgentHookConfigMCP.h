@@ -1,0 +1,44 @@
+#pragma once
+
+#include "KivroCore/Agents/OrderedJSON.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The MCP half of the agents' configuration editor: registers the MCP command in AI apps' JSON
+// and TOML settings, removes it, and reads back what is registered.
+namespace kivro::AgentHookConfig {
+
+inline constexpr std::string_view mcpName = "kivro";
+inline constexpr std::string_view mcpMarker = "kivro-mcp";
+inline constexpr std::string_view codexMCPComment = "# added by Kivro";
+inline constexpr std::string_view tomlHeader = R"(^\s*\[\[?\s*([A-Za-z0-9_\-."' ]+?)\s*\]\]?\s*(#.*)?$)";
+
+enum class MCPEntryStyle { plain, typed, zed };
+
+class MCPConfigError final : public std::runtime_error {
+public:
+    enum class Kind { jsonc, invalidJSON, notJSONObject };
+    explicit MCPConfigError(Kind kind);
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command);
+
+// Both throw MCPConfigError; the caller then writes nothing.
+std::string installMCP(std::optional<std::string_view> bytes, std::string_view key, const OrderedJSON& entry);
+std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view key);
+// The registered command, also from files with comments; nothing when not registered.
+std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key);
+
+std::string codexMCPBlock(std::string_view command);
+std::string installCodexMCP(std::string_view toml, std::string_view command);
+std::string uninstallCodexMCP(std::string_view toml);
+std::optional<std::string> codexMCPCommand(std::string_view toml);
+
+} // namespace kivro::AgentHookConfig

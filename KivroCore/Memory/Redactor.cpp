@@ -1,0 +1,452 @@
+#include "KivroCore/Memory/Redactor.h"
+
+#include "KivroCore/Text/AsciiText.h"
+#include "KivroCore/Text/Regex.h"
+#include "KivroCore/Text/Unicode.h"
+#include "KivroCore/Text/UrlParts.h"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <optional>
+
+namespace kivro {
+
+namespace {
+
+using text::Regex;
+
+// API keys of payment, AI, cloud, code-hosting and team-chat services, and PEM private keys.
+// The private-key body may not contain another begin marker, so a run of unterminated markers
+// is scanned once rather than once per marker; the nearest end marker still closes the block.
+std::string keyPattern() {
+    static const std::array<std::string_view, 7> parts{
+        R"(\b(?:sk|pk|rk)[-_](?:live|test|proj|ant|or)[-_][A-Za-z0-9_-]{16,})",
+        R"(\bsk-[A-Za-z0-9]{32,})",
+        R"(\bAKIA[0-9A-Z]{16}\b)",
+        R"(\bgh[pousr]_[A-Za-z0-9]{36,}\b)",
+        R"(\bxox[abps]-[A-Za-z0-9-]{10,})",
+        R"(\bAIza[0-9A-Za-z_-]{35}\b)",
+        R"(-----BEGIN [A-Z ]*PRIVATE KEY-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY-----)",
+    };
+    std::string out;
+    for (auto part : parts) {
+        if (!out.empty())
+            out += "|";
+        out += part;
+    }
+    return out;
+}
+
+using Accept = bool (*)(std::string_view);
+
+struct Mask {
+    std::optional<Regex> regex; // absent when the pattern did not compile
+    icu::UnicodeString replacement;
+    bool rebuild = true;      // false: replace every match through the "$n" template
+    Accept accept = nullptr;  // rebuild only: a match is masked when this accepts its text
+    bool thenCutKeys = false; // follow with the mask of private keys cut before their end marker
+};
+
+std::optional<Regex> compiled(std::string_view pattern) {
+    try {
+        return Regex(pattern);
+    } catch (const text::RegexError&) {
+        return std::nullopt;
+    }
+}
+
+Mask rebuilt(std::string_view pattern, const char* replacement, Accept accept = nullptr) {
+    return Mask{compiled(pattern), icu::UnicodeString::fromUTF8(replacement), true, accept};
+}
+
+Mask templated(std::string_view pattern, const char* replacement) {
+    return Mask{compiled(pattern), icu::UnicodeString::fromUTF8(replacement), false, nullptr};
+}
+
+bool acceptIBAN(std::string_view s) {
+    return Redactor::isValidIBAN(s);
+}
+bool acceptCard(std::string_view s) {
+    return Redactor::luhn(s);
+}
+
+// The nine masks in the order they are applied.
+const std::vector<Mask>& masks() {
+    static const std::vector<Mask> all = [] {
+        std::vector<Mask> m;
+        m.push_back(
+            rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", "[redacted:token]"));
+        m.push_back(rebuilt(keyPattern(), "[redacted:key]"));
+        m.back().thenCutKeys = true;
+        m.push_back(
+            templated(R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*)\S+)", "$1$2[redacted:password]"));
+        m.push_back(
+            templated(R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)", "$1[redacted:cvv]"));
+        m.push_back(
+            templated(R"((?i)(\b(?:otp|code|verification code|passcode|pin)\b[^\d\n]{0,24})\d{4,8}\b)",
+                      "$1[redacted:otp]"));
+        m.push_back(rebuilt(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]){11,30}\b)", "[redacted:iban]", acceptIBAN));
+        m.push_back(rebuilt(R"(\b(?:\d[ -]?){12,18}\d\b)", "[redacted:card]", acceptCard));
+        m.push_back(rebuilt(R"(\b\d{3}-\d{2}-\d{4}\b)", "[redacted:ssn]"));
+        m.push_back(
+            rebuilt(R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))", "[redacted:id]"));
+        return m;
+    }();
+    return all;
+}
+
+const Regex& privateKeyBegin() {
+    static const Regex re(R"(-----BEGIN [A-Z ]*PRIVATE KEY-----)");
+    return re;
+}
+
+const icu::UnicodeString& keyMask() {
+    static const icu::UnicodeString mask = icu::UnicodeString::fromUTF8("[redacted:key]");
+    return mask;
+}
+
+icu::UnicodeString applyMask(const Mask& mask, const icu::UnicodeString& text) {
+    if (!mask.regex)
+        return text;
+    if (!mask.rebuild)
+        return mask.regex->replaceAllUtf16(text, mask.replacement);
+    auto matches = mask.regex->allMatchesUtf16(text);
+    if (matches.empty())
+        return text;
+    icu::UnicodeString out;
+    int32_t cursor = 0;
+    for (const auto& match : matches) {
+        auto range = match.range();
+        if (mask.accept && !mask.accept(match.group()))
+            continue;
+        out.append(text, cursor, range.location - cursor);
+        out.append(mask.replacement);
+        cursor = range.end();
+    }
+    out.append(text, cursor, text.length() - cursor);
+    return out;
+}
+
+bool isBase64Unit(UChar c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// A line that belongs to a PEM body: base64 that is long or does not read as a word (it has a
+// digit or sign, or a capital right after a small letter, as in "AwEH" but not "Thanks"), an
+// encryption header, or the start of an end marker.
+bool isKeyBodyLine(const icu::UnicodeString& line) {
+    int32_t start = 0;
+    int32_t end = line.length();
+    auto blank = [](UChar c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (start < end && blank(line[start]))
+        ++start;
+    while (end > start && blank(line[end - 1]))
+        --end;
+    if (start == end)
+        return false;
+    if (line.compare(start, 5, icu::UnicodeString(u"-----")) == 0)
+        return true;
+    bool base64 = true;
+    bool wordLike = true;
+    for (int32_t i = start; i < end; ++i) {
+        UChar c = line[i];
+        base64 = base64 && isBase64Unit(c);
+        bool capitalAfterSmall =
+            i > start && c >= 'A' && c <= 'Z' && line[i - 1] >= 'a' && line[i - 1] <= 'z';
+        wordLike = wordLike && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && !capitalAfterSmall;
+    }
+    if (base64)
+        return end - start >= 16 || !wordLike;
+    // The two headers of an encrypted key: "Proc-Type: 4,ENCRYPTED", "DEK-Info: AES-128-CBC,...".
+    icu::UnicodeString content = line.tempSubString(start, end - start);
+    return content.startsWith(icu::UnicodeString(u"Proc-Type:")) ||
+           content.startsWith(icu::UnicodeString(u"DEK-Info:"));
+}
+
+// The rest of a begin-marker line is key material when every space-separated piece is base64.
+bool isKeyRemainder(const icu::UnicodeString& rest) {
+    bool any = false;
+    for (int32_t i = 0; i < rest.length(); ++i) {
+        UChar c = rest[i];
+        if (c == ' ' || c == '\t' || c == '\r')
+            continue;
+        if (!isBase64Unit(c))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// A private key whose end marker is missing (the text was cut inside it): masks the begin marker,
+// key material on its line and the key lines after it. Complete blocks are already masked.
+icu::UnicodeString maskUnterminatedKeys(const icu::UnicodeString& text) {
+    if (text.indexOf(u"-----BEGIN ", 11, 0) < 0)
+        return text;
+    icu::UnicodeString out;
+    int32_t cursor = 0;
+    while (auto match = privateKeyBegin().firstMatchUtf16(text, cursor)) {
+        const auto range = match->range();
+        auto lineEndFrom = [&](int32_t from) {
+            int32_t nl = text.indexOf(static_cast<UChar>('\n'), from);
+            return nl < 0 ? text.length() : nl;
+        };
+        int32_t end = range.end();
+        int32_t lineEnd = lineEndFrom(end);
+        if (isKeyRemainder(text.tempSubString(end, lineEnd - end)))
+            end = lineEnd;
+        // Following lines: key lines extend the mask; a blank line is passed over only when a
+        // key line follows it (encrypted keys put one after their headers).
+        int32_t next = lineEnd;
+        while (next < text.length()) {
+            int32_t from = next + 1;
+            int32_t to = lineEndFrom(from);
+            icu::UnicodeString line = text.tempSubString(from, to - from);
+            if (isKeyBodyLine(line)) {
+                end = to;
+            } else if (!text::isBlank(text::toUtf8(line))) {
+                break;
+            }
+            next = to;
+        }
+        out.append(text, cursor, range.location - cursor);
+        out.append(keyMask());
+        cursor = end;
+    }
+    out.append(text, cursor, text.length() - cursor);
+    return out;
+}
+
+icu::UnicodeString redactUtf16(icu::UnicodeString text) {
+    if (text.isEmpty())
+        return text;
+    for (const auto& mask : masks()) {
+        text = applyMask(mask, text);
+        if (mask.thenCutKeys)
+            text = maskUnterminatedKeys(text);
+    }
+    return text;
+}
+
+// ---- URLs --------------------------------------------------------------------------------------
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(std::string_view s, bool plusIsSpace) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
+            i += 2;
+        } else if (plusIsSpace && s[i] == '+') {
+            out.push_back(' ');
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+enum class SecretName { none, password, token };
+
+// Parameter names that carry credentials in OAuth, signed-URL and login flows.
+SecretName secretName(std::string_view rawName) {
+    std::string name = kivro::text::asciiLowercased(percentDecoded(rawName, true));
+    if (name == "token_type")
+        return SecretName::none;
+    static const std::array<std::string_view, 6> passwordWords{"password", "passwd",   "pwd",
+                                                               "pass",     "passcode", "pin"};
+    for (auto word : passwordWords)
+        if (name == word)
+            return SecretName::password;
+    if (name.find("password") != std::string::npos || name.find("passwd") != std::string::npos)
+        return SecretName::password;
+    static const std::array<std::string_view, 14> exact{
+        "code",   "key",    "sig",    "sid",     "otp",  "jwt",           "auth",
+        "ticket", "bearer", "secret", "session", "hash", "authorization", "session_id"};
+    for (auto word : exact)
+        if (name == word)
+            return SecretName::token;
+    static const std::array<std::string_view, 8> parts{"token",   "secret",    "apikey",     "api_key",
+                                                       "api-key", "signature", "credential", "sessionid"};
+    for (auto part : parts)
+        if (name.find(part) != std::string::npos)
+            return SecretName::token;
+    if (name.ends_with("_key") || name.ends_with("-key"))
+        return SecretName::token;
+    return SecretName::none;
+}
+
+// A value that reads like a generated token rather than words: long, without spaces, made of
+// base64 or hex characters, with digits and either both letter cases or mostly digits.
+bool looksLikeToken(std::string_view rawValue) {
+    std::string v = percentDecoded(rawValue, false);
+    if (v.size() < 24)
+        return false;
+    std::size_t digits = 0;
+    bool upper = false;
+    bool lower = false;
+    for (char c : v) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c >= 'A' && c <= 'Z')
+            upper = true;
+        else if (c >= 'a' && c <= 'z')
+            lower = true;
+        else if (c != '-' && c != '_' && c != '.' && c != '~' && c != '+' && c != '/' && c != '=')
+            return false;
+    }
+    return digits > 0 && ((upper && lower) || digits * 4 >= v.size());
+}
+
+// "name=value&name=value" with each secret value masked; separators and names kept.
+std::string maskParameters(std::string_view params) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= params.size()) {
+        auto amp = params.find('&', pos);
+        if (amp == std::string_view::npos)
+            amp = params.size();
+        std::string_view pair = params.substr(pos, amp - pos);
+        auto eq = pair.find('=');
+        std::string_view name = eq == std::string_view::npos ? std::string_view() : pair.substr(0, eq);
+        std::string_view value = eq == std::string_view::npos ? pair : pair.substr(eq + 1);
+        if (eq != std::string_view::npos)
+            out.append(name).append("=");
+        if (value.empty()) {
+        } else if (auto kind = secretName(name); kind != SecretName::none) {
+            out += kind == SecretName::password ? "[redacted:password]" : "[redacted:token]";
+        } else if (looksLikeToken(value)) {
+            out += "[redacted:token]";
+        } else {
+            std::string decoded = percentDecoded(value, true);
+            std::string masked = Redactor::redact(decoded);
+            out += masked == decoded ? std::string(value) : masked;
+        }
+        if (amp < params.size())
+            out += "&";
+        pos = amp + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string Redactor::redact(std::string_view text) {
+    if (text.empty())
+        return std::string();
+    return text::toUtf8(redactUtf16(text::toUnicode(text)));
+}
+
+std::vector<std::string> Redactor::redactLines(const std::vector<std::string>& lines) {
+    if (lines.empty())
+        return {};
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            joined += '\n';
+        joined += lines[i];
+    }
+    std::string masked = redact(joined);
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (true) {
+        auto nl = masked.find('\n', pos);
+        out.push_back(masked.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        if (nl == std::string::npos)
+            break;
+        pos = nl + 1;
+    }
+    return out;
+}
+
+std::string Redactor::redactURL(std::string_view url) {
+    auto parts = text::UrlParts::parse(url);
+    if (!parts || (parts->scheme.empty() && !parts->hasAuthority))
+        return redact(url);
+    if (parts->userinfo) {
+        auto colon = parts->userinfo->find(':');
+        if (colon != std::string::npos && colon + 1 < parts->userinfo->size())
+            parts->userinfo = parts->userinfo->substr(0, colon + 1) + "[redacted:password]";
+    }
+    parts->path = redact(parts->path);
+    if (parts->query)
+        parts->query = maskParameters(*parts->query);
+    if (parts->fragment) {
+        if (parts->fragment->find('=') != std::string::npos)
+            parts->fragment = maskParameters(*parts->fragment);
+        else if (looksLikeToken(*parts->fragment))
+            parts->fragment = "[redacted:token]";
+        else
+            parts->fragment = redact(*parts->fragment);
+    }
+    return parts->toString();
+}
+
+bool Redactor::isValidIBAN(std::string_view text) {
+    std::string compact;
+    for (char c : text)
+        if (c != ' ')
+            compact.push_back(c);
+    icu::UnicodeString s = text::toUnicode(text::uppercased(compact));
+    if (s.countChar32() < 15 || s.countChar32() > 34)
+        return false;
+    s = icu::UnicodeString(s, s.moveIndex32(0, 4)) + icu::UnicodeString(s, 0, s.moveIndex32(0, 4));
+    int remainder = 0;
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
+        UChar32 c = s.char32At(i);
+        int value;
+        if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER)
+            value = u_charDigitValue(c);
+        else if (c >= 'A' && c <= 'Z')
+            value = c - 'A' + 10;
+        else
+            return false;
+        if (value >= 10)
+            remainder = (remainder * 10 + value / 10) % 97;
+        remainder = (remainder * 10 + value % 10) % 97;
+    }
+    return remainder == 1;
+}
+
+bool Redactor::luhn(std::string_view text) {
+    std::vector<int> digits;
+    icu::UnicodeString s = text::toUnicode(text);
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
+        UChar32 c = s.char32At(i);
+        if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER)
+            digits.push_back(u_charDigitValue(c));
+    }
+    if (digits.size() < 13 || digits.size() > 19)
+        return false;
+    bool allSame = true;
+    for (int d : digits)
+        allSame = allSame && d == digits.front();
+    if (allSame)
+        return false;
+    int sum = 0;
+    bool doubled = false;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        int d = *it;
+        if (doubled) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+        doubled = !doubled;
+    }
+    return sum % 10 == 0;
+}
+
+} // namespace kivro

@@ -1,0 +1,281 @@
+#include "KivroCore/Agents/AgentHookConfigMCP.h"
+#include "KivroCore/Agents/ForeignFile.h"
+#include "KivroCore/Support/Files.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+using namespace kivro;
+namespace hc = kivro::AgentHookConfig;
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Error = hc::MCPConfigError::Kind;
+
+namespace {
+
+const std::string launcher = "/home/ann/.local/share/Kivro/bin/kivro-mcp";
+
+std::string fixture(const std::string& name) {
+    return test::readFile(test::sourceDir() / "tests/core/Agents/fixtures" / name);
+}
+
+// Standard output of a shell command, or nothing when it failed.
+std::optional<std::string> run(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return std::nullopt;
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        out.append(buffer.data(), n);
+    if (::pclose(pipe.release()) != 0)
+        return std::nullopt;
+    return out;
+}
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// What jq, an independent reader, sees at `filter` in the JSON text.
+std::optional<std::string> jq(const std::string& text, const std::string& filter) {
+    fs::path file = test::makeTempDir() / "settings.json";
+    test::writeFile(file, text);
+    auto out = run("jq -e -r '" + filter + "' " + quoted(file));
+    if (out && out->ends_with('\n'))
+        out->pop_back();
+    return out;
+}
+
+// The TOML text as Python's own TOML reader understands it.
+std::optional<json> tomllib(const std::string& text) {
+    fs::path file = test::makeTempDir() / "config.toml";
+    test::writeFile(file, text);
+    auto out = run(
+        "python3 -c 'import json,sys,tomllib; print(json.dumps(tomllib.load(open(sys.argv[1], \"rb\"))))' " +
+        quoted(file) + " 2>/dev/null");
+    if (!out)
+        return std::nullopt;
+    return json::parse(*out);
+}
+
+std::optional<Error> failure(auto&& edit) {
+    try {
+        edit();
+        return std::nullopt;
+    } catch (const hc::MCPConfigError& e) {
+        return e.kind();
+    }
+}
+
+struct FixtureCase {
+    const char* file;
+    const char* key;
+    hc::MCPEntryStyle style;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class MCPFixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+} // namespace
+
+TEST_P(MCPFixtures, AddingAndRemovingOurEntryLeavesEveryOtherByte) {
+    const std::string original = fixture(GetParam().file);
+    const std::string key = GetParam().key;
+    std::string installed = hc::installMCP(original, key, hc::mcpEntry(GetParam().style, launcher));
+    EXPECT_EQ(hc::mcpCommand(installed, key), launcher);
+    if (have("jq")) {
+        EXPECT_EQ(jq(installed, "." + key + ".kivro.command"), launcher);
+        EXPECT_EQ(jq(installed, "." + key + " | keys_unsorted | last"), "kivro");
+    }
+    EXPECT_EQ(hc::uninstallMCP(installed, key), original);
+    EXPECT_EQ(hc::mcpCommand(original, key), std::nullopt);
+
+    // The same round on disk: a private file stays private, and so does its backup.
+    fs::path file = test::makeTempDir() / GetParam().file;
+    test::writeFile(file, original);
+    fs::permissions(file, fs::perms(0600));
+    auto before = ForeignFile::read(file);
+    ForeignFile::write(file, hc::installMCP(before, key, hc::mcpEntry(GetParam().style, launcher)), before);
+    auto after = ForeignFile::read(file);
+    ForeignFile::write(file, hc::uninstallMCP(after, key), after);
+    EXPECT_EQ(test::readFile(file), original);
+    EXPECT_EQ(*files::permissions(file), 0600u);
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(file)), original);
+    EXPECT_EQ(*files::permissions(ForeignFile::backupPath(file)), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MCPFixtures,
+    ::testing::Values(FixtureCase{"vscode-mcp.json", "servers", hc::MCPEntryStyle::typed},
+                      FixtureCase{"gemini-settings.json", "mcpServers", hc::MCPEntryStyle::plain},
+                      FixtureCase{"zed-settings.json", "context_servers", hc::MCPEntryStyle::zed}));
+
+TEST(AgentHookConfigMCP, WritesANewFileWithTheTypedEntry) {
+    for (std::optional<std::string_view> bytes :
+         {std::optional<std::string_view>{}, std::optional<std::string_view>{" \n"}}) {
+        EXPECT_EQ(hc::installMCP(bytes, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher)),
+                  "{\n"
+                  "  \"mcpServers\": {\n"
+                  "    \"kivro\": {\n"
+                  "      \"type\": \"stdio\",\n"
+                  "      \"command\": \"" +
+                      launcher +
+                      "\",\n"
+                      "      \"args\": []\n"
+                      "    }\n"
+                      "  }\n"
+                      "}\n");
+    }
+    EXPECT_EQ(hc::mcpEntry(hc::MCPEntryStyle::zed, "x").serialized(""),
+              "{\n\"command\": \"x\",\n\"args\": [],\n\"env\": {}\n}");
+}
+
+TEST(AgentHookConfigMCP, ReplacesOurEntryInPlaceAndDropsStrays) {
+    const std::string original = fixture("claude.json");
+    std::string installed =
+        hc::installMCP(original, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher));
+    std::string expected = original;
+    auto at = expected.find("/old/path/bin/kivro-mcp");
+    expected.replace(at, std::string_view("/old/path/bin/kivro-mcp").size(), launcher);
+    EXPECT_EQ(installed, expected);
+
+    const std::string block = "    \"kivro\": {\n"
+                              "      \"type\": \"stdio\",\n"
+                              "      \"command\": \"/old/path/bin/kivro-mcp\",\n"
+                              "      \"args\": []\n"
+                              "    },\n";
+    std::string uninstalled = original;
+    uninstalled.erase(uninstalled.find(block), block.size());
+    EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers"), uninstalled);
+    EXPECT_EQ(hc::uninstallMCP(original, "mcpServers"), uninstalled);
+}
+
+TEST(AgentHookConfigMCP, KeepsFourSpacesAndNoFinalLineFeedAndRecognisesACommandPath) {
+    const std::string original = fixture("cursor-mcp.json");
+    EXPECT_EQ(hc::mcpCommand(original, "mcpServers"), "/home/ann/.local/share/Kivro/bin/kivro-mcp");
+    std::string installed =
+        hc::installMCP(original, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::typed, launcher));
+    EXPECT_FALSE(installed.ends_with('\n'));
+    EXPECT_EQ(installed.find("stale-kivro"), std::string::npos);
+    EXPECT_NE(installed.find("\n        \"kivro\": {\n            \"type\": \"stdio\",\n"),
+              std::string::npos);
+    EXPECT_NE(installed.find("                \"https://mcp.linear.app/sse\"\n"), std::string::npos);
+    std::string uninstalled = hc::uninstallMCP(installed, "mcpServers");
+    EXPECT_EQ(uninstalled, hc::uninstallMCP(original, "mcpServers"));
+    EXPECT_EQ(uninstalled.find("kivro"), std::string::npos);
+}
+
+TEST(AgentHookConfigMCP, RefusesFilesItCannotEditSafely) {
+    auto entry = hc::mcpEntry(hc::MCPEntryStyle::plain, launcher);
+    const std::string commented =
+        "{\n  // servers\n  \"mcpServers\": {\"kivro\": {\"command\": \"/x/kivro-mcp\",},},\n}";
+    EXPECT_EQ(failure([&] { hc::installMCP(commented, "mcpServers", entry); }), Error::jsonc);
+    EXPECT_EQ(failure([&] { hc::uninstallMCP(commented, "mcpServers"); }), Error::jsonc);
+    EXPECT_EQ(hc::mcpCommand(commented, "mcpServers"), "/x/kivro-mcp"); // yet it is seen there
+    EXPECT_EQ(failure([&] { hc::installMCP("{\"a\" 1}", "mcpServers", entry); }), Error::invalidJSON);
+    EXPECT_EQ(failure([&] { hc::installMCP("[]", "mcpServers", entry); }), Error::notJSONObject);
+    EXPECT_EQ(failure([&] { hc::installMCP(R"({"mcpServers": []})", "mcpServers", entry); }),
+              Error::notJSONObject);
+    EXPECT_EQ(failure([&] { hc::uninstallMCP(R"({"mcpServers": 3})", "mcpServers"); }), Error::notJSONObject);
+}
+
+TEST(AgentHookConfigMCP, UninstallWithoutTheContainerChangesNothing) {
+    const std::string text = "{ \"other\" : 1 }";
+    EXPECT_EQ(hc::uninstallMCP(text, "mcpServers"), text);
+    EXPECT_EQ(hc::uninstallMCP(std::nullopt, "mcpServers"), "");
+    EXPECT_EQ(hc::uninstallMCP(R"({"mcpServers": {"kivro": {"command": "x"}}})", "mcpServers"),
+              "{\n  \"mcpServers\": {}\n}");
+}
+
+TEST(AgentHookConfigMCP, ReadsTheRegisteredCommand) {
+    EXPECT_EQ(hc::mcpCommand(std::nullopt, "mcpServers"), std::nullopt);
+    EXPECT_EQ(hc::mcpCommand(R"({"mcpServers": {"kivro": {"args": []}}})", "mcpServers"), "");
+    EXPECT_EQ(hc::mcpCommand(R"({"mcpServers": {"other": {"command": "node"}}})", "mcpServers"),
+              std::nullopt);
+    EXPECT_EQ(hc::mcpCommand(R"({"mcpServers": []})", "mcpServers"), std::nullopt);
+    EXPECT_EQ(
+        hc::mcpCommand("/* a */ {\"s\": {\"x\": {\"command\": \"/a/kivro-mcp // not a comment\"},},}", "s"),
+        "/a/kivro-mcp // not a comment");
+}
+
+TEST(AgentHookConfigMCP, TOMLTableIsAddedOnceAfterTheUserSettings) {
+    EXPECT_EQ(hc::installCodexMCP("", launcher),
+              "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"" + launcher + "\"\nargs = []\n");
+    const std::string original = fixture("codex-config.toml");
+    std::string installed = hc::installCodexMCP(original, launcher);
+    EXPECT_TRUE(installed.starts_with(original + "\n# added by Kivro\n[mcp_servers.kivro]\n"));
+    EXPECT_EQ(hc::installCodexMCP(installed, launcher), installed);
+    EXPECT_EQ(hc::uninstallCodexMCP(installed), original);
+    EXPECT_EQ(hc::codexMCPCommand(installed), launcher);
+    EXPECT_EQ(hc::codexMCPCommand(original), std::nullopt);
+    if (have("python3")) {
+        auto parsed = tomllib(installed);
+        ASSERT_TRUE(parsed) << installed;
+        EXPECT_EQ((*parsed)["mcp_servers"]["kivro"], (json{{"command", launcher}, {"args", json::array()}}));
+        EXPECT_EQ((*parsed)["mcp_servers"]["docs"]["env"]["TOKEN"], "abc");
+        EXPECT_EQ((*parsed)["profiles"]["ünï"]["model"], "gpt-5");
+    }
+}
+
+TEST(AgentHookConfigMCP, TOMLRemovesOurTablesAndTheirSubTables) {
+    const std::string text =
+        "[mcp_servers.other]\ncommand = \"node\"\n\n"
+        "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"/a/kivro-mcp\"\nargs = []\n\n"
+        "[mcp_servers.kivro.env]\nA = \"1\"\n\n"
+        "[ mcp_servers . 'kivro' ]  # spaced\nargs = []\n"
+        "[[mcp_servers.x]]\n  command = \"/b/kivro-mcp\"\n"
+        "[tui]\ntheme = \"dark\"\n";
+    EXPECT_EQ(hc::uninstallCodexMCP(text),
+              "[mcp_servers.other]\ncommand = \"node\"\n\n[tui]\ntheme = \"dark\"\n");
+    EXPECT_EQ(hc::uninstallCodexMCP("# added by Kivro\n[mcp_servers.kivro]\ncommand = \"x\"\n"), "");
+    EXPECT_EQ(hc::uninstallCodexMCP("a = 1\n\n\n\nb = 2"), "a = 1\n\n\n\nb = 2"); // none of ours: as it was
+    EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\nargs = []\n"), "");
+    EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\ncommand\n"), "");
+}
+
+TEST(AgentHookConfigMCP, TOMLEscapesTheCommandForAnyPath) {
+    const std::string tricky = "/home/ann/My \"Apps\"\\x/Kivro\n[evil]/bin/kivro-mcp";
+    std::string installed = hc::installCodexMCP("model = \"o3\"\n", tricky);
+    EXPECT_EQ(hc::codexMCPCommand(installed), R"(/home/ann/My \"Apps\"\\x/Kivro\u000A[evil]/bin/kivro-mcp)");
+    EXPECT_EQ(hc::uninstallCodexMCP(installed), "model = \"o3\"\n");
+    if (have("python3")) {
+        auto parsed = tomllib(installed);
+        ASSERT_TRUE(parsed) << installed;
+        EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], tricky);
+        EXPECT_FALSE(parsed->contains("evil"));
+    }
+}
+
+TEST(AgentHookConfigMCP, CodexItselfReadsTheTableWeWrite) {
+    if (!have("codex"))
+        GTEST_SKIP() << "the codex command-line tool is not installed";
+    fs::path codexHome = test::makeTempDir("codex");
+    const std::string tricky = "/home/ann/My \"Apps\"\\x/Kivro/bin/kivro-mcp";
+    test::writeFile(codexHome / "config.toml", hc::installCodexMCP(fixture("codex-config.toml"), tricky));
+    auto out = run("CODEX_HOME=" + quoted(codexHome) + " codex mcp list --json 2>/dev/null");
+    ASSERT_TRUE(out);
+    json servers = json::parse(*out);
+    std::map<std::string, json> byName;
+    for (const auto& s : servers)
+        byName[s["name"]] = s;
+    ASSERT_TRUE(byName.contains("kivro")) << *out;
+    EXPECT_EQ(byName["kivro"]["transport"]["command"], tricky);
+    EXPECT_EQ(byName["docs"]["transport"]["command"], "npx");
+}
