@@ -35,6 +35,11 @@ pids+=("$(sed -n 2p <<<"$bus")")
 if command -v openbox >/dev/null 2>&1; then
     openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
     pids+=($!)
+    # Tests read EWMH properties; wait until the window manager has announced itself.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
 fi
 
 launcher=/usr/libexec/at-spi-bus-launcher
@@ -46,7 +51,7 @@ if [[ -x $launcher ]]; then
             >/dev/null 2>&1 && break
         sleep 0.1
     done
-    dbus-send --session --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
         string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1 || true
 fi
 
