@@ -287,8 +287,10 @@ TEST_F(AgentSocketServerTest, RefusesAConnectionFromAnotherUser) {
         GTEST_SKIP() << "needs root to connect as another user; the peer check itself is tested above";
     m_answer = [](const std::string&, AgentReply& reply) { reply.send("{\"secret\":1}"); };
     m_server->start();
-    // Open the way for the other user on purpose, so only the peer check stands between them.
-    for (fs::path p = paths::productFolder(); p != p.root_path(); p = p.parent_path())
+    // Open the way for the other user on purpose, so only the peer check stands between them;
+    // only inside this test's own temp folder (the system's temp folder is already open).
+    const fs::path testRoot = test::testHome().parent_path();
+    for (fs::path p = paths::productFolder(); p != testRoot.parent_path(); p = p.parent_path())
         ::chmod(p.c_str(), 0711);
     ::chmod(m_path.c_str(), 0666);
 

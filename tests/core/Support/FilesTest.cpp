@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 TEST(AtomicWrite, ReplacesContentWithExactModeAndLeavesNoTempFiles) {
     fs::path dir = test::makeTempDir();
     fs::path file = dir / "notes.json";
-    ::umask(0077);
+    const mode_t savedUmask = ::umask(0077);
     files::atomicWrite(file, "first", 0644);
     EXPECT_EQ(*files::permissions(file), 0644u); // the umask does not narrow the asked mode
     files::atomicWrite(file, "second", 0600);
     EXPECT_EQ(test::readFile(file), "second");
     EXPECT_EQ(*files::permissions(file), 0600u);
-    ::umask(0022);
+    ::umask(savedUmask);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
