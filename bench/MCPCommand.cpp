@@ -6,6 +6,7 @@
 
 #include "KivroCore/MCP/MCPTools.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -56,18 +57,28 @@ std::string run(const std::vector<std::string>& arguments, const std::string& in
     return output;
 }
 
-void startup_kivroMcp(benchmark::State& state) {
+// Both programs in turn in every iteration; the counters hold the mean time of each.
+void startup_kivroMcp_vs_sqlite3(benchmark::State& state) {
     const std::string program = besideMe("kivro-mcp");
     const std::string initialize =
         R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
         "\n";
-    for (auto _ : state)
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, reference{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
         benchmark::DoNotOptimize(run({program}, initialize));
-}
-
-void startup_sqlite3(benchmark::State& state) {
-    for (auto _ : state)
+        auto t1 = Clock::now();
         benchmark::DoNotOptimize(run({"sqlite3", ":memory:", "select 1"}, ""));
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        reference += t2 - t1;
+    }
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["ours"] = ms(ours);
+    state.counters["reference"] = ms(reference);
 }
 
 std::vector<std::string> words() {
@@ -110,8 +121,7 @@ void searchMemory_sqlite(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(startup_kivroMcp)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(startup_sqlite3)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(startup_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->MinTime(4);
 BENCHMARK(searchMemory_tool)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(searchMemory_sqlite)->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -125,7 +135,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
     BenchStore::shared();
     RatioReporter reporter(
-        {{"startup_kivroMcp", "startup_sqlite3"}, {"searchMemory_tool", "searchMemory_sqlite"}});
+        std::vector<std::pair<std::string, std::string>>{{"searchMemory_tool", "searchMemory_sqlite"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -183,7 +183,9 @@ private:
     std::unique_ptr<MemoryStore> m_store;
 };
 
-// Prints, after the usual table, "ratio <ours> / <reference>: x" for each pair given.
+// Prints, after the usual table, "ratio <ours> / <reference>: x" for each pair of benchmarks given,
+// and "ratio <name>: x" for each benchmark that timed both sides itself, interleaved so that the load
+// of a shared machine falls on both alike, in its counters "ours" and "reference".
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
@@ -191,26 +193,43 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            m_times[name] = run.GetAdjustedRealTime();
+            auto ours = run.counters.find("ours");
+            auto reference = run.counters.find("reference");
+            if (ours != run.counters.end() && reference != run.counters.end() && reference->second.value > 0)
+                m_counterRatios.emplace_back(name, ours->second.value / reference->second.value);
+        }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
+        GetOutputStream() << "\n";
         for (const auto& [ours, reference] : m_pairs) {
             auto a = m_times.find(ours);
             auto b = m_times.find(reference);
             if (a == m_times.end() || b == m_times.end() || b->second <= 0)
                 continue;
-            std::printf("ratio %s / %s: %.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
+            print("ratio " + ours + " / " + reference, a->second / b->second);
         }
-        std::fflush(stdout);
+        for (const auto& [name, ratio] : m_counterRatios)
+            print("ratio " + name, ratio);
+        GetOutputStream().flush();
     }
 
 private:
+    void print(const std::string& label, double ratio) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.2f", ratio);
+        GetOutputStream() << label << ": " << value << "\n";
+    }
+
     std::vector<std::pair<std::string, std::string>> m_pairs;
     std::map<std::string, double> m_times;
+    std::vector<std::pair<std::string, double>> m_counterRatios;
 };
 
 } // namespace kivro::bench
