@@ -327,6 +327,9 @@ TEST_F(MemoryStoreText, NewChunksNeverInheritTheMentionsOfForgottenOnes) {
     auto fresh = chunk(segment(), 1'002, "an unrelated new line");
     EXPECT_GT(fresh, last);
     EXPECT_TRUE(store->entityDetail(*odile)->recent.empty());
+    store->forgetAll(); // and not after the file is emptied and compacted either
+    EXPECT_GT(chunk(segment(), 1'003, "after forgetting everything"), fresh);
+    EXPECT_TRUE(store->entityDetail(*odile)->recent.empty());
 }
 
 TEST_F(MemoryStoreText, NewEntitiesNeverInheritTheFactsOfMergedOnes) {
