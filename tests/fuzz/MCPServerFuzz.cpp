@@ -10,13 +10,21 @@
 namespace {
 
 std::unique_ptr<kivro::MCPServer> server;
+std::filesystem::path folder;
+
+void removeFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
 
 std::shared_ptr<kivro::MemoryStore> makeStore() {
     using namespace kivro;
     std::string pattern = (std::filesystem::temp_directory_path() / "kivro-fuzz.XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         std::abort();
-    auto file = std::filesystem::path(pattern) / "memory.sqlite";
+    folder = pattern;
+    std::atexit(removeFolder);
+    auto file = folder / "memory.sqlite";
     auto now = dates::fromUnixSeconds(1'789'390'800);
     {
         MemoryStore writer(file, false);
