@@ -7,8 +7,13 @@
 
 namespace {
 std::string mixedText() {
-    const std::string pieces[] = {"Hello world, ", "héllo wörld, ", "こんにちは世界、", "Привет мир, ",
-                                  "👍🏽 👨‍👩‍👧 ", "مرحبا بالعالم، ", "e\xCC\x81t\xC3\xA9 "};
+    const std::string pieces[] = {"Hello world, ",
+                                  "héllo wörld, ",
+                                  "こんにちは世界、",
+                                  "Привет мир, ",
+                                  "👍🏽 👨‍👩‍👧 ",
+                                  "مرحبا بالعالم، ",
+                                  "e\xCC\x81t\xC3\xA9 "};
     std::string out;
     for (std::size_t i = 0; out.size() < 50 * 1024; ++i)
         out += pieces[i % std::size(pieces)];

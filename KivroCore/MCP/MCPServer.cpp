@@ -1,0 +1,227 @@
+#include "KivroCore/MCP/MCPServer.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace kivro {
+
+namespace {
+
+using Json = nlohmann::json;
+
+template <std::size_t N> bool listed(const std::array<std::string_view, N>& list, std::string_view value) {
+    return std::ranges::find(list, value) != list.end();
+}
+
+template <std::size_t N> Json asJson(const std::array<std::string_view, N>& list) {
+    Json out = Json::array();
+    for (std::string_view item : list)
+        out.push_back(std::string(item));
+    return out;
+}
+
+// The nesting depth of a JSON text, counted outside strings; stops counting past `limit`.
+int nestingDepth(std::string_view text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Json capabilities() {
+    return {{"tools", {{"listChanged", false}}}};
+}
+
+// White space and line breaks cut from both ends, byte for byte: bytes that are no UTF-8 stay as
+// they are, so the parser still refuses them.
+std::string_view trimmedLine(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+} // namespace
+
+const std::string MCPServer::instructions =
+    "Kivro is the user's private memory on their computer: what they read and wrote on screen (chats, mail, "
+    "web "
+    "pages, documents), the to-dos Kivro noticed, and the people and projects in them. Use search_memory to "
+    "find "
+    "something they saw or said, get_day and recent_activity for what they did, who_is, get_person and "
+    "get_project "
+    "for people and projects, and list_todos for open tasks. Results cite their source as \"App \u00B7 chat "
+    "or site "
+    "\u00B7 time\", in the user's local time. Only add reminders or mark to-dos done when the user asks.";
+
+MCPServer::MCPServer(std::string version, std::shared_ptr<MCPTools> tools, ToolCallObserver onToolCall)
+    : m_version(std::move(version)), m_tools(std::move(tools)), m_onToolCall(std::move(onToolCall)) {}
+
+Json MCPServer::serverInfo() const {
+    return {{"name", "kivro"}, {"title", "Kivro"}, {"version", m_version}};
+}
+
+Json MCPServer::error(const Json& id, int code, const std::string& message, std::optional<Json> data) {
+    Json body = {{"code", code}, {"message", message}};
+    if (data)
+        body["data"] = std::move(*data);
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(body)}};
+}
+
+std::optional<std::string> MCPServer::encode(const Json& reply) {
+    try {
+        // Members come out sorted by key; slashes stay plain; broken UTF-8 in stored text is repaired.
+        return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> MCPServer::handle(std::string_view line) {
+    std::string_view text = trimmedLine(line);
+    if (text.empty())
+        return std::nullopt;
+    if (nestingDepth(text, maxDepth) > maxDepth)
+        return encode(error(nullptr, parseError, "Parse error"));
+    Json message = Json::parse(text, nullptr, false);
+    if (message.is_discarded() || !(message.is_object() || message.is_array()))
+        return encode(error(nullptr, parseError, "Parse error"));
+    if (message.is_array()) {
+        if (message.empty())
+            return encode(error(nullptr, invalidRequest, "Empty batch"));
+        Json replies = Json::array();
+        for (const Json& element : message)
+            if (auto reply = respond(element))
+                replies.push_back(std::move(*reply));
+        if (replies.empty())
+            return std::nullopt;
+        return encode(replies);
+    }
+    if (auto reply = respond(message))
+        return encode(*reply);
+    return std::nullopt;
+}
+
+std::optional<Json> MCPServer::respond(const Json& message) {
+    if (!message.is_object())
+        return error(nullptr, invalidRequest, "Invalid request");
+    auto method = message.find("method");
+    if (method == message.end() || !method->is_string()) {
+        if (message.contains("result") || message.contains("error"))
+            return std::nullopt;
+        return error(message.value("id", Json(nullptr)), invalidRequest, "Invalid request");
+    }
+    auto idIt = message.find("id");
+    if (idIt == message.end())
+        return std::nullopt; // a notification
+    const Json& id = *idIt;
+    auto jsonrpc = message.find("jsonrpc");
+    if (jsonrpc == message.end() || !jsonrpc->is_string() || *jsonrpc != "2.0")
+        return error(id, invalidRequest, "jsonrpc must be \"2.0\"");
+    const std::string& name = method->get_ref<const std::string&>();
+    Json params = Json::object();
+    if (auto p = message.find("params"); p != message.end() && p->is_object())
+        params = *p;
+
+    bool modern = false;
+    if (auto meta = params.find("_meta"); meta != params.end() && meta->is_object()) {
+        auto version = meta->find("io.modelcontextprotocol/protocolVersion");
+        if (version != meta->end() && version->is_string()) {
+            const std::string& v = version->get_ref<const std::string&>();
+            if (name != "initialize" && !listed(supportedVersions, v))
+                return error(id, unsupportedVersion, "Unsupported protocol version",
+                             Json{{"supported", asJson(supportedVersions)}, {"requested", v}});
+            modern = listed(modernVersions, v);
+        }
+    }
+
+    Json result;
+    if (name == "initialize") {
+        std::string version = "2025-11-25";
+        if (auto requested = params.find("protocolVersion");
+            requested != params.end() && requested->is_string() &&
+            listed(legacyVersions, requested->get<std::string>()))
+            version = requested->get<std::string>();
+        result = {{"protocolVersion", version},
+                  {"capabilities", capabilities()},
+                  {"serverInfo", serverInfo()},
+                  {"instructions", instructions}};
+    } else if (name == "server/discover") {
+        result = {{"supportedVersions", asJson(supportedVersions)},
+                  {"capabilities", capabilities()},
+                  {"instructions", instructions},
+                  {"ttlMs", 3600000},
+                  {"cacheScope", "private"}};
+    } else if (name == "ping") {
+        result = Json::object();
+    } else if (name == "tools/list") {
+        result = {{"tools", MCPTools::definitions()}};
+        if (modern) {
+            result["ttlMs"] = 3600000;
+            result["cacheScope"] = "private";
+        }
+    } else if (name == "tools/call") {
+        auto toolName = params.find("name");
+        if (toolName == params.end() || !toolName->is_string())
+            return error(id, invalidParams, "Missing tool name");
+        Json arguments = Json::object();
+        if (auto args = params.find("arguments"); args != params.end()) {
+            if (!args->is_object())
+                return error(id, invalidParams, "arguments must be an object");
+            arguments = *args;
+        }
+        const std::string& tool = toolName->get_ref<const std::string&>();
+        std::optional<MCPToolResult> outcome = m_tools ? m_tools->call(tool, arguments) : std::nullopt;
+        if (!outcome)
+            return error(id, invalidParams, "Unknown tool: " + tool);
+        if (m_onToolCall)
+            m_onToolCall(tool);
+        result = {{"content", Json::array({{{"type", "text"}, {"text", outcome->text}}})},
+                  {"isError", outcome->isError}};
+    } else {
+        return error(id, methodNotFound, "Method not found: " + name);
+    }
+    if (modern || name == "server/discover") {
+        result["resultType"] = "complete";
+        result["_meta"] = {{"io.modelcontextprotocol/serverInfo", serverInfo()}};
+    }
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+} // namespace kivro

@@ -1,0 +1,320 @@
+#include "KivroCore/Memory/MemoryStore.h"
+
+#include "KivroCore/Memory/MemoryStoreSQL.h"
+#include "KivroCore/Support/Files.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Referenced rows (chunks, segments, entities, merge log entries) use AUTOINCREMENT, so the id of
+// a forgotten row is never handed to a new one that would inherit mentions, evidence or facts.
+constexpr std::array<std::string_view, 5> versionSteps = {
+    // 1: captured text
+    R"sql(
+PRAGMA auto_vacuum=INCREMENTAL;
+CREATE TABLE IF NOT EXISTS segments(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    app_bundle TEXT NOT NULL,
+    app_name TEXT NOT NULL,
+    window TEXT NOT NULL DEFAULT '',
+    url_domain TEXT,
+    url TEXT,
+    chat TEXT,
+    started REAL NOT NULL,
+    ended REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS segments_started ON segments(started);
+CREATE TABLE IF NOT EXISTS chunks(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    segment_id INTEGER NOT NULL REFERENCES segments(id) ON DELETE CASCADE,
+    ts REAL NOT NULL,
+    kind TEXT NOT NULL,
+    sender TEXT,
+    from_me INTEGER NOT NULL DEFAULT 0,
+    text TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS chunks_ts ON chunks(ts);
+CREATE INDEX IF NOT EXISTS chunks_segment ON chunks(segment_id);
+CREATE VIRTUAL TABLE IF NOT EXISTS chunks_fts USING fts5(
+    text, sender, content='chunks', content_rowid='id', tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER IF NOT EXISTS chunks_ai AFTER INSERT ON chunks BEGIN
+    INSERT INTO chunks_fts(rowid, text, sender) VALUES (new.id, new.text, coalesce(new.sender, ''));
+END;
+CREATE TRIGGER IF NOT EXISTS chunks_ad AFTER DELETE ON chunks BEGIN
+    INSERT INTO chunks_fts(chunks_fts, rowid, text, sender) VALUES ('delete', old.id, old.text, coalesce(old.sender, ''));
+END;
+PRAGMA user_version=1;
+)sql",
+    // 2: to-dos, entity inbox, state
+    R"sql(
+CREATE TABLE IF NOT EXISTS todos(
+    id INTEGER PRIMARY KEY,
+    status TEXT NOT NULL,
+    last_evidence REAL NOT NULL,
+    data TEXT NOT NULL,
+    evidence TEXT NOT NULL DEFAULT '[]');
+CREATE INDEX IF NOT EXISTS todos_status ON todos(status);
+CREATE TABLE IF NOT EXISTS entity_inbox(id INTEGER PRIMARY KEY, at REAL NOT NULL, data TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS state(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+PRAGMA user_version=2;
+)sql",
+    // 3: the entity graph
+    R"sql(
+CREATE TABLE IF NOT EXISTS entities(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    type TEXT NOT NULL,
+    name TEXT NOT NULL,
+    role TEXT,
+    org TEXT,
+    description TEXT NOT NULL DEFAULT '',
+    notes TEXT NOT NULL DEFAULT '',
+    pinned INTEGER NOT NULL DEFAULT 0,
+    hidden INTEGER NOT NULL DEFAULT 0,
+    forgotten INTEGER NOT NULL DEFAULT 0,
+    first_seen REAL NOT NULL,
+    last_seen REAL NOT NULL);
+CREATE INDEX IF NOT EXISTS entities_type ON entities(type, last_seen);
+CREATE TABLE IF NOT EXISTS aliases(
+    entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE,
+    alias TEXT NOT NULL,
+    norm TEXT NOT NULL,
+    scope TEXT,
+    PRIMARY KEY(entity_id, norm));
+CREATE INDEX IF NOT EXISTS aliases_norm ON aliases(norm);
+CREATE TABLE IF NOT EXISTS identifiers(
+    entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE,
+    type TEXT NOT NULL,
+    value TEXT NOT NULL,
+    PRIMARY KEY(type, value));
+CREATE TABLE IF NOT EXISTS mentions(
+    entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE,
+    chunk_id INTEGER NOT NULL,
+    role TEXT NOT NULL,
+    ts REAL NOT NULL,
+    app TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY(entity_id, chunk_id, role));
+CREATE INDEX IF NOT EXISTS mentions_ts ON mentions(entity_id, ts);
+CREATE TABLE IF NOT EXISTS relations(
+    a INTEGER NOT NULL,
+    b INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    weight REAL NOT NULL DEFAULT 1,
+    evidence INTEGER,
+    PRIMARY KEY(a, b, kind));
+CREATE TABLE IF NOT EXISTS facts(
+    entity_id INTEGER NOT NULL,
+    key TEXT NOT NULL,
+    value TEXT NOT NULL,
+    evidence INTEGER,
+    confidence REAL NOT NULL DEFAULT 0.7,
+    PRIMARY KEY(entity_id, key, value));
+CREATE TABLE IF NOT EXISTS merge_suggestions(
+    a INTEGER NOT NULL,
+    b INTEGER NOT NULL,
+    reason TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'open',
+    PRIMARY KEY(a, b));
+CREATE TABLE IF NOT EXISTS merge_log(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at REAL NOT NULL,
+    kept INTEGER NOT NULL,
+    snapshot TEXT NOT NULL);
+PRAGMA user_version=3;
+)sql",
+    // 4: digests
+    R"sql(
+CREATE TABLE IF NOT EXISTS digests(
+    day TEXT NOT NULL,
+    part TEXT NOT NULL,
+    bullets TEXT NOT NULL,
+    apps TEXT NOT NULL,
+    created REAL NOT NULL,
+    PRIMARY KEY(day, part));
+PRAGMA user_version=4;
+)sql",
+    // 5: vectors
+    R"sql(
+CREATE TABLE IF NOT EXISTS vectors(
+    kind TEXT NOT NULL,
+    ref INTEGER NOT NULL,
+    vec BLOB NOT NULL,
+    PRIMARY KEY(kind, ref));
+PRAGMA user_version=5;
+)sql",
+};
+
+// The database and its -wal and -shm files hold the user's text: 0600 from their first byte.
+// SQLite gives the -wal and -shm files the mode of the database file, so creating that one
+// 0600 before SQLite opens it covers all three.
+void prepareFiles(const fs::path& url) {
+    if (url.has_parent_path())
+        files::createDirectories(url.parent_path(), 0700);
+    int fd = ::open(url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path file = url;
+        file += suffix;
+        ::chmod(file.c_str(), 0600);
+    }
+}
+
+} // namespace
+
+MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
+    : m_url(url), m_clock(std::move(clock)), m_readOnly(readOnly) {
+    if (!readOnly)
+        prepareFiles(url);
+    int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
+                         : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    m_db = sqlite::Connection::open(url.string(), flags);
+    sqlite3_busy_timeout(m_db.handle(), 2000);
+    // SQLite opens lazily: a file that is not a database is only noticed at the first read. Find
+    // out now, so it fails as an open and nothing is written over it.
+    try {
+        m_db.prepare("SELECT count(*) FROM sqlite_master").run();
+    } catch (const StoreError& error) {
+        throw StoreError::open(error.message());
+    }
+    if (!readOnly) {
+        if (sqlite3_db_readonly(m_db.handle(), "main") == 1)
+            throw StoreError::open(sqlite3_errstr(SQLITE_READONLY));
+        migrate();
+        ::chmod(url.c_str(), 0600);
+    }
+    registerFunctions();
+}
+
+MemoryStore::~MemoryStore() = default;
+
+void MemoryStore::registerFunctions() {
+    // Ranking needs every match's capture time; a lookup in the chunks table per match costs more
+    // than the full-text work itself, so times are remembered. That is only sound where an id
+    // never comes back for another chunk, which AUTOINCREMENT promises.
+    m_chunkIDsNeverReused =
+        scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'chunks' "
+                  "AND sql LIKE '%AUTOINCREMENT%'") > 0;
+    sqlite3_create_function_v2(
+        m_db.handle(), "kivro_chunk_ts", 1, SQLITE_UTF8, this,
+        [](sqlite3_context* context, int, sqlite3_value** args) {
+            auto* store = static_cast<MemoryStore*>(sqlite3_user_data(context));
+            try {
+                sqlite3_result_double(context, store->chunkTime(sqlite3_value_int64(args[0])));
+            } catch (const StoreError& error) {
+                sqlite3_result_error(context, error.what(), -1);
+            } catch (...) {
+                sqlite3_result_error_nomem(context);
+            }
+        },
+        nullptr, nullptr, nullptr);
+}
+
+double MemoryStore::chunkTime(std::int64_t id) {
+    if (auto it = m_chunkTimes.find(id); it != m_chunkTimes.end())
+        return it->second;
+    if (!m_chunkTimeLookup)
+        m_chunkTimeLookup.emplace(m_db.prepare("SELECT ts FROM chunks WHERE id = ?"));
+    m_chunkTimeLookup->reset();
+    m_chunkTimeLookup->bind(1, id);
+    double ts = m_chunkTimeLookup->step() ? m_chunkTimeLookup->real(0) : 0;
+    m_chunkTimeLookup->reset();
+    if (m_chunkIDsNeverReused)
+        m_chunkTimes.emplace(id, ts);
+    return ts;
+}
+
+TimePoint MemoryStore::now() const {
+    return m_clock ? m_clock() : dates::now();
+}
+
+void MemoryStore::migrate() {
+    // Incremental auto-vacuum only takes on a file that has nothing in it yet, and switching to the
+    // write-ahead log already writes the file's first page: choose it first.
+    if (scalarInt("SELECT count(*) FROM sqlite_master") == 0)
+        exec("PRAGMA auto_vacuum=INCREMENTAL;");
+    exec("PRAGMA journal_mode=WAL; PRAGMA secure_delete=ON; PRAGMA foreign_keys=ON;");
+    std::int64_t version = scalarInt("PRAGMA user_version");
+    for (std::int64_t step = std::max<std::int64_t>(version, 0) + 1; step <= schemaVersion; ++step)
+        exec(versionSteps[static_cast<std::size_t>(step - 1)]);
+}
+
+void MemoryStore::exec(std::string_view sql) {
+    m_db.exec(sql);
+}
+
+sqlite::Statement MemoryStore::prepare(std::string_view sql, std::span<const sqlite::Value> values) {
+    return m_db.prepare(sql, values);
+}
+
+std::int64_t MemoryStore::scalarInt(std::string_view sql) {
+    auto statement = m_db.prepare(sql);
+    std::optional<std::int64_t> first;
+    while (statement.step())
+        if (!first)
+            first = statement.int64(0);
+    return first.value_or(0);
+}
+
+void MemoryStore::invalidateVectorCache() {
+    std::lock_guard cacheLock(m_vectorCache.mutex());
+    m_vectorCache.invalidate();
+}
+
+void MemoryStore::deleteOrphanChunkVectors() {
+    prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref NOT IN (SELECT id FROM chunks)").run();
+}
+
+void MemoryStore::purgeDeletedText() {
+    // Deleted rows are zeroed by secure_delete, but the full-text index keeps deleted terms in its
+    // older segments until they are merged; merging everything drops them. The write-ahead log
+    // still holds the old pages until it is checkpointed and emptied.
+    exec("INSERT INTO chunks_fts(chunks_fts) VALUES('optimize')");
+}
+
+MemoryStore::Hit MemoryStore::hitRow(const sqlite::Statement& row) {
+    Hit hit;
+    hit.chunkID = row.int64(0);
+    hit.segmentID = row.int64(1);
+    hit.app = row.text(2);
+    hit.appBundle = row.text(3);
+    hit.window = row.text(4);
+    hit.chat = row.optionalText(5);
+    hit.domain = row.optionalText(6);
+    hit.sender = row.optionalText(7);
+    hit.fromMe = row.int64(8) != 0;
+    hit.ts = dates::fromUnixSeconds(row.real(9));
+    hit.snippet = row.text(10);
+    return hit;
+}
+
+MemoryStore::Hit MemoryStore::searchRow(const sqlite::Statement& row) {
+    Hit hit;
+    hit.chunkID = row.int64(0);
+    hit.segmentID = row.int64(1);
+    hit.app = row.text(2);
+    hit.window = row.text(3);
+    hit.chat = row.optionalText(4);
+    hit.domain = row.optionalText(5);
+    hit.sender = row.optionalText(6);
+    hit.fromMe = row.int64(7) != 0;
+    hit.ts = dates::fromUnixSeconds(row.real(8));
+    hit.snippet = row.text(9);
+    return hit;
+}
+
+std::vector<MemoryStore::Hit> MemoryStore::readHits(sqlite::Statement& statement) {
+    std::vector<Hit> out;
+    while (statement.step())
+        out.push_back(hitRow(statement));
+    return out;
+}
+
+} // namespace kivro

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "KivroCore/Memory/DayDigest.h"
+#include "KivroCore/Memory/EntityGraph.h"
+#include "KivroCore/Memory/MemoryActivity.h"
+#include "KivroCore/Memory/MemoryHit.h"
+#include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Memory/SQLite.h"
+#include "KivroCore/Memory/SegmentSummary.h"
+#include "KivroCore/Memory/StoreError.h"
+#include "KivroCore/Memory/VectorCache.h"
+#include "KivroCore/Memory/VectorMath.h"
+#include "KivroCore/Support/Dates.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kivro {
+
+// The one handle on the memory database "memory.sqlite": captured text with full-text search, to-do
+// rows, the entity graph, day digests, sentence vectors and a small state table.
+//
+// Any thread may call it: every public operation holds the store's lock for its whole run (the lock
+// is not re-entrant; where both are held it is taken before the vector cache's lock). The app opens
+// the file read-write and migrates it; the MCP command opens it read-only and never writes.
+// Every failing statement throws StoreError with SQLite's message; the connection stays usable.
+class MemoryStore final {
+public:
+    using StoreError = kivro::StoreError;
+    using Hit = MemoryHit;
+    using Clock = std::function<TimePoint()>;
+
+    static constexpr int schemaVersion = 5;
+
+    struct NewChunk {
+        TimePoint ts;
+        std::string kind; // "message", "mail" or "text"
+        std::optional<std::string> sender;
+        bool fromMe = false;
+        std::string text;
+    };
+
+    struct Stats {
+        int chunks = 0;
+        int segments = 0;
+        std::int64_t bytes = 0;
+        bool operator==(const Stats&) const = default;
+    };
+
+    struct Place {
+        std::string app;
+        std::optional<std::string> domain;
+        std::optional<std::string> chat;
+        int segments = 0;
+        bool operator==(const Place&) const = default;
+    };
+
+    struct InboxItem {
+        std::int64_t id = 0;
+        std::string json;
+        bool operator==(const InboxItem&) const = default;
+    };
+
+    struct ChunkText {
+        std::int64_t id = 0;
+        std::string text;
+        bool operator==(const ChunkText&) const = default;
+    };
+
+    // Opens the file (read-write: creating its folder 0700 and the file 0600, then migrating it to
+    // the current schema; read-only: an existing file only, unchanged). Throws StoreError::open when
+    // SQLite cannot open the file or it is not a database, StoreError::sql when a migration step
+    // fails, files::FileError when the folder cannot be created. `clock` defaults to the system's.
+    MemoryStore(const std::filesystem::path& url, bool readOnly, Clock clock = {});
+    ~MemoryStore();
+    MemoryStore(const MemoryStore&) = delete;
+    MemoryStore& operator=(const MemoryStore&) = delete;
+
+    bool readOnly() const { return m_readOnly; }
+    const std::filesystem::path& url() const { return m_url; }
+
+    // Statement routines. They take no lock: callers of the public operations hold it already, and
+    // tests may call them on a store no other thread uses.
+    void exec(std::string_view sql);
+    sqlite::Statement prepare(std::string_view sql, std::span<const sqlite::Value> values = {});
+    sqlite::Statement prepare(std::string_view sql, std::initializer_list<sqlite::Value> values) {
+        return prepare(sql, std::span<const sqlite::Value>(values.begin(), values.size()));
+    }
+    // Column 0 of the first row as an integer, 0 without rows.
+    std::int64_t scalarInt(std::string_view sql);
+
+    // ---- captured text ----
+    std::int64_t beginSegment(std::string_view appBundle, std::string_view appName, std::string_view window,
+                              const std::optional<std::string>& url, const std::optional<std::string>& chat,
+                              TimePoint at);
+    // All or nothing, in one transaction; moves the segment's end forward.
+    void addChunks(std::int64_t segment, std::span<const NewChunk> chunks);
+    // Full-text search, best and newest first; a text without a usable word finds nothing.
+    std::vector<Hit> search(std::string_view text, int limit, std::optional<TimePoint> since = std::nullopt);
+    // Typed words as an FTS5 query: at most 8 lower-cased words of 2 or more characters, each a
+    // quoted prefix term. Nothing but letters, marks and digits gets through.
+    static std::string ftsQuery(std::string_view text);
+    // from <= time < to, newest first.
+    std::vector<Hit> chunks(TimePoint from, TimePoint to, int limit);
+    // Strictly after `since`, oldest first.
+    std::vector<Hit> chunks(TimePoint since, int limit);
+    std::vector<Place> recentPlaces(TimePoint since, int limit);
+    std::optional<TimePoint> firstCapture();
+    Stats stats();
+
+    // Forgetting: the text is gone from the tables, the full-text index and the file's free space.
+    void forget(TimePoint from, TimePoint to);
+    void forgetAll();
+    void forgetApp(std::string_view appBundle);
+    void forgetSegment(std::int64_t segment);
+
+    // ---- day digests ----
+    std::vector<SegmentSummary> segments(TimePoint from, TimePoint to, int excerptChars, int limit);
+    void upsertDigest(const DayDigest& digest);
+    std::vector<DayDigest> digests(std::string_view sinceDay);
+    bool hasDigest(std::string_view day);
+
+    // ---- to-dos and state ----
+    std::vector<MemoryTodo> todos(std::span<const MemoryTodo::Status> statuses, int limit);
+    // Earliest due first, then confirmed, then more confident, then latest evidence: the order the
+    // to-do list shows, applied before the limit.
+    std::vector<MemoryTodo> todosByDue(std::span<const MemoryTodo::Status> statuses, int limit);
+    std::int64_t insertTodo(const MemoryTodo& todo, std::span<const std::int64_t> evidence);
+    void updateTodo(const MemoryTodo& todo);
+    void addEvidence(std::int64_t todo, std::span<const std::int64_t> chunks, TimePoint at);
+    std::vector<Hit> evidence(std::int64_t todo);
+    std::optional<std::string> state(std::string_view key);
+    void setState(std::string_view key, std::string_view value);
+
+    // ---- entity graph ----
+    std::optional<std::int64_t> upsertEntity(EntityType type, std::string_view name,
+                                             std::span<const std::string> aliases,
+                                             std::span<const EntityIdentifier> identifiers,
+                                             const std::optional<std::string>& role,
+                                             const std::optional<std::string>& org,
+                                             const std::optional<std::string>& scope, TimePoint at);
+    void addMention(std::int64_t entity, std::int64_t chunk, std::string_view role, TimePoint at,
+                    std::string_view app);
+    void addRelation(std::int64_t a, std::int64_t b, std::string_view kind,
+                     std::optional<std::int64_t> evidence);
+    void addFact(std::int64_t entity, std::string_view key, std::string_view value,
+                 std::optional<std::int64_t> evidence, double confidence);
+    std::optional<EntitySummary> findEntity(std::string_view name, std::optional<EntityType> type);
+    std::vector<EntitySummary> entities(EntityType type, std::string_view matching, bool everyone, int limit);
+    std::optional<EntityDetail> entityDetail(std::int64_t id);
+    void updateEntity(std::int64_t id, const std::optional<std::string>& name,
+                      const std::optional<std::string>& role, const std::optional<std::string>& org,
+                      const std::optional<std::string>& notes, std::optional<bool> pinned,
+                      std::optional<bool> hidden);
+    void forgetEntity(std::int64_t id);
+    void addToEntityInbox(std::string_view json, TimePoint at);
+    std::vector<InboxItem> takeEntityInbox(int limit);
+    void removeFromEntityInbox(std::span<const std::int64_t> ids);
+
+    // ---- merges ----
+    std::vector<MergeSuggestion> mergeSuggestions(int limit);
+    std::int64_t merge(std::int64_t keep, std::int64_t remove);
+    void undoMerge(std::int64_t logId);
+    void rejectMerge(std::int64_t a, std::int64_t b);
+
+    // ---- vectors ----
+    void setVector(VectorKind kind, std::int64_t ref, std::span<const float> vector);
+    std::vector<ChunkText> chunksNeedingVectors(int limit);
+    std::vector<VectorHit> nearest(std::span<const float> query, const std::set<VectorKind>& kinds, int limit,
+                                   float minScore);
+    // One hit per id that names a chunk, in the order of the ids.
+    std::vector<Hit> hits(std::span<const std::int64_t> chunkIDs);
+
+    // ---- queries of the MCP tools ----
+    std::vector<Hit> filteredSearch(std::string_view text, const std::optional<std::string>& app,
+                                    const std::optional<std::string>& person, std::optional<TimePoint> since,
+                                    std::optional<TimePoint> until, int limit);
+    std::vector<MemoryDigestPart> digestParts(std::string_view day);
+    std::vector<MemoryActivity> activity(TimePoint from, TimePoint to, int excerptChars, int limit);
+    bool hasTable(std::string_view name);
+
+private:
+    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_lock); }
+    TimePoint now() const;
+    void migrate();
+    void invalidateVectorCache();
+    // Makes deleted text unreadable in the file: merges the full-text index so deleted terms go,
+    // and empties the write-ahead log.
+    void purgeDeletedText();
+    // The capture time of a chunk, for ranking; remembered where chunk ids are never reused.
+    double chunkTime(std::int64_t id);
+    void forgetChunkTimes() { m_chunkTimes.clear(); }
+    void registerFunctions();
+    void deleteOrphanChunkVectors();
+    std::vector<Hit> readHits(sqlite::Statement& statement);
+    // Full-text matches of `query` that pass `filters` (SQL over the capture time "ts" and, when
+    // `joinRows` is set, chunks c and segments s, with their values), ranked by relevance and age,
+    // with snippets of `snippetTokens` tokens.
+    std::vector<Hit> rankedSearch(const std::string& query, const std::string& filters,
+                                  std::vector<sqlite::Value> filterValues, bool joinRows, int limit,
+                                  int snippetTokens);
+    std::optional<EntitySummary> summaryByID(std::int64_t id, bool skipForgotten, double cutoff);
+    std::vector<std::int64_t> evidenceList(std::int64_t todo);
+    std::vector<MemoryTodo> readTodos(sqlite::Statement& statement);
+
+    static Hit hitRow(const sqlite::Statement& row);
+    static Hit searchRow(const sqlite::Statement& row);
+    static EntitySummary summaryRow(const sqlite::Statement& row);
+
+    std::filesystem::path m_url;
+    Clock m_clock;
+    sqlite::Connection m_db;
+    std::mutex m_lock;
+    bool m_readOnly = false;
+    VectorCache m_vectorCache;
+    // Used under the store lock only, by the SQL function "kivro_chunk_ts".
+    std::optional<sqlite::Statement> m_chunkTimeLookup;
+    std::unordered_map<std::int64_t, double> m_chunkTimes;
+    bool m_chunkIDsNeverReused = false;
+};
+
+} // namespace kivro

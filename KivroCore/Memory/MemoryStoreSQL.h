@@ -1,0 +1,34 @@
+#pragma once
+
+// Statement texts shared by the memory store's source files. Not part of the store's interface.
+
+#include <string>
+#include <string_view>
+
+namespace kivro::storesql {
+
+// The eleven columns every chunk reader decodes with MemoryStore::hitRow.
+inline constexpr std::string_view hitColumns = "c.id, c.segment_id, s.app_name, s.app_bundle, s.window, "
+                                               "s.chat, s.url_domain, c.sender, c.from_me, c.ts, c.text";
+
+// The entity summary columns; the first parameter is the 30-day cutoff of `recent`.
+inline constexpr std::string_view summaryColumns =
+    "e.id, e.type, e.name, e.role, e.org, e.last_seen, e.pinned, "
+    "(SELECT count(*) FROM mentions m WHERE m.entity_id = e.id AND m.ts > ?) AS recent, "
+    "(SELECT group_concat(app, '|') FROM (SELECT DISTINCT m2.app AS app FROM mentions m2 "
+    "WHERE m2.entity_id = e.id AND m2.app <> '' LIMIT 6)) AS apps";
+
+inline constexpr double thirtyDays = 2592000.0;
+
+// Integer ids written into a statement text, separated by commas.
+template <typename Range> std::string idList(const Range& ids) {
+    std::string out;
+    for (auto id : ids) {
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(static_cast<long long>(id));
+    }
+    return out;
+}
+
+} // namespace kivro::storesql

@@ -1,0 +1,144 @@
+// kivro-mcp against the floor of what it stands on, in the same run:
+// - start-up: kivro-mcp answering "initialize" and exiting at the end of its input, against
+//   `sqlite3 :memory: 'select 1'`, the cost of starting a process that opens SQLite;
+// - "search_memory" on the 100,000-chunk store against SQLite's own ranked query with snippet().
+#include "MemoryBenchSupport.h"
+
+#include "KivroCore/MCP/MCPTools.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace kivro;
+using namespace kivro::bench;
+
+namespace {
+
+std::string besideMe(const char* program) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / program).string();
+}
+
+// Runs a program with `input` on its standard input and returns its standard output.
+std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0)
+        std::abort();
+    ::close(in[1]);
+    std::string output;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
+        output.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return output;
+}
+
+// Both programs in turn in every iteration; the counters hold the mean time of each.
+void startup_kivroMcp_vs_sqlite3(benchmark::State& state) {
+    const std::string program = besideMe("kivro-mcp");
+    const std::string initialize =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+        "\n";
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, reference{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(run({program}, initialize));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(run({"sqlite3", ":memory:", "select 1"}, ""));
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        reference += t2 - t1;
+    }
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["ours"] = ms(ours);
+    state.counters["reference"] = ms(reference);
+}
+
+std::vector<std::string> words() {
+    TextMaker& text = BenchStore::shared().text();
+    std::vector<std::string> out;
+    for (std::size_t rank : {1u, 5u, 40u, 300u, 2000u})
+        out.push_back(text.word(rank));
+    out.push_back(text.word(5) + " " + text.word(40));
+    return out;
+}
+
+void searchMemory_tool(benchmark::State& state) {
+    auto store = std::make_shared<MemoryStore>(BenchStore::shared().file(), true,
+                                               [] { return dates::fromUnixSeconds(kNow); });
+    MCPTools tools([store] { return store; }, nullptr, [] { return dates::fromUnixSeconds(kNow); },
+                   Calendar("UTC"));
+    auto queries = words();
+    for (const std::string& q : queries) // the first search of a word also reads its capture times
+        tools.call("search_memory", {{"query", q}, {"limit", 20}});
+    for (auto _ : state)
+        for (const std::string& q : queries)
+            benchmark::DoNotOptimize(tools.call("search_memory", {{"query", q}, {"limit", 20}}));
+}
+
+void searchMemory_sqlite(benchmark::State& state) {
+    MemoryStore store(BenchStore::shared().file(), true);
+    auto queries = words();
+    for (auto _ : state)
+        for (const std::string& q : queries) {
+            auto statement =
+                store.prepare("SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts "
+                              "WHERE chunks_fts MATCH ? ORDER BY rank LIMIT 20",
+                              {MemoryStore::ftsQuery(q)});
+            std::vector<std::pair<std::int64_t, std::string>> rows;
+            while (statement.step())
+                rows.emplace_back(statement.int64(0), statement.text(1));
+            benchmark::DoNotOptimize(rows);
+        }
+}
+
+} // namespace
+
+BENCHMARK(startup_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->MinTime(4);
+BENCHMARK(searchMemory_tool)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(searchMemory_sqlite)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // The command must not touch the real home: give it an empty one.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kivro-bench-home.XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return 1;
+    ::setenv("HOME", pattern.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
+    BenchStore::shared();
+    RatioReporter reporter(
+        std::vector<std::pair<std::string, std::string>>{{"searchMemory_tool", "searchMemory_sqlite"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+    return 0;
+}

@@ -1,0 +1,117 @@
+// kivro-mcp: serves the user's memory to an AI app over the Model Context Protocol, one JSON-RPC
+// message per line on standard input and output. Arguments are ignored.
+#include "Paths.h"
+#include "StoreBox.h"
+
+#include "KivroCore/MCP/MCPRequestLog.h"
+#include "KivroCore/MCP/MCPServer.h"
+#include "KivroCore/MCP/MCPSocketBridge.h"
+#include "KivroCore/MCP/MCPTools.h"
+#include "KivroCore/Support/Version.h"
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A line longer than this is read to its end and answered as a parse error, so no input can make
+// the command hold more than this much of it.
+constexpr std::size_t maxLine = 64 * 1024 * 1024;
+
+// Reads standard input a line at a time, unbuffered by stdio, so replies never wait on it.
+class LineReader final {
+public:
+    // False at the end of input. `tooLong` tells that the line was cut and its text dropped.
+    bool next(std::string& line, bool& tooLong) {
+        line.clear();
+        tooLong = false;
+        while (true) {
+            std::size_t newline = m_buffer.find('\n', m_scanned);
+            if (newline != std::string::npos) {
+                take(line, newline, tooLong);
+                m_buffer.erase(0, newline + 1);
+                m_scanned = 0;
+                return true;
+            }
+            m_scanned = m_buffer.size();
+            if (m_buffer.size() > maxLine) {
+                m_dropping = true;
+                m_buffer.clear();
+                m_scanned = 0;
+            }
+            char chunk[65536];
+            ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (m_buffer.empty() && !m_dropping)
+                    return false;
+                take(line, m_buffer.size(), tooLong);
+                m_buffer.clear();
+                return true;
+            }
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    void take(std::string& line, std::size_t end, bool& tooLong) {
+        tooLong = m_dropping;
+        m_dropping = false;
+        if (tooLong)
+            return;
+        line.assign(m_buffer, 0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+
+    std::string m_buffer;
+    std::size_t m_scanned = 0;
+    bool m_dropping = false;
+};
+
+bool writeLine(const std::string& text) {
+    std::string line = text + "\n";
+    std::string_view rest(line);
+    while (!rest.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+int main() {
+    using namespace kivro;
+    std::signal(SIGPIPE, SIG_IGN); // a closed pipe then fails the write instead of ending the process
+
+    const mcp::Paths paths = mcp::Paths::resolve();
+    mcp::StoreBox box(paths.memory);
+    const std::string version = kVersion[0] ? kVersion : "dev";
+    auto tools = std::make_shared<MCPTools>(
+        [&box] { return box.open(); },
+        [&paths](const nlohmann::json& request) { return MCPSocketBridge::send(request, paths.socket, 10); },
+        dates::now, Calendar::current());
+    MCPServer server(version, tools, [&paths](const std::string& tool) {
+        MCPRequestLog::append(tool, dates::now(), paths.requestLog);
+    });
+
+    LineReader reader;
+    std::string line;
+    bool tooLong = false;
+    while (reader.next(line, tooLong)) {
+        // One byte that can never start JSON stands in for a line too long to keep.
+        std::optional<std::string> reply =
+            server.handle(tooLong ? std::string_view("\x01") : std::string_view(line));
+        if (reply && !writeLine(*reply))
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,361 @@
+#include "StoreFixture.h"
+
+#include "KivroCore/Memory/UrlDomain.h"
+
+#include <map>
+#include <random>
+
+using namespace kivro;
+using namespace kivro::test;
+namespace fs = std::filesystem;
+
+// ---- the full-text query ----
+
+struct QueryCase {
+    const char* name;
+    std::string text;
+    std::string query;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FtsQuery : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(FtsQuery, KeepsOnlyWordsAsQuotedPrefixTerms) {
+    EXPECT_EQ(MemoryStore::ftsQuery(GetParam().text), GetParam().query);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FtsQuery,
+    ::testing::Values(
+        QueryCase{"words_and_punctuation", "Send the Q4-plan, by 3pm ok?",
+                  R"("send"* "the"* "q4"* "plan"* "by"* "3pm"* "ok"*)"},
+        QueryCase{"single_letters_only", "a b c , . !", ""}, QueryCase{"empty", "", ""},
+        QueryCase{"apostrophe_keeps_long_parts", "don't worry", R"("don"* "worry"*)"},
+        QueryCase{"first_eight_of_ten", "one two three four five six seven eight nine ten",
+                  R"("one"* "two"* "three"* "four"* "five"* "six"* "seven"* "eight"*)"},
+        QueryCase{"operators_are_words", "NEAR(a b) OR NOT x AND y*", R"("near"* "or"* "not"* "and"*)"},
+        QueryCase{"quotes_and_column_filter", "\"text\":secret\"\" {sender}:x^",
+                  R"("text"* "secret"* "sender"*)"},
+        QueryCase{"accents_and_scripts", "José Müller 日本語", R"("josé"* "müller"* "日本語"*)"},
+        QueryCase{"invalid_utf8",
+                  std::string("ab\xff\xfe"
+                              "cd \xc3"),
+                  R"("ab"* "cd"*)"}));
+
+class MemoryStoreText : public StoreTest {};
+
+TEST_F(MemoryStoreText, OddSearchTextNeverThrowsNorChangesTheQuery) {
+    auto seg = segment();
+    chunk(seg, 1'700'000'000, "plain words about a secret plan", "Odile");
+    std::vector<std::string> odd = {"",
+                                    "   ",
+                                    "!!!",
+                                    "\"",
+                                    "\"\"*",
+                                    "*",
+                                    "sender:odile",
+                                    "text : plan",
+                                    "plan OR secret",
+                                    "NEAR(plan secret, 2)",
+                                    "^plan",
+                                    "plan -secret",
+                                    "(((",
+                                    std::string("\xff\xfe\xfd"),
+                                    std::string("pl\xc3"
+                                                "an"),
+                                    std::string(10'000, 'x'),
+                                    std::string(10'000, '"'),
+                                    "\u0300\u0301\u0302 \u0300",
+                                    "x\u200dy \u00bd\u00bd"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        std::string random;
+        for (int j = 0; j < 40; ++j)
+            random += static_cast<char>(rng() % 256);
+        odd.push_back(random);
+    }
+    for (const std::string& text : odd) {
+        EXPECT_NO_THROW(store->search(text, 20)) << text.substr(0, 40);
+        EXPECT_NO_THROW(store->filteredSearch(text, text, text, std::nullopt, std::nullopt, 20));
+    }
+    // An operator typed as a word is only a word: "OR" must occur, so nothing matches.
+    EXPECT_TRUE(store->search("plan OR secret", 20).empty());
+    EXPECT_EQ(store->search("odile:plan", 20).size(), 1u); // two words, one in each column; no column filter
+}
+
+TEST_F(MemoryStoreText, FindsWordsWithoutDiacriticsPrefixesAndSenders) {
+    auto seg = segment("WhatsApp", "Family", "Family");
+    auto jose = chunk(seg, 1'700'000'000, "José García-López sent the report", "María");
+    auto plain = chunk(seg, 1'700'000'010, "Jose Garcia will call", "Odile");
+    auto ids = [](const std::vector<MemoryStore::Hit>& hits) {
+        std::set<std::int64_t> out;
+        for (const auto& hit : hits)
+            out.insert(hit.chunkID);
+        return out;
+    };
+    EXPECT_EQ(ids(store->search("jose garcia", 10)), (std::set<std::int64_t>{jose, plain}));
+    EXPECT_EQ(ids(store->search("José García", 10)), (std::set<std::int64_t>{jose, plain}));
+    EXPECT_EQ(ids(store->search("rep", 10)), std::set<std::int64_t>{jose});
+    auto bySender = store->search("maria", 10);
+    ASSERT_EQ(bySender.size(), 1u);
+    EXPECT_EQ(bySender[0].chunkID, jose);
+    EXPECT_EQ(bySender[0].snippet, "José García-López sent the report"); // from the text column
+    EXPECT_EQ(bySender[0].app, "WhatsApp");
+    EXPECT_EQ(bySender[0].appBundle, "");
+    EXPECT_EQ(bySender[0].chat, "Family");
+    EXPECT_EQ(store->search("report", 10)[0].snippet, "José García-López sent the [report]");
+}
+
+TEST_F(MemoryStoreText, RanksEqualMatchesNewestFirstAndAgeCostsAPointPerThirtyDays) {
+    auto seg = segment();
+    auto older = chunk(seg, now - 86400 * 2, "budget review");
+    auto newer = chunk(seg, now - 86400, "budget review");
+    auto hits = store->search("budget", 10);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].chunkID, newer);
+    EXPECT_EQ(hits[1].chunkID, older);
+}
+
+TEST_F(MemoryStoreText, RankIsRelevancePlusOnePointPerThirtyDaysOfAge) {
+    auto seg = segment();
+    std::map<std::int64_t, double> ts;
+    for (int i = 0; i < 12; ++i) {
+        std::string text = "budget";
+        for (int r = 0; r < i % 4; ++r)
+            text += " budget";
+        text += " and " + std::string(static_cast<std::size_t>(i * 7), 'x') + " filler";
+        double when = now - 86400.0 * 10 * i;
+        ts[chunk(seg, when, text)] = when;
+    }
+    std::vector<std::pair<double, std::int64_t>> expected;
+    auto raw =
+        store->prepare("SELECT rowid, bm25(chunks_fts) FROM chunks_fts WHERE chunks_fts MATCH '\"budget\"*'");
+    while (raw.step())
+        expected.emplace_back(raw.real(1) + (now - ts[raw.int64(0)]) / 2592000.0, raw.int64(0));
+    std::sort(expected.begin(), expected.end());
+    auto hits = store->search("budget", 5);
+    ASSERT_EQ(hits.size(), 5u);
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        EXPECT_EQ(hits[i].chunkID, expected[i].second) << i;
+}
+
+TEST_F(MemoryStoreText, SinceAndTimeBoundsAreExact) {
+    auto seg = segment();
+    auto first = chunk(seg, 1'700'000'000, "alpha line");
+    auto second = chunk(seg, 1'700'000'100, "alpha line");
+    EXPECT_EQ(store->search("alpha", 10, at(1'700'000'100)).size(), 1u);  // since includes its time
+    EXPECT_EQ(store->chunks(at(1'700'000'000), 10).size(), 1u);           // since excludes its time
+    auto range = store->chunks(at(1'700'000'000), at(1'700'000'100), 10); // from included, to excluded
+    ASSERT_EQ(range.size(), 1u);
+    EXPECT_EQ(range[0].chunkID, first);
+    auto oldestFirst = store->chunks(at(0), 10);
+    ASSERT_EQ(oldestFirst.size(), 2u);
+    EXPECT_EQ(oldestFirst[0].chunkID, first);
+    EXPECT_EQ(oldestFirst[1].snippet, "alpha line");
+    EXPECT_EQ(oldestFirst[1].appBundle, "com.tinyspeck.slackmacgap");
+    auto newestFirst = store->chunks(at(0), at(2e9), 10);
+    EXPECT_EQ(newestFirst[0].chunkID, second);
+}
+
+TEST_F(MemoryStoreText, AddChunksIsAllOrNothingAndNeverMovesTheEndBack) {
+    auto seg = segment("Slack", "general", std::nullopt, 1'700'000'000);
+    store->exec("CREATE TRIGGER refuse BEFORE INSERT ON chunks WHEN new.text = 'bad' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::vector<MemoryStore::NewChunk> three = {{at(1'700'000'500), "text", std::nullopt, false, "good one"},
+                                                {at(1'700'000'600), "text", std::nullopt, false, "bad"},
+                                                {at(1'700'000'700), "text", std::nullopt, false, "good two"}};
+    EXPECT_THROW(store->addChunks(seg, three), StoreError);
+    EXPECT_EQ(store->stats().chunks, 0);
+    EXPECT_TRUE(store->search("good", 10).empty());
+    EXPECT_EQ(store->scalarInt("SELECT ended FROM segments"), 1'700'000'000);
+
+    chunk(seg, 1'700'000'900, "later");
+    chunk(seg, 1'700'000'300, "earlier");
+    EXPECT_EQ(store->scalarInt("SELECT ended FROM segments"), 1'700'000'900);
+}
+
+TEST_F(MemoryStoreText, SegmentsKeepTheirUrlDomain) {
+    auto id =
+        store->beginSegment("org.mozilla.firefox", "Firefox", "Docs",
+                            std::string("https://WWW.Example.COM/a?b"), std::nullopt, at(1'700'000'000));
+    store->beginSegment("org.mozilla.firefox", "Firefox", "Local", std::string("file:///tmp/x.html"),
+                        std::nullopt, at(1'700'000'000));
+    chunk(id, 1'700'000'001, "page text");
+    EXPECT_EQ(store->search("page", 1)[0].domain, "example.com");
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM segments WHERE url_domain IS NULL AND url IS NOT NULL"),
+              1);
+}
+
+TEST(UrlDomain, TakesTheLowerCaseHostWithoutOneWww) {
+    EXPECT_EQ(urlDomain("https://WWW.Example.com/path"), "example.com");
+    EXPECT_EQ(urlDomain("https://www.www.example.com"), "www.example.com");
+    EXPECT_EQ(urlDomain("http://user:pw@mail.example.org:8080/x"), "mail.example.org");
+    EXPECT_EQ(urlDomain("file:///Users/me/a.txt"), std::nullopt);
+    EXPECT_EQ(urlDomain("not a url"), std::nullopt);
+    EXPECT_EQ(urlDomain("example.com/path"), std::nullopt);
+}
+
+TEST_F(MemoryStoreText, StatsPlacesAndFirstCapture) {
+    EXPECT_EQ(store->firstCapture(), std::nullopt);
+    auto a = segment("Slack", "general", "general", now - 100);
+    auto b = segment("Slack", "general", "general", now - 50);
+    segment("Mail", "Inbox", std::nullopt, now - 40);
+    chunk(a, now - 90, "one");
+    chunk(b, now - 40, "two");
+    EXPECT_EQ(store->firstCapture(), at(now - 90));
+    auto stats = store->stats();
+    EXPECT_EQ(stats.chunks, 2);
+    EXPECT_EQ(stats.segments, 3);
+    EXPECT_EQ(stats.bytes, store->scalarInt("PRAGMA page_count") * store->scalarInt("PRAGMA page_size"));
+    auto places = store->recentPlaces(at(now - 1000), 10);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], (MemoryStore::Place{"Slack", std::nullopt, std::string("general"), 2}));
+}
+
+TEST_F(MemoryStoreText, ForgettingARangeIncludesBothBoundsAndEmptySegments) {
+    auto keep = segment("Notes", "n", std::nullopt, 1'000);
+    auto lost = segment("Mail", "m", std::nullopt, 2'000);
+    auto empty = segment("Slack", "s", std::nullopt, 500); // lost its chunks earlier
+    chunk(keep, 1'500, "outside the range");
+    chunk(lost, 2'000, "on the lower bound");
+    chunk(lost, 3'000, "on the upper bound");
+    store->forget(at(2'000), at(3'000));
+    EXPECT_EQ(store->stats().chunks, 1);
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM segments WHERE id IN (" + std::to_string(lost) + "," +
+                               std::to_string(empty) + ")"),
+              0);
+    EXPECT_TRUE(store->search("bound", 10).empty());
+}
+
+TEST_F(MemoryStoreText, ForgetAllKeepsToDosEntitiesAndDigests) {
+    auto seg = segment();
+    auto id = chunk(seg, 1'000, "everything goes");
+    store->setVector(VectorKind::chunk, id, std::vector<float>{1, 0});
+    store->setVector(VectorKind::entity, 3, std::vector<float>{1, 0});
+    MemoryTodo todo;
+    todo.title = "stays";
+    store->insertTodo(todo, std::vector<std::int64_t>{id});
+    auto entity = store->upsertEntity(EntityType::person, "Odile Martin", {}, {}, std::nullopt, std::nullopt,
+                                      std::nullopt, at(1'000));
+    store->upsertDigest({"2026-03-10", "morning", {"x"}, {}, at(1'000)});
+    store->forgetAll();
+    EXPECT_EQ(store->stats().chunks, 0);
+    EXPECT_EQ(store->stats().segments, 0);
+    EXPECT_TRUE(store->search("everything", 10).empty());
+    EXPECT_EQ(store->todos(std::vector{MemoryTodo::Status::suggested}, 10).size(), 1u);
+    EXPECT_TRUE(store->entityDetail(*entity));
+    EXPECT_TRUE(store->hasDigest("2026-03-10"));
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM vectors"), 0);
+}
+
+TEST_F(MemoryStoreText, ForgettingAnAppDeletesItsSegmentsAndTheirVectors) {
+    auto mail = segment("Mail", "Inbox", std::nullopt, 1'000, "com.apple.mail");
+    auto slack = segment();
+    auto lost = chunk(mail, 1'001, "mail text");
+    auto kept = chunk(slack, 1'002, "slack text");
+    store->setVector(VectorKind::chunk, lost, std::vector<float>{1, 0});
+    store->setVector(VectorKind::chunk, kept, std::vector<float>{1, 0});
+    store->forgetApp("com.apple.mail");
+    EXPECT_TRUE(store->search("mail", 10).empty());
+    EXPECT_EQ(store->search("slack", 10).size(), 1u);
+    auto near = store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0].ref, kept);
+}
+
+// ---- forgetting really forgets ----
+
+struct ForgetCase {
+    const char* name;
+    std::function<void(MemoryStore&, std::int64_t segment, double ts)> forget;
+    std::size_t linesLeft = 600;
+};
+
+void PrintTo(const ForgetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ForgottenText : public StoreTest, public ::testing::WithParamInterface<ForgetCase> {};
+
+TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
+    // Enough other text that the index has many segments and the deleted pages sit among live ones.
+    auto other = segment("Notes", "n", std::nullopt, 500);
+    for (int i = 0; i < 300; ++i)
+        chunk(other, 600 + i, "ordinary note number " + std::to_string(i) + " about lunch and the weather");
+    auto secret = segment("Signal", "Private", "Private", 1'000, "org.signal");
+    const std::string words = "zebraquokka marmalizard";
+    for (int i = 0; i < 20; ++i)
+        chunk(secret, 1'000 + i, words + " confession " + std::to_string(i),
+              std::string("Xylophonia Quintessa"));
+    for (int i = 0; i < 300; ++i)
+        chunk(other, 2'000 + i, "later note " + std::to_string(i) + " about lunch");
+
+    GetParam().forget(*store, secret, 1'000);
+
+    EXPECT_TRUE(store->search("zebraquokka", 10).empty());
+    EXPECT_EQ(store->search("lunch", 1000).size(), GetParam().linesLeft);
+    for (const char* suffix : {"", "-wal"}) {
+        fs::path path = file();
+        path += suffix;
+        std::string bytes = fs::exists(path) ? readFile(path) : "";
+        for (const char* word : {"zebraquokka", "marmalizard", "Xylophonia", "xylophonia"})
+            EXPECT_EQ(bytes.find(word), std::string::npos) << word << " still in " << path.filename();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ForgottenText,
+    ::testing::Values(
+        ForgetCase{"range", [](MemoryStore& s, std::int64_t, double ts) { s.forget(at(ts), at(ts + 100)); }},
+        ForgetCase{"segment", [](MemoryStore& s, std::int64_t seg, double) { s.forgetSegment(seg); }},
+        ForgetCase{"app", [](MemoryStore& s, std::int64_t, double) { s.forgetApp("org.signal"); }},
+        ForgetCase{"everything", [](MemoryStore& s, std::int64_t, double) { s.forgetAll(); }, 0}));
+
+// ---- ids of forgotten rows are never handed out again ----
+
+TEST_F(MemoryStoreText, NewChunksNeverInheritTheMentionsOfForgottenOnes) {
+    auto seg = segment();
+    chunk(seg, 1'000, "first");
+    auto last = chunk(seg, 1'001, "Odile said hello");
+    auto odile = store->upsertEntity(EntityType::person, "Odile Martin", {}, {}, std::nullopt, std::nullopt,
+                                     std::nullopt, at(1'001));
+    store->addMention(*odile, last, "sender", at(1'001), "Slack");
+    store->forget(at(1'001), at(1'001));
+    auto fresh = chunk(segment(), 1'002, "an unrelated new line");
+    EXPECT_GT(fresh, last);
+    EXPECT_TRUE(store->entityDetail(*odile)->recent.empty());
+    store->forgetAll(); // and not after the file is emptied and compacted either
+    EXPECT_GT(chunk(segment(), 1'003, "after forgetting everything"), fresh);
+    EXPECT_TRUE(store->entityDetail(*odile)->recent.empty());
+}
+
+TEST_F(MemoryStoreText, NewEntitiesNeverInheritTheFactsOfMergedOnes) {
+    auto keep = *store->upsertEntity(EntityType::person, "Anna Smith", {}, {}, std::nullopt, std::nullopt,
+                                     std::nullopt, at(1'000));
+    auto removed = *store->upsertEntity(EntityType::person, "Anna", {}, {}, std::nullopt, std::nullopt,
+                                        std::nullopt, at(1'000));
+    store->addFact(keep, "city", "Lyon", std::nullopt, 0.9);
+    store->addFact(removed, "city", "Lyon", std::nullopt, 0.9); // collides, stays under the removed id
+    auto log = store->merge(keep, removed);
+    auto fresh = *store->upsertEntity(EntityType::topic, "Gardening", {}, {}, std::nullopt, std::nullopt,
+                                      std::nullopt, at(1'001));
+    EXPECT_NE(fresh, removed);
+    EXPECT_TRUE(store->entityDetail(fresh)->facts.empty());
+    store->undoMerge(log); // the old id is still free, so the undo works
+    EXPECT_EQ(store->entityDetail(removed)->facts.size(), 1u);
+}
+
+TEST_F(MemoryStoreText, RanksChunksWrittenByAnotherConnectionByTheirOwnTime) {
+    auto seg = segment();
+    chunk(seg, now - 86400 * 300, "harbour report");
+    EXPECT_EQ(store->search("harbour", 10).size(), 1u); // the first search remembers that chunk's time
+    auto writer = open(false);
+    MemoryStore::NewChunk fresh{at(now), "text", std::nullopt, false, "harbour report"};
+    writer->addChunks(seg, std::span(&fresh, 1));
+    auto hits = store->search("harbour", 10);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].ts, at(now));
+}

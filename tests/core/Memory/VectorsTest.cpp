@@ -1,0 +1,158 @@
+#include "StoreFixture.h"
+
+#include <thread>
+
+using namespace kivro;
+using namespace kivro::test;
+
+namespace {
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::span<const std::byte> asBytes(const std::string& s) {
+    return std::as_bytes(std::span(s.data(), s.size()));
+}
+} // namespace
+
+TEST(VectorMath, UnitVectorsAndTheStoredForm) {
+    auto unit = VectorMath::normalized(std::vector<float>{3, 4});
+    EXPECT_EQ(hex(VectorMath::encode(unit)), "9A99193FCDCC4C3F");
+    EXPECT_EQ(VectorMath::decode(asBytes(VectorMath::encode(unit))), (std::vector<float>{0.6f, 0.8f}));
+    EXPECT_EQ(VectorMath::normalized(std::vector<float>{0, 0, 0}), (std::vector<float>{0, 0, 0}));
+    EXPECT_TRUE(VectorMath::normalized(std::vector<float>{}).empty());
+    EXPECT_EQ(VectorMath::decode(asBytes(std::string(10, '\0'))).size(), 2u);
+    EXPECT_TRUE(VectorMath::decode(asBytes(std::string(3, '\1'))).empty());
+    EXPECT_EQ(VectorMath::dot(std::vector<float>{1, 0}, std::vector<float>{1, 0, 0}), 0.0f);
+    EXPECT_EQ(VectorMath::dot(std::vector<float>{}, std::vector<float>{}), 0.0f);
+    EXPECT_FLOAT_EQ(VectorMath::dot(std::vector<float>{0.6f, 0.8f}, std::vector<float>{0.6f, 0.8f}), 1.0f);
+}
+
+class MemoryStoreVectors : public StoreTest {};
+
+TEST_F(MemoryStoreVectors, StoresTheNormalisedBytesAndMarksChunksDone) {
+    auto seg = segment();
+    auto seven = chunk(seg, 1'000, "exactly twenty chars"); // 20 characters
+    auto shortOne = chunk(seg, 1'001, "nineteen characters");
+    auto zero = chunk(seg, 1'002, "a chunk that gets an all-zero vector");
+    auto empty = chunk(seg, 1'003, "a chunk that gets an empty vector");
+    EXPECT_EQ(store->chunksNeedingVectors(10),
+              (std::vector<MemoryStore::ChunkText>{{seven, "exactly twenty chars"},
+                                                   {zero, "a chunk that gets an all-zero vector"},
+                                                   {empty, "a chunk that gets an empty vector"}}));
+    store->setVector(VectorKind::chunk, seven, std::vector<float>{3, 4});
+    store->setVector(VectorKind::chunk, zero, std::vector<float>{0, 0, 0});
+    store->setVector(VectorKind::chunk, empty, std::vector<float>{});
+    auto statement = store->prepare("SELECT ref, hex(vec), length(vec) FROM vectors ORDER BY ref");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.text(1), "9A99193FCDCC4C3F");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.int64(2), 12);
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.int64(2), 0);
+    EXPECT_FALSE(statement.isNull(2));
+    EXPECT_TRUE(store->chunksNeedingVectors(10).empty());
+    (void)shortOne;
+}
+
+TEST_F(MemoryStoreVectors, NearestScoresKindsLengthsAndTies) {
+    EXPECT_TRUE(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0).empty()); // empty store
+    store->setVector(VectorKind::chunk, 1, std::vector<float>{1, 0});
+    store->setVector(VectorKind::chunk, 2, std::vector<float>{1, 1});
+    store->setVector(VectorKind::chunk, 3, std::vector<float>{2, 0}); // ties with 1, stored later
+    store->setVector(VectorKind::chunk, 4, std::vector<float>{1});    // another length
+    store->setVector(VectorKind::entity, 5, std::vector<float>{1, 0});
+    store->exec("INSERT INTO chunks(id, segment_id, ts, kind, text) VALUES (1, " + std::to_string(segment()) +
+                ", 1, 'text', 'x'), (2, 1, 1, 'text', 'x'), (3, 1, 1, 'text', 'x'), (4, 1, 1, 'text', 'x')");
+    auto hits = store->nearest(std::vector<float>{5, 0}, {VectorKind::chunk}, 10, 0.48f);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].ref, 1);
+    EXPECT_EQ(hits[1].ref, 3);
+    EXPECT_EQ(hits[2].ref, 2);
+    EXPECT_FLOAT_EQ(hits[2].score, 0.70710677f);
+    EXPECT_EQ(store->nearest(std::vector<float>{5, 0}, {VectorKind::chunk}, 1, 0.48f).size(), 1u);
+    EXPECT_EQ(store->nearest(std::vector<float>{5, 0}, {}, 10, -1).size(), 0u);
+    auto all = store->nearest(std::vector<float>{5, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0);
+    EXPECT_EQ(all.size(), 5u); // the 1-element vector scores 0 and stays only for a bound of 0
+}
+
+TEST_F(MemoryStoreVectors, NewVectorsJoinTheCacheWithoutAReloadAndForgettingDropsThem) {
+    auto seg = segment();
+    auto a = chunk(seg, 1'000, "first chunk");
+    auto b = chunk(seg, 1'001, "second chunk");
+    store->setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
+    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 1u);
+    // A row written behind the store's back is not seen while the cache stays loaded...
+    store->exec("INSERT INTO vectors(kind, ref, vec) VALUES ('chunk', " + std::to_string(b) +
+                ", x'0000803F00000000')");
+    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 1u);
+    // ...while one written through the store joins the cache at once.
+    auto c = chunk(seg, 1'002, "third chunk");
+    store->setVector(VectorKind::chunk, c, std::vector<float>{2, 0});
+    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 2u);
+    // Replacing a vector reloads the cache from the table.
+    store->setVector(VectorKind::chunk, a, std::vector<float>{0, 1});
+    auto hits = store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].ref, b);
+    store->forgetSegment(seg);
+    EXPECT_TRUE(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0).empty());
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM vectors"), 0);
+}
+
+TEST_F(MemoryStoreVectors, LoadingPurgesVectorsOfDeletedChunks) {
+    auto seg = segment();
+    auto a = chunk(seg, 1'000, "kept chunk");
+    store->setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
+    store->setVector(VectorKind::chunk, 999, std::vector<float>{1, 0});
+    store->setVector(VectorKind::todo, 999, std::vector<float>{1, 0});
+    store->exec("UPDATE vectors SET kind = 'mystery' WHERE kind = 'todo'");
+    auto fresh = open(false);
+    auto hits = fresh->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
+    ASSERT_EQ(hits.size(), 2u); // the unknown kind reads as a chunk vector
+    EXPECT_EQ(fresh->scalarInt("SELECT count(*) FROM vectors WHERE ref = 999"), 1);
+    EXPECT_THROW(open(true)->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 1, 0), StoreError);
+}
+
+TEST_F(MemoryStoreVectors, BlobsOfOddLengthsDecodeTheirWholeElements) {
+    store->exec(
+        "INSERT INTO vectors(kind, ref, vec) VALUES ('entity', 1, x'0000803F0000'), ('entity', 2, x'')");
+    auto hits = store->nearest(std::vector<float>{1}, {VectorKind::entity}, 10, -2);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_FLOAT_EQ(hits[0].score, 1.0f);
+    EXPECT_FLOAT_EQ(hits[1].score, 0.0f);
+}
+
+TEST_F(MemoryStoreVectors, HitsComeInTheOrderOfTheIds) {
+    auto seg = segment();
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.push_back(chunk(seg, 1'000 + i, "chunk " + std::to_string(i)));
+    auto hits = store->hits(std::vector<std::int64_t>{ids[8], ids[2], ids[8], 100'000});
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].chunkID, ids[8]);
+    EXPECT_EQ(hits[1].chunkID, ids[2]);
+    EXPECT_EQ(hits[2].snippet, "chunk 8");
+    EXPECT_TRUE(store->hits({}).empty());
+}
+
+TEST_F(MemoryStoreVectors, SearchesWhileVectorsAreWrittenOnAnotherThread) {
+    std::thread writer([&] {
+        for (int i = 1; i <= 2000; ++i)
+            store->setVector(VectorKind::entity, i, std::vector<float>{1, float(i % 7)});
+    });
+    std::size_t last = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto hits = store->nearest(std::vector<float>{1, 0}, {VectorKind::entity}, 5000, -1);
+        EXPECT_GE(hits.size(), last); // vectors only ever join
+        last = hits.size();
+    }
+    writer.join();
+    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::entity}, 5000, -1).size(), 2000u);
+}

@@ -1,0 +1,312 @@
+// The built kivro-mcp, run as an AI app runs it: a child process under the test's private home,
+// spoken to in JSON-RPC lines on its standard input and output.
+#include "AppListener.h"
+
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Paths.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kivro;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class McpProcess final {
+public:
+    explicit McpProcess(std::vector<std::string> arguments = {}) {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            std::vector<char*> argv{const_cast<char*>(KIVRO_MCP_PROGRAM)};
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(KIVRO_MCP_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        m_in = in[1];
+        m_out = out[0];
+        m_err = err[0];
+        ::fcntl(m_err, F_SETFL, O_NONBLOCK);
+    }
+
+    ~McpProcess() {
+        closeInput();
+        if (m_out >= 0)
+            ::close(m_out);
+        ::close(m_err);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void send(const std::string& line) {
+        std::string bytes = line + "\n";
+        std::string_view rest(bytes);
+        while (!rest.empty()) {
+            ssize_t n = ::write(m_in, rest.data(), rest.size());
+            ASSERT_GT(n, 0);
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // The next reply line, or nothing when none comes within the wait.
+    std::optional<std::string> reply(int waitMs = 10'000) {
+        while (true) {
+            if (std::size_t newline = m_buffer.find('\n'); newline != std::string::npos) {
+                std::string line = m_buffer.substr(0, newline);
+                m_buffer.erase(0, newline + 1);
+                return line;
+            }
+            pollfd ready{m_out, POLLIN, 0};
+            if (::poll(&ready, 1, waitMs) <= 0)
+                return std::nullopt;
+            char chunk[65536];
+            ssize_t n = ::read(m_out, chunk, sizeof chunk);
+            if (n <= 0)
+                return std::nullopt;
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    Json call(int id, const std::string& tool, Json arguments = Json::object()) {
+        send(Json{{"jsonrpc", "2.0"},
+                  {"id", id},
+                  {"method", "tools/call"},
+                  {"params", {{"name", tool}, {"arguments", arguments}}}}
+                 .dump());
+        auto line = reply();
+        EXPECT_TRUE(line) << tool;
+        return line ? Json::parse(*line) : Json();
+    }
+
+    std::string errors() {
+        std::string out;
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(m_err, chunk, sizeof chunk)) > 0)
+            out.append(chunk, static_cast<std::size_t>(n));
+        return out;
+    }
+
+    void closeInput() {
+        if (m_in >= 0)
+            ::close(m_in);
+        m_in = -1;
+    }
+
+    void closeOutput() {
+        ::close(m_out);
+        m_out = -1;
+    }
+
+    // The exit status, waiting at most a few seconds; nothing when it is still running.
+    std::optional<int> exitStatus() {
+        for (int i = 0; i < 100; ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            ::usleep(50'000);
+        }
+        return std::nullopt;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_err = -1;
+    std::string m_buffer;
+};
+
+std::string text(const Json& reply) {
+    return reply["result"]["content"][0]["text"];
+}
+
+void makeFixtureDatabase() {
+    fs::path folder = paths::productFolder();
+    files::createDirectories(folder, 0700);
+    std::string command = "sqlite3 '" + (folder / "memory.sqlite").string() + "' < '" +
+                          (test::sourceDir() / "tests/fixtures/mcp-memory.sql").string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+const char* memoryOff =
+    "Kivro's Memory isn't on, so there's nothing to look up yet. Turn on Memory in Kivro (Settings "
+    "\u2192 Memory): it remembers what's on screen, on this computer only.";
+
+} // namespace
+
+TEST(KivroMcp, AnswersPingAndListsTheTenTools) {
+    McpProcess mcp;
+    mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+    mcp.send(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
+    EXPECT_EQ(mcp.reply(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    auto list = Json::parse(*mcp.reply());
+    EXPECT_EQ(list["result"]["tools"].size(), 10u);
+    mcp.closeInput();
+    EXPECT_EQ(mcp.exitStatus(), 0);
+}
+
+TEST(KivroMcp, WorksWithoutAProductFolderAndMakesTheLogOnTheFirstCall) {
+    fs::path folder = paths::productFolder();
+    ASSERT_FALSE(fs::exists(folder));
+    McpProcess mcp({"--ignored", "arguments"});
+    mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+    auto init = Json::parse(*mcp.reply());
+    EXPECT_EQ(init["result"]["protocolVersion"], "2025-06-18");
+    EXPECT_EQ(init["result"]["serverInfo"]["version"], "0.1.0");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(text(mcp.call(2, "search_memory", {{"query", "invoice"}})), memoryOff);
+    auto live = mcp.call(3, "get_clipboard");
+    EXPECT_EQ(text(live), "Kivro isn't running, so it can't do that right now. Open Kivro and try again.");
+    EXPECT_EQ(live["result"]["isError"], true);
+    EXPECT_EQ(*files::permissions(folder), 0700u);
+    EXPECT_EQ(*files::permissions(folder / "mcp-requests.jsonl"), 0600u);
+    std::string log = test::readFile(folder / "mcp-requests.jsonl");
+    EXPECT_NE(log.find("\"tool\":\"search_memory\"}\n"), std::string::npos);
+    EXPECT_NE(log.find("\"tool\":\"get_clipboard\"}\n"), std::string::npos);
+    EXPECT_EQ(mcp.errors(), "");
+}
+
+TEST(KivroMcp, FindsADatabaseMadeAfterItStarted) {
+    McpProcess mcp;
+    EXPECT_EQ(text(mcp.call(1, "get_day", {{"date", "2026-09-14"}})), memoryOff);
+    makeFixtureDatabase();
+    auto day = mcp.call(2, "get_day", {{"date", "2026-09-14"}});
+    EXPECT_EQ(text(day),
+              "Monday 14 September 2026, from Kivro's summaries:\n\n## Morning\n- Answered the harbour "
+              "invoice mail\n- Chatted with Odile\nApps: Mail, WhatsApp\n");
+    auto search = text(mcp.call(3, "search_memory", {{"query", "invoice"}, {"app", "whatsapp"}}));
+    EXPECT_TRUE(search.starts_with(
+        "1 match for \"invoice\" (in whatsapp):\n\n1. WhatsApp \u00B7 Odile Martin \u00B7 "))
+        << search;
+    // The sender is the chat itself, so no speaker is named.
+    EXPECT_NE(search.find("\n   Can you send the signed [invoice] before Friday?\n"), std::string::npos)
+        << search;
+    auto who = text(mcp.call(4, "who_is", {{"name", "odile"}}));
+    EXPECT_TRUE(
+        who.starts_with("# Odile Martin (person, id 1)\nProject lead at Harbour Co\nAlso called: Odile\n"))
+        << who;
+    EXPECT_NE(who.find("- Harbour Project (project, works on, id 2)"), std::string::npos);
+    auto project = text(mcp.call(5, "get_project", {{"name", "harbour"}}));
+    EXPECT_NE(project.find("- deadline: Friday"), std::string::npos) << project;
+    auto todos = text(mcp.call(6, "list_todos"));
+    EXPECT_TRUE(todos.starts_with("1 to-do (open):\n\n- #1 Send the signed invoice to Odile (due ")) << todos;
+    EXPECT_TRUE(text(mcp.call(7, "list_todos", {{"status", "done"}}))
+                    .starts_with("1 to-do (done):\n\n- #2 Book the ferry"));
+    auto recent = text(mcp.call(8, "recent_activity", {{"hours", 1}}));
+    EXPECT_NE(recent.find("Firefox \u00B7 harbour.example"), std::string::npos) << recent;
+    auto person = mcp.call(9, "get_person", {{"id", 2}});
+    EXPECT_TRUE(text(person).starts_with("# Harbour Project (project, id 2)"));
+    EXPECT_EQ(mcp.errors(), "");
+}
+
+TEST(KivroMcp, ADamagedDatabaseIsReportedOnEveryCallAndStillAnswered) {
+    fs::path folder = paths::productFolder();
+    files::createDirectories(folder, 0700);
+    test::writeFile(folder / "memory.sqlite", std::string(4096, 'x'));
+    McpProcess mcp;
+    EXPECT_EQ(text(mcp.call(1, "search_memory", {{"query", "x"}})), memoryOff);
+    EXPECT_EQ(text(mcp.call(2, "recent_activity")), memoryOff);
+    ::usleep(100'000);
+    std::string errors = mcp.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    EXPECT_TRUE(errors.starts_with("kivro-mcp: couldn't open memory: file is not a database\n")) << errors;
+    EXPECT_EQ(test::readFile(folder / "memory.sqlite"), std::string(4096, 'x'));
+}
+
+TEST(KivroMcp, LiveToolsReachTheAppOverTheAgentSocket) {
+    fs::path folder = paths::productFolder();
+    files::createDirectories(folder, 0700);
+    test::AppListener app((folder / "agent.sock").string(), [](const std::string& line) -> std::string {
+        if (line.find("mark_todo_done") != std::string::npos)
+            return R"({"title":"Send the signed invoice to Odile"})"
+                   "\n";
+        return R"({"items":[{"kind":"text","text":"copied words","date":1789390800,"pinned":true}]})"
+               "\n";
+    });
+    McpProcess mcp;
+    EXPECT_EQ(text(mcp.call(1, "mark_todo_done", {{"id", 1}})),
+              "Marked done: Send the signed invoice to Odile");
+    auto clip = text(mcp.call(2, "get_clipboard", {{"limit", 3}}));
+    EXPECT_TRUE(clip.starts_with("1 clipboard item, newest first:\n\n1. text \u00B7 ")) << clip;
+    EXPECT_NE(clip.find(" \u00B7 pinned\n   copied words\n"), std::string::npos);
+    auto requests = app.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(Json::parse(requests[1].substr(4)), (Json{{"tool", "get_clipboard"}, {"limit", 3}}));
+}
+
+TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
+    McpProcess mcp;
+    std::vector<std::pair<std::string, bool>> lines = {
+        {"not json", true},
+        {std::string("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"x\":\"\xff\"}"), true},
+        {"", false},
+        {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false},
+        {std::string(200'000, '['), true},
+        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\",\"pad\":\"" + std::string(10 * 1024 * 1024, 'y') +
+             "\"}",
+         true},
+        {R"([1,{"jsonrpc":"2.0","method":"x"},{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_day","arguments":{"date":[]}}}])",
+         true},
+        {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"search_memory","arguments":{"query":{"deep":[1,2]},"limit":"many"}}})",
+         true},
+        {R"({"jsonrpc":"2.0","id":5,"method":"nope"})", true},
+        {R"({"jsonrpc":"2.0","id":6,"method":"ping"})", true},
+    };
+    int expected = 0;
+    for (const auto& [line, answered] : lines) {
+        mcp.send(line);
+        expected += answered ? 1 : 0;
+    }
+    std::vector<Json> replies;
+    for (int i = 0; i < expected; ++i) {
+        auto line = mcp.reply();
+        ASSERT_TRUE(line) << "reply " << i;
+        replies.push_back(Json::parse(*line));
+    }
+    EXPECT_EQ(mcp.reply(500), std::nullopt);
+    EXPECT_EQ(replies[0]["error"]["code"], -32700);
+    EXPECT_EQ(replies[1]["error"]["code"], -32700);
+    EXPECT_EQ(replies[2]["error"]["code"], -32700);
+    EXPECT_EQ(replies[3]["result"], Json::object());
+    ASSERT_TRUE(replies[4].is_array());
+    EXPECT_EQ(replies[4].size(), 2u);
+    EXPECT_EQ(replies[4][1]["result"]["content"][0]["text"], "\"date\" must be a string.");
+    EXPECT_EQ(replies[5]["result"]["isError"], true);
+    EXPECT_EQ(replies[6]["error"]["code"], -32601);
+    EXPECT_EQ(replies[7]["id"], 6);
+    mcp.closeInput();
+    EXPECT_EQ(mcp.exitStatus(), 0);
+}
+
+TEST(KivroMcp, EndsQuietlyWhenItsOutputCloses) {
+    McpProcess mcp;
+    mcp.closeOutput();
+    mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+    EXPECT_EQ(mcp.exitStatus(), 0);
+}
