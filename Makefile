@@ -3,7 +3,7 @@ BUILD     ?= build
 BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench fuzz clean
+.PHONY: all setup configure build run test bench fuzz mcp-sdk-client clean
 
 all: build
 
@@ -45,6 +45,11 @@ fuzz: setup
 	    "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \
 	        $(BUILD)-fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; \
 	done
+
+# The official MCP SDK client for the end-to-end test of kivro-mcp, fetched from the npm registry
+# only when asked for (make test then runs it instead of skipping it).
+mcp-sdk-client: configure
+	@tests/e2e/MCP/sdk-client/install.sh tests/e2e/MCP/sdk-client $(BUILD)/mcp-sdk-client
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the pinned MCP SDK client into the build tree: install.sh <source folder> <build folder>.
-# Runs npm only when the lock file changed. Never fails the test run: without the SDK (no network,
-# no registry) the client test reports itself skipped.
+# Run by `make mcp-sdk-client`; runs npm only when the lock file changed. Without the SDK the
+# client test reports itself skipped.
 src=$1
 dest=$2
 mkdir -p "$dest" || exit 0
