@@ -5,6 +5,8 @@
 src=$1
 dest=$2
 mkdir -p "$dest" || exit 0
+dest=$(cd "$dest" && pwd) || exit 0
+src=$(cd "$src" && pwd) || exit 0
 cp "$src/package.json" "$src/package-lock.json" "$src/client.mjs" "$dest/" || exit 0
 if [ -d "$dest/node_modules/@modelcontextprotocol/sdk" ] && cmp -s "$src/package-lock.json" "$dest/.installed-lock"; then
     exit 0
