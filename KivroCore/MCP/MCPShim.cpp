@@ -1,7 +1,7 @@
 #include "KivroCore/MCP/MCPShim.h"
 
 #ifndef KIVRO_DOWNLOAD_URL
-#define KIVRO_DOWNLOAD_URL "https://kivro.app"
+#define KIVRO_DOWNLOAD_URL "https://nelu.com/kivro"
 #endif
 
 namespace kivro::MCPShim {
