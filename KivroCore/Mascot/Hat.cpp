@@ -1,7 +1,5 @@
 #include "KivroCore/Mascot/Hat.h"
 
-#include "KivroCore/Support/Calendars.h"
-
 namespace kivro {
 
 namespace {
@@ -63,9 +61,9 @@ bool isSeasonal(Hat hat) {
     return info(hat).seasonal;
 }
 
-bool isUnlocked(Hat hat, const MascotStats& stats, TimePoint date, const icu::Calendar& calendar) {
+bool isUnlocked(Hat hat, const MascotStats& stats, TimePoint date, const Calendar& calendar) {
     auto monthDay = [&] {
-        auto day = calendars::yearMonthDay(calendar, date);
+        auto day = calendar.components(date);
         return day.month * 100 + day.day;
     };
     switch (hat) {

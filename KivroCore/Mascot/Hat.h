@@ -1,9 +1,8 @@
 #pragma once
 
 #include "KivroCore/Mascot/MascotStats.h"
+#include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
-
-#include <unicode/calendar.h>
 
 #include <array>
 #include <optional>
@@ -40,6 +39,6 @@ bool isSeasonal(Hat hat);
 
 // Whether the stats or the day of `date` in `calendar` earn the hat. Season windows include both
 // end days; the santa window wraps over the new year.
-bool isUnlocked(Hat hat, const MascotStats& stats, TimePoint date, const icu::Calendar& calendar);
+bool isUnlocked(Hat hat, const MascotStats& stats, TimePoint date, const Calendar& calendar);
 
 } // namespace kivro

@@ -2,7 +2,6 @@
 
 #include "KivroCore/Mascot/Counters.h"
 #include "KivroCore/Mascot/JsonNumbers.h"
-#include "KivroCore/Support/Calendars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,18 +73,18 @@ double MascotStats::levelProgress() const {
     return std::clamp(progress, 0.0, std::nextafter(1.0, 0.0));
 }
 
-std::string MascotStats::dayString(TimePoint date, const icu::Calendar& calendar) {
-    auto day = calendars::yearMonthDay(calendar, date);
+std::string MascotStats::dayString(TimePoint date, const Calendar& calendar) {
+    auto day = calendar.components(date);
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", day.year, day.month, day.day);
     return buffer;
 }
 
-bool MascotStats::recordActiveDay(TimePoint date, const icu::Calendar& calendar) {
+bool MascotStats::recordActiveDay(TimePoint date, const Calendar& calendar) {
     std::string today = dayString(date, calendar);
     if (lastActiveDay && *lastActiveDay == today)
         return false;
-    auto yesterday = calendars::startOfPreviousDay(calendar, date);
+    auto yesterday = calendar.addingDays(calendar.startOfDay(date), -1);
     bool continues = lastActiveDay && yesterday && *lastActiveDay == dayString(*yesterday, calendar);
     std::int64_t next = continues ? counters::add(std::max<std::int64_t>(streak, 0), 1) : 1;
     streak = next;

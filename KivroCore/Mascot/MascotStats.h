@@ -1,9 +1,9 @@
 #pragma once
 
+#include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <nlohmann/json.hpp>
-#include <unicode/calendar.h>
 
 #include <cstdint>
 #include <expected>
@@ -41,9 +41,9 @@ struct MascotStats {
 
     // Records activity on the day of `date`; true when that day was not yet recorded. The streak
     // grows only when the last active day was the calendar day before.
-    bool recordActiveDay(TimePoint date, const icu::Calendar& calendar);
+    bool recordActiveDay(TimePoint date, const Calendar& calendar);
     // "YYYY-MM-DD" of the date in the calendar.
-    static std::string dayString(TimePoint date, const icu::Calendar& calendar);
+    static std::string dayString(TimePoint date, const Calendar& calendar);
 
     // The stored JSON object. Missing or null members take their defaults; a member of the wrong
     // type, a whole number that does not fit, or a non-object fails with a message saying which.

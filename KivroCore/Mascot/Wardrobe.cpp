@@ -12,7 +12,7 @@ bool isCollected(const MascotStats& stats, Hat hat) {
 
 } // namespace
 
-std::vector<Hat> Wardrobe::owned(const MascotStats& stats, TimePoint date, const icu::Calendar& calendar) {
+std::vector<Hat> Wardrobe::owned(const MascotStats& stats, TimePoint date, const Calendar& calendar) {
     std::vector<Hat> hats;
     for (Hat hat : allHats())
         if (hat == Hat::none || isCollected(stats, hat) || isUnlocked(hat, stats, date, calendar))
@@ -20,8 +20,7 @@ std::vector<Hat> Wardrobe::owned(const MascotStats& stats, TimePoint date, const
     return hats;
 }
 
-std::vector<Hat> Wardrobe::newlyUnlocked(const MascotStats& stats, TimePoint date,
-                                         const icu::Calendar& calendar) {
+std::vector<Hat> Wardrobe::newlyUnlocked(const MascotStats& stats, TimePoint date, const Calendar& calendar) {
     std::vector<Hat> hats;
     for (Hat hat : allHats())
         if (hat != Hat::none && !isCollected(stats, hat) && isUnlocked(hat, stats, date, calendar))

@@ -1,8 +1,8 @@
 // Captured text: segments, chunks, full-text search and forgetting.
 #include "KivroCore/Memory/MemoryStore.h"
 
+#include "KivroCore/Memory/CaptureRules.h"
 #include "KivroCore/Memory/MemoryStoreSQL.h"
-#include "KivroCore/Memory/UrlDomain.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <unicode/locid.h>
@@ -58,7 +58,7 @@ std::string MemoryStore::ftsQuery(std::string_view text) {
 std::int64_t MemoryStore::beginSegment(std::string_view appBundle, std::string_view appName,
                                        std::string_view window, const std::optional<std::string>& url,
                                        const std::optional<std::string>& chat, TimePoint at) {
-    std::optional<std::string> domain = url ? urlDomain(*url) : std::nullopt;
+    std::optional<std::string> domain = CaptureRules::domain(url);
     double when = dates::unixSeconds(at);
     auto guard = lock();
     prepare("INSERT INTO segments(app_bundle, app_name, window, url_domain, url, chat, started, ended) "

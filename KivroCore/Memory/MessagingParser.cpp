@@ -1,5 +1,6 @@
 #include "KivroCore/Memory/MessagingParser.h"
 
+#include "KivroCore/Memory/EntityRules.h"
 #include "KivroCore/Memory/GenericParser.h"
 #include "KivroCore/Text/BidiMarks.h"
 #include "KivroCore/Text/Regex.h"
@@ -54,28 +55,6 @@ std::string trimmedSpaces(std::string_view s) {
         end = previous;
     }
     return text::toUtf8(u.tempSubString(start, end - start));
-}
-
-// The comparison form of a person's name: folded without case and diacritics, every run of
-// characters other than letters, marks and decimal digits turned into one space.
-std::string normalizedName(std::string_view name) {
-    icu::UnicodeString folded = text::toUnicode(text::foldedForSearch(name));
-    icu::UnicodeString out;
-    bool pendingSpace = false;
-    for (int32_t i = 0; i < folded.length(); i = folded.moveIndex32(i, 1)) {
-        UChar32 c = folded.char32At(i);
-        int8_t type = u_charType(c);
-        bool keep = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0 || type == U_DECIMAL_DIGIT_NUMBER;
-        if (!keep) {
-            pendingSpace = !out.isEmpty();
-            continue;
-        }
-        if (pendingSpace)
-            out.append(static_cast<UChar>(' '));
-        pendingSpace = false;
-        out.append(c);
-    }
-    return text::toUtf8(out);
 }
 
 bool isNumeric(UChar32 c) {
@@ -184,7 +163,7 @@ std::optional<std::vector<ChatMessage>> MessagingParser::whatsApp(const std::vec
                                                                   const std::set<std::string>& me) {
     std::set<std::string, std::less<>> mine{"you"};
     for (const auto& name : me)
-        mine.insert(normalizedName(name));
+        mine.insert(EntityRules::normalize(name));
 
     std::vector<ChatMessage> result;
     for (const auto& node : nodes) {
@@ -201,7 +180,7 @@ std::optional<std::vector<ChatMessage>> MessagingParser::whatsApp(const std::vec
         body = text::trimmed(body);
         if (body.empty())
             continue;
-        bool fromMe = mine.contains(normalizedName(name));
+        bool fromMe = mine.contains(EntityRules::normalize(name));
         result.push_back(ChatMessage{fromMe ? std::nullopt : std::optional<std::string>(name), body, fromMe});
     }
     if (result.empty())

@@ -7,6 +7,7 @@
 #include <unicode/timezone.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace kivro {
 
@@ -29,6 +30,14 @@ std::unique_ptr<icu::GregorianCalendar> makeCalendar(const icu::TimeZone& zone) 
 
 UDate toUDate(TimePoint t) {
     return dates::unixSeconds(t) * 1000.0;
+}
+
+// ICU misbehaves on NaN or infinity, which a hand-edited date could hold.
+std::optional<UDate> finiteUDate(TimePoint t) {
+    UDate millis = toUDate(t);
+    if (!std::isfinite(millis))
+        return std::nullopt;
+    return millis;
 }
 TimePoint fromUDate(UDate d) {
     return dates::fromUnixSeconds(d / 1000.0);
@@ -54,11 +63,12 @@ Calendar Calendar::current() {
 
 Calendar::Components Calendar::components(TimePoint t) const {
     Components out;
+    auto millis = finiteUDate(t);
     auto calendar = makeCalendar(*m_zone);
-    if (!calendar)
+    if (!millis || !calendar)
         return out;
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toUDate(t), status);
+    calendar->setTime(*millis, status);
     out.year = calendar->get(UCAL_EXTENDED_YEAR, status);
     out.month = calendar->get(UCAL_MONTH, status) + 1;
     out.day = calendar->get(UCAL_DATE, status);
@@ -104,14 +114,15 @@ TimePoint Calendar::startOfDay(TimePoint t) const {
 }
 
 std::optional<TimePoint> Calendar::addingDays(TimePoint t, int days) const {
+    auto millis = finiteUDate(t);
     auto calendar = makeCalendar(*m_zone);
-    if (!calendar)
+    if (!millis || !calendar)
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toUDate(t), status);
+    calendar->setTime(*millis, status);
     calendar->add(UCAL_DATE, days, status);
     UDate when = calendar->getTime(status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status) || !std::isfinite(when))
         return std::nullopt;
     return fromUDate(when);
 }

@@ -27,6 +27,7 @@ public:
         int minute = 0;
         int second = 0;
         int weekday = 0; // 1 = Sunday ... 7 = Saturday
+        bool operator==(const Components&) const = default;
     };
 
     // An empty id means the process's time zone (TZ, else the system's).
@@ -37,6 +38,7 @@ public:
 
     const std::string& timeZoneId() const { return m_zoneId; }
 
+    // All 0 for a moment the calendar cannot place (NaN, infinite, out of ICU's range).
     Components components(TimePoint t) const;
 
     // The moment of a wall-clock time. Nothing when a field is out of range (month 13, 30 February).
@@ -45,7 +47,7 @@ public:
                                   int second = 0) const;
 
     TimePoint startOfDay(TimePoint t) const;
-    // Adds whole calendar days, keeping the time of day.
+    // Adds whole calendar days, keeping the time of day. Nothing for a moment it cannot place.
     std::optional<TimePoint> addingDays(TimePoint t, int days) const;
     bool isSameDay(TimePoint a, TimePoint b) const;
 

@@ -1,6 +1,6 @@
 #include "KivroCore/Mascot/Hat.h"
 
-#include "KivroCore/Support/Calendars.h"
+#include "KivroCore/Support/Calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TimePoint day(int month, int dayOfMonth, int year = 2026) {
 
 class HatTest : public ::testing::Test {
 protected:
-    std::unique_ptr<icu::Calendar> utc = calendars::make("UTC", "en_US_POSIX");
+    Calendar utc{"UTC"};
 };
 
 } // namespace
@@ -68,7 +68,7 @@ class HatSeason : public HatTest, public ::testing::WithParamInterface<SeasonCas
 
 TEST_P(HatSeason, WindowsIncludeBothEndDays) {
     const SeasonCase& c = GetParam();
-    EXPECT_EQ(isUnlocked(c.hat, MascotStats(), day(c.month, c.day), *utc), c.unlocked);
+    EXPECT_EQ(isUnlocked(c.hat, MascotStats(), day(c.month, c.day), utc), c.unlocked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,14 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HatTest, SeasonFollowsTheCalendarsTimeZone) {
     // 23:30 UTC on 30 November is already 1 December in Berlin.
     auto t = at("2026-11-30T23:30:00Z");
-    EXPECT_FALSE(isUnlocked(Hat::santa, MascotStats(), t, *utc));
-    EXPECT_TRUE(isUnlocked(Hat::santa, MascotStats(), t, *calendars::make("Europe/Berlin", "en_US_POSIX")));
+    EXPECT_FALSE(isUnlocked(Hat::santa, MascotStats(), t, utc));
+    EXPECT_TRUE(isUnlocked(Hat::santa, MascotStats(), t, Calendar("Europe/Berlin")));
 }
 
 TEST_F(HatTest, SantaWrapsOverTheNewYearInALeapYear) {
     for (TimePoint t : {day(12, 31, 2027), day(1, 1, 2028), day(1, 6, 2028)})
-        EXPECT_TRUE(isUnlocked(Hat::santa, MascotStats(), t, *utc));
-    EXPECT_FALSE(isUnlocked(Hat::santa, MascotStats(), day(2, 29, 2028), *utc));
+        EXPECT_TRUE(isUnlocked(Hat::santa, MascotStats(), t, utc));
+    EXPECT_FALSE(isUnlocked(Hat::santa, MascotStats(), day(2, 29, 2028), utc));
 }
 
 // ---- stat hats ----
@@ -103,40 +103,40 @@ TEST_F(HatTest, StatHatsFollowTheirStat) {
     const TimePoint july = day(7, 10);
     MascotStats stats;
     stats.xp = 9;
-    EXPECT_FALSE(isUnlocked(Hat::party, stats, july, *utc));
+    EXPECT_FALSE(isUnlocked(Hat::party, stats, july, utc));
     stats.xp = 10;
-    EXPECT_TRUE(isUnlocked(Hat::party, stats, july, *utc));
-    EXPECT_FALSE(isUnlocked(Hat::crown, stats, july, *utc));
+    EXPECT_TRUE(isUnlocked(Hat::party, stats, july, utc));
+    EXPECT_FALSE(isUnlocked(Hat::crown, stats, july, utc));
     stats.xp = 1210;
-    EXPECT_TRUE(isUnlocked(Hat::crown, stats, july, *utc));
+    EXPECT_TRUE(isUnlocked(Hat::crown, stats, july, utc));
 
     stats.pets = 24;
-    EXPECT_FALSE(isUnlocked(Hat::bow, stats, july, *utc));
+    EXPECT_FALSE(isUnlocked(Hat::bow, stats, july, utc));
     stats.pets = 25;
-    EXPECT_TRUE(isUnlocked(Hat::bow, stats, july, *utc));
+    EXPECT_TRUE(isUnlocked(Hat::bow, stats, july, utc));
     stats.songs = 10;
-    EXPECT_TRUE(isUnlocked(Hat::headphones, stats, july, *utc));
+    EXPECT_TRUE(isUnlocked(Hat::headphones, stats, july, utc));
     stats.agentTasks = 9;
-    EXPECT_FALSE(isUnlocked(Hat::halo, stats, july, *utc));
+    EXPECT_FALSE(isUnlocked(Hat::halo, stats, july, utc));
     stats.agentTasks = 10;
-    EXPECT_TRUE(isUnlocked(Hat::halo, stats, july, *utc));
+    EXPECT_TRUE(isUnlocked(Hat::halo, stats, july, utc));
 }
 
 TEST_F(HatTest, StreakHatsLookAtTheLongestStreak) {
     MascotStats stats;
     stats.streak = 1;
     stats.longestStreak = 3;
-    EXPECT_TRUE(isUnlocked(Hat::beanie, stats, day(7, 10), *utc));
-    EXPECT_FALSE(isUnlocked(Hat::sunglasses, stats, day(7, 10), *utc));
+    EXPECT_TRUE(isUnlocked(Hat::beanie, stats, day(7, 10), utc));
+    EXPECT_FALSE(isUnlocked(Hat::sunglasses, stats, day(7, 10), utc));
     stats.longestStreak = 7;
-    EXPECT_TRUE(isUnlocked(Hat::sunglasses, stats, day(7, 10), *utc));
+    EXPECT_TRUE(isUnlocked(Hat::sunglasses, stats, day(7, 10), utc));
     stats.streak = 7;
     stats.longestStreak = 2;
-    EXPECT_FALSE(isUnlocked(Hat::beanie, stats, day(7, 10), *utc));
+    EXPECT_FALSE(isUnlocked(Hat::beanie, stats, day(7, 10), utc));
 }
 
 TEST_F(HatTest, NoHatIsAlwaysUnlocked) {
     MascotStats stats;
     stats.xp = -100;
-    EXPECT_TRUE(isUnlocked(Hat::none, stats, dates::fromUnixSeconds(std::nan("")), *utc));
+    EXPECT_TRUE(isUnlocked(Hat::none, stats, dates::fromUnixSeconds(std::nan("")), utc));
 }

@@ -1,6 +1,6 @@
 #include "KivroCore/Mascot/MascotStats.h"
 
-#include "KivroCore/Support/Calendars.h"
+#include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <gtest/gtest.h>
@@ -75,14 +75,14 @@ TEST(StatsLevel, LargestXpStaysInRange) {
 
 class StatsStreak : public ::testing::Test {
 protected:
-    std::unique_ptr<icu::Calendar> utc = calendars::make("UTC", "en_US_POSIX");
-    std::unique_ptr<icu::Calendar> berlin = calendars::make("Europe/Berlin", "en_US_POSIX");
+    Calendar utc{"UTC"};
+    Calendar berlin{"Europe/Berlin"};
     MascotStats stats;
 };
 
 TEST_F(StatsStreak, SameDayCountsOnce) {
-    EXPECT_TRUE(stats.recordActiveDay(at("2026-05-04T08:00:00Z"), *utc));
-    EXPECT_FALSE(stats.recordActiveDay(at("2026-05-04T23:59:00Z"), *utc));
+    EXPECT_TRUE(stats.recordActiveDay(at("2026-05-04T08:00:00Z"), utc));
+    EXPECT_FALSE(stats.recordActiveDay(at("2026-05-04T23:59:00Z"), utc));
     EXPECT_EQ(stats.streak, 1);
     EXPECT_EQ(stats.lastActiveDay, "2026-05-04");
 }
@@ -90,11 +90,11 @@ TEST_F(StatsStreak, SameDayCountsOnce) {
 TEST_F(StatsStreak, ConsecutiveDaysGrowAndAGapStartsOver) {
     const char* days[] = {"2026-05-04T09:00:00Z", "2026-05-05T22:00:00Z", "2026-05-06T00:01:00Z"};
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(stats.recordActiveDay(at(days[i]), *utc));
+        ASSERT_TRUE(stats.recordActiveDay(at(days[i]), utc));
         EXPECT_EQ(stats.streak, i + 1);
     }
     EXPECT_EQ(stats.longestStreak, 3);
-    EXPECT_TRUE(stats.recordActiveDay(at("2026-05-09T12:00:00Z"), *utc));
+    EXPECT_TRUE(stats.recordActiveDay(at("2026-05-09T12:00:00Z"), utc));
     EXPECT_EQ(stats.streak, 1);
     EXPECT_EQ(stats.longestStreak, 3);
 }
@@ -103,44 +103,44 @@ TEST_F(StatsStreak, ClockSetBackStartsANewStreak) {
     stats.lastActiveDay = "2026-06-10";
     stats.streak = 4;
     stats.longestStreak = 4;
-    EXPECT_TRUE(stats.recordActiveDay(at("2026-06-05T12:00:00Z"), *utc));
+    EXPECT_TRUE(stats.recordActiveDay(at("2026-06-05T12:00:00Z"), utc));
     EXPECT_EQ(stats.streak, 1);
     EXPECT_EQ(stats.longestStreak, 4);
     EXPECT_EQ(stats.lastActiveDay, "2026-06-05");
 }
 
 TEST_F(StatsStreak, MonthYearAndLeapDayEndsContinueTheStreak) {
-    stats.recordActiveDay(at("2027-12-31T12:00:00Z"), *utc);
-    stats.recordActiveDay(at("2028-01-01T12:00:00Z"), *utc);
+    stats.recordActiveDay(at("2027-12-31T12:00:00Z"), utc);
+    stats.recordActiveDay(at("2028-01-01T12:00:00Z"), utc);
     EXPECT_EQ(stats.streak, 2);
     stats = MascotStats();
-    stats.recordActiveDay(at("2028-02-28T12:00:00Z"), *utc);
-    stats.recordActiveDay(at("2028-02-29T12:00:00Z"), *utc);
-    stats.recordActiveDay(at("2028-03-01T12:00:00Z"), *utc);
+    stats.recordActiveDay(at("2028-02-28T12:00:00Z"), utc);
+    stats.recordActiveDay(at("2028-02-29T12:00:00Z"), utc);
+    stats.recordActiveDay(at("2028-03-01T12:00:00Z"), utc);
     EXPECT_EQ(stats.streak, 3);
 }
 
 TEST_F(StatsStreak, DaysFollowTheCalendarsTimeZone) {
     // 22:30 UTC on 29 March is already 30 March in Berlin (summer time, UTC+2).
     auto t = at("2026-03-29T22:30:00Z");
-    EXPECT_EQ(MascotStats::dayString(t, *utc), "2026-03-29");
-    EXPECT_EQ(MascotStats::dayString(t, *berlin), "2026-03-30");
+    EXPECT_EQ(MascotStats::dayString(t, utc), "2026-03-29");
+    EXPECT_EQ(MascotStats::dayString(t, berlin), "2026-03-30");
 }
 
 TEST_F(StatsStreak, SpringForwardDayIsOneDayNotTwentyFourHours) {
     // 29 March 2026 has 23 hours in Berlin: 00:30 on the 30th is only 23.5 hours after 00:00
     // on the 29th, and 24 hours before it is still the 28th.
-    stats.recordActiveDay(at("2026-03-29T12:00:00+02:00"), *berlin);
-    EXPECT_TRUE(stats.recordActiveDay(at("2026-03-30T00:30:00+02:00"), *berlin));
+    stats.recordActiveDay(at("2026-03-29T12:00:00+02:00"), berlin);
+    EXPECT_TRUE(stats.recordActiveDay(at("2026-03-30T00:30:00+02:00"), berlin));
     EXPECT_EQ(stats.streak, 2);
 }
 
 TEST_F(StatsStreak, FallBackDayIsOneDayNotTwentyFourHours) {
     // 25 October 2026 has 25 hours in Berlin: 23:30 that night is 24 hours after 00:30 CEST.
-    stats.recordActiveDay(at("2026-10-24T23:59:00+02:00"), *berlin);
-    EXPECT_TRUE(stats.recordActiveDay(at("2026-10-25T23:59:00+01:00"), *berlin));
+    stats.recordActiveDay(at("2026-10-24T23:59:00+02:00"), berlin);
+    EXPECT_TRUE(stats.recordActiveDay(at("2026-10-25T23:59:00+01:00"), berlin));
     EXPECT_EQ(stats.streak, 2);
-    EXPECT_TRUE(stats.recordActiveDay(at("2026-10-26T00:10:00+01:00"), *berlin));
+    EXPECT_TRUE(stats.recordActiveDay(at("2026-10-26T00:10:00+01:00"), berlin));
     EXPECT_EQ(stats.streak, 3);
     EXPECT_EQ(stats.lastActiveDay, "2026-10-26");
 }
@@ -149,15 +149,15 @@ TEST_F(StatsStreak, LongestStreakNeverShrinksAndTheTopOfTheRangeHolds) {
     stats.lastActiveDay = "2026-05-03";
     stats.streak = kMax;
     stats.longestStreak = kMax;
-    EXPECT_TRUE(stats.recordActiveDay(at("2026-05-04T12:00:00Z"), *utc));
+    EXPECT_TRUE(stats.recordActiveDay(at("2026-05-04T12:00:00Z"), utc));
     EXPECT_EQ(stats.streak, kMax);
     EXPECT_EQ(stats.longestStreak, kMax);
 }
 
 TEST_F(StatsStreak, UnreadableDateGivesZeroComponents) {
     auto nan = dates::fromUnixSeconds(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(MascotStats::dayString(nan, *utc), "0000-00-00");
-    EXPECT_TRUE(stats.recordActiveDay(nan, *utc));
+    EXPECT_EQ(MascotStats::dayString(nan, utc), "0000-00-00");
+    EXPECT_TRUE(stats.recordActiveDay(nan, utc));
     EXPECT_EQ(stats.streak, 1);
 }
 

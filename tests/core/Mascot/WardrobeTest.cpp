@@ -1,6 +1,6 @@
 #include "KivroCore/Mascot/Wardrobe.h"
 
-#include "KivroCore/Support/Calendars.h"
+#include "KivroCore/Support/Calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TimePoint day(int month, int dayOfMonth, int year = 2026) {
 
 class WardrobeTest : public ::testing::Test {
 protected:
-    std::unique_ptr<icu::Calendar> utc = calendars::make("UTC", "en_US_POSIX");
+    Calendar utc{"UTC"};
 };
 
 } // namespace
@@ -34,30 +34,29 @@ protected:
 // ---- owned and newly unlocked ----
 
 TEST_F(WardrobeTest, FreshPetInSummerOwnsOnlyNoHat) {
-    EXPECT_EQ(Wardrobe::owned(MascotStats(), day(7, 10), *utc), std::vector<Hat>{Hat::none});
-    EXPECT_TRUE(Wardrobe::newlyUnlocked(MascotStats(), day(7, 10), *utc).empty());
+    EXPECT_EQ(Wardrobe::owned(MascotStats(), day(7, 10), utc), std::vector<Hat>{Hat::none});
+    EXPECT_TRUE(Wardrobe::newlyUnlocked(MascotStats(), day(7, 10), utc).empty());
 }
 
 TEST_F(WardrobeTest, FreshPetInDecemberIsOfferedTheSantaHat) {
-    EXPECT_EQ(Wardrobe::owned(MascotStats(), day(12, 10), *utc), (std::vector<Hat>{Hat::none, Hat::santa}));
-    EXPECT_EQ(Wardrobe::newlyUnlocked(MascotStats(), day(12, 10), *utc), std::vector<Hat>{Hat::santa});
+    EXPECT_EQ(Wardrobe::owned(MascotStats(), day(12, 10), utc), (std::vector<Hat>{Hat::none, Hat::santa}));
+    EXPECT_EQ(Wardrobe::newlyUnlocked(MascotStats(), day(12, 10), utc), std::vector<Hat>{Hat::santa});
 }
 
 TEST_F(WardrobeTest, AnnouncedHatsStayOwnedButAreNotNewAgain) {
     MascotStats stats;
     stats.collected = {"santa"};
-    EXPECT_EQ(Wardrobe::owned(stats, day(2, 10), *utc), (std::vector<Hat>{Hat::none, Hat::santa}));
-    EXPECT_TRUE(Wardrobe::newlyUnlocked(stats, day(2, 10), *utc).empty());
-    EXPECT_TRUE(Wardrobe::newlyUnlocked(stats, day(12, 10), *utc).empty());
+    EXPECT_EQ(Wardrobe::owned(stats, day(2, 10), utc), (std::vector<Hat>{Hat::none, Hat::santa}));
+    EXPECT_TRUE(Wardrobe::newlyUnlocked(stats, day(2, 10), utc).empty());
+    EXPECT_TRUE(Wardrobe::newlyUnlocked(stats, day(12, 10), utc).empty());
 }
 
 TEST_F(WardrobeTest, OverlappingSeasonsComeInHatOrder) {
     MascotStats stats;
     stats.xp = 10;
-    EXPECT_EQ(Wardrobe::newlyUnlocked(stats, day(10, 20), *utc),
+    EXPECT_EQ(Wardrobe::newlyUnlocked(stats, day(10, 20), utc),
               (std::vector<Hat>{Hat::party, Hat::pumpkin, Hat::diya}));
     stats.collected = {"diya", "unknown-hat", "none"};
-    EXPECT_EQ(Wardrobe::owned(stats, day(7, 10), *utc), (std::vector<Hat>{Hat::none, Hat::party, Hat::diya}));
-    EXPECT_EQ(Wardrobe::newlyUnlocked(stats, day(10, 20), *utc),
-              (std::vector<Hat>{Hat::party, Hat::pumpkin}));
+    EXPECT_EQ(Wardrobe::owned(stats, day(7, 10), utc), (std::vector<Hat>{Hat::none, Hat::party, Hat::diya}));
+    EXPECT_EQ(Wardrobe::newlyUnlocked(stats, day(10, 20), utc), (std::vector<Hat>{Hat::party, Hat::pumpkin}));
 }

@@ -1,7 +1,5 @@
 #include "StoreFixture.h"
 
-#include "KivroCore/Memory/UrlDomain.h"
-
 #include <map>
 #include <random>
 
@@ -187,15 +185,6 @@ TEST_F(MemoryStoreText, SegmentsKeepTheirUrlDomain) {
     EXPECT_EQ(store->search("page", 1)[0].domain, "example.com");
     EXPECT_EQ(store->scalarInt("SELECT count(*) FROM segments WHERE url_domain IS NULL AND url IS NOT NULL"),
               1);
-}
-
-TEST(UrlDomain, TakesTheLowerCaseHostWithoutOneWww) {
-    EXPECT_EQ(urlDomain("https://WWW.Example.com/path"), "example.com");
-    EXPECT_EQ(urlDomain("https://www.www.example.com"), "www.example.com");
-    EXPECT_EQ(urlDomain("http://user:pw@mail.example.org:8080/x"), "mail.example.org");
-    EXPECT_EQ(urlDomain("file:///Users/me/a.txt"), std::nullopt);
-    EXPECT_EQ(urlDomain("not a url"), std::nullopt);
-    EXPECT_EQ(urlDomain("example.com/path"), std::nullopt);
 }
 
 TEST_F(MemoryStoreText, StatsPlacesAndFirstCapture) {
