@@ -1,6 +1,6 @@
 # Two commands for a newcomer: `make run` and `make test`. Both install what is missing first.
 BUILD     ?= build
-BUILDTYPE ?= RelWithDebInfo
+BUILDTYPE ?= Release
 JOBS      ?= $(shell nproc)
 
 .PHONY: all setup configure build run test bench fuzz mcp-sdk-client clean
