@@ -1,7 +1,8 @@
 #include "KivroCore/AI/SSEParser.h"
 
+#include "KivroCore/Text/Unicode.h"
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 
@@ -15,27 +16,7 @@ bool startsWith(std::string_view line, std::string_view prefix) {
 
 // Spaces, tabs and the other horizontal spaces, at both ends.
 std::string trimmedHorizontalSpace(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isblank(c))
-            break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isblank(c))
-            break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    return std::string(kivro::text::trimmedWhere(text, [](UChar32 c) { return u_isblank(c) != 0; }));
 }
 
 std::string joinedLines(const std::vector<std::string>& lines) {

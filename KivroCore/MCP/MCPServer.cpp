@@ -1,7 +1,8 @@
 #include "KivroCore/MCP/MCPServer.h"
 
+#include "KivroCore/Text/Unicode.h"
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 
@@ -54,27 +55,7 @@ Json capabilities() {
 // White space and line breaks cut from both ends, byte for byte: bytes that are no UTF-8 stay as
 // they are, so the parser still refuses them.
 std::string_view trimmedLine(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c))
-            break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c))
-            break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return kivro::text::trimmedWhere(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -111,6 +112,30 @@ std::string trimmed(std::string_view utf8) {
 }
 
 bool isBlank(std::string_view utf8) { return trimmed(utf8).empty(); }
+
+std::string_view trimmedWhere(std::string_view utf8, bool (*isCut)(UChar32 codePoint)) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !isCut(c))
+            break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !isCut(c))
+            break;
+        end = previous;
+    }
+    return utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
 
 std::string lowercased(std::string_view utf8) {
     icu::UnicodeString text = toUnicode(utf8);

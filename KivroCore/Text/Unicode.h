@@ -23,6 +23,9 @@ std::size_t utf16Length(std::string_view utf8);
 // Removes white space and new lines (the Unicode White_Space property) at both ends.
 std::string trimmed(std::string_view utf8);
 bool isBlank(std::string_view utf8);
+// Cuts the characters for which `isCut` holds from both ends, in place on the UTF-8 bytes: bytes
+// that are not UTF-8 stop the cut and stay as they are.
+std::string_view trimmedWhere(std::string_view utf8, bool (*isCut)(UChar32 codePoint));
 
 std::string lowercased(std::string_view utf8);
 std::string uppercased(std::string_view utf8);

@@ -1,5 +1,7 @@
 #include "KivroCore/Text/Unicode.h"
 
+#include <unicode/uchar.h>
+
 #include <gtest/gtest.h>
 
 using namespace kivro::text;
@@ -62,4 +64,12 @@ TEST(CaseHelpers, FoldAndCompareIgnoringCase) {
 TEST(Utf16Length, CountsCodeUnits) {
     EXPECT_EQ(utf16Length("abc"), 3u);
     EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u); // one emoji, a surrogate pair
+}
+
+TEST(TrimmedWhere, CutsOnlyWhatThePredicateSaysAndStopsAtBadBytes) {
+    auto blank = [](UChar32 c) { return u_isblank(c) != 0; };
+    EXPECT_EQ(trimmedWhere("\t \xC2\xA0x y\xE2\x80\x83 ", blank), "x y");
+    EXPECT_EQ(trimmedWhere("\nx\n", blank), "\nx\n"); // a line break is not blank
+    EXPECT_EQ(trimmedWhere(" \xFFx\xFF ", blank), "\xFFx\xFF");
+    EXPECT_EQ(trimmedWhere("   ", blank), "");
 }
