@@ -1,28 +1,11 @@
 // Segment summaries, digest rows and deleting one segment.
 #include "KivroCore/Memory/MemoryStore.h"
 
+#include "KivroCore/Memory/MemoryStoreSQL.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kivro {
-
-namespace {
-
-std::vector<std::string> stringArray(const std::optional<std::string>& text) {
-    if (!text)
-        return {};
-    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_array())
-        return {};
-    std::vector<std::string> out;
-    for (const auto& item : json) {
-        if (!item.is_string())
-            return {};
-        out.push_back(item.get<std::string>());
-    }
-    return out;
-}
-
-} // namespace
 
 std::vector<SegmentSummary> MemoryStore::segments(TimePoint from, TimePoint to, int excerptChars, int limit) {
     auto guard = lock();
@@ -68,8 +51,8 @@ std::vector<DayDigest> MemoryStore::digests(std::string_view sinceDay) {
                 {std::string(sinceDay)});
     std::vector<DayDigest> out;
     while (statement.step())
-        out.push_back(DayDigest{statement.text(0), statement.text(1), stringArray(statement.optionalText(2)),
-                                stringArray(statement.optionalText(3)),
+        out.push_back(DayDigest{statement.text(0), statement.text(1), storesql::stringArray(statement.optionalText(2)),
+                                storesql::stringArray(statement.optionalText(3)),
                                 dates::fromUnixSeconds(statement.real(4))});
     return out;
 }

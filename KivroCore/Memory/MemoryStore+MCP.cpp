@@ -2,26 +2,11 @@
 // file written by an older app, so a missing table is an ordinary case here.
 #include "KivroCore/Memory/MemoryStore.h"
 
+#include "KivroCore/Memory/MemoryStoreSQL.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kivro {
-
-namespace {
-
-std::vector<std::string> stringArray(const std::optional<std::string>& text) {
-    nlohmann::json json = nlohmann::json::parse(text.value_or("[]"), nullptr, false);
-    if (!json.is_array())
-        return {};
-    std::vector<std::string> out;
-    for (const auto& item : json) {
-        if (!item.is_string())
-            return {};
-        out.push_back(item.get<std::string>());
-    }
-    return out;
-}
-
-} // namespace
 
 std::vector<MemoryStore::Hit> MemoryStore::filteredSearch(std::string_view text,
                                                           const std::optional<std::string>& app,
@@ -64,8 +49,8 @@ std::vector<MemoryDigestPart> MemoryStore::digestParts(std::string_view day) {
                              {std::string(day)});
     std::vector<MemoryDigestPart> out;
     while (statement.step())
-        out.push_back({statement.text(0), stringArray(statement.optionalText(1)),
-                       stringArray(statement.optionalText(2))});
+        out.push_back({statement.text(0), storesql::stringArray(statement.optionalText(1)),
+                       storesql::stringArray(statement.optionalText(2))});
     return out;
 }
 

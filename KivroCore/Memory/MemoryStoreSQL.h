@@ -2,8 +2,12 @@
 
 // Statement texts shared by the memory store's source files. Not part of the store's interface.
 
+#include <nlohmann/json.hpp>
+
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivro::storesql {
 
@@ -27,6 +31,23 @@ template <typename Range> std::string idList(const Range& ids) {
         if (!out.empty())
             out += ',';
         out += std::to_string(static_cast<long long>(id));
+    }
+    return out;
+}
+
+// A column holding a JSON array of texts; NULL, other JSON or an array with a non-text element
+// reads as empty.
+inline std::vector<std::string> stringArray(const std::optional<std::string>& text) {
+    if (!text)
+        return {};
+    nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
+    if (!json.is_array())
+        return {};
+    std::vector<std::string> out;
+    for (const auto& item : json) {
+        if (!item.is_string())
+            return {};
+        out.push_back(item.get<std::string>());
     }
     return out;
 }
