@@ -279,36 +279,31 @@ void MemoryStore::purgeDeletedText() {
     exec("INSERT INTO chunks_fts(chunks_fts) VALUES('optimize')");
 }
 
-MemoryStore::Hit MemoryStore::hitRow(const sqlite::Statement& row) {
-    Hit hit;
+namespace {
+// A chunk row in the column order of storesql::hitColumns; search rows leave out the app bundle
+// (search results never carry it) and hold the snippet in place of the text.
+MemoryStore::Hit decodeHit(const sqlite::Statement& row, bool withBundle) {
+    const int shift = withBundle ? 0 : -1;
+    MemoryStore::Hit hit;
     hit.chunkID = row.int64(0);
     hit.segmentID = row.int64(1);
     hit.app = row.text(2);
-    hit.appBundle = row.text(3);
-    hit.window = row.text(4);
-    hit.chat = row.optionalText(5);
-    hit.domain = row.optionalText(6);
-    hit.sender = row.optionalText(7);
-    hit.fromMe = row.int64(8) != 0;
-    hit.ts = dates::fromUnixSeconds(row.real(9));
-    hit.snippet = row.text(10);
+    if (withBundle)
+        hit.appBundle = row.text(3);
+    hit.window = row.text(4 + shift);
+    hit.chat = row.optionalText(5 + shift);
+    hit.domain = row.optionalText(6 + shift);
+    hit.sender = row.optionalText(7 + shift);
+    hit.fromMe = row.int64(8 + shift) != 0;
+    hit.ts = dates::fromUnixSeconds(row.real(9 + shift));
+    hit.snippet = row.text(10 + shift);
     return hit;
 }
+} // namespace
 
-MemoryStore::Hit MemoryStore::searchRow(const sqlite::Statement& row) {
-    Hit hit;
-    hit.chunkID = row.int64(0);
-    hit.segmentID = row.int64(1);
-    hit.app = row.text(2);
-    hit.window = row.text(3);
-    hit.chat = row.optionalText(4);
-    hit.domain = row.optionalText(5);
-    hit.sender = row.optionalText(6);
-    hit.fromMe = row.int64(7) != 0;
-    hit.ts = dates::fromUnixSeconds(row.real(8));
-    hit.snippet = row.text(9);
-    return hit;
-}
+MemoryStore::Hit MemoryStore::hitRow(const sqlite::Statement& row) { return decodeHit(row, true); }
+
+MemoryStore::Hit MemoryStore::searchRow(const sqlite::Statement& row) { return decodeHit(row, false); }
 
 std::vector<MemoryStore::Hit> MemoryStore::readHits(sqlite::Statement& statement) {
     std::vector<Hit> out;
