@@ -73,8 +73,16 @@ CommandLine::Check CommandLine::check(const QStringList& arguments) {
 
     const QString program =
         arguments.isEmpty() ? QStringLiteral("Kivro") : QFileInfo(arguments[0]).fileName();
-    // The parser names the program from the application object, which does not exist yet.
-    auto usage = [&] { return parser.helpText().replace(QLatin1String("<executable_name>"), program); };
+    // The parser names the program after the application object's first argument, and the object
+    // does not exist yet: name it from the arguments given.
+    auto usage = [&] {
+        QString text = parser.helpText();
+        const qsizetype start = text.indexOf(u' ') + 1;
+        const qsizetype end = text.indexOf(QLatin1String(" [options]"));
+        if (start > 0 && end > start)
+            text.replace(start, end - start, program);
+        return text;
+    };
 
     Check out;
     if (!parser.parse(withoutToolkitOptions(arguments))) {
