@@ -4,6 +4,7 @@
 BUILD     ?= build
 BUILDTYPE ?= Release
 JOBS      ?= $(shell nproc)
+ARGS      ?=
 
 .PHONY: all setup setup-run configure build build-app run test bench fuzz mcp-sdk-client format format-check clean
 
@@ -31,9 +32,9 @@ build-app: setup-run $(BUILD)/build.ninja
 run: build-app
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "make run: no DISPLAY; starting Kivro under xvfb-run" >&2; \
-	    exec xvfb-run -a $(BUILD)/bin/Kivro; \
+	    exec xvfb-run -a $(BUILD)/bin/Kivro $(ARGS); \
 	else \
-	    exec $(BUILD)/bin/Kivro; \
+	    exec $(BUILD)/bin/Kivro $(ARGS); \
 	fi
 
 test: build

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,12 +133,17 @@ int main(int argc, char** argv) {
         return *status;
     // Started by hand in a terminal, the silent wait for JSON would look like a hang.
     if (::isatty(STDIN_FILENO)) {
-        const std::string launcher = (paths::productFolder() / "bin" / "kivro-mcp").string();
+        // The launcher the app installs keeps working when the app moves; until it exists, this
+        // program's own path does.
+        std::error_code error;
+        std::filesystem::path command = paths::productFolder() / "bin" / "kivro-mcp";
+        if (!std::filesystem::exists(command, error))
+            command = std::filesystem::read_symlink("/proc/self/exe", error);
         std::fprintf(stderr,
                      "kivro-mcp: this is an MCP server, waiting for a client on standard input (Ctrl-D ends "
                      "it); to connect an AI app, use Kivro's Settings, \"Memory for AI apps\", or add %s "
                      "to its MCP servers\n",
-                     launcher.c_str());
+                     command.c_str());
     }
     std::signal(SIGPIPE, SIG_IGN); // a closed pipe then fails the write instead of ending the process
 

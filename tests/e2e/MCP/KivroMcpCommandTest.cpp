@@ -401,5 +401,8 @@ TEST(KivroMcp, OnATerminalItSaysWhatItIsOnceAndServes) {
     EXPECT_EQ(err.rfind("kivro-mcp: this is an MCP server, waiting for a client on standard input", 0), 0u)
         << err;
     EXPECT_NE(err.find("Memory for AI apps"), std::string::npos) << err;
-    EXPECT_NE(err.find((paths::productFolder() / "bin/kivro-mcp").string()), std::string::npos) << err;
+    // The launcher is not installed here: the program names itself.
+    EXPECT_NE(err.find(" add " + fs::canonical(KIVRO_MCP_PROGRAM).string() + " to its MCP servers\n"),
+              std::string::npos)
+        << err;
 }
