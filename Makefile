@@ -71,7 +71,10 @@ format:
 
 format-check:
 	@command -v clang-format >/dev/null || tools/setup.sh test
-	@$(FORMAT_FILES) | xargs -0 -r clang-format --dry-run --Werror
+	@bad=$$($(FORMAT_FILES) | xargs -0 -r sh -c \
+	    'for f; do clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done' sh); \
+	if [ -n "$$bad" ]; then echo "make format-check: not formatted (make format fixes them):" >&2; \
+	    echo "$$bad" >&2; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz
