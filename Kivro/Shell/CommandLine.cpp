@@ -10,21 +10,11 @@ namespace kivro {
 
 namespace {
 // The toolkit's own options, which it takes out of the arguments when the application starts.
-const QStringList kToolkitOptionsWithValue = {"platform",
-                                              "platformpluginpath",
-                                              "platformtheme",
-                                              "plugin",
-                                              "qwindowgeometry",
-                                              "qwindowicon",
-                                              "qwindowtitle",
-                                              "display",
-                                              "geometry",
-                                              "title",
-                                              "name",
-                                              "session",
-                                              "style",
-                                              "stylesheet",
-                                              "qmljsdebugger"};
+const QStringList kToolkitOptionsWithValue =
+    QStringLiteral(
+        "platform platformpluginpath platformtheme plugin qwindowgeometry qwindowicon qwindowtitle "
+        "display geometry title name session style stylesheet qmljsdebugger")
+        .split(u' ');
 const QStringList kToolkitSwitches = {"reverse", "widgetcount", "sync", "nograb", "dograb"};
 
 QStringList withoutToolkitOptions(const QStringList& arguments) {
