@@ -371,8 +371,9 @@ TEST_F(AgentHubTest, StopClosesEveryPromptAndRemovesTheSocket) {
 TEST_F(AgentHubTest, LabelsAreCutToTwelveCharacters) {
     EXPECT_EQ(AgentHub::cutLabel("abcdefghijklmnopqrst"), "abcdefghijk\u2026");
     EXPECT_EQ(AgentHub::cutLabel("abcdefghijkl"), "abcdefghijkl");
-    EXPECT_EQ(AgentHub::cutLabel("\u00e9t\u00e9-\u00e9t\u00e9-\u00e9t\u00e9-x"),
-              "\u00e9t\u00e9-\u00e9t\u00e9-\u00e9t\u00e9-x");
+    // Characters, not bytes: twelve accented letters and dashes stay whole.
+    EXPECT_EQ(AgentHub::cutLabel("\u00e9t\u00e9-\u00e9t\u00e9-\u00e9t\u00e9-"),
+              "\u00e9t\u00e9-\u00e9t\u00e9-\u00e9t\u00e9-");
     send(line("claude", R"({"hook_event_name":"Stop","session_id":"s","cwd":"/w/abcdefghijklmnopqrst"})"));
     EXPECT_EQ(HUDModel::shared().current()->label, QString::fromUtf8("abcdefghijk\u2026"));
 }

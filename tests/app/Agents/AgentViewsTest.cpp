@@ -126,7 +126,7 @@ TEST(AgentRowText, SaysWhatTheSessionIsDoing) {
 TEST_F(AgentViews, ARowShowsTheTimeAgoAndOpenOnlyWithAHostApp) {
     AgentSession plain = sessionIn({AgentSession::State::Idle{}});
     AgentRow row(plain, [this] { return m_now; });
-    EXPECT_EQ(row.timeText(), "1 min. ago");
+    EXPECT_EQ(row.timeText(), "1m ago");
     EXPECT_EQ(row.openButton(), nullptr);
     plain.hostApp = "org.gnome.Terminal";
     EXPECT_NE(AgentRow(plain, [this] { return m_now; }).openButton(), nullptr);
@@ -209,9 +209,11 @@ TEST(GrokMarkPath, IsACircleCrossedByOneDiagonal) {
 }
 
 TEST(AgentSymbols, EverySymbolTheAgentViewsUseHasAnIcon) {
+    QIcon::setThemeSearchPaths({"/usr/share/icons"});
+    QIcon::setThemeName("Adwaita");
     for (const char* symbol :
          {"asterisk", "chevron.left.forwardslash.chevron.right", "curlybraces", "checkmark.circle.fill",
-          "xmark.circle.fill", "exclamationmark.bubble.fill", "checkmark", "xmark", "terminal", "link", "sparkles",
-          "arrow.up.forward.app", "exclamationmark.triangle.fill", "checkmark.shield"})
+          "xmark.circle.fill", "exclamationmark.bubble.fill", "checkmark", "xmark", "terminal", "link",
+          "sparkles", "arrow.up.forward.app", "exclamationmark.triangle.fill", "checkmark.shield"})
         EXPECT_FALSE(Symbols::icon(symbol).isNull()) << symbol;
 }

@@ -184,7 +184,9 @@ TEST(HookScript, XdgDataHomeMustBeAbsolute) {
     const int fd = listenOn(fallback);
     QProcess p;
     p.start("/usr/bin/perl", {QString::fromStdString(script().string()), "grok"});
+    ASSERT_TRUE(p.waitForStarted(5000));
     p.write(kStop);
+    p.waitForBytesWritten(5000);
     p.closeWriteChannel();
     pollfd pfd{fd, POLLIN, 0};
     EXPECT_EQ(::poll(&pfd, 1, 5000), 1) << "the hook connects to ~/.local/share";

@@ -85,6 +85,35 @@ AtspiAccessible* findButton(AtspiAccessible* node, const char* name, int depth =
     return nullptr;
 }
 
+// The accessible tree of every app, one line per node, for a failure's message.
+void dump(AtspiAccessible* node, int depth, std::string& out) {
+    if (!node || depth > 12)
+        return;
+    gchar* role = atspi_accessible_get_role_name(node, nullptr);
+    gchar* name = atspi_accessible_get_name(node, nullptr);
+    out += std::string(depth * 2, ' ') + (role ? role : "?") + " '" + (name ? name : "") + "'";
+    if (depth == 1)
+        out += " pid " + std::to_string(atspi_accessible_get_process_id(node, nullptr));
+    out += "\n";
+    g_free(role);
+    g_free(name);
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        dump(child, depth + 1, out);
+        if (child)
+            g_object_unref(child);
+    }
+}
+
+std::string accessibleTree() {
+    std::string out;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    dump(desktop, 0, out);
+    g_object_unref(desktop);
+    return out;
+}
+
 // Presses the named button of the app with this process id; false when it does not show up.
 bool pressButton(qint64 pid, const char* name, int ms = 15000) {
     QElapsedTimer timer;
@@ -149,10 +178,12 @@ TEST_F(PermissionPrompt, AllowPressedInTheNotchAnswersTheWaitingHook) {
 
     QProcess hook;
     hook.start("/bin/sh", {"-c", permissionCommand()});
+    ASSERT_TRUE(hook.waitForStarted(5000));
     hook.write(kRequest);
+    ASSERT_TRUE(hook.waitForBytesWritten(5000));
     hook.closeWriteChannel();
 
-    ASSERT_TRUE(pressButton(kivro.pid(), "Allow")) << kivro.stderrText().toStdString();
+    ASSERT_TRUE(pressButton(kivro.pid(), "Allow")) << kivro.stderrText().toStdString() << accessibleTree();
     ASSERT_TRUE(hook.waitForFinished(20000));
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(
