@@ -8,6 +8,7 @@
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/Palette.h"
+#include "KivroCore/Agents/AgentLine.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <QLoggingCategory>
@@ -138,14 +139,13 @@ std::string AgentHub::decisionReply(bool allow) {
 }
 
 void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> reply) {
-    const std::size_t nameStart = line.find_first_not_of('\t');
-    const std::size_t tab = nameStart == std::string::npos ? std::string::npos : line.find('\t', nameStart);
-    if (tab == std::string::npos || tab + 1 >= line.size()) {
+    const std::optional<AgentLine> split = AgentLine::split(line);
+    if (!split) {
         reply->close();
         return;
     }
-    const std::string_view name = std::string_view(line).substr(nameStart, tab - nameStart);
-    const std::string_view body = std::string_view(line).substr(tab + 1);
+    const std::string_view name = split->name;
+    const std::string_view body = split->body;
     if (name == "mcp") {
         // The app side of the MCP bridge is not built in yet: the command hears "not answered".
         reply->close();
