@@ -7,6 +7,7 @@
 #include "Kivro/Agents/PermissionCard.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
+#include "Kivro/Platform/fake/FakeWindowSystem.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/PillButton.h"
 #include "Kivro/Shell/Symbols.h"
@@ -216,4 +217,19 @@ TEST(AgentSymbols, EverySymbolTheAgentViewsUseHasAnIcon) {
           "xmark.circle.fill", "exclamationmark.bubble.fill", "checkmark", "xmark", "terminal", "link",
           "sparkles", "arrow.up.forward.app", "exclamationmark.triangle.fill", "checkmark.shield"})
         EXPECT_FALSE(Symbols::icon(symbol).isNull()) << symbol;
+}
+
+TEST(AgentRowOpen, BringsForwardTheNewestWindowOfTheHostAppElseDoesNothing) {
+    auto owned = std::make_unique<FakeWindowSystem>();
+    FakeWindowSystem* windows = owned.get();
+    Platform::setWindowSystem(std::move(owned));
+    windows->clients = {11, 12, 13};
+    windows->alive = {11, 12, 13};
+    windows->apps = {{11, "org.gnome.Terminal"}, {12, "firefox"}, {13, "org.gnome.Terminal"}};
+    EXPECT_TRUE(AgentRow::openApp("org.gnome.Terminal"));
+    EXPECT_EQ(windows->activations, QList<WindowSystem::WindowId>{13});
+    // No window and no desktop entry in the private data folders: nothing happens.
+    EXPECT_FALSE(AgentRow::openApp("com.example.gone"));
+    EXPECT_EQ(windows->activations.size(), 1);
+    Platform::setWindowSystem(nullptr);
 }
