@@ -64,11 +64,14 @@ int listenOn(const fs::path& path) {
 // test runs when `reply` is absent).
 class Listener final {
 public:
-    explicit Listener(std::optional<std::string> reply) : m_fd(listenOn(socketPath())) {
-        m_thread = std::thread([this, reply = std::move(reply)] {
+    explicit Listener(std::optional<std::string> reply, int replyAfterMs = 0) : m_fd(listenOn(socketPath())) {
+        m_thread = std::thread([this, reply = std::move(reply), replyAfterMs] {
             pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0)
-                return;
+            int waited = 0;
+            while (::poll(&p, 1, 50) <= 0) {
+                if (m_done || (waited += 50) >= 10000)
+                    return;
+            }
             const int client = ::accept(m_fd, nullptr, nullptr);
             std::string line;
             char buffer[65536];
@@ -80,6 +83,7 @@ public:
             }
             m_line = line;
             if (reply) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(replyAfterMs));
                 (void)!::write(client, reply->data(), reply->size());
                 ::close(client);
             } else {
@@ -192,4 +196,25 @@ TEST(HookScript, XdgDataHomeMustBeAbsolute) {
     EXPECT_EQ(::poll(&pfd, 1, 5000), 1) << "the hook connects to ~/.local/share";
     p.waitForFinished(5000);
     ::close(fd);
+}
+
+TEST(HookScript, APermissionRequestWaitsLongerForTheUsersAnswer) {
+    const std::string decision =
+        R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})";
+    Listener listener(decision + "\n", 2500);
+    const HookRun run = runHook({"claude"}, R"({"hook_event_name":"PermissionRequest","session_id":"s"})");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.toStdString(), decision + "\n");
+    EXPECT_GE(run.ms, 2400);
+}
+
+TEST(HookScript, InputOverFourMegabytesIsNotSent) {
+    Listener listener(std::nullopt);
+    const QByteArray huge =
+        "{\"hook_event_name\":\"Stop\",\"x\":\"" + QByteArray(5 * 1024 * 1024, 'a') + "\"}";
+    const HookRun run = runHook({"claude"}, huge);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(listener.line(), "");
 }
