@@ -25,7 +25,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcAgents, "com.nelu.kivro.agents")
 
 const QString kApprovalsKey = QStringLiteral("agentApprovals");
-// The sound theme's short alert, the closest to a gentle "tink".
+// A short, gentle alert of the desktop's sound theme.
 constexpr const char* kPromptSound = "message-new-instant";
 
 QString qt(const std::string& text) {
