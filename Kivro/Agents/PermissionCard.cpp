@@ -7,11 +7,15 @@
 #include "KivroCore/Text/Unicode.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -33,6 +37,83 @@ QLabel* plain(const QString& value, const QFont& font, const QColor& color, QWid
     label->setPalette(pal);
     return label;
 }
+
+// The detail in full width, wrapped anywhere, so a long command without spaces is never cut off
+// unseen; selectable for copying, never editable. Where the card is short it scrolls rather than
+// push the answer buttons out of sight.
+class DetailBox final : public QTextEdit {
+public:
+    DetailBox(const QString& text, const QFont& font, QWidget* parent) : QTextEdit(parent) {
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setFont(font);
+        setPlainText(text);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        verticalScrollBar()->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 6px; margin: 4px 1px; }"
+            "QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 2px; min-height: "
+            "12px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        setViewportMargins(0, 0, 0, 0);
+        document()->setDocumentMargin(8);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Text, Palette::text());
+        pal.setColor(QPalette::Base, Qt::transparent);
+        setPalette(pal);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        fitHeight();
+    }
+
+    QSize sizeHint() const override { return {100, m_height}; }
+    QSize minimumSizeHint() const override {
+        const int twoLines =
+            qCeil(2 * QFontMetricsF(font()).lineSpacing() + 2 * document()->documentMargin());
+        return {0, std::min(m_height, twoLines)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        fitHeight();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(viewport());
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath well;
+            well.addRoundedRect(QRectF(viewport()->rect()), 9, 9);
+            painter.fillPath(well, QColor(255, 255, 255, qRound(255 * 0.05)));
+        }
+        QTextEdit::paintEvent(event);
+    }
+
+private:
+    void fitHeight() {
+        QTextDocument measure;
+        measure.setDefaultFont(font());
+        measure.setDocumentMargin(document()->documentMargin());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        measure.setDefaultTextOption(wrap);
+        measure.setPlainText(toPlainText());
+        measure.setTextWidth(width());
+        const int height = qCeil(measure.size().height());
+        if (height == m_height)
+            return;
+        m_height = height;
+        setMaximumHeight(height);
+        updateGeometry();
+    }
+
+    int m_height = 0;
+};
 
 QFont mono(double size) {
     QFont font = Palette::font(size);
@@ -85,15 +166,8 @@ PermissionCard::PermissionCard(AgentHub& hub, AgentHub::PermissionPrompt prompt,
     column->addLayout(header);
 
     if (m_prompt.detail) {
-        m_detail = plain(detailLines(*m_prompt.detail, m_detailCut), mono(11), Palette::text(), this);
+        m_detail = new DetailBox(detailLines(*m_prompt.detail, m_detailCut), mono(11), this);
         m_detail->setObjectName(QStringLiteral("detail"));
-        m_detail->setWordWrap(true);
-        m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_detail->setContentsMargins(8, 8, 8, 8);
-        m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_detail->setStyleSheet(
-            QStringLiteral("QLabel { background: rgba(255,255,255,13); border-radius: 9px; }"));
         if (m_detailCut)
             m_detail->setToolTip(qt(*m_prompt.detail));
         column->addWidget(m_detail);
@@ -141,7 +215,7 @@ QString PermissionCard::countdownText() const {
 }
 
 QString PermissionCard::shownDetail() const {
-    return m_detail ? m_detail->text() : QString();
+    return m_detail ? m_detail->toPlainText() : QString();
 }
 
 void PermissionCard::tick() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLabel;
+class QTextEdit;
 
 namespace kivro {
 
@@ -45,7 +46,7 @@ private:
     AgentHub& m_hub;
     AgentHub::PermissionPrompt m_prompt;
     QLabel* m_countdown;
-    QLabel* m_detail = nullptr;
+    QTextEdit* m_detail = nullptr;
     bool m_detailCut = false;
     std::unique_ptr<ClockTimer> m_ticker;
 };

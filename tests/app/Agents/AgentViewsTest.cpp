@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace kivro;
 using namespace std::chrono_literals;
@@ -81,7 +82,7 @@ TEST_F(AgentViews, CountdownShowsWholeSecondsLeftAndStopsAtZero) {
     EXPECT_EQ(card.countdownText(), "30s");
     EXPECT_EQ(card.title(), "Codex wants to use Bash");
     EXPECT_EQ(card.findChild<QLabel*>("more")->text(), "+2 more");
-    EXPECT_EQ(card.findChild<QLabel*>("detail"), nullptr);
+    EXPECT_EQ(card.findChild<QTextEdit*>("detail"), nullptr);
     m_now += 5s;
     static_cast<FakeClock&>(Platform::clock()).advance(1);
     EXPECT_EQ(card.findChild<QLabel*>("countdown")->text(), "25s");
@@ -92,8 +93,8 @@ TEST_F(AgentViews, ALongDetailShowsThreeLinesMarkedCutWithTheWholeTextAsTooltip)
     PermissionCard card(*m_hub, prompt(five, 1), 0);
     EXPECT_EQ(card.shownDetail(), "one\ntwo\nthree\u2026");
     EXPECT_TRUE(card.detailIsCut());
-    EXPECT_EQ(card.findChild<QLabel*>("detail")->toolTip(), QString::fromStdString(five));
-    EXPECT_EQ(card.findChild<QLabel*>("detail")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card.findChild<QTextEdit*>("detail")->toolTip(), QString::fromStdString(five));
+    EXPECT_TRUE(card.findChild<QTextEdit*>("detail")->isReadOnly());
 
     const std::string cutByTheAgent(300, 'x');
     PermissionCard full(*m_hub, prompt(cutByTheAgent, 1), 0);
@@ -102,7 +103,7 @@ TEST_F(AgentViews, ALongDetailShowsThreeLinesMarkedCutWithTheWholeTextAsTooltip)
     PermissionCard whole(*m_hub, prompt("rm -rf build", 1), 0);
     EXPECT_EQ(whole.shownDetail(), "rm -rf build");
     EXPECT_FALSE(whole.detailIsCut());
-    EXPECT_TRUE(whole.findChild<QLabel*>("detail")->toolTip().isEmpty());
+    EXPECT_TRUE(whole.findChild<QTextEdit*>("detail")->toolTip().isEmpty());
 }
 
 TEST(AgentRowText, SaysWhatTheSessionIsDoing) {
