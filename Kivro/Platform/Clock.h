@@ -24,6 +24,13 @@ public:
     // returned timer is destroyed. Destroying the timer from inside `fn` is allowed.
     [[nodiscard]] virtual std::unique_ptr<ClockTimer> schedule(double seconds, bool repeating,
                                                                std::function<void()> fn) = 0;
+
+    // A one-shot whose `seconds` include time the machine spends suspended, for deadlines that a
+    // peer keeps in real time. Otherwise like schedule().
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> scheduleCountingSleep(double seconds,
+                                                                            std::function<void()> fn) {
+        return schedule(seconds, false, std::move(fn));
+    }
 };
 
 namespace Platform {

@@ -21,3 +21,9 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
         xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
 endif()
+
+# The notch's short sounds through the desktop's sound theme.
+if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
+    pkg_check_modules(KIVRO_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_CANBERRA)
+endif()

@@ -1,5 +1,6 @@
 #include "Kivro/Shell/AppDelegate.h"
 
+#include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -58,6 +59,7 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"agentHub", [] { AgentHub::shared().start(); }});
     steps.push_back({"hotKey1", [this] {
                          registerHotKey(HotKey::kClipboardChord, 1,
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });
@@ -79,7 +81,10 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 }
 
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
-    return {};
+    std::vector<Step> steps;
+    // Waiting hooks hear "no answer" now rather than at their own time-out.
+    steps.push_back({"agentHub", [] { AgentHub::shared().stop(); }});
+    return steps;
 }
 
 bool AppDelegate::wantsWelcomeTour(const QStringList& arguments, const Settings& settings) {

@@ -1,5 +1,7 @@
 #include "Kivro/Shell/NotchView.h"
 
+#include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Agents/AgentsPanel.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/IconButton.h"
@@ -55,6 +57,11 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     for (NotchTab tab : allNotchTabs()) {
         auto* page = new QWidget(m_pages);
         page->setObjectName(QStringLiteral("page-") + toString(tab));
+        if (tab == NotchTab::agents) {
+            auto* fill = new QHBoxLayout(page);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(new AgentsPanel(AgentHub::shared(), page));
+        }
         m_pages->addWidget(page);
     }
     auto selectPage = [this] {

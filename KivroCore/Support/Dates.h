@@ -7,8 +7,9 @@
 
 namespace kivro {
 
-using Clock = std::chrono::system_clock;
-using TimePoint = std::chrono::time_point<Clock, std::chrono::duration<double>>;
+// The wall clock of dates (named apart from the app's timer Clock).
+using WallClock = std::chrono::system_clock;
+using TimePoint = std::chrono::time_point<WallClock, std::chrono::duration<double>>;
 
 namespace dates {
 

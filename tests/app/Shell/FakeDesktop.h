@@ -6,6 +6,7 @@
 #include "Kivro/Platform/fake/FakePointerMonitor.h"
 #include "Kivro/Platform/fake/FakeProductPaths.h"
 #include "Kivro/Platform/fake/FakeScreens.h"
+#include "Kivro/Platform/fake/FakeSounds.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 
@@ -28,6 +29,7 @@ struct FakeDesktop {
     FakeKeyMonitor* keys = nullptr;
     FakeHotKeys* hotKeys = nullptr;
     FakeTrust* trust = nullptr;
+    FakeSounds* sounds = nullptr;
 
     static FakeDesktop install(QList<ScreenInfo> displays = {mainDisplay()}) {
         FakeDesktop d;
@@ -45,6 +47,9 @@ struct FakeDesktop {
         d.keys = keys.get();
         d.hotKeys = hotKeys.get();
         d.trust = trust.get();
+        auto sounds = std::make_unique<FakeSounds>();
+        d.sounds = sounds.get();
+        Platform::setSounds(std::move(sounds));
         Platform::setClock(std::move(clock));
         Platform::setScreens(std::move(screens));
         Platform::setPointerMonitor(std::move(pointer));
