@@ -7,8 +7,8 @@
 
 namespace kivro {
 
-using Clock = std::chrono::system_clock;
-using TimePoint = std::chrono::time_point<Clock, std::chrono::duration<double>>;
+using WallClock = std::chrono::system_clock;
+using TimePoint = std::chrono::time_point<WallClock, std::chrono::duration<double>>;
 
 namespace dates {
 
