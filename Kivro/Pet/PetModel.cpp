@@ -215,6 +215,7 @@ void PetModel::send(const MascotSignal& signal) {
         save();
     brainDidChange();
     refresh();
+    emit signalHandled(signal);
 }
 
 void PetModel::checkWardrobe() {

@@ -82,6 +82,8 @@ signals:
     void characterChanged();
     void skinIDChanged();
     void lookActiveChanged();
+    // A signal reached the pet through send(), after the brain took it.
+    void signalHandled(const kivro::MascotSignal& signal);
 
 private:
     void load();
