@@ -58,8 +58,10 @@ void frame(benchmark::State& state, const std::string& name, PetCharacter charac
 void registerAll() {
     for (PetCharacter character : allCharacters()) {
         for (auto [side, goal] : {std::pair{64, 1000.0}, std::pair{230, 2000.0}}) {
-            const std::string name = "TukFrame/" + std::string(toString(character)) + "/" + std::to_string(side);
-            benchmark::RegisterBenchmark(name.c_str(), [name, character, side, goal](benchmark::State& state) {
+            const std::string name =
+                "TukFrame/" + std::string(toString(character)) + "/" + std::to_string(side);
+            benchmark::RegisterBenchmark(name.c_str(), [name, character, side,
+                                                        goal](benchmark::State& state) {
                 frame(state, name, character, side, goal);
             })->Unit(benchmark::kMicrosecond);
         }
@@ -78,8 +80,8 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const auto& [name, result] : ratios()) {
         if (result.first > result.second) {
-            std::fprintf(stderr, "%s: %.0f× a plain fill, over the goal of %.0f×\n", name.c_str(), result.first,
-                         result.second);
+            std::fprintf(stderr, "%s: %.0f× a plain fill, over the goal of %.0f×\n", name.c_str(),
+                         result.first, result.second);
             ++failed;
         }
     }

@@ -29,7 +29,11 @@ double number(const QCommandLineParser& args, const QString& name, double low, d
     bool ok = false;
     const double value = args.value(name).toDouble(&ok);
     if (!ok || !std::isfinite(value) || value < low || value > high)
-        fail(QStringLiteral("--%1 wants a number from %2 to %3, not \"%4\"").arg(name).arg(low).arg(high).arg(args.value(name)));
+        fail(QStringLiteral("--%1 wants a number from %2 to %3, not \"%4\"")
+                 .arg(name)
+                 .arg(low)
+                 .arg(high)
+                 .arg(args.value(name)));
     return value;
 }
 
@@ -42,7 +46,8 @@ std::optional<TukColors> skinColors(const QString& value) {
     }
     QFile file(value);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("--skin is neither a built-in skin id nor a readable skin file: \"%1\"").arg(value));
+        fail(QStringLiteral("--skin is neither a built-in skin id nor a readable skin file: \"%1\"")
+                 .arg(value));
     try {
         return TukColors::fromSkin(PetSkin::decode(file.readAll().toStdString()));
     } catch (const std::exception& e) {
@@ -75,19 +80,32 @@ int main(int argc, char** argv) {
     args.setApplicationDescription(QStringLiteral("Draws Tuk, the Kivro pet, into a PNG file."));
     args.addHelpOption();
     args.addOptions({
-        {QStringLiteral("character"), QStringLiteral("Body: classic, retro or candy (retro)."), QStringLiteral("name"), QStringLiteral("retro")},
-        {QStringLiteral("mood"), QStringLiteral("Mood to draw (idle)."), QStringLiteral("mood"), QStringLiteral("idle")},
-        {QStringLiteral("seed"), QStringLiteral("Genome seed: species and shininess (1)."), QStringLiteral("number"), QStringLiteral("1")},
-        {QStringLiteral("hat"), QStringLiteral("Hat to wear (none)."), QStringLiteral("hat"), QStringLiteral("none")},
-        {QStringLiteral("skin"), QStringLiteral("Built-in skin id or a .tukskin file."), QStringLiteral("skin")},
-        {QStringLiteral("size"), QStringLiteral("Side of the square image in pixels (230)."), QStringLiteral("pixels"), QStringLiteral("230")},
-        {QStringLiteral("time"), QStringLiteral("Animation time in seconds (1)."), QStringLiteral("seconds"), QStringLiteral("1")},
-        {QStringLiteral("boot"), QStringLiteral("Boot progress of the screen, 0 to 1."), QStringLiteral("progress")},
+        {QStringLiteral("character"), QStringLiteral("Body: classic, retro or candy (retro)."),
+         QStringLiteral("name"), QStringLiteral("retro")},
+        {QStringLiteral("mood"), QStringLiteral("Mood to draw (idle)."), QStringLiteral("mood"),
+         QStringLiteral("idle")},
+        {QStringLiteral("seed"), QStringLiteral("Genome seed: species and shininess (1)."),
+         QStringLiteral("number"), QStringLiteral("1")},
+        {QStringLiteral("hat"), QStringLiteral("Hat to wear (none)."), QStringLiteral("hat"),
+         QStringLiteral("none")},
+        {QStringLiteral("skin"), QStringLiteral("Built-in skin id or a .tukskin file."),
+         QStringLiteral("skin")},
+        {QStringLiteral("size"), QStringLiteral("Side of the square image in pixels (230)."),
+         QStringLiteral("pixels"), QStringLiteral("230")},
+        {QStringLiteral("time"), QStringLiteral("Animation time in seconds (1)."), QStringLiteral("seconds"),
+         QStringLiteral("1")},
+        {QStringLiteral("boot"), QStringLiteral("Boot progress of the screen, 0 to 1."),
+         QStringLiteral("progress")},
         {QStringLiteral("anticipating"), QStringLiteral("Waiting for a drop: mouth open, disk held out.")},
-        {QStringLiteral("typed"), QStringLiteral("Characters typed in the burst (typing mood)."), QStringLiteral("count"), QStringLiteral("0")},
-        {QStringLiteral("heat"), QStringLiteral("Typing heat: key presses in 2 s divided by 14."), QStringLiteral("heat"), QStringLiteral("0")},
+        {QStringLiteral("typed"), QStringLiteral("Characters typed in the burst (typing mood)."),
+         QStringLiteral("count"), QStringLiteral("0")},
+        {QStringLiteral("heat"), QStringLiteral("Typing heat: key presses in 2 s divided by 14."),
+         QStringLiteral("heat"), QStringLiteral("0")},
         {QStringLiteral("sheet"), QStringLiteral("Every body in every mood on one contact sheet.")},
-        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("PNG file to write (tuk.png)."), QStringLiteral("file"), QStringLiteral("tuk.png")},
+        {{QStringLiteral("o"), QStringLiteral("output")},
+         QStringLiteral("PNG file to write (tuk.png)."),
+         QStringLiteral("file"),
+         QStringLiteral("tuk.png")},
     });
     if (!args.parse(QCoreApplication::arguments()))
         fail(args.errorText());
@@ -101,7 +119,8 @@ int main(int argc, char** argv) {
     TukFrame frame;
     const auto character = characterFromString(args.value(QStringLiteral("character")).toStdString());
     if (!character)
-        fail(QStringLiteral("--character is one of: ") + names(allCharacters(), [](auto c) { return toString(c); }));
+        fail(QStringLiteral("--character is one of: ") +
+             names(allCharacters(), [](auto c) { return toString(c); }));
     frame.character = *character;
     const auto mood = moodFromString(args.value(QStringLiteral("mood")).toStdString());
     if (!mood)
@@ -138,8 +157,9 @@ int main(int argc, char** argv) {
         const int label = std::max(14, size / 8);
         const auto& moods = allMoods();
         const auto& characters = allCharacters();
-        image = QImage(size * static_cast<int>(moods.size()), (size + label) * static_cast<int>(characters.size()),
-                       QImage::Format_ARGB32_Premultiplied);
+        image =
+            QImage(size * static_cast<int>(moods.size()),
+                   (size + label) * static_cast<int>(characters.size()), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(0x16, 0x16, 0x1A));
         QPainter text(&image);
         QFont font;
@@ -152,9 +172,10 @@ int main(int argc, char** argv) {
                 cell.character = characters[row];
                 cell.mood = moods[column];
                 const QRectF box(column * size, row * (size + label), size, size);
-                text.drawText(QRectF(box.left(), box.bottom(), size, label), Qt::AlignCenter,
-                              QStringLiteral("%1 %2").arg(QString::fromUtf8(std::string(title(cell.character))),
-                                                          QString::fromUtf8(std::string(toString(cell.mood)))));
+                text.drawText(
+                    QRectF(box.left(), box.bottom(), size, label), Qt::AlignCenter,
+                    QStringLiteral("%1 %2").arg(QString::fromUtf8(std::string(title(cell.character))),
+                                                QString::fromUtf8(std::string(toString(cell.mood)))));
                 if (cell.mood == Mood::typing) {
                     if (cell.typed == 0)
                         cell.typed = 12;

@@ -167,8 +167,8 @@ QString PetModel::name() const {
 }
 
 double PetModel::typingHeat(double at) const {
-    const auto recent = std::count_if(m_keyTimes.begin(), m_keyTimes.end(),
-                                      [at](double t) { return at - t < kKeyWindow; });
+    const auto recent =
+        std::count_if(m_keyTimes.begin(), m_keyTimes.end(), [at](double t) { return at - t < kKeyWindow; });
     return static_cast<double>(recent) / 14.0;
 }
 
@@ -229,7 +229,8 @@ void PetModel::checkWardrobe() {
         setHat(fresh.front());
     m_brain.handle(MascotSignal::celebrate(), at);
     HUDModel::shared().show(
-        {QStringLiteral("gift.fill"), std::nullopt, QString::fromUtf8(title(fresh.front())), Palette::gold()}, 3.5);
+        {QStringLiteral("gift.fill"), std::nullopt, QString::fromUtf8(title(fresh.front())), Palette::gold()},
+        3.5);
     save();
     brainDidChange();
 }

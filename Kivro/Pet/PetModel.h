@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Kivro/Pet/CPUSampler.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/DelayedTask.h"
-#include "Kivro/Pet/CPUSampler.h"
 #include "KivroCore/Mascot/Hat.h"
 #include "KivroCore/Mascot/MascotBrain.h"
 #include "KivroCore/Mascot/Mood.h"

@@ -28,7 +28,8 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 QColor hsb(double h, double sat, double b) {
-    return QColor::fromHsvF(static_cast<float>(h - std::floor(h)), static_cast<float>(sat), static_cast<float>(b));
+    return QColor::fromHsvF(static_cast<float>(h - std::floor(h)), static_cast<float>(sat),
+                            static_cast<float>(b));
 }
 
 double frac(double x) {
@@ -86,8 +87,8 @@ std::uint64_t mix(std::uint64_t z) {
 constexpr std::uint64_t G = 0x9E3779B97F4A7C15ULL;
 
 const QString& matrixGlyphs() {
-    static const QString glyphs = QString::fromUtf8(
-        "01アイウエオカキクケコサシスセソタチツテトﾊﾐﾋｰｳｼﾅﾓﾆｻﾜﾂｵﾘｱﾎﾃﾏｹﾒｴｶｷﾑﾕﾗｾﾈｽﾀﾇﾍ");
+    static const QString glyphs =
+        QString::fromUtf8("01アイウエオカキクケコサシスセソタチツテトﾊﾐﾋｰｳｼﾅﾓﾆｻﾜﾂｵﾘｱﾎﾃﾏｹﾒｴｶｷﾑﾕﾗｾﾈｽﾀﾇﾍ");
     return glyphs;
 }
 const QString& codeGlyphs() {
@@ -136,13 +137,15 @@ struct Mark {
     QColor color;
 };
 
-void drawMarks(QPainter& p, const std::vector<Mark>& marks, double line, std::optional<QColor> glow, double glowRadius) {
+void drawMarks(QPainter& p, const std::vector<Mark>& marks, double line, std::optional<QColor> glow,
+               double glowRadius) {
     if (glow) {
         // A soft halo from wider translucent strokes instead of a blur: cheap at any size.
         for (int pass = 2; pass >= 1; --pass) {
             const QColor c = withAlpha(*glow, 0.8 * 0.22);
             for (const Mark& m : marks) {
-                const double width = (m.filled ? 0 : line) + 2 * glowRadius * pass / 2.0 + (m.filled ? 0.5 : 0);
+                const double width =
+                    (m.filled ? 0 : line) + 2 * glowRadius * pass / 2.0 + (m.filled ? 0.5 : 0);
                 p.strokePath(m.path, QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             }
         }
@@ -165,8 +168,8 @@ TukColors TukColors::fromSkin(const PetSkin& skin) {
                                 static_cast<float>(rgb->blue));
     };
     const QColor gray(142, 142, 147);
-    return TukColors{color(skin.bodyTop).value_or(gray), color(skin.bodyBottom).value_or(gray), color(skin.face),
-                     color(skin.cheeks), color(skin.glow)};
+    return TukColors{color(skin.bodyTop).value_or(gray), color(skin.bodyBottom).value_or(gray),
+                     color(skin.face), color(skin.cheeks), color(skin.glow)};
 }
 
 QColor TukPainter::glowColor() const {
@@ -295,7 +298,8 @@ TukPainter::Rects TukPainter::drawClassic(double sq, QPointF base) {
                 fillRounded(p, QRectF(kb.left() + inset + j * (k + g), y, k, 0.14 * h), 0.2 * k,
                             withAlpha(c.dark, 0.55));
         } else {
-            p.fillRect(QRectF(kb.left() + inset, y, w - 2 * inset, std::max(0.12 * h, 1.0)), withAlpha(c.dark, 0.5));
+            p.fillRect(QRectF(kb.left() + inset, y, w - 2 * inset, std::max(0.12 * h, 1.0)),
+                       withAlpha(c.dark, 0.5));
         }
     }
 
@@ -338,19 +342,21 @@ TukPainter::Rects TukPainter::drawCompact(double sq, QPointF base) {
     const QRectF screen(body.left() + 0.13 * w, body.top() + 0.09 * h, 0.74 * w, 0.52 * h);
     fillRounded(p, grown(screen, 0.035 * w), 0.1 * w, withAlpha(c.dark, 0.55));
 
-    const QRectF slot(body.center().x() - 0.02 * w, body.top() + 0.76 * h, 0.34 * w, std::max(1.5, 0.035 * h));
+    const QRectF slot(body.center().x() - 0.02 * w, body.top() + 0.76 * h, 0.34 * w,
+                      std::max(1.5, 0.035 * h));
     if (f.mood == Mood::eating || f.anticipating)
         drawDisk(slot, 0.22 * w);
     fillRounded(p, slot, slot.height() / 2, withAlpha(Qt::black, 0.6));
 
-    const QRectF light(slot.right() - 0.07 * w, slot.bottom() + 0.035 * h, 0.05 * w, std::max(1.0, 0.022 * h));
+    const QRectF light(slot.right() - 0.07 * w, slot.bottom() + 0.035 * h, 0.05 * w,
+                       std::max(1.0, 0.022 * h));
     const bool lit = inEatingSet(f.mood) && std::sin(20 * f.t) > -0.3;
     fillRounded(p, light, light.height() / 2, lit ? glowColor() : withAlpha(c.dark, 0.6));
 
     for (int n = 0; n < 3; ++n)
         fillRounded(p,
-                    QRectF(body.left() + 0.13 * w + n * 0.05 * w, slot.top() - 0.01 * h, std::max(1.0, 0.018 * w),
-                           0.08 * h),
+                    QRectF(body.left() + 0.13 * w + n * 0.05 * w, slot.top() - 0.01 * h,
+                           std::max(1.0, 0.018 * w), 0.08 * h),
                     1, withAlpha(c.dark, 0.45));
     return {body, screen};
 }
@@ -368,7 +374,8 @@ TukPainter::Rects TukPainter::drawCandy(double sq, QPointF base) {
     const QRectF body(base.x() - w / 2, base.y() - 0.05 * s - h, w, h);
     const double midX = body.center().x();
 
-    fillEllipse(p, QRectF(base.x() - 0.24 * w, base.y() - 0.07 * s, 0.48 * w, 0.07 * s), withAlpha(bottom, 0.85));
+    fillEllipse(p, QRectF(base.x() - 0.24 * w, base.y() - 0.07 * s, 0.48 * w, 0.07 * s),
+                withAlpha(bottom, 0.85));
 
     const double r = 0.2 * w;
     QPainterPath shell;
@@ -377,7 +384,8 @@ TukPainter::Rects TukPainter::drawCandy(double sq, QPointF base) {
     shell.quadTo(QPointF(body.right(), body.top()), QPointF(body.right(), body.top() + r));
     shell.lineTo(body.right() - 0.02 * w, body.bottom() - 0.3 * h);
     shell.quadTo(QPointF(body.right() - 0.06 * w, body.bottom()), QPointF(midX, body.bottom()));
-    shell.quadTo(QPointF(body.left() + 0.06 * w, body.bottom()), QPointF(body.left() + 0.02 * w, body.bottom() - 0.3 * h));
+    shell.quadTo(QPointF(body.left() + 0.06 * w, body.bottom()),
+                 QPointF(body.left() + 0.02 * w, body.bottom() - 0.3 * h));
     shell.lineTo(body.left(), body.top() + r);
     shell.quadTo(QPointF(body.left(), body.top()), QPointF(body.left() + r, body.top()));
     shell.closeSubpath();
@@ -387,8 +395,9 @@ TukPainter::Rects TukPainter::drawCandy(double sq, QPointF base) {
         p.save();
         p.setClipPath(shell, Qt::IntersectClip);
         for (int n = 0; n < 9; ++n)
-            p.fillRect(QRectF(body.left() + (0.08 + 0.105 * n) * w, body.top() + 0.72 * h, 0.035 * w, 0.3 * h),
-                       withAlpha(Qt::white, 0.13));
+            p.fillRect(
+                QRectF(body.left() + (0.08 + 0.105 * n) * w, body.top() + 0.72 * h, 0.035 * w, 0.3 * h),
+                withAlpha(Qt::white, 0.13));
         fillEllipse(p, QRectF(body.left() - 0.1 * w, body.top() - 0.25 * h, 0.9 * w, 0.55 * h),
                     withAlpha(Qt::white, 0.16));
         p.restore();
@@ -396,7 +405,8 @@ TukPainter::Rects TukPainter::drawCandy(double sq, QPointF base) {
     stroke(p, shell, linePen(withAlpha(Qt::white, 0.45), std::max(0.5, 0.009 * s)));
 
     const QRectF screen(body.left() + 0.15 * w, body.top() + 0.11 * h, 0.7 * w, 0.5 * h);
-    stroke(p, rounded(grown(screen, 0.025 * w), 0.11 * w), linePen(withAlpha(Qt::white, 0.55), std::max(1.0, 0.02 * s)));
+    stroke(p, rounded(grown(screen, 0.025 * w), 0.11 * w),
+           linePen(withAlpha(Qt::white, 0.55), std::max(1.0, 0.02 * s)));
 
     const QRectF tray(midX - 0.16 * w, body.top() + 0.72 * h, 0.32 * w, std::max(1.5, 0.03 * h));
     if (f.mood == Mood::eating || f.anticipating)
@@ -408,7 +418,8 @@ TukPainter::Rects TukPainter::drawCandy(double sq, QPointF base) {
         for (double sigma : {-1.0, 1.0})
             for (double fx : {0.27, 0.305, 0.34})
                 for (double y : {tray.center().y() - 0.03 * h, tray.center().y() + 0.02 * h})
-                    fillEllipse(p, QRectF(midX + sigma * fx * w - d / 2, y - d / 2, d, d), withAlpha(Qt::black, 0.3));
+                    fillEllipse(p, QRectF(midX + sigma * fx * w - d / 2, y - d / 2, d, d),
+                                withAlpha(Qt::black, 0.3));
     }
     return {body, screen};
 }
@@ -438,7 +449,8 @@ void TukPainter::drawDisk(const QRectF& slot, double size) {
         return;
     const QRectF disk(slot.center().x() - size / 2, slot.center().y() - v, size, v);
     fillRounded(p, disk, 0.06 * size, hex(0x3E6BE0));
-    p.fillRect(QRectF(disk.left() + 0.25 * size, disk.top(), 0.5 * size, std::min(0.3 * size, v)), hex(0xC9D2E0));
+    p.fillRect(QRectF(disk.left() + 0.25 * size, disk.top(), 0.5 * size, std::min(0.3 * size, v)),
+               hex(0xC9D2E0));
 }
 
 // ---- screen face -------------------------------------------------------------------------------
@@ -517,10 +529,12 @@ void TukPainter::drawFace(const QRectF& screen, const Face& face, double) {
         case Mood::love: {
             const double e = 1.15 * r;
             path.moveTo(x, y + 0.8 * e);
-            path.cubicTo(QPointF(x - 0.4 * e, y + 0.5 * e), QPointF(x - e, y + 0.2 * e), QPointF(x - e, y - 0.2 * e));
+            path.cubicTo(QPointF(x - 0.4 * e, y + 0.5 * e), QPointF(x - e, y + 0.2 * e),
+                         QPointF(x - e, y - 0.2 * e));
             path.arcTo(QRectF(x - e, y - 0.75 * e, e, e), 180, -180);
             path.arcTo(QRectF(x, y - 0.75 * e, e, e), 180, -180);
-            path.cubicTo(QPointF(x + e, y + 0.2 * e), QPointF(x + 0.4 * e, y + 0.5 * e), QPointF(x, y + 0.8 * e));
+            path.cubicTo(QPointF(x + e, y + 0.2 * e), QPointF(x + 0.4 * e, y + 0.5 * e),
+                         QPointF(x, y + 0.8 * e));
             path.closeSubpath();
             marks.push_back({path, true, hex(0xFF6FA5)});
             continue;
@@ -547,8 +561,12 @@ void TukPainter::drawFace(const QRectF& screen, const Face& face, double) {
             continue;
         }
         const double sizeFactor =
-            (f.anticipating || mood == Mood::alert || mood == Mood::curious || mood == Mood::sweaty) ? 1.25 : 1.0;
-        const double k = mood == Mood::sleepy ? 0.55 : mood == Mood::working ? 0.5 : mood == Mood::thinking ? 0.85 : 1.0;
+            (f.anticipating || mood == Mood::alert || mood == Mood::curious || mood == Mood::sweaty) ? 1.25
+                                                                                                     : 1.0;
+        const double k = mood == Mood::sleepy     ? 0.55
+                         : mood == Mood::working  ? 0.5
+                         : mood == Mood::thinking ? 0.85
+                                                  : 1.0;
         double ox, oy;
         if (typing) {
             ox = 0.2 * r * std::sin(7 * t);
@@ -649,7 +667,8 @@ void TukPainter::drawFace(const QRectF& screen, const Face& face, double) {
             const int active = static_cast<int>(std::fmod(std::floor(3 * t), 3.0) + 3) % 3;
             const double d = std::max(1.2, 0.05 * W);
             for (int i = 0; i < 3; ++i)
-                fillEllipse(p, QRectF(screen.right() - 0.3 * W + 1.6 * d * i, screen.bottom() - 0.16 * H, d, d),
+                fillEllipse(p,
+                            QRectF(screen.right() - 0.3 * W + 1.6 * d * i, screen.bottom() - 0.16 * H, d, d),
                             withAlpha(accent, i == active ? 1.0 : 0.3));
         }
     }
@@ -706,9 +725,11 @@ void TukPainter::drawMatrix(const QRectF& screen) {
             if (row < 0 || row >= rows)
                 continue;
             const QPointF center(screen.left() + (j + 0.5) * cw, screen.top() + (row + 0.5) * c);
-            const QColor color = i == 0 ? withAlpha(Qt::white, 0.95) : withAlpha(accent, (1.0 - double(i) / trail) * 0.85);
+            const QColor color =
+                i == 0 ? withAlpha(Qt::white, 0.95) : withAlpha(accent, (1.0 - double(i) / trail) * 0.85);
             if (s >= 40) {
-                const auto index = static_cast<int>((17 * static_cast<std::int64_t>(row) + 131 * j + tick) % 54);
+                const auto index =
+                    static_cast<int>((17 * static_cast<std::int64_t>(row) + 131 * j + tick) % 54);
                 drawText(p, glyphs.mid(index, 1), center, 0.95 * c, QFont::Bold, color, Design::mono);
             } else {
                 p.fillRect(QRectF(center.x() - 0.18 * c, center.y() - 0.32 * c, 0.36 * c, 0.64 * c), color);
@@ -739,10 +760,11 @@ void TukPainter::drawTyped(const QRectF& screen) {
             const QPointF center(area.left() + (i + 0.5) * cw, area.top() + (l - first + 0.5) * ch);
             const QColor color = (k == n - 1 && fresh) ? QColor(Qt::white) : accent;
             if (s >= 40)
-                drawText(p, codeGlyphs().mid(static_cast<int>(h % 37), 1), center, 0.95 * ch, QFont::Black, color,
-                         Design::mono);
+                drawText(p, codeGlyphs().mid(static_cast<int>(h % 37), 1), center, 0.95 * ch, QFont::Black,
+                         color, Design::mono);
             else
-                p.fillRect(QRectF(center.x() - 0.35 * cw, center.y() - 0.22 * ch, 0.7 * cw, 0.44 * ch), color);
+                p.fillRect(QRectF(center.x() - 0.35 * cw, center.y() - 0.22 * ch, 0.7 * cw, 0.44 * ch),
+                           color);
         }
     }
     const bool blinkHidden = static_cast<std::int64_t>(std::floor(2.5 * f.t)) % 2 != 0;
@@ -767,8 +789,8 @@ void TukPainter::drawWaveform(const QRectF& screen) {
         const double height =
             std::max(0.5 * pitch, (std::abs(std::sin((1.7 * i + 6) * f.t + i)) * 0.45 + 0.55) * e);
         fillRounded(p,
-                    QRectF(screen.center().x() - strip / 2 + (i + 0.5) * pitch - 0.22 * pitch, y0 - height / 2,
-                           0.44 * pitch, height),
+                    QRectF(screen.center().x() - strip / 2 + (i + 0.5) * pitch - 0.22 * pitch,
+                           y0 - height / 2, 0.44 * pitch, height),
                     0.22 * pitch, accent);
     }
 }
@@ -847,7 +869,8 @@ void TukPainter::drawHat(const QRectF& b, const Face& face) {
         for (double side : {-1.0, 1.0}) {
             const double x = midX + side * face.spread;
             fillRounded(p, QRectF(x - 1.35 * Z, face.eyeY - 0.95 * Z, 2.7 * Z, 1.9 * Z), 0.7 * Z, lens);
-            fillEllipse(p, QRectF(x - 0.9 * Z, face.eyeY - 0.6 * Z, 0.7 * Z, 0.35 * Z), withAlpha(Qt::white, 0.5));
+            fillEllipse(p, QRectF(x - 0.9 * Z, face.eyeY - 0.6 * Z, 0.7 * Z, 0.35 * Z),
+                        withAlpha(Qt::white, 0.5));
         }
         QPainterPath bridge;
         bridge.moveTo(midX - face.spread + 1.3 * Z, face.eyeY - 0.3 * Z);
@@ -857,7 +880,8 @@ void TukPainter::drawHat(const QRectF& b, const Face& face) {
     }
     case Hat::halo: {
         QPainterPath ring;
-        ring.addEllipse(QRectF(midX - 0.3 * W, b.top() - 0.14 * s + 0.01 * s * std::sin(2 * t), 0.6 * W, 0.08 * s));
+        ring.addEllipse(
+            QRectF(midX - 0.3 * W, b.top() - 0.14 * s + 0.01 * s * std::sin(2 * t), 0.6 * W, 0.08 * s));
         stroke(p, ring, linePen(gold, std::max(1.5, 0.03 * s)));
         return;
     }
@@ -880,7 +904,8 @@ void TukPainter::drawHat(const QRectF& b, const Face& face) {
         const double cx = midX + 0.34 * W, cy = b.top() + 0.03 * s, r = 0.04 * s;
         for (int k = 0; k < 5; ++k) {
             const double a = 0.5 * t + 2 * kPi * k / 5;
-            fillEllipse(p, QRectF(cx + r * std::cos(a) - r, cy + r * std::sin(a) - r, 2 * r, 2 * r), hex(0xFFB3D1));
+            fillEllipse(p, QRectF(cx + r * std::cos(a) - r, cy + r * std::sin(a) - r, 2 * r, 2 * r),
+                        hex(0xFFB3D1));
         }
         fillEllipse(p, QRectF(cx - 0.7 * r, cy - 0.7 * r, 1.4 * r, 1.4 * r), gold);
         return;
@@ -889,7 +914,8 @@ void TukPainter::drawHat(const QRectF& b, const Face& face) {
         for (int i = 0; i < 3; ++i)
             fillEllipse(p, QRectF(midX - 0.15 * s + 0.075 * s * i, b.top() - 0.14 * s, 0.15 * s, 0.2 * s),
                         i == 1 ? hex(0xFF8A1F) : hex(0xE8700C));
-        fillRounded(p, QRectF(midX - 0.015 * s, b.top() - 0.2 * s, 0.03 * s, 0.07 * s), 0.01 * s, hex(0x4E7A2A));
+        fillRounded(p, QRectF(midX - 0.015 * s, b.top() - 0.2 * s, 0.03 * s, 0.07 * s), 0.01 * s,
+                    hex(0x4E7A2A));
         return;
     }
     case Hat::diya: {
@@ -981,7 +1007,8 @@ void TukPainter::drawExtras(const QRectF& b) {
             const double phase = frac(0.6 * t + 0.5 * i);
             const QPointF c(b.right() + 0.02 * s + 0.08 * s * phase + 0.02 * s * std::sin(3 * t + i),
                             b.top() + 0.02 * s - 0.25 * s * phase);
-            drawText(p, symbol, c, (0.7 + 0.5 * phase) * 0.15 * s, QFont::Black, withAlpha(symbolColor, 1 - phase));
+            drawText(p, symbol, c, (0.7 + 0.5 * phase) * 0.15 * s, QFont::Black,
+                     withAlpha(symbolColor, 1 - phase));
         }
     }
 
@@ -999,11 +1026,13 @@ void TukPainter::drawExtras(const QRectF& b) {
             const double pr = age / 0.9;
             p.save();
             p.setOpacity(p.opacity() * (1 - pr));
-            p.translate(midX + W * (0.25 + 0.3 * q) * sigma * pr, b.top() - 0.02 * s - 0.3 * s * pr + 0.12 * s * pr * pr);
+            p.translate(midX + W * (0.25 + 0.3 * q) * sigma * pr,
+                        b.top() - 0.02 * s - 0.3 * s * pr + 0.12 * s * pr * pr);
             p.rotate(0.8 * sigma * pr * 180 / kPi);
             const double k = 0.085 * s;
             fillRounded(p, QRectF(-k / 2, -k / 2, k, k), 0.22 * k, hex(0xF4F4F6));
-            fillRounded(p, QRectF(-k / 2 + 0.1 * k, -k / 2 + 0.1 * k - 0.05 * k, 0.8 * k, 0.8 * k), 0.16 * k, Qt::white);
+            fillRounded(p, QRectF(-k / 2 + 0.1 * k, -k / 2 + 0.1 * k - 0.05 * k, 0.8 * k, 0.8 * k), 0.16 * k,
+                        Qt::white);
             drawText(p, letter, QPointF(0, -0.04 * k), 0.5 * k, QFont::Bold, hex(0x2A2D33), Design::rounded);
             p.restore();
         }
@@ -1014,16 +1043,20 @@ void TukPainter::drawExtras(const QRectF& b) {
 
     if (f.mood == Mood::thinking) {
         const double r1 = 0.018 * s, r2 = 0.026 * s;
-        fillEllipse(p, QRectF(b.right() - 0.02 * s - r1, b.top() - 0.01 * s - r1, 2 * r1, 2 * r1), withAlpha(Qt::white, 0.9));
-        fillEllipse(p, QRectF(b.right() + 0.02 * s - r2, b.top() - 0.06 * s - r2, 2 * r2, 2 * r2), withAlpha(Qt::white, 0.9));
+        fillEllipse(p, QRectF(b.right() - 0.02 * s - r1, b.top() - 0.01 * s - r1, 2 * r1, 2 * r1),
+                    withAlpha(Qt::white, 0.9));
+        fillEllipse(p, QRectF(b.right() + 0.02 * s - r2, b.top() - 0.06 * s - r2, 2 * r2, 2 * r2),
+                    withAlpha(Qt::white, 0.9));
         const QRectF cloud(b.right() - 0.02 * s, b.top() - 0.22 * s, 0.26 * s, 0.13 * s);
         fillRounded(p, cloud, cloud.height() / 2, withAlpha(Qt::white, 0.92));
         const double d = 0.034 * s;
         for (int k = 0; k < 3; ++k)
-            fillEllipse(p,
-                        QRectF(cloud.left() + 0.045 * s + 0.06 * s * k,
-                               cloud.center().y() - 0.017 * s - 0.015 * s * std::max(0.0, std::sin(6 * t - 0.8 * k)), d, d),
-                        hex(0x16161A));
+            fillEllipse(
+                p,
+                QRectF(cloud.left() + 0.045 * s + 0.06 * s * k,
+                       cloud.center().y() - 0.017 * s - 0.015 * s * std::max(0.0, std::sin(6 * t - 0.8 * k)),
+                       d, d),
+                hex(0x16161A));
     }
 
     if (f.mood == Mood::celebrating) {
@@ -1043,7 +1076,8 @@ void TukPainter::drawExtras(const QRectF& b) {
             const double phase = frac(1.5 * t + k / 3.0);
             const double r = (1 + phase) * 0.025 * s;
             QPainterPath ring;
-            ring.addEllipse(QPointF(midX + 0.1 * s + 0.03 * s * k, b.top() + 0.5 * H - 0.4 * s * phase), r, r);
+            ring.addEllipse(QPointF(midX + 0.1 * s + 0.03 * s * k, b.top() + 0.5 * H - 0.4 * s * phase), r,
+                            r);
             p.strokePath(ring, QPen(withAlpha(Qt::white, 0.7 * (1 - phase)), 1));
         }
     }

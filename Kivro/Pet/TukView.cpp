@@ -28,7 +28,8 @@ TukView::SkinLookup& lookupSlot() {
 } // namespace
 
 TukView::TukView(QWidget* parent)
-    : QWidget(parent), m_genome(PetModel::shared().genome()), m_look([] { return 0.0; }), m_lookY([] { return 0.0; }) {
+    : QWidget(parent), m_genome(PetModel::shared().genome()), m_look([] { return 0.0; }),
+      m_lookY([] { return 0.0; }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFixedSize(sizeHint());

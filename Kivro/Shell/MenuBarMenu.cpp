@@ -70,7 +70,8 @@ void MenuBarMenu::rebuild() {
                              QString::fromStdString(displayName(pet.genome().species)) +
                              QStringLiteral(" \u00B7 Level ") + QString::number(pet.brain().stats.level()),
                          nullptr});
-    groups[0].push_back({QStringLiteral("Pet ") + name, [] { PetModel::shared().send(MascotSignal::petted()); }});
+    groups[0].push_back(
+        {QStringLiteral("Pet ") + name, [] { PetModel::shared().send(MascotSignal::petted()); }});
     groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
                          [] { NotchController::shared().open(NotchTab::clipboard, true); }});
     groups[1].push_back(

@@ -1,6 +1,5 @@
 #include "Kivro/Shell/NotchController.h"
 
-
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Screens.h"
 #include "Kivro/Platform/WindowSystem.h"

@@ -22,8 +22,8 @@ class Settings;
 
 // Owns the notch panels, one per chosen display: builds them from the settings and the screens,
 // hides a display's notch while another program is full screen on it, and turns the pointer and
-// Escape into notch behaviour and the pet's gaze, curiosity and reaction to a shake. Other parts of the app open the notch on a tab, collapse every
-// notch, or anchor a picker to it. GUI thread only.
+// Escape into notch behaviour and the pet's gaze, curiosity and reaction to a shake. Other parts of the app
+// open the notch on a tab, collapse every notch, or anchor a picker to it. GUI thread only.
 class NotchController final : public QObject {
     Q_OBJECT
 public:

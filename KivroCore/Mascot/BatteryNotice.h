@@ -25,7 +25,8 @@ struct BatteryNotice {
 
     // The message for a change from `last` to `current`; nothing when there is nothing to say
     // (the first reading, or a change that crosses no threshold).
-    static std::optional<BatteryNotice> decide(const std::optional<BatteryState>& last, const BatteryState& current);
+    static std::optional<BatteryNotice> decide(const std::optional<BatteryState>& last,
+                                               const BatteryState& current);
     // The battery symbol for a level, in quarter steps.
     static std::string symbolFor(double level);
     static std::string percentLabel(double level);

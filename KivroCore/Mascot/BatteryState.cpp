@@ -11,14 +11,15 @@ constexpr std::uint32_t kUPowerBattery = 2;
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
-                             text.back() == '\r'))
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
 }
 } // namespace
 
-std::optional<BatteryState> BatteryState::fromUPower(std::optional<bool> isPresent, std::optional<std::uint32_t> type,
+std::optional<BatteryState> BatteryState::fromUPower(std::optional<bool> isPresent,
+                                                     std::optional<std::uint32_t> type,
                                                      std::optional<double> percentage,
                                                      std::optional<bool> onBattery) {
     if (!isPresent.value_or(false) || type != kUPowerBattery || !percentage || !std::isfinite(*percentage))

@@ -16,8 +16,10 @@ struct BatteryState {
 
     // UPower's display device: present, of type battery (2), with a finite percentage. Charging
     // means UPower's "OnBattery" is false (an unknown OnBattery counts as on battery).
-    static std::optional<BatteryState> fromUPower(std::optional<bool> isPresent, std::optional<std::uint32_t> type,
-                                                  std::optional<double> percentage, std::optional<bool> onBattery);
+    static std::optional<BatteryState> fromUPower(std::optional<bool> isPresent,
+                                                  std::optional<std::uint32_t> type,
+                                                  std::optional<double> percentage,
+                                                  std::optional<bool> onBattery);
     // One /sys/class/power_supply entry: its "type", "capacity" (percent) and "status" files.
     // Only a "Battery" with a whole-number capacity counts; any status but "Discharging" means
     // mains power.

@@ -45,7 +45,8 @@ std::optional<BatteryState> UPowerSource::readUPower(bool& reachable) {
     reachable = false;
     if (!m_bus.isConnected())
         return std::nullopt;
-    auto getAll = QDBusMessage::createMethodCall(kService, kDisplayDevice, kProperties, QStringLiteral("GetAll"));
+    auto getAll =
+        QDBusMessage::createMethodCall(kService, kDisplayDevice, kProperties, QStringLiteral("GetAll"));
     getAll << kDeviceInterface;
     QDBusReply<QVariantMap> device = m_bus.call(getAll, QDBus::Block, kTimeoutMs);
     if (!device.isValid())
@@ -55,7 +56,8 @@ std::optional<BatteryState> UPowerSource::readUPower(bool& reachable) {
     get << kService << QStringLiteral("OnBattery");
     QDBusReply<QDBusVariant> onBatteryReply = m_bus.call(get, QDBus::Block, kTimeoutMs);
     std::optional<bool> onBattery;
-    if (onBatteryReply.isValid() && onBatteryReply.value().variant().metaType() == QMetaType::fromType<bool>())
+    if (onBatteryReply.isValid() &&
+        onBatteryReply.value().variant().metaType() == QMetaType::fromType<bool>())
         onBattery = onBatteryReply.value().variant().toBool();
     const QVariantMap& props = device.value();
     return BatteryState::fromUPower(typed<bool>(props, QStringLiteral("IsPresent")),

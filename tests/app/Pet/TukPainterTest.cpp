@@ -14,7 +14,8 @@ using namespace kivro;
 namespace {
 // Draws `frame` on a canvas of side `side`, magnified `zoom` times so small sizes can be probed.
 QImage render(const TukFrame& frame, double side = 230, int zoom = 1) {
-    QImage image(static_cast<int>(side * zoom), static_cast<int>(side * zoom), QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(side * zoom), static_cast<int>(side * zoom),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.scale(zoom, zoom);
@@ -48,7 +49,8 @@ int differing(const QImage& a, const QImage& b, QRect box = {}) {
 struct RetroLayout {
     double s, w, h, left, top;
     explicit RetroLayout(double side)
-        : s(side), w(0.7 * side), h(0.8 * side), left(0.5 * side - w / 2), top(0.95 * side - 0.02 * side - h) {}
+        : s(side), w(0.7 * side), h(0.8 * side), left(0.5 * side - w / 2),
+          top(0.95 * side - 0.02 * side - h) {}
     QRectF screen() const { return {left + 0.13 * w, top + 0.09 * h, 0.74 * w, 0.52 * h}; }
 };
 } // namespace
@@ -79,7 +81,8 @@ TEST(TukPainterTest, KeyRowsSplitIntoKeysFrom40) {
         const QImage image = render(frame, side, zoom);
         const double h = 0.22 * side, w = 0.92 * side;
         const double top = 0.95 * side - h;
-        const double rowMid = side >= 40 ? top + 0.25 * h + 0.07 * h : top + 0.25 * h + std::max(0.12 * h, 1.0) / 2;
+        const double rowMid =
+            side >= 40 ? top + 0.25 * h + 0.07 * h : top + 0.25 * h + std::max(0.12 * h, 1.0) / 2;
         const int y = static_cast<int>(rowMid * zoom);
         const int x0 = static_cast<int>((0.5 * side - w / 2 + 0.1 * w) * zoom);
         const int x1 = static_cast<int>((0.5 * side + w / 2 - 0.1 * w) * zoom);
@@ -110,8 +113,8 @@ TEST(TukPainterTest, MoodExtrasOnlyWhenAsked) {
     // The floating heart rises from the top right corner of the body.
     const RetroLayout g(40);
     const int zoom = 10;
-    const QRect corner(static_cast<int>((g.left + g.w - 0.02 * 40) * zoom), 0, static_cast<int>(0.3 * 40 * zoom),
-                       static_cast<int>((g.top + 0.05 * 40) * zoom));
+    const QRect corner(static_cast<int>((g.left + g.w - 0.02 * 40) * zoom), 0,
+                       static_cast<int>(0.3 * 40 * zoom), static_cast<int>((g.top + 0.05 * 40) * zoom));
     EXPECT_GT(differing(render(with, 40, zoom), render(without, 40, zoom), corner), 50);
 }
 
@@ -144,7 +147,8 @@ TEST(TukPainterTest, ShinyStarsTwinkle) {
     TukFrame plain = shiny;
     plain.shiny = false;
     const RetroLayout g(230);
-    const QPointF star(g.left + g.w / 2 + 0.6 * g.w * std::cos(0.6), g.top + g.h / 2 + 0.62 * g.h * std::sin(0.6));
+    const QPointF star(g.left + g.w / 2 + 0.6 * g.w * std::cos(0.6),
+                       g.top + g.h / 2 + 0.62 * g.h * std::sin(0.6));
     const QRect around(static_cast<int>(star.x() - 0.06 * 230), static_cast<int>(star.y() - 0.06 * 230),
                        static_cast<int>(0.12 * 230), static_cast<int>(0.12 * 230));
     EXPECT_EQ(differing(render(shiny), render(plain), around), 0) << "the first star has no size at t = 0";
@@ -177,7 +181,8 @@ TEST(TukPainterTest, EveryHatShows) {
                 continue;
             TukFrame dressed = bare;
             dressed.hat = hat;
-            EXPECT_GT(differing(render(dressed), none), 100) << toString(hat) << " on " << toString(character);
+            EXPECT_GT(differing(render(dressed), none), 100)
+                << toString(hat) << " on " << toString(character);
         }
     }
 }

@@ -18,9 +18,9 @@ int run(const QStringList& arguments, QString* errors = nullptr) {
 
 TEST(TukRenderTest, WritesOnePngWithEveryOption) {
     const QString out = QString::fromStdString((kivro::test::makeTempDir() / "tuk.png").string());
-    ASSERT_EQ(run({"--character", "classic", "--mood", "typing", "--seed", "42", "--hat", "crown", "--skin",
-                   "mint-chip", "--size", "96", "--time", "2.5", "--boot", "1", "--anticipating", "--typed", "12",
-                   "--heat", "0.7", "-o", out}),
+    ASSERT_EQ(run({"--character",    "classic",   "--mood", "typing", "--seed", "42",  "--hat",  "crown",
+                   "--skin",         "mint-chip", "--size", "96",     "--time", "2.5", "--boot", "1",
+                   "--anticipating", "--typed",   "12",     "--heat", "0.7",    "-o",  out}),
               0);
     const QImage image(out);
     ASSERT_FALSE(image.isNull());
@@ -38,10 +38,10 @@ TEST(TukRenderTest, SheetHasEveryCharacterInEveryMood) {
 
 TEST(TukRenderTest, BadOptionsExitWith2) {
     const QString out = QString::fromStdString((kivro::test::makeTempDir() / "no.png").string());
-    for (const QStringList& bad : {QStringList{"--mood", "grumpy"}, QStringList{"--size", "-3"},
-                                   QStringList{"--seed", "x"}, QStringList{"--hat", "fez"},
-                                   QStringList{"--skin", "/no/such.tukskin"}, QStringList{"--wings"},
-                                   QStringList{"stray"}, QStringList{"--time", "nan"}}) {
+    for (const QStringList& bad :
+         {QStringList{"--mood", "grumpy"}, QStringList{"--size", "-3"}, QStringList{"--seed", "x"},
+          QStringList{"--hat", "fez"}, QStringList{"--skin", "/no/such.tukskin"}, QStringList{"--wings"},
+          QStringList{"stray"}, QStringList{"--time", "nan"}}) {
         QString errors;
         EXPECT_EQ(run(bad + QStringList{"-o", out}, &errors), 2) << bad.join(' ').toStdString();
         EXPECT_TRUE(errors.startsWith("tuk-render: ")) << errors.toStdString();

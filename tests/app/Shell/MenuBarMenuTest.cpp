@@ -1,9 +1,9 @@
 #include "Kivro/Shell/MenuBarMenu.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
-#include "KivroCore/Mascot/Species.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/AppActions.h"
+#include "KivroCore/Mascot/Species.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,8 +34,8 @@ QStringList layout(const QMenu& menu) {
 // "Tuk · <species> · Level <n>" of the app's pet.
 QString petLine() {
     const PetModel& pet = PetModel::shared();
-    return pet.name() + " \u00B7 " + QString::fromStdString(displayName(pet.genome().species)) + " \u00B7 Level " +
-           QString::number(pet.brain().stats.level());
+    return pet.name() + " \u00B7 " + QString::fromStdString(displayName(pet.genome().species)) +
+           " \u00B7 Level " + QString::number(pet.brain().stats.level());
 }
 
 class MenuBarMenuTest : public ::testing::Test {

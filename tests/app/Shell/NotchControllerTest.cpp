@@ -11,10 +11,10 @@
 #include "TestEnv.h"
 
 #include <QKeyEvent>
-#include <algorithm>
-#include <vector>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kivro;
 
@@ -224,7 +224,8 @@ TEST_F(NotchControllerTest, TellsWhenThePointerComesNearAndGoesAwayOnce) {
     moveTo(QPointF(965, 96));
     moveTo(QPointF(960, 400));
     moveTo(QPointF(960, 500));
-    EXPECT_EQ(petSignals, (std::vector<MascotSignal>{MascotSignal::cursorNear(true), MascotSignal::cursorNear(false)}));
+    EXPECT_EQ(petSignals,
+              (std::vector<MascotSignal>{MascotSignal::cursorNear(true), MascotSignal::cursorNear(false)}));
 }
 
 TEST_F(NotchControllerTest, GazeIsTheClampedOffsetFromTheNotch) {

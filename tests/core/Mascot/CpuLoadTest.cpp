@@ -13,16 +13,22 @@ TEST(CpuLoadTest, ParsesTheCpuLineAndRejectsGarble) {
     // 64-bit counters are read whole.
     EXPECT_EQ(CpuTimes::parse("cpu 18446744073709551615 0 0 1\n")->user, 18446744073709551615ULL);
     EXPECT_EQ(CpuTimes::parse("cpu 1 2 3 4"), (CpuTimes{1, 2, 3, 4, 0, 0, 0}));
-    const std::vector<std::string> garbled = {
-        "", "cpu0 1 2 3 4\n", "cpu 1 2 3\n", "cpu 1 x 3 4\n", "cpu -1 2 3 4\n",
-        "cpu 1 2 3 99999999999999999999999\n", "cpuX 1 2 3 4\n", "\xff\xfe\n"};
+    const std::vector<std::string> garbled = {"",
+                                              "cpu0 1 2 3 4\n",
+                                              "cpu 1 2 3\n",
+                                              "cpu 1 x 3 4\n",
+                                              "cpu -1 2 3 4\n",
+                                              "cpu 1 2 3 99999999999999999999999\n",
+                                              "cpuX 1 2 3 4\n",
+                                              "\xff\xfe\n"};
     for (const auto& text : garbled)
         EXPECT_FALSE(CpuTimes::parse(text).has_value()) << text;
 }
 
 TEST(CpuLoadTest, ShareBetweenSamples) {
     CpuLoad load;
-    EXPECT_FALSE(load.sample(CpuTimes{100, 0, 100, 800, 0, 0, 0})) << "the first sample has nothing to compare";
+    EXPECT_FALSE(load.sample(CpuTimes{100, 0, 100, 800, 0, 0, 0}))
+        << "the first sample has nothing to compare";
     // busy 30 + 10 + 5 + 5 (user, system, irq, softirq), idle 40 + 10 (idle, iowait).
     auto share = load.sample(CpuTimes{130, 0, 110, 840, 10, 5, 5});
     ASSERT_TRUE(share);

@@ -24,7 +24,8 @@ TEST(PowerReadingsCorpusTest, ReplaysTheFuzzCorpus) {
             EXPECT_LE(*share, 1.0) << entry.path();
         }
         const std::size_t third = text.size() / 3;
-        BatteryState::fromSysfs(std::string_view(text).substr(0, third), std::string_view(text).substr(third, third),
+        BatteryState::fromSysfs(std::string_view(text).substr(0, third),
+                                std::string_view(text).substr(third, third),
                                 std::string_view(text).substr(2 * third));
         ++files;
     }

@@ -45,7 +45,9 @@ TEST(TukScheduleTest, ChoosesByMoodAndFlags) {
         {"tracking sleeping", {.mood = Mood::sleeping, .tracking = true}, Kind::still, 0},
         {"lively idle", {.mood = Mood::idle, .lively = true}, Kind::frames, 0.1},
         {"lively alert", {.mood = Mood::alert, .lively = true}, Kind::frames, 1.0 / 30},
-        {"lively anticipating idle", {.mood = Mood::idle, .anticipating = true, .lively = true}, Kind::frames,
+        {"lively anticipating idle",
+         {.mood = Mood::idle, .anticipating = true, .lively = true},
+         Kind::frames,
          1.0 / 30},
     };
     for (const auto& c : cases) {

@@ -44,7 +44,8 @@ protected:
         bus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address, QStringLiteral("upower-test-%1").arg(++serial)));
         ASSERT_TRUE(bus->isConnected());
-        ASSERT_TRUE(waitUntil([this] { return bus->interface()->isServiceRegistered(kUPower).value(); }, 10000));
+        ASSERT_TRUE(
+            waitUntil([this] { return bus->interface()->isServiceRegistered(kUPower).value(); }, 10000));
     }
     void TearDown() override {
         bus.reset();
@@ -55,26 +56,23 @@ protected:
         daemon.waitForFinished();
     }
     void setDisplay(const QVariantMap& properties) {
-        auto call = QDBusMessage::createMethodCall(kUPower, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                   QStringLiteral("SetDeviceProperties"));
+        auto call =
+            QDBusMessage::createMethodCall(kUPower, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                           QStringLiteral("SetDeviceProperties"));
         call << QVariant::fromValue(QDBusObjectPath(kDisplay)) << properties;
         const QDBusMessage reply = bus->call(call);
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
     void setOnBattery(bool on) {
-        auto call = QDBusMessage::createMethodCall(kUPower, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                   QStringLiteral("Set"));
+        auto call = QDBusMessage::createMethodCall(
+            kUPower, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         call << kUPower << QStringLiteral("OnBattery") << QVariant::fromValue(QDBusVariant(on));
         const QDBusMessage reply = bus->call(call);
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
     static QVariantMap battery(double percent) {
-        return {{"Type", QVariant::fromValue(2u)},
-                {"IsPresent", true},
-                {"Percentage", percent},
-                {"Energy", percent / 2},
-                {"EnergyFull", 50.0},
-                {"State", QVariant::fromValue(2u)}};
+        return {{"Type", QVariant::fromValue(2u)}, {"IsPresent", true},  {"Percentage", percent},
+                {"Energy", percent / 2},           {"EnergyFull", 50.0}, {"State", QVariant::fromValue(2u)}};
     }
 
     static inline int serial = 0;
