@@ -1,11 +1,14 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Platform/fake/FakeMotion.h"
 #include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kivro;
@@ -196,4 +199,21 @@ TEST_F(NotchWindowTest, ClosingCancelsPendingWork) {
     advance(1);
     EXPECT_FALSE(expanded());
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(NotchWindowTest, ReducedMotionExpandsWithAShortEaseOut) {
+    auto motion = std::make_unique<FakeMotion>();
+    FakeMotion* reduce = motion.get();
+    Platform::setMotion(std::move(motion));
+    reduce->set(true);
+    window->open(NotchTab::home, false);
+    ASSERT_TRUE(window->view().isAnimating());
+    QTest::qWait(250);
+    EXPECT_FALSE(window->view().isAnimating()) << "0.12 s, not the spring's settling time";
+
+    reduce->set(false);
+    window->collapse();
+    QTest::qWait(250);
+    EXPECT_TRUE(window->view().isAnimating()) << "the spring takes longer";
+    Platform::setMotion(nullptr);
 }
