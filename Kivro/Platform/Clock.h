@@ -19,6 +19,8 @@ public:
 
     // Seconds on a monotonic clock; only differences mean anything.
     virtual double now() const = 0;
+    // Wall-clock time in seconds since 2001-01-01 00:00 UTC, the app's date epoch; it may jump.
+    virtual double date() const;
 
     // Calls `fn` on the GUI thread after `seconds` (then every `seconds` when `repeating`) until the
     // returned timer is destroyed. Destroying the timer from inside `fn` is allowed.

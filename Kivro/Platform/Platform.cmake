@@ -18,7 +18,7 @@ set_property(TARGET KivroAppLib PROPERTY SOURCES ${_kivro_app_sources})
 
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_XCB REQUIRED IMPORTED_TARGET
-        xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm)
+        xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm xcb-screensaver)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
 endif()
 

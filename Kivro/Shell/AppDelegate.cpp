@@ -1,6 +1,9 @@
 #include "Kivro/Shell/AppDelegate.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/PowerMonitor.h"
+#include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -58,8 +61,16 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
 
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
+    steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
-    steps.push_back({"agentHub", [] { AgentHub::shared().start(); }});
+    steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
+    steps.push_back({"agentHub", [] {
+                         AgentHub& hub = AgentHub::shared();
+                         QObject::connect(&hub, &AgentHub::petSignal, &PetModel::shared(), &PetModel::send,
+                                          Qt::UniqueConnection);
+                         hub.start();
+                     }});
+    steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     steps.push_back({"hotKey1", [this] {
                          registerHotKey(HotKey::kClipboardChord, 1,
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });

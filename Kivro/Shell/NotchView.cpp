@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/IconButton.h"
@@ -23,6 +24,7 @@ namespace kivro {
 
 namespace {
 constexpr double kExpandedRadius = 26;
+constexpr int kReducedMotionMs = 120;
 constexpr double kNotchedRadius = 12;
 constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
@@ -76,8 +78,11 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     m_animation->setEndValue(1.0);
     m_animation->setDuration(static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double t = value.toDouble() * m_animation->duration() / 1000.0;
-        setProgress(m_from + (m_to - m_from) * m_spring.value(t));
+        const double v = value.toDouble();
+        const double t = v * m_animation->duration() / 1000.0;
+        // Reduced motion: a short ease-out instead of the spring's overshoot.
+        const double eased = m_reducedMotion ? 1 - (1 - v) * (1 - v) : m_spring.value(t);
+        setProgress(m_from + (m_to - m_from) * eased);
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         setProgress(m_to);
@@ -134,6 +139,9 @@ void NotchView::animateTo(bool expanded) {
     m_from = m_progress;
     m_to = expanded ? 1 : 0;
     m_animation->stop();
+    m_reducedMotion = Platform::motion().reduceMotion();
+    m_animation->setDuration(m_reducedMotion ? kReducedMotionMs
+                                             : static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     m_animation->start();
 }
 
