@@ -20,6 +20,10 @@
 #include <mutex>
 #include <thread>
 
+// libatspi's record of its running main loop: exported, not declared in its headers. Weak, so a
+// library without it only costs the cache.
+extern "C" GMainLoop* atspi_main_loop __attribute__((weak));
+
 namespace kivro {
 
 Q_LOGGING_CATEGORY(lcAccessibility, "com.nelu.kivro.accessibility")
@@ -117,18 +121,25 @@ MappedRole roleOf(AtspiAccessible* object, const States& states) {
     return mapAtspiRole(role, states.multiLine, states.editable, xmlRoles);
 }
 
-// The text content, at most `limit` characters.
-std::optional<std::string> textOf(AtspiAccessible* object, int limit) {
+// The text content, at most `limit` characters. `unanswered` tells a text the app did not give
+// (a hang, a crash) from an element without text.
+std::optional<std::string> textOf(AtspiAccessible* object, int limit, bool* unanswered = nullptr) {
     GRef<AtspiText> text(atspi_accessible_get_text_iface(object));
     if (!text)
         return std::nullopt;
     GError* error = nullptr;
     const gint count = atspi_text_get_character_count(text.get(), &error);
-    if (failed(error) || count < 0)
+    if (failed(error) || count < 0) {
+        if (unanswered)
+            *unanswered = true;
         return std::nullopt;
+    }
     gchar* raw = atspi_text_get_text(text.get(), 0, std::min(count, limit), &error);
-    if (failed(error))
+    if (failed(error)) {
+        if (unanswered)
+            *unanswered = true;
         return std::nullopt;
+    }
     return withoutReplacementCharacters(takeString(raw));
 }
 
@@ -257,12 +268,17 @@ public:
         if (mapped.subrole.empty())
             a.value = textOf(m_object.get(), m_limit);
         a.title = nameOf(m_object.get());
+        // Labels that offer no text interface carry their text as their name.
+        if (!a.value && (mapped.role == "AXStaticText" || mapped.role == "AXHeading"))
+            a.value = a.title;
         a.description = descriptionOf(m_object.get());
+        // Screen coordinates: only the differences to the window's own origin are used, and some
+        // toolkits get the window-relative sizes wrong.
         if (withGeometry) {
             GRef<AtspiComponent> component(atspi_accessible_get_component_iface(m_object.get()));
             GError* error = nullptr;
             AtspiRect* rect =
-                component ? atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_WINDOW, &error)
+                component ? atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error)
                           : nullptr;
             if (!failed(error) && rect) {
                 if (finite(rect->x) && finite(rect->y) && rect->width >= 0 && rect->height >= 0) {
@@ -300,7 +316,7 @@ GRef<AtspiAccessible> ref(AtspiAccessible* object) {
 // Owns libatspi: every libatspi call happens on `thread`.
 struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibility::Thread> {
     GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
+    GMainLoop* loop = nullptr; // thread-only
     std::thread thread;
     std::promise<bool> started;
     bool available = false;
@@ -362,7 +378,6 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
 
     void run() {
         g_main_context_push_thread_default(context);
-        atspi_set_main_context(context);
         const int initResult = atspi_init();
         if (initResult != 0 && initResult != 1) {
             started.set_value(false);
@@ -382,7 +397,15 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         atspi_event_listener_register(focusListener, "object:state-changed:focused", &error);
         const bool ok = !failed(error);
         started.set_value(ok);
+        // libatspi keeps its per-app cache of roles, names, states and children (filled from the
+        // apps' Cache.GetItems and kept fresh by their events) only while it sees its main loop
+        // running; its own runner would run the process's default context, which Qt owns.
+        loop = g_main_loop_new(context, FALSE);
+        if (&atspi_main_loop)
+            atspi_main_loop = loop;
         g_main_loop_run(loop);
+        if (&atspi_main_loop)
+            atspi_main_loop = nullptr;
         unwatch();
         atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
         g_object_unref(focusListener);
@@ -647,7 +670,6 @@ AtspiAccessibility::AtspiAccessibility() : m_thread(std::make_shared<Thread>()) 
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && !std::getenv("DISPLAY"))
         return;
     m_thread->context = g_main_context_new();
-    m_thread->loop = g_main_loop_new(m_thread->context, FALSE);
     auto future = m_thread->started.get_future();
     m_thread->thread = std::thread([t = m_thread.get()] { t->run(); });
     if (future.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
@@ -657,14 +679,18 @@ AtspiAccessibility::AtspiAccessibility() : m_thread(std::make_shared<Thread>()) 
 }
 
 AtspiAccessibility::~AtspiAccessibility() {
-    if (!m_thread->loop)
+    if (!m_thread->context)
         return;
-    GMainLoop* loop = m_thread->loop;
-    m_thread->post([loop] { g_main_loop_quit(loop); });
+    Thread* t = m_thread.get();
+    m_thread->post([t] {
+        if (t->loop)
+            g_main_loop_quit(t->loop);
+    });
     if (m_thread->thread.joinable())
         m_thread->thread.join();
     m_thread->available = false;
-    g_main_loop_unref(m_thread->loop);
+    if (m_thread->loop)
+        g_main_loop_unref(m_thread->loop);
     g_main_context_unref(m_thread->context);
 }
 
@@ -693,8 +719,14 @@ std::optional<Accessibility::FieldRead> AtspiAccessibility::readFocusedField(con
                 GRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element.get()));
                 out.valueSettable = editable && states.editable;
             }
-            if (query.readValue)
-                out.value = textOf(element.get(), kMaxValueCharacters);
+            if (query.readValue) {
+                // Roles and states come from libatspi's cache; the value is the first live question,
+                // and an app that does not answer it has no field to offer.
+                bool unanswered = false;
+                out.value = textOf(element.get(), kMaxValueCharacters, &unanswered);
+                if (unanswered)
+                    return std::nullopt;
+            }
             auto window = t->enclosingWindow(element.get());
             if (!window)
                 window = t->windowOf(query.pid);
