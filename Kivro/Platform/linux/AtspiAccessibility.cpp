@@ -371,8 +371,9 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         QTimer::singleShot(static_cast<int>(capSeconds * 1000), qApp, [deliver] { deliver(std::nullopt); });
         post([job = std::move(job), deliver] {
             T result = job();
-            QMetaObject::invokeMethod(
-                qApp, [deliver, result] { deliver(result); }, Qt::QueuedConnection);
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [deliver, result] { deliver(result); }, Qt::QueuedConnection);
         });
     }
 
@@ -479,8 +480,11 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
             return;
         const std::int64_t pid = watchedPid;
         QPointer<AtspiAccessibility> target = owner;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            qApp,
+            app,
             [target, pid, kind] {
                 if (target)
                     emit target->windowEvent(pid, *kind);
