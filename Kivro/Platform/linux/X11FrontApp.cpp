@@ -3,6 +3,7 @@
 #include "Kivro/Platform/WindowSystem.h"
 
 #include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Support/DesktopEntry.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -131,18 +132,10 @@ std::string X11FrontApp::desktopEntryName(const std::string& id) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(64 * 1024).trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (inEntry && line.startsWith("Name=")) {
-            return QString::fromUtf8(line.mid(5)).trimmed().toStdString();
-        }
-    }
-    return {};
+    const QByteArray contents = file.read(1024 * 1024);
+    return DesktopEntry::name(
+               std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())))
+        .value_or(std::string());
 }
 
 bool X11FrontApp::isElectronExecutable(const std::string& executable) {
