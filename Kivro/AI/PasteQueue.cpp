@@ -1,5 +1,6 @@
 #include "Kivro/AI/PasteQueue.h"
 
+#include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/KeySender.h"
 #include "Kivro/Platform/WindowSystem.h"
 
@@ -68,7 +69,11 @@ void PasteQueue::startNext() {
         Platform::windowSystem().activate(*m_current->window);
 
     m_saved.clear();
-    if (const QMimeData* current = c->mimeData()) {
+    // An owner that does not answer has nothing to give back: its formats count as missing.
+    const bool readable = c->ownsClipboard() || Platform::clipboardOwner().answers(kOwnerWait);
+    if (!readable)
+        qCInfo(lcPaste) << "the clipboard's owner does not answer; its contents cannot be kept";
+    if (const QMimeData* current = readable ? c->mimeData() : nullptr) {
         for (const QString& format : current->formats()) {
             // Qt's own stand-ins for images and colours are not clipboard formats of the owner.
             if (format.startsWith(QLatin1String("application/x-qt-")))

@@ -44,6 +44,7 @@ public:
     static constexpr double kFocusPoll = 0.05;    // while the activated window takes the focus
     static constexpr double kFocusWait = 0.5;     // at most
     static constexpr double kRestoreDelay = 0.35; // after the key press
+    static constexpr double kOwnerWait = 0.3;     // for the clipboard's owner to answer at all
 
     static PasteQueue& shared();
     explicit PasteQueue(QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "Kivro/AI/FieldIO.h"
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
+#include "Kivro/Platform/fake/FakeClipboardOwner.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeKeySender.h"
@@ -30,6 +31,9 @@ protected:
         auto ax = std::make_unique<FakeAccessibility>();
         auto front = std::make_unique<FakeFrontApp>();
         auto windows = std::make_unique<FakeWindowSystem>();
+        auto owner = std::make_unique<FakeClipboardOwner>();
+        m_owner = owner.get();
+        Platform::setClipboardOwner(std::move(owner));
         m_clock = clock.get();
         m_keys = keys.get();
         m_ax = ax.get();
@@ -80,6 +84,7 @@ protected:
     FakeFrontApp* m_front = nullptr;
     FakeWindowSystem* m_windows = nullptr;
     FakeAccessibility::Field* m_field = nullptr;
+    FakeClipboardOwner* m_owner = nullptr;
 };
 
 struct AppCase {
@@ -264,6 +269,19 @@ TEST_F(FieldIOTest, AnEmptyClipboardStaysEmpty) {
     ASSERT_TRUE(done);
     const QMimeData* now = QGuiApplication::clipboard()->mimeData();
     EXPECT_TRUE(!now || now->formats().isEmpty());
+}
+
+TEST_F(FieldIOTest, AnOwnerThatDoesNotAnswerCountsAsNoFormats) {
+    m_owner->answering = false;
+    PasteQueue queue;
+    std::optional<bool> pasted;
+    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    EXPECT_EQ(clip("text/plain"), "Hello");
+    advance(0.5);
+    ASSERT_TRUE(pasted);
+    EXPECT_TRUE(*pasted);
+    const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!now || now->formats().isEmpty()) << "our text does not stay behind";
 }
 
 TEST_F(FieldIOTest, KeysWaitUntilTheHotKeysModifiersAreUpButNotForever) {
