@@ -191,6 +191,11 @@ TEST_F(FieldIOTest, CaptureCleansAndLeavesATerminalsValueUnread) {
 
     m_front->app.reset();
     EXPECT_FALSE(FieldIO::capture()) << "no front app, no field";
+    m_front->app = app("com.nelu.kivro");
+    m_front->app->pid = QCoreApplication::applicationPid();
+    const auto asked = m_ax->queries.size();
+    EXPECT_FALSE(FieldIO::capture()) << "our own window would have to answer the waiting thread";
+    EXPECT_EQ(m_ax->queries.size(), asked);
 }
 
 TEST_F(FieldIOTest, InsertWritesOrPastesAsTheAppAndTheWriteDecide) {
