@@ -22,9 +22,21 @@ QClipboard* clipboard() {
 }
 } // namespace
 
+namespace {
+PasteQueue*& sharedSlot() {
+    static PasteQueue* instance = nullptr;
+    return instance;
+}
+} // namespace
+
 PasteQueue& PasteQueue::shared() {
-    static PasteQueue* instance = new PasteQueue(qApp);
-    return *instance;
+    if (!sharedSlot())
+        sharedSlot() = new PasteQueue(qApp);
+    return *sharedSlot();
+}
+
+PasteQueue* PasteQueue::existing() {
+    return sharedSlot();
 }
 
 PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
@@ -37,7 +49,21 @@ PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
     }
 }
 
-PasteQueue::~PasteQueue() = default;
+PasteQueue::~PasteQueue() {
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+void PasteQueue::finishNow() {
+    std::deque<Request> waiting;
+    waiting.swap(m_queue);
+    m_step.cancel();
+    if (m_current)
+        restore();
+    for (auto& request : waiting)
+        if (request.done)
+            request.done(false);
+}
 
 bool PasteQueue::safeForTerminal(std::string_view text) {
     return text.find_first_of("\n\r") == std::string_view::npos;

@@ -1,5 +1,6 @@
 #include "Kivro/Shell/AppDelegate.h"
 
+#include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -79,7 +80,13 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 }
 
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
-    return {};
+    std::vector<Step> steps;
+    // A paste cut short by the quit still gives the user's clipboard back.
+    steps.push_back({"pasteQueue", [] {
+                         if (PasteQueue* queue = PasteQueue::existing())
+                             queue->finishNow();
+                     }});
+    return steps;
 }
 
 bool AppDelegate::wantsWelcomeTour(const QStringList& arguments, const Settings& settings) {

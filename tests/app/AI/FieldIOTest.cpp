@@ -323,6 +323,20 @@ TEST_F(FieldIOTest, OverlappingPastesRunInTurnAndTheUsersClipboardComesBack) {
     EXPECT_EQ(clip("text/plain"), "user text") << "the second paste saved the restored clipboard, not ours";
 }
 
+TEST_F(FieldIOTest, AQuitDuringAPasteGivesTheClipboardBackAndDropsTheRest) {
+    PasteQueue queue;
+    std::vector<bool> results;
+    queue.enqueue({"first", false, false, std::nullopt, nullptr, [&](bool p) { results.push_back(p); }});
+    queue.enqueue({"second", false, false, std::nullopt, nullptr, [&](bool p) { results.push_back(p); }});
+    advance(0.1);
+    queue.finishNow();
+    EXPECT_EQ(results, (std::vector<bool>{true, false}));
+    EXPECT_EQ(clip("text/plain"), "user text");
+    EXPECT_FALSE(queue.isBusy());
+    advance(1.0);
+    EXPECT_EQ(m_keys->sent, std::vector<std::string>{"ctrl+v"});
+}
+
 TEST_F(FieldIOTest, ACopyDuringTheWaitWins) {
     PasteQueue queue;
     bool done = false;
