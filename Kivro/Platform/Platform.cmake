@@ -18,7 +18,10 @@ set_property(TARGET KivroAppLib PROPERTY SOURCES ${_kivro_app_sources})
 
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_XCB REQUIRED IMPORTED_TARGET
-        xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm xcb-screensaver)
+        xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm xcb-screensaver xcb-xtest)
+    # Other apps' windows and fields: AT-SPI through libatspi (its GLib comes along).
+    pkg_check_modules(KIVRO_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
+    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_ATSPI)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
 endif()
 

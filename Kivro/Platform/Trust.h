@@ -12,6 +12,9 @@ public:
     // Other apps' windows and text fields can be read and written: the accessibility bus is
     // reachable and accessibility is switched on.
     virtual bool isAccessibilityTrusted() = 0;
+    // Asks for accessibility: switches it on on the accessibility bus, as a screen reader does, so
+    // apps start to show their windows to it. False when the bus is not reachable.
+    virtual bool requestAccessibility() = 0;
     // Keys and the pointer can be watched whichever app is in front: an X11 display with XInput2.
     virtual bool canMonitorInput() = 0;
 };

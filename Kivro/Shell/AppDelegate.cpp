@@ -1,5 +1,6 @@
 #include "Kivro/Shell/AppDelegate.h"
 
+#include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
@@ -95,6 +96,11 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
     std::vector<Step> steps;
     // Waiting hooks hear "no answer" now rather than at their own time-out.
     steps.push_back({"agentHub", [] { AgentHub::shared().stop(); }});
+    // A paste cut short by the quit still gives the user's clipboard back.
+    steps.push_back({"pasteQueue", [] {
+                         if (PasteQueue* queue = PasteQueue::existing())
+                             queue->finishNow();
+                     }});
     return steps;
 }
 

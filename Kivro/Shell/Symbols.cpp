@@ -24,6 +24,7 @@ const QHash<QString, QStringList>& themeNames() {
         {"mic.slash.fill", {"microphone-disabled-symbolic", "microphone-sensitivity-muted-symbolic"}},
         {"bell.fill", {"preferences-system-notifications-symbolic", "alarm-symbolic"}},
         {"exclamationmark.bubble.fill", {"dialog-warning-symbolic", "dialog-warning"}},
+        {"exclamationmark.triangle.fill", {"dialog-warning-symbolic", "dialog-warning"}},
         {"waveform", {"audio-x-generic-symbolic", "audio-x-generic"}},
         {"party.popper.fill", {"starred-symbolic", "starred"}},
         {"face.smiling.inverse", {"face-smile-symbolic", "face-smile"}},

@@ -156,6 +156,9 @@ const std::vector<AliasGroup>& aliasGroups() {
 
         // Other apps the system names
         {"md.obsidian", {"obsidian", "md.obsidian.obsidian", "obsidian_obsidian"}},
+        {"notion.id", {"notion-app", "notion-app-enhanced", "notion-snap", "notion-desktop"}},
+        {"com.figma.Desktop",
+         {"figma-linux", "io.github.figma_linux.figma_linux", "figma-linux_figma-linux"}},
     };
     return groups;
 }

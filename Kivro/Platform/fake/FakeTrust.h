@@ -10,7 +10,14 @@ public:
     bool input = true;
     int inputChecks = 0;
 
+    int accessibilityRequests = 0;
+
     bool isAccessibilityTrusted() override { return accessibility; }
+    bool requestAccessibility() override {
+        ++accessibilityRequests;
+        accessibility = true;
+        return true;
+    }
     bool canMonitorInput() override {
         ++inputChecks;
         return input;

@@ -29,6 +29,18 @@ bool LinuxTrust::isAccessibilityTrusted() {
     return enabled.isValid() && enabled.value().variant().toBool();
 }
 
+bool LinuxTrust::requestAccessibility() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    auto set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties", "Set");
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(true));
+    QDBusMessage answer = bus.call(set, QDBus::Block, kTimeoutMs);
+    return answer.type() == QDBusMessage::ReplyMessage && isAccessibilityTrusted();
+}
+
 bool LinuxTrust::canMonitorInput() {
     X11Connection* x = X11Connection::shared();
     return x && x->hasXInput2();

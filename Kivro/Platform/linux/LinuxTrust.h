@@ -9,6 +9,7 @@ namespace kivro {
 class LinuxTrust final : public Trust {
 public:
     bool isAccessibilityTrusted() override;
+    bool requestAccessibility() override;
     bool canMonitorInput() override;
 };
 

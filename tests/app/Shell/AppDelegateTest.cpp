@@ -76,7 +76,7 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:end"}));
+    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {

@@ -101,7 +101,8 @@ TEST(AppIdentity, DeniedAppsAreDeniedUnderEveryLinuxId) {
 
 TEST(AppIdentity, EveryAliasPointsAtAnAppTheListsName) {
     // A typo in a target would silently drop an app from every list.
-    const std::set<std::string> elsewhere{"md.obsidian"};
+    // Apps only lists outside the capture rules name (paste-first apps of the writing features).
+    const std::set<std::string> elsewhere{"md.obsidian", "notion.id", "com.figma.Desktop"};
     for (const auto& bundle : AppIdentity::knownBundleIdentifiers()) {
         bool listed =
             CaptureRules::messagingApps().contains(bundle) || CaptureRules::browsers().contains(bundle) ||

@@ -3,8 +3,9 @@ if(NOT TARGET PkgConfig::KIVRO_XTEST)
     pkg_check_modules(KIVRO_XTEST REQUIRED IMPORTED_TARGET xcb-xtest xcb-keysyms)
 endif()
 target_link_libraries(${target} PRIVATE PkgConfig::KIVRO_XTEST)
-add_dependencies(${target} kivro-fullscreen-window)
-target_compile_definitions(${target} PRIVATE KIVRO_FULLSCREEN_WINDOW="$<TARGET_FILE:kivro-fullscreen-window>")
+add_dependencies(${target} kivro-fullscreen-window kivro-a11y-fixture)
+target_compile_definitions(${target} PRIVATE KIVRO_FULLSCREEN_WINDOW="$<TARGET_FILE:kivro-fullscreen-window>"
+                                             KIVRO_A11Y_FIXTURE="$<TARGET_FILE:kivro-a11y-fixture>")
 
 # Keys pressed and pointer moves on the shared display reach every client: tests that make them
 # run one at a time (ctest's resource lock "desktop-input"), after their names are known.

@@ -25,3 +25,16 @@ TEST(LinuxTrust, SeesTheSessionsAccessibilityBusAndXInput2) {
     EXPECT_TRUE(trust.isAccessibilityTrusted());
     EXPECT_TRUE(trust.canMonitorInput());
 }
+
+TEST(LinuxTrust, AskingForAccessibilitySwitchesItOnOnTheBus) {
+    auto set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties", "Set");
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(false));
+    ASSERT_EQ(QDBusConnection::sessionBus().call(set, QDBus::Block, 2000).type(), QDBusMessage::ReplyMessage);
+    LinuxTrust trust;
+    EXPECT_FALSE(trust.isAccessibilityTrusted());
+    EXPECT_TRUE(trust.requestAccessibility());
+    EXPECT_TRUE(trust.isAccessibilityTrusted());
+    ASSERT_TRUE(enableAccessibility());
+}

@@ -1,0 +1,168 @@
+#include "Kivro/AI/FieldIO.h"
+
+#include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+
+#include "KivroCore/Memory/AppIdentity.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+namespace kivro {
+
+Q_LOGGING_CATEGORY(lcField, "com.nelu.kivro.field")
+
+namespace {
+constexpr double kCaptureCap = 1.0;
+}
+
+const FieldIO::Set& FieldIO::editableRoles() {
+    static const Set roles{"AXTextArea", "AXTextField", "AXComboBox", "AXSearchField"};
+    return roles;
+}
+
+const FieldIO::Set& FieldIO::terminalApps() {
+    static const Set apps{"com.apple.Terminal",    "com.googlecode.iterm2", "com.mitchellh.ghostty",
+                          "dev.warp.Warp-Stable",  "net.kovidgoyal.kitty",  "org.alacritty",
+                          "com.github.wez.wezterm"};
+    return apps;
+}
+
+const FieldIO::Set& FieldIO::pasteFirstApps() {
+    static const Set apps{"com.google.Chrome",
+                          "com.brave.Browser",
+                          "company.thebrowser.Browser",
+                          "com.microsoft.edgemac",
+                          "org.mozilla.firefox",
+                          "com.operasoftware.Opera",
+                          "com.vivaldi.Vivaldi",
+                          "com.microsoft.VSCode",
+                          "com.todesktop.230313mzl4w4u92",
+                          "com.exafunction.windsurf",
+                          "com.tinyspeck.slackmacgap",
+                          "com.hnc.Discord",
+                          "md.obsidian",
+                          "notion.id",
+                          "com.linear",
+                          "com.apple.mail",
+                          "com.apple.Terminal",
+                          "com.googlecode.iterm2",
+                          "com.mitchellh.ghostty",
+                          "dev.warp.Warp-Stable",
+                          "net.whatsapp.WhatsApp",
+                          "ru.keepcoder.Telegram",
+                          "com.figma.Desktop"};
+    return apps;
+}
+
+bool FieldIO::isTerminal(std::optional<std::string_view> id) {
+    return id && !id->empty() && terminalApps().contains(AppIdentity::canonical(*id));
+}
+
+bool FieldIO::isPasteFirst(std::string_view id) {
+    if (id.empty())
+        return false;
+    const std::string canonical = AppIdentity::canonical(id);
+    // The Linux Telegram is the desktop one; the listed id is the other build of the same app.
+    return pasteFirstApps().contains(canonical) || canonical == "com.tdesktop.Telegram";
+}
+
+bool FieldIO::isElectron(const std::optional<RunningApp>& app) {
+    return app && app->electron;
+}
+
+bool FieldIO::accepts(const Accessibility::FieldRead& read) {
+    if (read.subrole == "AXSecureTextField")
+        return false;
+    return read.valueSettable || editableRoles().contains(read.role) || read.value.has_value();
+}
+
+FieldSnapshot FieldIO::snapshotOf(const Accessibility::FieldRead& read, const RunningApp& app,
+                                  bool terminal) {
+    FieldSnapshot s;
+    s.value = terminal ? std::string() : FieldSnapshot::clean(read.value.value_or(std::string()));
+    s.selection = FieldSnapshot::clean(read.selection);
+    s.appName = app.name;
+    s.bundleID = app.appId;
+    s.windowTitle = read.windowTitle;
+    s.url = read.url;
+    s.nearbyText = terminal ? std::string() : FieldSnapshot::clean(read.nearbyText);
+    return s;
+}
+
+bool FieldIO::writesByPaste(std::string_view bundleID, bool electron) {
+    return isPasteFirst(bundleID) || electron;
+}
+
+bool FieldIO::pastesAfterWrite(Accessibility::WriteResult result) {
+    // A field that changed but shows the text reformatted already holds it: pasting again would
+    // put it in twice.
+    return result == Accessibility::WriteResult::failed || result == Accessibility::WriteResult::unchanged;
+}
+
+std::optional<FieldIO::Target> FieldIO::capture() {
+    auto app = Platform::frontApp().current();
+    if (!app || app->pid <= 0)
+        return std::nullopt;
+    // Our own windows answer the bus on this very thread, which is waiting here.
+    if (app->pid == QCoreApplication::applicationPid())
+        return std::nullopt;
+    const bool terminal = isTerminal(app->appId);
+    auto read = Platform::accessibility().readFocusedField({app->pid, !terminal, kCaptureCap});
+    if (!read || !accepts(*read))
+        return std::nullopt;
+    return Target{read->element, app, snapshotOf(*read, *app, terminal)};
+}
+
+void FieldIO::insert(std::string text, const Target& target, Placement placement,
+                     std::function<void(Outcome)> done) {
+    const std::string bundle = target.app ? target.app->appId : std::string();
+    auto pasteIt = [text, target, placement, bundle, done] {
+        PasteQueue::Request request;
+        request.text = text;
+        request.selectAllFirst = placement == Placement::wholeField;
+        request.terminal = isTerminal(bundle);
+        if (target.app && target.app->window)
+            request.window = target.app->window;
+        request.element = target.element;
+        request.done = [done](bool pasted) {
+            if (done)
+                done(pasted ? Outcome::pasted : Outcome::notPasted);
+        };
+        PasteQueue::shared().enqueue(std::move(request));
+    };
+    if (writesByPaste(bundle, isElectron(target.app)) || !target.element) {
+        pasteIt();
+        return;
+    }
+    Platform::accessibility().write(target.element, text, placement,
+                                    [pasteIt, done](Accessibility::WriteResult result) {
+                                        if (pastesAfterWrite(result)) {
+                                            pasteIt();
+                                        } else if (done) {
+                                            done(Outcome::written);
+                                        }
+                                    });
+}
+
+void FieldIO::paste(std::string text, bool selectAllFirst, std::function<void(Outcome)> done) {
+    PasteQueue::Request request;
+    request.text = std::move(text);
+    request.selectAllFirst = selectAllFirst;
+    auto app = Platform::frontApp().current();
+    request.terminal = app && isTerminal(app->appId);
+    request.done = [done](bool pasted) {
+        if (done)
+            done(pasted ? Outcome::pasted : Outcome::notPasted);
+    };
+    PasteQueue::shared().enqueue(std::move(request));
+}
+
+void FieldIO::showNotPasted() {
+    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
+                             QStringLiteral("Not pasted"), Palette::gold()},
+                            2.5);
+}
+
+} // namespace kivro

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Kivro/Platform/Accessibility.h"
+#include "Kivro/Platform/FrontApp.h"
+
+#include "KivroCore/AI/FieldSnapshot.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace kivro {
+
+// The one place that reads the focused text field of any app and puts text back into it: through
+// the accessibility interface when that is allowed and verifiably works, else by pasting.
+// GUI thread only.
+class FieldIO final {
+public:
+    using Placement = Accessibility::Placement;
+
+    // One captured field, taken when a feature starts and written back to later.
+    struct Target {
+        std::shared_ptr<const AccessibleHandle> element;
+        std::optional<RunningApp> app;
+        FieldSnapshot snapshot;
+    };
+
+    // What became of text meant for a field. Callers show "Not pasted" for notPasted.
+    enum class Outcome { written, pasted, notPasted };
+
+    using Set = std::set<std::string, std::less<>>;
+    // Fields with these roles are accepted even when their value cannot be set.
+    static const Set& editableRoles();
+    // Apps whose value is never read and whose paste is Ctrl+Shift+V.
+    static const Set& terminalApps();
+    // Apps always written by pasting, never through the accessibility interface.
+    static const Set& pasteFirstApps();
+
+    // Whether `id` (a bundle identifier or any Linux id of the app) is a terminal / paste-first app.
+    static bool isTerminal(std::optional<std::string_view> id);
+    static bool isPasteFirst(std::string_view id);
+    static bool isElectron(const std::optional<RunningApp>& app);
+
+    // Whether a read field is one we work on: not a password field, and settable, or of an
+    // editable role, or holding a text value.
+    static bool accepts(const Accessibility::FieldRead& read);
+    // The snapshot of a read field of `app`; `terminal` empties the value and the nearby text.
+    static FieldSnapshot snapshotOf(const Accessibility::FieldRead& read, const RunningApp& app,
+                                    bool terminal);
+
+    // Whether insert() goes straight to pasting, and whether it pastes after a write with `result`.
+    static bool writesByPaste(std::string_view bundleID, bool electron);
+    static bool pastesAfterWrite(Accessibility::WriteResult result);
+
+    // The focused field of the front app now, or nothing (no field, a password field, neither
+    // editable nor text, no accessibility). Blocks for at most 1 s.
+    static std::optional<Target> capture();
+
+    // Puts `text` into the captured field; `done` runs on the GUI thread when the text is in place
+    // (after a paste: after the clipboard came back) or known not to be.
+    static void insert(std::string text, const Target& target, Placement placement,
+                       std::function<void(Outcome)> done);
+    // Pastes into whatever has the keyboard focus, with Ctrl+A first when `selectAllFirst`.
+    static void paste(std::string text, bool selectAllFirst, std::function<void(Outcome)> done);
+
+    // The notch's warning for text that could not be put in: "Not pasted", gold, 2.5 s.
+    static void showNotPasted();
+};
+
+} // namespace kivro

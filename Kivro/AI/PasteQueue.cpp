@@ -1,0 +1,214 @@
+#include "Kivro/AI/PasteQueue.h"
+
+#include "Kivro/Platform/ClipboardOwner.h"
+#include "Kivro/Platform/KeySender.h"
+#include "Kivro/Platform/WindowSystem.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMimeData>
+
+namespace kivro {
+
+Q_LOGGING_CATEGORY(lcPaste, "com.nelu.kivro.paste")
+
+namespace {
+const QString kConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
+const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
+
+QClipboard* clipboard() {
+    return qGuiApp ? QGuiApplication::clipboard() : nullptr;
+}
+} // namespace
+
+namespace {
+PasteQueue*& sharedSlot() {
+    static PasteQueue* instance = nullptr;
+    return instance;
+}
+} // namespace
+
+PasteQueue& PasteQueue::shared() {
+    if (!sharedSlot())
+        sharedSlot() = new PasteQueue(qApp);
+    return *sharedSlot();
+}
+
+PasteQueue* PasteQueue::existing() {
+    return sharedSlot();
+}
+
+PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
+    if (QClipboard* c = clipboard()) {
+        connect(c, &QClipboard::dataChanged, this, [this] {
+            // Someone copied while our text was on offer: their copy wins over the restore.
+            if (m_ours && clipboard()->mimeData() != m_ours)
+                m_foreignCopy = true;
+        });
+    }
+}
+
+PasteQueue::~PasteQueue() {
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+void PasteQueue::finishNow() {
+    std::deque<Request> waiting;
+    waiting.swap(m_queue);
+    m_step.cancel();
+    if (m_current)
+        restore();
+    for (auto& request : waiting)
+        if (request.done)
+            request.done(false);
+}
+
+bool PasteQueue::safeForTerminal(std::string_view text) {
+    return text.find_first_of("\n\r") == std::string_view::npos;
+}
+
+void PasteQueue::enqueue(Request request) {
+    m_queue.push_back(std::move(request));
+    if (!m_current)
+        startNext();
+}
+
+void PasteQueue::startNext() {
+    if (m_current || m_queue.empty())
+        return;
+    m_current = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_pasted = false;
+    if (m_current->terminal && !safeForTerminal(m_current->text)) {
+        qCInfo(lcPaste) << "text with a line break is not pasted into a terminal";
+        finish(false);
+        return;
+    }
+    QClipboard* c = clipboard();
+    if (!c) {
+        finish(false);
+        return;
+    }
+    if (m_current->window)
+        Platform::windowSystem().activate(*m_current->window);
+
+    m_saved.clear();
+    // An owner that does not answer has nothing to give back: its formats count as missing.
+    const bool readable = c->ownsClipboard() || Platform::clipboardOwner().answers(kOwnerWait);
+    if (!readable)
+        qCInfo(lcPaste) << "the clipboard's owner does not answer; its contents cannot be kept";
+    if (const QMimeData* current = readable ? c->mimeData() : nullptr) {
+        for (const QString& format : current->formats()) {
+            // Qt's own stand-ins for images and colours are not clipboard formats of the owner.
+            if (format.startsWith(QLatin1String("application/x-qt-")))
+                continue;
+            QByteArray data = current->data(format);
+            if (!data.isNull())
+                m_saved.emplace_back(format, std::move(data));
+        }
+    }
+
+    auto* offer = new QMimeData;
+    offer->setText(QString::fromStdString(m_current->text));
+    offer->setData(kPasswordHint, QByteArrayLiteral("secret"));
+    offer->setData(kConcealedType, QByteArray(""));
+    m_foreignCopy = false;
+    m_ours = nullptr;
+    c->setMimeData(offer);
+    m_ours = offer;
+    m_step.start(kSettle, [this] { afterSettle(); });
+}
+
+void PasteQueue::afterSettle() {
+    waitForModifiers(0);
+}
+
+void PasteQueue::waitForModifiers(double waited) {
+    // Keys sent while the user still holds Ctrl+Alt of the hot key would make another chord.
+    if (waited < kModifierWait && Platform::keySender().modifiersHeld()) {
+        m_step.start(kModifierPoll, [this, waited] { waitForModifiers(waited + kModifierPoll); });
+        return;
+    }
+    checkFocus(0);
+}
+
+void PasteQueue::checkFocus(double waited) {
+    if (!m_current->element && !m_current->window) {
+        sendKeys();
+        return;
+    }
+    auto retryOrGiveUp = [this, waited] {
+        if (waited + kFocusPoll <= kFocusWait) {
+            m_step.start(kFocusPoll, [this, waited] { checkFocus(waited + kFocusPoll); });
+        } else {
+            qCInfo(lcPaste) << "the captured field lost the focus; not pasted";
+            restore();
+        }
+    };
+    auto byWindow = [this] {
+        const auto active = Platform::windowSystem().activeWindow();
+        return !m_current->window || (active && *active == *m_current->window);
+    };
+    if (!m_current->element) {
+        if (byWindow())
+            sendKeys();
+        else
+            retryOrGiveUp();
+        return;
+    }
+    QPointer<PasteQueue> self(this);
+    Platform::accessibility().focusOf(
+        m_current->element, [self, byWindow, retryOrGiveUp](Accessibility::Focus focus) {
+            if (!self || !self->m_current)
+                return;
+            // Apps that report no focus at all: the captured window being active is enough.
+            const bool ok = focus == Accessibility::Focus::focused ||
+                            (focus == Accessibility::Focus::unknown && byWindow());
+            if (ok)
+                self->sendKeys();
+            else
+                retryOrGiveUp();
+        });
+}
+
+void PasteQueue::sendKeys() {
+    KeySender& keys = Platform::keySender();
+    bool ok = true;
+    if (m_current->selectAllFirst && !m_current->terminal)
+        ok = keys.send(KeySender::control, KeySender::Key::a);
+    if (ok)
+        ok = m_current->terminal ? keys.send(KeySender::control | KeySender::shift, KeySender::Key::v)
+                                 : keys.send(KeySender::control, KeySender::Key::v);
+    m_pasted = ok;
+    m_step.start(kRestoreDelay, [this] { restore(); });
+}
+
+void PasteQueue::restore() {
+    QClipboard* c = clipboard();
+    const bool stillOurs = c && !m_foreignCopy && c->mimeData() == m_ours;
+    m_ours = nullptr;
+    if (stillOurs) {
+        if (m_saved.empty()) {
+            c->clear();
+        } else {
+            auto* back = new QMimeData;
+            for (const auto& [format, data] : m_saved)
+                back->setData(format, data);
+            c->setMimeData(back);
+        }
+    }
+    m_saved.clear();
+    finish(m_pasted);
+}
+
+void PasteQueue::finish(bool pasted) {
+    auto done = std::move(m_current->done);
+    m_current.reset();
+    if (done)
+        done(pasted);
+    startNext();
+}
+
+} // namespace kivro

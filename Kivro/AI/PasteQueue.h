@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Kivro/Platform/Accessibility.h"
+#include "Kivro/Platform/DelayedTask.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QMimeData;
+
+namespace kivro {
+
+// Puts text into another app by pasting: the user's clipboard is saved, the text offered in its
+// place (marked concealed, so clipboard tools leave it out), Ctrl+V pressed through XTest, and the
+// clipboard given back. One queue for every feature: pastes never overlap, and each gives back
+// what it saved. Waits are timers, so the GUI thread keeps serving the clipboard meanwhile.
+class PasteQueue final : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        std::string text;
+        bool selectAllFirst = false;
+        bool terminal = false; // Ctrl+Shift+V; text with a line break is refused
+        // The captured window to bring back first, and the element that must have the focus then.
+        std::optional<std::uint64_t> window;
+        std::shared_ptr<const AccessibleHandle> element;
+        std::function<void(bool pasted)> done;
+    };
+
+    // Seconds between the steps.
+    static constexpr double kSettle = 0.06;       // after the clipboard is set
+    static constexpr double kModifierPoll = 0.02; // while the user still holds the hot key
+    static constexpr double kModifierWait = 1.0;  // at most
+    static constexpr double kFocusPoll = 0.05;    // while the activated window takes the focus
+    static constexpr double kFocusWait = 0.5;     // at most
+    static constexpr double kRestoreDelay = 0.35; // after the key press
+    static constexpr double kOwnerWait = 0.3;     // for the clipboard's owner to answer at all
+
+    static PasteQueue& shared();
+    // The shared queue when something has used it; nothing otherwise.
+    static PasteQueue* existing();
+    explicit PasteQueue(QObject* parent = nullptr);
+    ~PasteQueue() override;
+
+    void enqueue(Request request);
+    // At quit: the paste under way gives the clipboard back now, waiting ones are not pasted.
+    void finishNow();
+    bool isBusy() const { return m_current.has_value(); }
+
+    // Whether text may be pasted into a terminal: a line break could run a command.
+    static bool safeForTerminal(std::string_view text);
+
+private:
+    using Saved = std::vector<std::pair<QString, QByteArray>>;
+
+    void startNext();
+    void afterSettle();
+    void waitForModifiers(double waited);
+    void checkFocus(double waited);
+    void sendKeys();
+    void restore();
+    void finish(bool pasted);
+
+    std::deque<Request> m_queue;
+    std::optional<Request> m_current;
+    Saved m_saved;
+    const QMimeData* m_ours = nullptr;
+    bool m_foreignCopy = false;
+    bool m_pasted = false;
+    DelayedTask m_step;
+};
+
+} // namespace kivro

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "KivroCore/Memory/AccessibilityWalkRules.h"
+#include "KivroCore/Memory/WindowSnapshot.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kivro {
+
+// One element of another app, held to be written to later. Only its backend can use it; it may
+// have gone away by then, which every operation on it survives.
+class AccessibleHandle {
+public:
+    virtual ~AccessibleHandle() = default;
+};
+
+// Reading and writing other apps through the desktop's accessibility interface. Every call is
+// bounded: an app that hangs, dies or answers nonsense gives missing values, never a stall.
+class Accessibility : public QObject {
+    Q_OBJECT
+public:
+    // The focused text field of one process as read now; texts raw (not cleaned).
+    struct FieldRead {
+        std::shared_ptr<const AccessibleHandle> element;
+        std::string role;    // mapped to the "AX..." names
+        std::string subrole; // "AXSecureTextField" for a password field
+        std::optional<std::string> value;
+        bool valueSettable = false;
+        std::string selection;
+        std::string windowTitle;
+        std::optional<std::string> url;
+        std::string nearbyText; // only when asked for
+    };
+
+    struct FieldQuery {
+        std::int64_t pid = 0;
+        bool readValue = true;   // terminals: no value, no nearby text
+        double capSeconds = 1.0; // the whole read gives up after this
+    };
+
+    enum class Placement { wholeField, selectionOrCaret };
+    enum class WriteResult {
+        failed,      // the element refused, vanished or did not answer
+        unchanged,   // the write went through but the value is as before
+        reformatted, // the value changed but does not show the text as given
+        verified,    // the value shows the text
+    };
+    enum class Focus { focused, notFocused, unknown };
+
+    // The six window events of one process that make a window worth reading again.
+    enum class WindowEvent { activate, focus, nameChanged, create, documentLoaded, childrenChanged };
+
+    using QObject::QObject;
+
+    // Whether the bus is reachable; false makes every other call give nothing.
+    virtual bool isAvailable() = 0;
+
+    // The field with the keyboard focus in process `pid`: nothing when there is none, when it is a
+    // password field, or when it neither is editable nor has a text value.
+    virtual std::optional<FieldRead> readFocusedField(const FieldQuery& query) = 0;
+
+    // Writes `text` into the element and checks the value afterwards; `done` runs on the GUI
+    // thread, at the latest after `capSeconds`.
+    virtual void write(std::shared_ptr<const AccessibleHandle> element, std::string text, Placement placement,
+                       std::function<void(WriteResult)> done, double capSeconds = 1.0) = 0;
+
+    // Whether the element still has the keyboard focus; `done` runs on the GUI thread.
+    virtual void focusOf(std::shared_ptr<const AccessibleHandle> element, std::function<void(Focus)> done,
+                         double capSeconds = 0.5) = 0;
+
+    // Reads the focused, else the first showing, else the first window of process `pid`; nothing
+    // when it has none. Blocks the calling thread (any thread) for at most the budget plus 1 s.
+    virtual std::optional<WindowSnapshot> focusedWindow(std::int64_t pid,
+                                                        const AccessibilityWalkRules::Options& options) = 0;
+
+    // Reports the window events of process `pid` through windowEvent() until unwatched. One process
+    // is watched at a time; watching another replaces it, pid 0 stops.
+    virtual void watchWindowEvents(std::int64_t pid) = 0;
+
+signals:
+    void windowEvent(qint64 pid, kivro::Accessibility::WindowEvent event);
+};
+
+namespace Platform {
+Accessibility& accessibility();
+void setAccessibility(std::unique_ptr<Accessibility> accessibility);
+} // namespace Platform
+
+} // namespace kivro

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Kivro/Platform/FrontApp.h"
+
+#include <xcb/xcb.h>
+
+#include <mutex>
+#include <string>
+
+namespace kivro {
+
+// The active window from EWMH (_NET_ACTIVE_WINDOW, _NET_WM_PID, WM_CLASS, the toolkits' desktop-file
+// hints), the program from /proc, the name from its desktop entry. Its own X connection makes it
+// safe to ask from any thread; activation follows the window system's signal.
+class X11FrontApp final : public FrontApp {
+    Q_OBJECT
+public:
+    X11FrontApp();
+    ~X11FrontApp() override;
+
+    std::optional<RunningApp> current() override;
+
+    // The Name of a desktop entry `<id>.desktop` in the XDG application folders; empty when none.
+    static std::string desktopEntryName(const std::string& id);
+    // Whether the program at `executable` is an Electron app: resources/app.asar beside it.
+    static bool isElectronExecutable(const std::string& executable);
+
+private:
+    std::string textProperty(xcb_window_t window, const char* name);
+    xcb_atom_t atom(const char* name);
+
+    std::mutex m_mutex;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+// org.freedesktop.ScreenSaver or org.gnome.ScreenSaver on the session bus, else the logind
+// session's LockedHint.
+class DBusScreenLock final : public ScreenLock {
+public:
+    bool isLocked() override;
+};
+
+} // namespace kivro

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivro {
+
+// What Kivro reads of an app's desktop entry file (freedesktop.org Desktop Entry format).
+struct DesktopEntry {
+    // The unlocalised Name of the [Desktop Entry] group; nothing when the file has none. Other
+    // groups (actions) and malformed lines are ignored; a name is cut at 256 bytes.
+    static std::optional<std::string> name(std::string_view contents);
+};
+
+} // namespace kivro

@@ -1,0 +1,36 @@
+#include "KivroCore/Support/DesktopEntry.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+using namespace kivro;
+
+// The fuzz corpus doubles as the table: every file reads without harm, with the expected name.
+TEST(DesktopEntry, ReadsTheEntrysNameFromEveryCorpusFile) {
+    const std::map<std::string, std::optional<std::string>> expected{
+        {"plain.desktop", "Notes"},           {"action-first.desktop", "Spaced Notes"},
+        {"empty-name.desktop", std::nullopt}, {"binary.desktop", std::nullopt},
+        {"no-group.desktop", std::nullopt},
+    };
+    int read = 0;
+    for (const auto& file :
+         std::filesystem::directory_iterator(test::sourceDir() / "tests/fuzz/corpus/DesktopEntry")) {
+        const std::string contents = test::readFile(file.path());
+        const auto name = DesktopEntry::name(contents);
+        if (auto it = expected.find(file.path().filename().string()); it != expected.end()) {
+            EXPECT_EQ(name, it->second) << file.path();
+        }
+        ++read;
+    }
+    EXPECT_GE(read, static_cast<int>(expected.size()));
+}
+
+TEST(DesktopEntry, ALongNameIsCut) {
+    const auto name = DesktopEntry::name("[Desktop Entry]\nName=" + std::string(1000, 'x'));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->size(), 256u);
+}

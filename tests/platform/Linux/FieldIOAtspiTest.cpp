@@ -1,0 +1,303 @@
+#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Platform/Accessibility.h"
+#include "Kivro/Platform/FrontApp.h"
+
+#include "TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+using namespace kivro;
+
+namespace {
+
+// The fixture app in front, with its fields dumped to a file on every change.
+class FixtureApp {
+public:
+    explicit FixtureApp(QStringList arguments) {
+        m_dump = QString::fromStdString((test::makeTempDir("fixture") / "fields.json").string());
+        arguments << "--dump" << m_dump;
+        m_process.setProgram(KIVRO_A11Y_FIXTURE);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_process.waitForStarted(5000);
+    }
+    ~FixtureApp() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+    // Waits until its window is active and its field is on the accessibility bus.
+    bool waitInFront() {
+        const bool front = QTest::qWaitFor(
+            [this] {
+                auto app = Platform::frontApp().current();
+                return app && app->pid == pid() && QFile::exists(m_dump);
+            },
+            10000);
+        // The bridge registers the app a moment after the window maps.
+        return front &&
+               QTest::qWaitFor(
+                   [this] { return Platform::accessibility().focusedWindow(pid(), {}).has_value(); }, 10000);
+    }
+
+    QJsonObject fields() const {
+        QFile file(m_dump);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    QString field(const QString& name) const { return fields().value(name).toString(); }
+
+private:
+    QProcess m_process;
+    QString m_dump;
+};
+
+std::optional<FieldIO::Outcome> run(const std::function<void(std::function<void(FieldIO::Outcome)>)>& start) {
+    std::optional<FieldIO::Outcome> outcome;
+    start([&](FieldIO::Outcome o) { outcome = o; });
+    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 10000);
+    return outcome;
+}
+
+} // namespace
+
+TEST(FieldIOAtspi, ReadsTheFocusedFieldCleanedWithItsSurroundings) {
+    ASSERT_TRUE(Platform::accessibility().isAvailable());
+    FixtureApp fixture({"--focus", "field", "--fill", "field=Hello  "});
+    ASSERT_TRUE(fixture.waitInFront());
+
+    auto target = FieldIO::capture();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->snapshot.value, "Hello");
+    EXPECT_EQ(target->snapshot.selection, "");
+    EXPECT_EQ(target->snapshot.windowTitle, "Fixture Window");
+    EXPECT_EQ(target->snapshot.bundleID, "kivro-a11y-fixture");
+    EXPECT_FALSE(target->snapshot.url);
+    EXPECT_NE(target->snapshot.nearbyText.find("Nearby label one"), std::string::npos)
+        << target->snapshot.nearbyText;
+    EXPECT_EQ(target->snapshot.nearbyText.find("Toolbar Action"), std::string::npos)
+        << target->snapshot.nearbyText;
+}
+
+TEST(FieldIOAtspi, APasswordFieldIsNeverCaptured) {
+    FixtureApp fixture({"--focus", "password", "--fill", "password=hunter2"});
+    ASSERT_TRUE(fixture.waitInFront());
+    EXPECT_FALSE(FieldIO::capture());
+}
+
+TEST(FieldIOAtspi, ATerminalKeepsNeitherValueNorNearbyText) {
+    FixtureApp fixture({"--focus", "field", "--fill", "field=ls -la", "--wm-class", "xterm"});
+    ASSERT_TRUE(fixture.waitInFront());
+    auto target = FieldIO::capture();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->snapshot.bundleID, "com.apple.Terminal");
+    EXPECT_EQ(target->snapshot.value, "");
+    EXPECT_EQ(target->snapshot.nearbyText, "");
+    EXPECT_EQ(target->snapshot.windowTitle, "Fixture Window");
+}
+
+TEST(FieldIOAtspi, WritesBothPlacementsThroughTheAccessibilityBus) {
+    FixtureApp fixture({"--focus", "field", "--fill", "field=Hello world"});
+    ASSERT_TRUE(fixture.waitInFront());
+    auto target = FieldIO::capture();
+    ASSERT_TRUE(target);
+
+    EXPECT_EQ(run([&](auto done) {
+                  FieldIO::insert(" and more ✓", *target, FieldIO::Placement::selectionOrCaret, done);
+              }),
+              FieldIO::Outcome::written);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Hello world and more ✓"; }, 3000))
+        << fixture.field("field").toStdString();
+
+    EXPECT_EQ(run([&](auto done) {
+                  FieldIO::insert("Replaced — é", *target, FieldIO::Placement::wholeField, done);
+              }),
+              FieldIO::Outcome::written);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Replaced — é"; }, 3000))
+        << fixture.field("field").toStdString();
+    EXPECT_EQ(fixture.fields().value("chord").toString(), "") << "nothing was pasted";
+}
+
+TEST(FieldIOAtspi, AReformattingFieldGetsTheTextOnce) {
+    FixtureApp fixture({"--focus", "field", "--reformat"});
+    ASSERT_TRUE(fixture.waitInFront());
+    auto target = FieldIO::capture();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(
+        run([&](auto done) { FieldIO::insert("shout", *target, FieldIO::Placement::wholeField, done); }),
+        FieldIO::Outcome::written);
+    QTest::qWait(600);
+    EXPECT_EQ(fixture.field("field"), "SHOUT");
+    EXPECT_EQ(fixture.fields().value("chord").toString(), "");
+}
+
+TEST(FieldIOAtspi, ABrowserIsWrittenByARealPaste) {
+    FixtureApp fixture({"--focus", "field", "--fill", "field=old text", "--wm-class", "firefox"});
+    ASSERT_TRUE(fixture.waitInFront());
+    auto target = FieldIO::capture();
+    ASSERT_TRUE(target);
+    ASSERT_EQ(target->snapshot.bundleID, "org.mozilla.firefox");
+    EXPECT_EQ(run([&](auto done) {
+                  FieldIO::insert("Pasted text", *target, FieldIO::Placement::wholeField, done);
+              }),
+              FieldIO::Outcome::pasted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Pasted text"; }, 3000))
+        << fixture.field("field").toStdString();
+    EXPECT_EQ(fixture.fields().value("chord").toString(), "ctrl+v");
+}
+
+TEST(FieldIOAtspi, ATerminalIsPastedWithCtrlShiftVAndNeverGetsALineBreak) {
+    FixtureApp fixture({"--focus", "field", "--fill", "field=echo ", "--wm-class", "xterm"});
+    ASSERT_TRUE(fixture.waitInFront());
+    auto target = FieldIO::capture();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(
+        run([&](auto done) { FieldIO::insert("hi", *target, FieldIO::Placement::selectionOrCaret, done); }),
+        FieldIO::Outcome::pasted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "echo hi"; }, 3000))
+        << fixture.field("field").toStdString();
+    EXPECT_EQ(fixture.fields().value("chord").toString(), "ctrl+shift+v");
+
+    EXPECT_EQ(run([&](auto done) {
+                  FieldIO::insert("rm -rf x\nmore", *target, FieldIO::Placement::selectionOrCaret, done);
+              }),
+              FieldIO::Outcome::notPasted);
+    EXPECT_EQ(fixture.field("field"), "echo hi");
+}
+
+TEST(FieldIOAtspi, TheUsersClipboardComesBackByteForByte) {
+    const auto dir = test::makeTempDir("clip");
+    FixtureApp fixture({"--focus", "field", "--offer-clipboard", QString::fromStdString(dir.string())});
+    ASSERT_TRUE(fixture.waitInFront());
+    auto xclip = [](const QString& type) {
+        QProcess p;
+        p.start("xclip", {"-o", "-selection", "clipboard", "-t", type});
+        (void)QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 5000);
+        return p.readAllStandardOutput();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xclip("TARGETS").contains("image/png"); }, 5000));
+
+    EXPECT_EQ(run([&](auto done) { FieldIO::paste("Dictated", false, done); }), FieldIO::Outcome::pasted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Dictated"; }, 3000));
+
+    EXPECT_EQ(xclip("image/png").toStdString(), test::readFile(dir / "image.png"));
+    EXPECT_EQ(xclip("text/html").toStdString(), test::readFile(dir / "page.html"));
+    EXPECT_EQ(xclip("UTF8_STRING").toStdString(), test::readFile(dir / "text.txt"));
+    EXPECT_FALSE(xclip("TARGETS").contains("x-kde-passwordManagerHint"));
+}
+
+TEST(FieldIOAtspi, AHungAppGivesNoFieldWithinOneAndAHalfSeconds) {
+    FixtureApp fixture({"--focus", "field", "--fill", "field=frozen", "--hang-after", "1500"});
+    ASSERT_TRUE(fixture.waitInFront());
+    QTest::qWait(2000);
+    QElapsedTimer timer;
+    timer.start();
+    auto target = FieldIO::capture();
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_FALSE(target);
+}
+
+TEST(FieldIOAtspi, AHungClipboardOwnerDoesNotStallThePaste) {
+    const auto dir = test::makeTempDir("clip");
+    FixtureApp fixture({"--focus", "field", "--offer-clipboard", QString::fromStdString(dir.string()),
+                        "--hang-after", "1500"});
+    ASSERT_TRUE(fixture.waitInFront());
+    QTest::qWait(2000);
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<FieldIO::Outcome> outcome;
+    FieldIO::paste("into a hung app", false, [&](FieldIO::Outcome o) { outcome = o; });
+    EXPECT_LT(timer.elapsed(), 1000) << "starting the paste read no format of the hung owner";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
+TEST(FieldIOAtspi, TheWindowReadsAsASnapshotWithMappedRolesAndWidthFractions) {
+    FixtureApp fixture({"--focus", "field", "--fill", "field=Draft", "--fill", "password=secret"});
+    ASSERT_TRUE(fixture.waitInFront());
+    AccessibilityWalkRules::Options options;
+    options.withGeometry = true;
+    const auto start = std::chrono::steady_clock::now();
+    auto snapshot = Platform::accessibility().focusedWindow(fixture.pid(), options);
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("walkSeconds", std::to_string(took));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->title, "Fixture Window");
+    EXPECT_FALSE(snapshot->truncated) << "read in " << took << " s";
+
+    auto find = [&](const std::string& text) -> const AXNode* {
+        for (const auto& n : snapshot->nodes)
+            if (n.text == text)
+                return &n;
+        return nullptr;
+    };
+    const AXNode* half = find("Half label");
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->role, "AXStaticText");
+    ASSERT_TRUE(half->x && half->width);
+    EXPECT_NEAR(*half->x, 0.5, 0.02);
+    EXPECT_NEAR(*half->width, 0.5, 0.02);
+    const AXNode* draft = find("Draft");
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->role, "AXTextField");
+    EXPECT_FALSE(find("secret"));
+    EXPECT_FALSE(find("Toolbar Action"));
+    std::cout << "walk of the fixture window: " << snapshot->nodes.size() << " nodes in " << took << " s\n";
+}
+
+TEST(FieldIOAtspi, FocusEventsReachTheAccessibilityThread) {
+    FixtureApp fixture({"--focus", "field", "--fill", "search=needle", "--focus-after", "search,1500"});
+    ASSERT_TRUE(fixture.waitInFront());
+    QSignalSpy events(&Platform::accessibility(), &Accessibility::windowEvent);
+    Platform::accessibility().watchWindowEvents(fixture.pid());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& e : events)
+                if (e.at(1).value<Accessibility::WindowEvent>() == Accessibility::WindowEvent::focus)
+                    return true;
+            return false;
+        },
+        5000));
+    EXPECT_EQ(events.first().at(0).toLongLong(), fixture.pid());
+    // The focus the thread heard of is the field it reads.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            auto target = FieldIO::capture();
+            return target && target->snapshot.value == "needle";
+        },
+        3000));
+    Platform::accessibility().watchWindowEvents(0);
+}
+
+TEST(FieldIOAtspi, TheFrontAppHasItsIdPidAndDesktopEntryName) {
+    const auto apps = std::filesystem::path(qgetenv("XDG_DATA_HOME").toStdString()) / "applications";
+    std::filesystem::create_directories(apps);
+    test::writeFile(apps / "kivro-a11y-fixture.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Fixture Notes\nExec=true\n");
+    FixtureApp fixture({"--focus", "field"});
+    ASSERT_TRUE(fixture.waitInFront());
+    auto app = Platform::frontApp().current();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->pid, fixture.pid());
+    EXPECT_EQ(app->appId, "kivro-a11y-fixture");
+    EXPECT_EQ(app->executable, KIVRO_A11Y_FIXTURE);
+    EXPECT_FALSE(app->electron);
+    EXPECT_NE(app->window, 0u);
+    // The test env's data home.
+    EXPECT_EQ(app->name, "Fixture Notes") << "XDG_DATA_HOME=" << qgetenv("XDG_DATA_HOME").toStdString();
+}
