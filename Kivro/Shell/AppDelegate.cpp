@@ -1,5 +1,6 @@
 #include "Kivro/Shell/AppDelegate.h"
 
+#include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -63,6 +64,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });
                      }});
     steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
+    steps.push_back({"reminderStore", [] { ReminderStore::shared().start(); }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {
                              if (const auto& run = AppActions::shared().runWriteAction)

@@ -7,8 +7,8 @@
 
 namespace kivro {
 
-using Clock = std::chrono::system_clock;
-using TimePoint = std::chrono::time_point<Clock, std::chrono::duration<double>>;
+// Wall-clock moments. (The app's monotonic timer source is the Platform `Clock`.)
+using TimePoint = std::chrono::time_point<std::chrono::system_clock, std::chrono::duration<double>>;
 
 namespace dates {
 
