@@ -28,7 +28,7 @@ void notify(QDBusConnection bus, const QString& summary, const QString& body) {
 } // namespace
 
 void FreedesktopNotifications::post(const QString& summary, const QString& body) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = m_bus;
     if (!bus.isConnected()) {
         qCInfo(lcNotifications) << "no session bus; notification not shown";
         return;

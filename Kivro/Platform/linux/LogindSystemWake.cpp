@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(lcWake, "com.nelu.kivro.wake")
 bool LogindSystemWake::start() {
     if (m_started)
         return true;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection& bus = m_bus;
     m_started =
         bus.isConnected() &&
         bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
