@@ -7,12 +7,10 @@
 #include "Kivro/Platform/linux/LogindSystemWake.h"
 #include "Kivro/Shell/HUDModel.h"
 
+#include "DBusMock.h"
 #include "TestEnv.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,69 +18,6 @@
 using namespace kivro;
 
 namespace {
-
-const char* kPython = "/usr/bin/python3";
-
-// A dbus-daemon of the test's own, stopped with the test.
-class PrivateBus final {
-public:
-    explicit PrivateBus(const QString& name) : m_name(name) {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(m_name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(3000);
-    }
-    const QString& address() const { return m_address; }
-    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_address, m_name); }
-
-private:
-    QString m_name;
-    QProcess m_daemon;
-    QString m_address;
-};
-
-// A dbusmock template serving `busName` on `bus`, with its method calls written to a log.
-class Mock final {
-public:
-    Mock(const PrivateBus& bus, const QString& tmpl, const QString& busName, bool systemBus) {
-        m_log = QString::fromStdString((test::makeTempDir("mock") / "calls.log").string());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(systemBus ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS", bus.address());
-        m_process.setProcessEnvironment(env);
-        QStringList args{"-m", "dbusmock"};
-        if (systemBus)
-            args << "--system";
-        args << "--template" << tmpl << "-l" << m_log;
-        m_process.start(kPython, args);
-        QDBusConnection connection = bus.connection();
-        for (int i = 0; i < 100 && !connection.interface()->isServiceRegistered(busName); ++i)
-            QTest::qWait(50);
-        m_ready = connection.interface()->isServiceRegistered(busName);
-    }
-    ~Mock() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    bool ready() const { return m_ready; }
-    QString calls() const {
-        QFile file(m_log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QProcess m_process;
-    QString m_log;
-    bool m_ready = false;
-};
-
-bool haveDbusmock() {
-    return QProcess::execute(kPython, {"-c", "import dbusmock"}) == 0;
-}
 
 void emitPrepareForSleep(const QDBusConnection& bus, bool sleeping) {
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
@@ -96,7 +31,7 @@ void emitPrepareForSleep(const QDBusConnection& bus, bool sleeping) {
 class ReminderPeers : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveDbusmock())
+        if (!test::haveDbusmock())
             GTEST_SKIP() << "python3-dbusmock is not installed";
         Platform::setClock(std::make_unique<FakeClock>());
     }
@@ -105,9 +40,9 @@ protected:
 } // namespace
 
 TEST_F(ReminderPeers, TheNotificationDaemonGetsTheReminderEscapedForMarkup) {
-    PrivateBus session("kivro-test-session");
+    test::PrivateBus session("kivro-test-session");
     ASSERT_FALSE(session.address().isEmpty());
-    Mock daemon(session, "notification_daemon", "org.freedesktop.Notifications", false);
+    test::Mock daemon(session, "notification_daemon", "org.freedesktop.Notifications", false);
     ASSERT_TRUE(daemon.ready());
     FreedesktopNotifications notifications(session.connection());
     notifications.post("Reminder", "Pay <Tom> & Jo");
@@ -119,17 +54,17 @@ TEST_F(ReminderPeers, TheNotificationDaemonGetsTheReminderEscapedForMarkup) {
 }
 
 TEST_F(ReminderPeers, NoNotificationDaemonIsNoFailure) {
-    PrivateBus session("kivro-test-empty");
+    test::PrivateBus session("kivro-test-empty");
     FreedesktopNotifications notifications(session.connection());
     notifications.post("Reminder", "Nobody listens");
     QTest::qWait(200);
 }
 
 TEST_F(ReminderPeers, AReminderMissedInSleepFiresOnceOnLogindsWake) {
-    PrivateBus session("kivro-test-session-2");
-    PrivateBus system("kivro-test-system");
-    Mock daemon(session, "notification_daemon", "org.freedesktop.Notifications", false);
-    Mock logind(system, "logind", "org.freedesktop.login1", true);
+    test::PrivateBus session("kivro-test-session-2");
+    test::PrivateBus system("kivro-test-system");
+    test::Mock daemon(session, "notification_daemon", "org.freedesktop.Notifications", false);
+    test::Mock logind(system, "logind", "org.freedesktop.login1", true);
     ASSERT_TRUE(daemon.ready());
     ASSERT_TRUE(logind.ready());
 
