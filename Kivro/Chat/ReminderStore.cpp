@@ -87,6 +87,12 @@ void ReminderStore::cancel(const std::string& id) {
 
 void ReminderStore::load() {
     auto bytes = files::readFile(m_env.file);
+    std::error_code ec;
+    if (!bytes && std::filesystem::exists(m_env.file, ec)) {
+        // A file there that cannot be read would be replaced by the next save: move it aside whole.
+        std::filesystem::rename(m_env.file, m_env.file.string() + ".corrupt", ec);
+        qCWarning(lcReminders).noquote() << "reminders file unreadable; moved aside" << (ec ? "failed" : "");
+    }
     if (!bytes)
         return;
     ReminderList list = ReminderList::decode(*bytes);

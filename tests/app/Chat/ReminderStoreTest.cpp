@@ -179,6 +179,21 @@ TEST_F(ReminderStoreTest, OneBadElementKeepsTheRestAndACopyOfTheFile) {
     EXPECT_EQ(saved.reminders.size(), 2u);
 }
 
+TEST_F(ReminderStoreTest, AnUnreadableFileIsMovedAsideNotReplaced) {
+    files::createDirectories(file.parent_path());
+    const std::string bytes = "[" + reminder("Keep me", now() + Seconds(60)).toJson().dump() + "]";
+    test::writeFile(file, bytes);
+    ::chmod(file.c_str(), 0);
+    if (files::readFile(file))
+        GTEST_SKIP() << "running as a user who reads every file";
+    auto store = makeStore();
+    store->start();
+    store->add(reminder("New", now() + Seconds(60)));
+    ::chmod((file.string() + ".corrupt").c_str(), 0600);
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt"), bytes);
+    EXPECT_EQ(onDisk().reminders.size(), 1u);
+}
+
 TEST_F(ReminderStoreTest, TheFileIsPrivateAndSurvivesARestart) {
     const mode_t saved = ::umask(022);
     auto store = makeStore();

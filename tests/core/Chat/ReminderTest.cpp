@@ -45,6 +45,8 @@ TEST(Reminder, NextOccurrenceDropsSecondsAndSkipsDaysTheRuleRefuses) {
         // 01:30 happens twice on 25 October: the first one, still in BST.
         {"autumn repeat", repeating(at(2026, 10, 23, 1, 30), Repeat::daily()), at(2026, 10, 24, 12),
          utc("2026-10-25T00:30:00Z")},
+        {"unplaceable due counts as nine", repeating(dates::fromReferenceSeconds(1e300), Repeat::daily()),
+         at(2026, 9, 16, 10), at(2026, 9, 17, 9)},
         {"one-shot", Reminder(kId, "x", at(2026, 9, 16, 9)), at(2026, 9, 16, 10), std::nullopt},
         {"weekday no rule allows", repeating(at(2026, 9, 16, 9), Repeat::weekly(9)), at(2026, 9, 16, 10),
          std::nullopt},
