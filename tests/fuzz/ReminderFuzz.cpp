@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Calendar london("Europe/London");
     static const TimePoint now = *london.date(2026, 9, 16, 15, 30);
     if (auto result = ReminderParser::parse(bytes, now, london); result && result->reminder) {
-        std::string json = result->reminder->toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        std::string json =
+            result->reminder->toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
         if (ReminderList::decode("[" + json + "]").reminders.size() != 1)
             std::abort();
     }
