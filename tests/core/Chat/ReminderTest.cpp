@@ -181,3 +181,16 @@ TEST(Reminder, DueLabelInTheUsersLocale) {
     EXPECT_EQ(reminderDueLabel(Reminder(kId, "x", at(2026, 9, 16, 17)), now, london, "de_DE"),
               "Today at 17:00");
 }
+
+TEST(Reminder, NewIdsAreUpperCaseVersionFourUUIDs) {
+    std::string a = Reminder::newID();
+    std::string b = Reminder::newID();
+    EXPECT_NE(a, b);
+    for (const std::string& id : {a, b}) {
+        ASSERT_EQ(id.size(), 36u);
+        EXPECT_EQ(id[14], '4') << id;
+        EXPECT_NE(std::string("89AB").find(id[19]), std::string::npos) << id;
+        EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF-"), std::string::npos) << id;
+        EXPECT_EQ(Reminder::fromJson(Reminder(id, "x", TimePoint{}).toJson()).id, id);
+    }
+}
