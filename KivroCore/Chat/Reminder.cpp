@@ -175,7 +175,7 @@ Reminder::Repeat Reminder::Repeat::fromJson(const Json& json) {
 std::string Reminder::newID() {
     // The system random source needs no set-up of its own; sodium_init only makes it ready early.
     static std::once_flag once;
-    std::call_once(once, [] { (void)sodium_init(); });
+    std::call_once(once, [] { [[maybe_unused]] int ready = sodium_init(); });
     std::array<unsigned char, 16> bytes;
     randombytes_buf(bytes.data(), bytes.size());
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
