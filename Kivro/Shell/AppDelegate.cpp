@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
@@ -77,6 +78,12 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });
                      }});
     steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
+    steps.push_back({"reminderStore", [] {
+                         ReminderStore& store = ReminderStore::shared();
+                         QObject::connect(&store, &ReminderStore::petAlert, &PetModel::shared(),
+                                          [] { PetModel::shared().send(MascotSignal::alert()); });
+                         store.start();
+                     }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {
                              if (const auto& run = AppActions::shared().runWriteAction)

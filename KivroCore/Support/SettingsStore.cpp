@@ -17,11 +17,23 @@ constexpr const char* kDataTag = "$data";
 bool isData(const SettingsStore::Json& value) {
     return value.is_object() && value.size() == 1 && value.contains(kDataTag) && value[kDataTag].is_string();
 }
+
+// Dates likewise: one member holding seconds since 2001, the app's JSON date encoding.
+constexpr const char* kDateTag = "$date";
+
+bool isDate(const SettingsStore::Json& value) {
+    return value.is_object() && value.size() == 1 && value.contains(kDateTag) &&
+           value[kDateTag].is_number() && std::isfinite(value[kDateTag].get<double>());
+}
 } // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) { load(); }
+SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) {
+    load();
+}
 
-std::filesystem::path SettingsStore::defaultFile() { return paths::configFolder() / "settings.json"; }
+std::filesystem::path SettingsStore::defaultFile() {
+    return paths::configFolder() / "settings.json";
+}
 
 void SettingsStore::load() {
     std::error_code ec;
@@ -112,6 +124,13 @@ std::optional<std::string> SettingsStore::dataValue(std::string_view key) const 
     return text::base64Decode((*v)[kDataTag].get<std::string>());
 }
 
+std::optional<TimePoint> SettingsStore::dateValue(std::string_view key) const {
+    auto v = raw(key);
+    if (!v || !isDate(*v))
+        return std::nullopt;
+    return dates::fromReferenceSeconds((*v)[kDateTag].get<double>());
+}
+
 std::optional<SettingsStore::Json> SettingsStore::listValue(std::string_view key) const {
     auto v = raw(key);
     return v && v->is_array() ? v : std::nullopt;
@@ -119,7 +138,7 @@ std::optional<SettingsStore::Json> SettingsStore::listValue(std::string_view key
 
 std::optional<SettingsStore::Json> SettingsStore::dictionaryValue(std::string_view key) const {
     auto v = raw(key);
-    return v && v->is_object() && !isData(*v) ? v : std::nullopt;
+    return v && v->is_object() && !isData(*v) && !isDate(*v) ? v : std::nullopt;
 }
 
 void SettingsStore::put(std::string_view key, Json value) {
@@ -128,8 +147,12 @@ void SettingsStore::put(std::string_view key, Json value) {
     save();
 }
 
-void SettingsStore::setBool(std::string_view key, bool value) { put(key, value); }
-void SettingsStore::setInt(std::string_view key, std::int64_t value) { put(key, value); }
+void SettingsStore::setBool(std::string_view key, bool value) {
+    put(key, value);
+}
+void SettingsStore::setInt(std::string_view key, std::int64_t value) {
+    put(key, value);
+}
 
 void SettingsStore::setDouble(std::string_view key, double value) {
     // JSON has no NaN or infinity; such a value would make the whole file unreadable.
@@ -140,10 +163,21 @@ void SettingsStore::setDouble(std::string_view key, double value) {
     put(key, Json(value));
 }
 
-void SettingsStore::setString(std::string_view key, std::string_view value) { put(key, std::string(value)); }
+void SettingsStore::setString(std::string_view key, std::string_view value) {
+    put(key, std::string(value));
+}
 
 void SettingsStore::setData(std::string_view key, std::string_view bytes) {
     put(key, Json{{kDataTag, text::base64Encode(bytes)}});
+}
+
+void SettingsStore::setDate(std::string_view key, TimePoint value) {
+    double seconds = dates::referenceSeconds(value);
+    if (!std::isfinite(seconds)) {
+        log::warning("settings", "ignored a non-finite date for " + std::string(key));
+        return;
+    }
+    put(key, Json{{kDateTag, seconds}});
 }
 
 void SettingsStore::setList(std::string_view key, Json list) {

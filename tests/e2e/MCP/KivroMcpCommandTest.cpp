@@ -1,6 +1,7 @@
 // The built kivro-mcp, run as an AI app runs it: a child process under the test's private home,
 // spoken to in JSON-RPC lines on its standard input and output.
 #include "AppListener.h"
+#include "KivroCore/Chat/Reminder.h"
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
@@ -271,6 +272,9 @@ TEST(KivroMcp, LiveToolsReachTheAppOverTheAgentSocket) {
         if (line.find("mark_todo_done") != std::string::npos)
             return R"({"title":"Send the signed invoice to Odile"})"
                    "\n";
+        if (line.find("add_reminder") != std::string::npos)
+            return R"({"ok":true})"
+                   "\n";
         return R"({"items":[{"kind":"text","text":"copied words","date":1789390800,"pinned":true}]})"
                "\n";
     });
@@ -280,9 +284,17 @@ TEST(KivroMcp, LiveToolsReachTheAppOverTheAgentSocket) {
     auto clip = text(mcp.call(2, "get_clipboard", {{"limit", 3}}));
     EXPECT_TRUE(clip.starts_with("1 clipboard item, newest first:\n\n1. text \u00B7 ")) << clip;
     EXPECT_NE(clip.find(" \u00B7 pinned\n   copied words\n"), std::string::npos);
+    auto reminder = text(mcp.call(3, "add_reminder", {{"text", "call Yuki at 3pm"}}));
+    EXPECT_TRUE(reminder.starts_with("Reminder set for ")) << reminder;
+    EXPECT_TRUE(reminder.ends_with(" 3:00 PM: Call Yuki")) << reminder;
     auto requests = app.requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(Json::parse(requests[1].substr(4)), (Json{{"tool", "get_clipboard"}, {"limit", 3}}));
+    // The app reads the reminder with the reminders file's own decoder.
+    Reminder sent = Reminder::fromJson(Json::parse(requests[2].substr(4)).at("reminder"));
+    EXPECT_EQ(sent.text, "Call Yuki");
+    EXPECT_EQ(Calendar::current().format(sent.due, "HH:mm:ss"), "15:00:00");
+    EXPECT_GT(sent.due, dates::now());
 }
 
 TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
