@@ -119,8 +119,9 @@ TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
     EXPECT_EQ(exits, std::vector<int>{0});
 
     // Quitting afterwards does not run them again.
+    const auto ranOnce = steps.count();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(steps.count(), 3);
+    EXPECT_EQ(steps.count(), ranOnce);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppDelegate, AppDelegateSignal,
