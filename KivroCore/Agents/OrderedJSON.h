@@ -39,8 +39,11 @@ public:
     OrderedJSON& operator=(OrderedJSON&&) noexcept;
     ~OrderedJSON();
 
-    static OrderedJSON object(Members members = {});
-    static OrderedJSON array(Elements elements = {});
+    // No default arguments here: Member is still incomplete, which clang refuses.
+    static OrderedJSON object();
+    static OrderedJSON object(Members members);
+    static OrderedJSON array();
+    static OrderedJSON array(Elements elements);
     // A scalar from its raw JSON text, taken as it is.
     static OrderedJSON scalar(std::string raw);
     // A scalar holding `text` as a JSON string literal.
