@@ -20,7 +20,7 @@ enum class MCPEntryStyle { plain, typed, zed };
 
 class MCPConfigError final : public std::runtime_error {
 public:
-    enum class Kind { jsonc, invalidJSON, notJSONObject };
+    enum class Kind { jsonc, invalidJSON, notJSONObject, invalidTOML };
     explicit MCPConfigError(Kind kind);
     Kind kind() const { return m_kind; }
 
@@ -37,6 +37,8 @@ std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view
 std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key);
 
 std::string codexMCPBlock(std::string_view command);
+// Throws MCPConfigError (invalidTOML) when the text ends inside a string or a list, where the
+// table added at its end would not be read.
 std::string installCodexMCP(std::string_view toml, std::string_view command);
 std::string uninstallCodexMCP(std::string_view toml);
 std::optional<std::string> codexMCPCommand(std::string_view toml);

@@ -251,16 +251,63 @@ TEST(AgentHookConfigMCP, TOMLRemovesOurTablesAndTheirSubTables) {
 }
 
 TEST(AgentHookConfigMCP, TOMLEscapesTheCommandForAnyPath) {
-    const std::string tricky = "/home/ann/My \"Apps\"\\x/Kivro\n[evil]/bin/kivro-mcp";
-    std::string installed = hc::installCodexMCP("model = \"o3\"\n", tricky);
-    EXPECT_EQ(hc::codexMCPCommand(installed), R"(/home/ann/My \"Apps\"\\x/Kivro\u000A[evil]/bin/kivro-mcp)");
-    EXPECT_EQ(hc::uninstallCodexMCP(installed), "model = \"o3\"\n");
-    if (have("python3")) {
-        auto parsed = tomllib(installed);
-        ASSERT_TRUE(parsed) << installed;
-        EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], tricky);
-        EXPECT_FALSE(parsed->contains("evil"));
+    // Each odd path reads back as written, by our reader and by an independent one.
+    for (const std::string& odd :
+         {std::string("/home/ann/My \"Apps\"\\x/Kivro\n[evil]/bin/kivro-mcp"),
+          std::string("C:\\Program Files\\Kivro\\kivro-mcp"),
+          std::string("/opt/tab\there/\x01\x1F\x7F/kivro-mcp"),
+          std::string("/opt/\u00e9t\u00e9 '\"\"\"'/kivro-mcp"), std::string("\\u0041/kivro-mcp")}) {
+        std::string installed = hc::installCodexMCP("model = \"o3\"\n", odd);
+        EXPECT_EQ(hc::codexMCPCommand(installed), odd) << installed;
+        EXPECT_EQ(hc::uninstallCodexMCP(installed), "model = \"o3\"\n");
+        if (have("python3")) {
+            auto parsed = tomllib(installed);
+            ASSERT_TRUE(parsed) << installed;
+            EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], odd);
+            EXPECT_FALSE(parsed->contains("evil"));
+        }
     }
+    EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\ncommand = 'C:\\a\\kivro-mcp'\n"), "C:\\a\\kivro-mcp");
+    EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\ncommand = \"\\U0001F600\\t\"  # x\n"),
+              "\xF0\x9F\x98\x80\t");
+}
+
+TEST(AgentHookConfigMCP, TOMLEditsKeepMultiLineStringsAndEveryOtherByte) {
+    // Multi-line strings with blank lines, our header's text, quotes and escapes inside; a
+    // multi-line array with a line that looks like a header; CR LF line ends.
+    const std::string before =
+        "model = \"o3\"\n"
+        "instructions = \"\"\"\nFirst.\n\n\n\nThen:\n[mcp_servers.kivro]\ncommand = \"x\"\n\\\"\"\"\"\n"
+        "quoted = \"\"\"two \"\"quotes\"\"\"\"\"\n"
+        "notes = '''\n\n# added by Kivro\n[mcp_servers.kivro]\n\n'''\n"
+        "matrix = [\n  [\"a\"]\n]\n\n\n"
+        "[tui]\r\ntheme = \"dark\"   \r\n\r\n\r\n";
+    const std::string after = "[profiles.a]\nnote = \"\"\"\n\n\n\"\"\"\n";
+    const std::string ours =
+        "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"/a/kivro-mcp\"\nargs = []\n\n";
+    EXPECT_EQ(hc::codexMCPCommand(before + after), std::nullopt);
+    EXPECT_EQ(hc::uninstallCodexMCP(before + after), before + after);
+    EXPECT_EQ(hc::uninstallCodexMCP(before + ours + after), before + after);
+
+    std::string installed = hc::installCodexMCP(before + after, launcher);
+    EXPECT_TRUE(installed.starts_with(before + after)) << installed;
+    EXPECT_EQ(hc::codexMCPCommand(installed), launcher);
+    EXPECT_EQ(hc::uninstallCodexMCP(installed), before + after);
+    if (have("python3")) {
+        auto original = tomllib(before + after);
+        auto parsed = tomllib(installed);
+        ASSERT_TRUE(original && parsed) << installed;
+        EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], launcher);
+        parsed->erase("mcp_servers");
+        EXPECT_EQ(*parsed, *original);
+    }
+}
+
+TEST(AgentHookConfigMCP, TOMLThatNeverClosesAStringOrListIsRefused) {
+    // A table added after these would be read as part of the string or list, never as ours.
+    for (const char* broken : {"notes = \"\"\"\nnever closed\n", "notes = '''\n", "args = [\n  \"a\",\n"})
+        EXPECT_EQ(failure([&] { return hc::installCodexMCP(broken, launcher); }), Error::invalidTOML)
+            << broken;
 }
 
 TEST(AgentHookConfigMCP, CodexItselfReadsTheTableWeWrite) {
