@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace kivro::AgentHookConfig {
@@ -27,13 +28,31 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
     return file;
 }
 
-OrderedJSON::Members container(const OrderedJSON& root, std::string_view key) {
-    const OrderedJSON* value = root[key];
-    if (!value)
-        return {};
-    if (!value->isObject())
+// The member readers take when a key appears more than once: the last one, as in JSON.parse and
+// most other readers.
+OrderedJSON::Member* lastMember(OrderedJSON& root, std::string_view key) {
+    OrderedJSON::Members* members = root.mutableMembers();
+    if (!members)
+        return nullptr;
+    for (auto it = members->rbegin(); it != members->rend(); ++it)
+        if (it->key == key)
+            return &*it;
+    return nullptr;
+}
+
+const OrderedJSON* lastValue(const OrderedJSON& root, std::string_view key) {
+    const OrderedJSON::Members* members = root.members();
+    if (!members)
+        return nullptr;
+    for (auto it = members->rbegin(); it != members->rend(); ++it)
+        if (it->key == key)
+            return &it->value;
+    return nullptr;
+}
+
+void requireObject(const OrderedJSON& value) {
+    if (!value.isObject())
         throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
-    return *value->members();
 }
 
 std::string entryCommand(const OrderedJSON& entry) {
@@ -298,11 +317,21 @@ OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
 std::string installMCP(std::optional<std::string_view> bytes, std::string_view key,
                        const OrderedJSON& entry) {
     JSONSettingsFile file = parseMCP(bytes);
-    OrderedJSON servers = OrderedJSON::object(container(file.root, key));
-    std::erase_if(*servers.mutableMembers(),
-                  [](const OrderedJSON::Member& m) { return m.key != mcpName && carriesMarker(m.value); });
-    servers.set(mcpName, entry);
-    file.root.set(key, std::move(servers));
+    OrderedJSON::Member* servers = lastMember(file.root, key);
+    if (!servers) {
+        file.root.set(key, OrderedJSON::object());
+        servers = lastMember(file.root, key);
+    }
+    requireObject(servers->value);
+    auto& members = *servers->value.mutableMembers();
+    // One entry of ours, in place of the first; older entries under other names go.
+    bool seen = false;
+    std::erase_if(members, [&](const OrderedJSON::Member& m) {
+        if (m.key == mcpName)
+            return std::exchange(seen, true);
+        return carriesMarker(m.value);
+    });
+    servers->value.set(mcpName, entry);
     return file.bytes();
 }
 
@@ -310,11 +339,37 @@ std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view
     JSONSettingsFile file = parseMCP(bytes);
     if (!file.root[key])
         return bytes ? std::string(*bytes) : std::string();
-    OrderedJSON servers = OrderedJSON::object(container(file.root, key));
-    std::erase_if(*servers.mutableMembers(),
-                  [](const OrderedJSON::Member& m) { return m.key == mcpName || carriesMarker(m.value); });
-    file.root.set(key, std::move(servers));
+    // Ours goes from every container of that name. A container left empty by that goes too, and
+    // a file that held nothing else becomes nothing: the caller removes it.
+    auto& top = *file.root.mutableMembers();
+    const std::size_t before = top.size();
+    bool emptiedAll = true;
+    for (auto& member : top) {
+        if (member.key != key)
+            continue;
+        requireObject(member.value);
+        auto& members = *member.value.mutableMembers();
+        const std::size_t had = members.size();
+        std::erase_if(
+            members, [](const OrderedJSON::Member& m) { return m.key == mcpName || carriesMarker(m.value); });
+        emptiedAll = emptiedAll && had > 0 && members.empty();
+    }
+    if (!emptiedAll)
+        return file.bytes();
+    std::erase_if(top, [&](const OrderedJSON::Member& m) { return m.key == key; });
+    if (top.empty() && before > 0)
+        return std::string();
     return file.bytes();
+}
+
+bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key) {
+    if (!bytes)
+        return false;
+    try {
+        return uninstallMCP(bytes, key).empty();
+    } catch (const MCPConfigError&) {
+        return false;
+    }
 }
 
 std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key) {
@@ -322,7 +377,7 @@ std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std
         return std::nullopt;
     try {
         OrderedJSON root = OrderedJSON::parse(withoutJSONCExtras(*bytes));
-        const OrderedJSON* servers = root[key];
+        const OrderedJSON* servers = lastValue(root, key);
         if (!servers || !servers->isObject())
             return std::nullopt;
         if (const OrderedJSON* ours = (*servers)[mcpName])

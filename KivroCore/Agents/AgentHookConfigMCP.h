@@ -30,9 +30,13 @@ private:
 
 OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command);
 
-// Both throw MCPConfigError; the caller then writes nothing.
+// Both throw MCPConfigError; the caller then writes nothing. When the top-level key appears more
+// than once, our entry goes into the last one, the one readers see.
 std::string installMCP(std::optional<std::string_view> bytes, std::string_view key, const OrderedJSON& entry);
+// Empty when the file held nothing but our entry: the caller then removes the file.
 std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view key);
+// Whether the file holds nothing but our entry (one we created): it then needs no backup.
+bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key);
 // The registered command, also from files with comments; nothing when not registered.
 std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key);
 

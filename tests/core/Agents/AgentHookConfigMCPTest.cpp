@@ -200,8 +200,60 @@ TEST(AgentHookConfigMCP, UninstallWithoutTheContainerChangesNothing) {
     const std::string text = "{ \"other\" : 1 }";
     EXPECT_EQ(hc::uninstallMCP(text, "mcpServers"), text);
     EXPECT_EQ(hc::uninstallMCP(std::nullopt, "mcpServers"), "");
-    EXPECT_EQ(hc::uninstallMCP(R"({"mcpServers": {"kivro": {"command": "x"}}})", "mcpServers"),
-              "{\n  \"mcpServers\": {}\n}");
+    // Nothing but ours: nothing is left, and the caller removes the file.
+    EXPECT_EQ(hc::uninstallMCP(R"({"mcpServers": {"kivro": {"command": "x"}}})", "mcpServers"), "");
+}
+
+TEST(AgentHookConfigMCP, AFileWeCreatedIsRemovedWithoutABackup) {
+    fs::path file = test::makeTempDir() / "new" / "mcp.json";
+    auto edit = [&](auto&& change) {
+        auto before = ForeignFile::read(file);
+        std::string after = change(before);
+        if (after.empty())
+            ForeignFile::remove(file);
+        else
+            ForeignFile::write(file, after,
+                               hc::holdsOnlyOurMCP(before, "mcpServers") ? std::nullopt : before);
+    };
+    auto install = [](auto before) {
+        return hc::installMCP(before, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::plain, launcher));
+    };
+    auto uninstall = [](auto before) { return hc::uninstallMCP(before, "mcpServers"); };
+    edit(install);
+    edit(install); // an update of our own file
+    EXPECT_EQ(hc::mcpCommand(ForeignFile::read(file), "mcpServers"), launcher);
+    edit(uninstall);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(ForeignFile::backupPath(file)));
+
+    // A container we added goes again; the user's other settings stay.
+    EXPECT_EQ(hc::uninstallMCP(install(std::string_view(R"({"theme": "dark"})")), "mcpServers"),
+              "{\n  \"theme\": \"dark\"\n}");
+    EXPECT_FALSE(hc::holdsOnlyOurMCP(std::string_view(R"({"theme": "dark"})"), "mcpServers"));
+    EXPECT_FALSE(hc::holdsOnlyOurMCP(std::nullopt, "mcpServers"));
+}
+
+TEST(AgentHookConfigMCP, ADuplicatedTopLevelKeyGetsOurEntryWhereReadersLook) {
+    const std::string twice =
+        R"({"mcpServers": {"a": {"command": "x"}}, "theme": 1, "mcpServers": {"b": {"command": "y"}}})";
+    std::string installed =
+        hc::installMCP(twice, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::plain, launcher));
+    EXPECT_EQ(hc::mcpCommand(installed, "mcpServers"), launcher);
+    if (have("jq")) {
+        EXPECT_EQ(jq(installed, ".mcpServers.kivro.command"),
+                  launcher); // jq, like most readers, takes the last
+        EXPECT_EQ(jq(installed, ".mcpServers.b.command"), "y");
+    }
+    if (have("python3")) {
+        EXPECT_EQ(run("python3 -c 'import json,sys; "
+                      "print(json.loads(sys.argv[1])[\"mcpServers\"][\"kivro\"][\"command\"])' '" +
+                      installed + "'"),
+                  launcher + "\n");
+    }
+    std::string removed = hc::uninstallMCP(installed, "mcpServers");
+    EXPECT_EQ(hc::mcpCommand(removed, "mcpServers"), std::nullopt);
+    EXPECT_NE(removed.find("\"b\""), std::string::npos);
+    EXPECT_NE(removed.find("\"a\""), std::string::npos);
 }
 
 TEST(AgentHookConfigMCP, ReadsTheRegisteredCommand) {
