@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivroCore/Support/JsonDepth.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -29,8 +31,9 @@ public:
         Kind m_kind;
     };
 
-    // Deeper nesting than this is refused as invalid rather than risking the stack.
-    static constexpr std::size_t maxDepth = 512;
+    // Deeper nesting than this is refused as invalid rather than risking the stack; the cap of
+    // every JSON file read from disk.
+    static constexpr std::size_t maxDepth = maxJsonFileDepth;
 
     OrderedJSON(); // an empty object
     OrderedJSON(const OrderedJSON&);

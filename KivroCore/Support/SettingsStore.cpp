@@ -1,4 +1,5 @@
 #include "KivroCore/Support/SettingsStore.h"
+#include "KivroCore/Support/JsonDepth.h"
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Log.h"
@@ -19,9 +20,13 @@ bool isData(const SettingsStore::Json& value) {
 }
 } // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) { load(); }
+SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) {
+    load();
+}
 
-std::filesystem::path SettingsStore::defaultFile() { return paths::configFolder() / "settings.json"; }
+std::filesystem::path SettingsStore::defaultFile() {
+    return paths::configFolder() / "settings.json";
+}
 
 void SettingsStore::load() {
     std::error_code ec;
@@ -29,7 +34,7 @@ void SettingsStore::load() {
         return;
     auto text = files::readFile(m_file);
     bool good = false;
-    if (text) {
+    if (text && !jsonNestsDeeperThan(*text)) {
         Json parsed = Json::parse(*text, nullptr, false);
         if (parsed.is_object()) {
             m_values = std::move(parsed);
@@ -128,8 +133,12 @@ void SettingsStore::put(std::string_view key, Json value) {
     save();
 }
 
-void SettingsStore::setBool(std::string_view key, bool value) { put(key, value); }
-void SettingsStore::setInt(std::string_view key, std::int64_t value) { put(key, value); }
+void SettingsStore::setBool(std::string_view key, bool value) {
+    put(key, value);
+}
+void SettingsStore::setInt(std::string_view key, std::int64_t value) {
+    put(key, value);
+}
 
 void SettingsStore::setDouble(std::string_view key, double value) {
     // JSON has no NaN or infinity; such a value would make the whole file unreadable.
@@ -140,7 +149,9 @@ void SettingsStore::setDouble(std::string_view key, double value) {
     put(key, Json(value));
 }
 
-void SettingsStore::setString(std::string_view key, std::string_view value) { put(key, std::string(value)); }
+void SettingsStore::setString(std::string_view key, std::string_view value) {
+    put(key, std::string(value));
+}
 
 void SettingsStore::setData(std::string_view key, std::string_view bytes) {
     put(key, Json{{kDataTag, text::base64Encode(bytes)}});
