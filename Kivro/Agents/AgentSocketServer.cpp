@@ -185,8 +185,15 @@ void AgentSocketServer::run() {
                 continue;
             }
             if (connections.size() >= maxConnections) {
-                ::close(fd);
-                continue;
+                // A new connection is never turned away for idle ones: the oldest that has sent
+                // nothing is closed, or, when every one has sent something, the oldest is ended
+                // with what it sent, as at its deadline.
+                auto oldest =
+                    std::ranges::find_if(connections, [](const Connection& c) { return c.data.empty(); });
+                if (oldest == connections.end())
+                    oldest = connections.begin();
+                finish(*oldest);
+                connections.erase(oldest);
             }
             connections.push_back({fd, {}, SteadyClock::now() + readDeadline, false});
         }

@@ -222,6 +222,26 @@ TEST_F(AgentSocketServerTest, ASilentClientDoesNotHoldUpOthersAndIsClosedAtItsDe
     EXPECT_EQ(m_received.size(), 2u);
 }
 
+TEST_F(AgentSocketServerTest, SilentConnectionsBeyondTheCapNeverStarveARealHook) {
+    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_server->start();
+    std::vector<std::unique_ptr<Client>> silent;
+    for (std::size_t i = 0; i < AgentSocketServer::maxConnections; ++i) {
+        silent.push_back(std::make_unique<Client>(m_path));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+    QTest::qWait(100);
+    auto started = std::chrono::steady_clock::now();
+    Client hook(m_path);
+    hook.write("claude\t{}\n");
+    ASSERT_TRUE(waitForLines(1, 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, AgentSocketServer::readDeadline / 2);
+    EXPECT_EQ(m_received[0].line, "claude\t{}");
+    // The oldest silent one made room and was closed at once; the newest is still open.
+    EXPECT_EQ(silent.front()->readToEnd(500ms), "");
+    EXPECT_EQ(silent.back()->readToEnd(100ms), std::nullopt);
+}
+
 TEST_F(AgentSocketServerTest, CutsOffAnEndlessLine) {
     m_server->start();
     Client flood(m_path);
