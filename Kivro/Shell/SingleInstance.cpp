@@ -164,9 +164,17 @@ void SingleInstance::accept() {
             if (dropped >= 0)
                 ::close(dropped);
             m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (dropped >= 0)
+            if (dropped >= 0 && m_spareFd >= 0)
                 continue;
+        } else if (m_spareFd < 0) {
+            m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         }
+        // Nothing could be dropped: rest a moment rather than wake again at once.
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(100, this, [this] {
+            if (m_notifier)
+                m_notifier->setEnabled(true);
+        });
         return;
     }
 }

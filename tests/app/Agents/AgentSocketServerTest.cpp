@@ -17,8 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -240,6 +242,34 @@ TEST_F(AgentSocketServerTest, SilentConnectionsBeyondTheCapNeverStarveARealHook)
     // The oldest silent one made room and was closed at once; the newest is still open.
     EXPECT_EQ(silent.front()->readToEnd(500ms), "");
     EXPECT_EQ(silent.back()->readToEnd(100ms), std::nullopt);
+}
+
+TEST_F(AgentSocketServerTest, OutOfDescriptorsTheServerDropsConnectionsInsteadOfSpinning) {
+    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_server->start();
+    int open = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++open;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(open + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 16; ++i)
+        clients.push_back(std::make_unique<Client>(m_path));
+    // With no descriptor left to accept them, a loop that retried at once would burn a core.
+    const std::clock_t cpuBefore = std::clock();
+    QTest::qWait(500);
+    const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    clients.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_LT(cpuSeconds, 0.15);
+
+    Client hook(m_path);
+    hook.write("claude\t{}\n");
+    ASSERT_TRUE(waitForLines(1, 2000));
+    EXPECT_EQ(m_received.back().line, "claude\t{}");
 }
 
 TEST_F(AgentSocketServerTest, CutsOffAnEndlessLine) {
