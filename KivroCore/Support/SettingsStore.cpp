@@ -1,4 +1,5 @@
 #include "KivroCore/Support/SettingsStore.h"
+#include "KivroCore/Support/JsonDepth.h"
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Log.h"
@@ -41,7 +42,7 @@ void SettingsStore::load() {
         return;
     auto text = files::readFile(m_file);
     bool good = false;
-    if (text) {
+    if (text && !jsonNestsDeeperThan(*text)) {
         Json parsed = Json::parse(*text, nullptr, false);
         if (parsed.is_object()) {
             m_values = std::move(parsed);

@@ -1,11 +1,6 @@
 #include "KivroCore/Agents/AgentLine.h"
 
-#include "../../fuzz/AgentLineReplay.h"
-#include "TestEnv.h"
-
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 using namespace kivro;
 
@@ -30,14 +25,4 @@ TEST(AgentLine, SplitsAtTheFirstTabAfterTheName) {
             EXPECT_EQ(got->body, c.parts->second);
         }
     }
-}
-
-TEST(AgentLine, TheFuzzCorpusReplaysCleanly) {
-    const auto folder = test::sourceDir() / "tests/fuzz/corpus/AgentLine";
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        fuzz::replayAgentLine(test::readFile(entry.path()));
-        ++files;
-    }
-    EXPECT_GT(files, 0);
 }

@@ -65,6 +65,32 @@ TEST(SettingsStore, KeepsACorruptFileAsideAndStartsEmpty) {
     }
 }
 
+TEST(SettingsStore, RefusesAFileNestedDeeperThanSixtyFourLevels) {
+    fs::path file = SettingsStore::defaultFile();
+    auto nested = [](std::size_t levels) { // an object holding `levels` - 1 arrays
+        return "{\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    // 100,000 levels (200 KB): once loaded, every later write overflowed the stack.
+    const std::string deep = nested(100'000);
+    test::writeFile(file, deep);
+    {
+        SettingsStore store(file);
+        EXPECT_TRUE(store.keys().empty());
+        store.setBool("x", true);
+        EXPECT_TRUE(store.lastError().empty());
+    }
+    EXPECT_EQ(test::readFile(fs::path(file.string() + ".corrupt")), deep);
+    EXPECT_EQ(SettingsStore(file).boolValue("x"), true);
+
+    // Brackets inside strings do not count; 64 levels load.
+    const std::string fine = "{\"text\": \"" + std::string(1000, '[') +
+                             "\", \"deep\": " + std::string(63, '[') + std::string(63, ']') + "}";
+    test::writeFile(file, fine);
+    EXPECT_TRUE(SettingsStore(file).contains("deep"));
+    test::writeFile(file, nested(65));
+    EXPECT_FALSE(SettingsStore(file).contains("deep"));
+}
+
 TEST(SettingsStore, RefusesValuesJsonCannotHold) {
     SettingsStore store(SettingsStore::defaultFile());
     store.setDouble("x", NAN);

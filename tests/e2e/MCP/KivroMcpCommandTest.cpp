@@ -305,7 +305,11 @@ TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
         {"", false},
         {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false},
         {std::string(200'000, '['), true},
-        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\",\"pad\":\"" + std::string(10 * 1024 * 1024, 'y') +
+        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\",\"pad\":\"" + std::string(7 * 1024 * 1024, 'y') +
+             "\"}",
+         true},
+        // Past 8 MiB a line is dropped unread, however valid.
+        {"{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"ping\",\"pad\":\"" + std::string(9 * 1024 * 1024, 'y') +
              "\"}",
          true},
         {R"([1,{"jsonrpc":"2.0","method":"x"},{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_day","arguments":{"date":[]}}}])",
@@ -331,12 +335,14 @@ TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
     EXPECT_EQ(replies[1]["error"]["code"], -32700);
     EXPECT_EQ(replies[2]["error"]["code"], -32700);
     EXPECT_EQ(replies[3]["result"], Json::object());
-    ASSERT_TRUE(replies[4].is_array());
-    EXPECT_EQ(replies[4].size(), 2u);
-    EXPECT_EQ(replies[4][1]["result"]["content"][0]["text"], "\"date\" must be a string.");
-    EXPECT_EQ(replies[5]["result"]["isError"], true);
-    EXPECT_EQ(replies[6]["error"]["code"], -32601);
-    EXPECT_EQ(replies[7]["id"], 6);
+    EXPECT_EQ(replies[4]["error"]["code"], -32700);
+    EXPECT_EQ(replies[4]["error"]["message"], "Parse error: a message line may be at most 8 MiB.");
+    ASSERT_TRUE(replies[5].is_array());
+    EXPECT_EQ(replies[5].size(), 2u);
+    EXPECT_EQ(replies[5][1]["result"]["content"][0]["text"], "\"date\" must be a string.");
+    EXPECT_EQ(replies[6]["result"]["isError"], true);
+    EXPECT_EQ(replies[7]["error"]["code"], -32601);
+    EXPECT_EQ(replies[8]["id"], 6);
     mcp.closeInput();
     EXPECT_EQ(mcp.exitStatus(), 0);
 }
