@@ -190,46 +190,9 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
         migrate();
         ::chmod(url.c_str(), 0600);
     }
-    registerFunctions();
 }
 
 MemoryStore::~MemoryStore() = default;
-
-void MemoryStore::registerFunctions() {
-    // Ranking needs every match's capture time; a lookup in the chunks table per match costs more
-    // than the full-text work itself, so times are remembered. That is only sound where an id
-    // never comes back for another chunk, which AUTOINCREMENT promises.
-    m_chunkIDsNeverReused =
-        scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'chunks' "
-                  "AND sql LIKE '%AUTOINCREMENT%'") > 0;
-    sqlite3_create_function_v2(
-        m_db.handle(), "kivro_chunk_ts", 1, SQLITE_UTF8, this,
-        [](sqlite3_context* context, int, sqlite3_value** args) {
-            auto* store = static_cast<MemoryStore*>(sqlite3_user_data(context));
-            try {
-                sqlite3_result_double(context, store->chunkTime(sqlite3_value_int64(args[0])));
-            } catch (const StoreError& error) {
-                sqlite3_result_error(context, error.what(), -1);
-            } catch (...) {
-                sqlite3_result_error_nomem(context);
-            }
-        },
-        nullptr, nullptr, nullptr);
-}
-
-double MemoryStore::chunkTime(std::int64_t id) {
-    if (auto it = m_chunkTimes.find(id); it != m_chunkTimes.end())
-        return it->second;
-    if (!m_chunkTimeLookup)
-        m_chunkTimeLookup.emplace(m_db.prepare("SELECT ts FROM chunks WHERE id = ?"));
-    m_chunkTimeLookup->reset();
-    m_chunkTimeLookup->bind(1, id);
-    double ts = m_chunkTimeLookup->step() ? m_chunkTimeLookup->real(0) : 0;
-    m_chunkTimeLookup->reset();
-    if (m_chunkIDsNeverReused)
-        m_chunkTimes.emplace(id, ts);
-    return ts;
-}
 
 TimePoint MemoryStore::now() const {
     return m_clock ? m_clock() : dates::now();
@@ -301,9 +264,13 @@ MemoryStore::Hit decodeHit(const sqlite::Statement& row, bool withBundle) {
 }
 } // namespace
 
-MemoryStore::Hit MemoryStore::hitRow(const sqlite::Statement& row) { return decodeHit(row, true); }
+MemoryStore::Hit MemoryStore::hitRow(const sqlite::Statement& row) {
+    return decodeHit(row, true);
+}
 
-MemoryStore::Hit MemoryStore::searchRow(const sqlite::Statement& row) { return decodeHit(row, false); }
+MemoryStore::Hit MemoryStore::searchRow(const sqlite::Statement& row) {
+    return decodeHit(row, false);
+}
 
 std::vector<MemoryStore::Hit> MemoryStore::readHits(sqlite::Statement& statement) {
     std::vector<Hit> out;

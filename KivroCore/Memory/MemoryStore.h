@@ -196,17 +196,13 @@ private:
     // Makes deleted text unreadable in the file: merges the full-text index so deleted terms go,
     // and empties the write-ahead log.
     void purgeDeletedText();
-    // The capture time of a chunk, for ranking; remembered where chunk ids are never reused.
-    double chunkTime(std::int64_t id);
-    void forgetChunkTimes() { m_chunkTimes.clear(); }
-    void registerFunctions();
     void deleteOrphanChunkVectors();
     std::vector<Hit> readHits(sqlite::Statement& statement);
-    // Full-text matches of `query` that pass `filters` (SQL over the capture time "ts" and, when
-    // `joinRows` is set, chunks c and segments s, with their values), ranked by relevance and age,
+    // Full-text matches of `query` that pass `filters` (SQL over chunks c and, when `joinSegments`
+    // is set, segments s, with their values), ranked by relevance and age,
     // with snippets of `snippetTokens` tokens.
     std::vector<Hit> rankedSearch(const std::string& query, const std::string& filters,
-                                  std::vector<sqlite::Value> filterValues, bool joinRows, int limit,
+                                  std::vector<sqlite::Value> filterValues, bool joinSegments, int limit,
                                   int snippetTokens);
     std::optional<EntitySummary> summaryByID(std::int64_t id, bool skipForgotten, double cutoff);
     std::vector<std::int64_t> evidenceList(std::int64_t todo);
@@ -222,10 +218,6 @@ private:
     std::mutex m_lock;
     bool m_readOnly = false;
     VectorCache m_vectorCache;
-    // Used under the store lock only, by the SQL function "kivro_chunk_ts".
-    std::optional<sqlite::Statement> m_chunkTimeLookup;
-    std::unordered_map<std::int64_t, double> m_chunkTimes;
-    bool m_chunkIDsNeverReused = false;
 };
 
 } // namespace kivro
