@@ -70,15 +70,4 @@ bool MemoryStore::hasDigest(std::string_view day) {
     }
 }
 
-void MemoryStore::forgetSegment(std::int64_t segment) {
-    auto guard = lock();
-    prepare("DELETE FROM chunks WHERE segment_id = ?", {segment}).run();
-    prepare("DELETE FROM segments WHERE id = ?", {segment}).run();
-    purgeDeletedText();
-    deleteOrphanChunkVectors();
-    invalidateVectorCache();
-    exec("PRAGMA incremental_vacuum");
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
 } // namespace kivro

@@ -216,36 +216,4 @@ MemoryStore::Stats MemoryStore::stats() {
     return out;
 }
 
-void MemoryStore::forget(TimePoint from, TimePoint to) {
-    auto guard = lock();
-    prepare("DELETE FROM chunks WHERE ts >= ? AND ts <= ?",
-            {dates::unixSeconds(from), dates::unixSeconds(to)})
-        .run();
-    prepare("DELETE FROM segments WHERE NOT EXISTS (SELECT 1 FROM chunks c WHERE c.segment_id = segments.id)")
-        .run();
-    purgeDeletedText();
-    deleteOrphanChunkVectors();
-    invalidateVectorCache();
-    exec("PRAGMA incremental_vacuum");
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
-void MemoryStore::forgetAll() {
-    auto guard = lock();
-    exec("DELETE FROM vectors; DELETE FROM chunks; DELETE FROM segments; "
-         "INSERT INTO chunks_fts(chunks_fts) VALUES('rebuild'); VACUUM;");
-    invalidateVectorCache();
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
-void MemoryStore::forgetApp(std::string_view appBundle) {
-    auto guard = lock();
-    prepare("DELETE FROM segments WHERE app_bundle = ?", {std::string(appBundle)}).run();
-    purgeDeletedText();
-    deleteOrphanChunkVectors();
-    invalidateVectorCache();
-    exec("PRAGMA incremental_vacuum");
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
 } // namespace kivro

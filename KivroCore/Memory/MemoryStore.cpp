@@ -7,6 +7,7 @@
 
 #include <array>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,10 +190,17 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
             throw StoreError::open(sqlite3_errstr(SQLITE_READONLY));
         migrate();
         ::chmod(url.c_str(), 0600);
+        // A forget whose purge the end of the last process cut short (a file of a newer schema
+        // may lack the table: it is left alone).
+        if (scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'state'") > 0 &&
+            prepare("SELECT 1 FROM state WHERE key = ?", {std::string(storesql::purgePendingKey)}).step())
+            requestPurge();
     }
 }
 
-MemoryStore::~MemoryStore() = default;
+MemoryStore::~MemoryStore() {
+    stopPurger();
+}
 
 TimePoint MemoryStore::now() const {
     return m_clock ? m_clock() : dates::now();
@@ -226,20 +234,32 @@ std::int64_t MemoryStore::scalarInt(std::string_view sql) {
     return first.value_or(0);
 }
 
-void MemoryStore::invalidateVectorCache() {
-    std::lock_guard cacheLock(m_vectorCache.mutex());
-    m_vectorCache.invalidate();
-}
-
 void MemoryStore::deleteOrphanChunkVectors() {
-    prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref NOT IN (SELECT id FROM chunks)").run();
-}
-
-void MemoryStore::purgeDeletedText() {
-    // Deleted rows are zeroed by secure_delete, but the full-text index keeps deleted terms in its
-    // older segments until they are merged; merging everything drops them. The write-ahead log
-    // still holds the old pages until it is checkpointed and emptied.
-    exec("INSERT INTO chunks_fts(chunks_fts) VALUES('optimize')");
+    // In steps over the (kind, ref) key, so the store lock is never held for a whole large table.
+    constexpr std::int64_t refsPerStep = 16384;
+    std::optional<std::int64_t> from;
+    {
+        auto guard = lock();
+        auto first = prepare("SELECT min(ref) FROM vectors WHERE kind = 'chunk'");
+        if (first.step() && !first.isNull(0))
+            from = first.int64(0);
+    }
+    while (from) {
+        auto guard = lock();
+        std::optional<std::int64_t> next;
+        auto bound =
+            prepare("SELECT ref FROM vectors WHERE kind = 'chunk' AND ref >= ? ORDER BY ref LIMIT 1 OFFSET ?",
+                    {*from, refsPerStep});
+        if (bound.step())
+            next = bound.int64(0);
+        prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref >= ? AND ref < ? AND "
+                "NOT EXISTS (SELECT 1 FROM chunks c WHERE c.id = vectors.ref)",
+                {*from, next.value_or(std::numeric_limits<std::int64_t>::max())})
+            .run();
+        if (!next)
+            break;
+        from = next;
+    }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "KivroCore/Memory/VectorMath.h"
 #include "KivroCore/Support/Dates.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -117,11 +119,17 @@ public:
     std::optional<TimePoint> firstCapture();
     Stats stats();
 
-    // Forgetting: the text is gone from the tables, the full-text index and the file's free space.
+    // Forgetting. The chunks and their vectors go at once, in one transaction; the forgotten text
+    // then leaves the full-text index, the file's free space and its write-ahead log in a purge that
+    // a worker thread runs in short steps, one purge for forgets that come close together.
+    // waitForPurge() returns once every forget made before it has been purged (or the purge
+    // failed; the next open of the file tries again). forgetAll() compacts the file before it
+    // returns.
     void forget(TimePoint from, TimePoint to);
     void forgetAll();
     void forgetApp(std::string_view appBundle);
     void forgetSegment(std::int64_t segment);
+    void waitForPurge();
 
     // ---- day digests ----
     std::vector<SegmentSummary> segments(TimePoint from, TimePoint to, int excerptChars, int limit);
@@ -192,11 +200,19 @@ private:
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_lock); }
     TimePoint now() const;
     void migrate();
-    void invalidateVectorCache();
+    // Deletes the chunks that `where` (SQL over chunks, with `values`) selects, their vectors and
+    // then the segments that `segments` selects, in one transaction, and asks for a purge.
+    void forgetChunks(const std::string& where, const std::vector<sqlite::Value>& values,
+                      const std::string& segments, const std::vector<sqlite::Value>& segmentValues);
+    void requestPurge();
+    void runPurger();
     // Makes deleted text unreadable in the file: merges the full-text index so deleted terms go,
-    // and empties the write-ahead log.
+    // gives free pages back and empties the write-ahead log. Takes the store lock step by step.
     void purgeDeletedText();
+    void stopPurger();
     void deleteOrphanChunkVectors();
+    // Fills the vector cache from the table in steps; absent when the cache was dropped meanwhile.
+    std::optional<VectorCache::Snapshot> loadVectorCache();
     std::vector<Hit> readHits(sqlite::Statement& statement);
     // Full-text matches of `query` that pass `filters` (SQL over chunks c and, when `joinSegments`
     // is set, segments s, with their values), ranked by relevance and age,
@@ -218,6 +234,14 @@ private:
     std::mutex m_lock;
     bool m_readOnly = false;
     VectorCache m_vectorCache;
+
+    std::mutex m_purgeLock;
+    std::condition_variable m_purgeChanged;
+    std::uint64_t m_purgesAsked = 0; // forgets so far
+    std::uint64_t m_purgesDone = 0;  // forgets whose purge has run
+    bool m_purgeUrgent = false;
+    bool m_stopping = false;
+    std::thread m_purger;
 };
 
 } // namespace kivro
