@@ -207,10 +207,12 @@ TimePoint MemoryStore::now() const {
 }
 
 void MemoryStore::migrate() {
-    // Incremental auto-vacuum only takes on a file that has nothing in it yet, and switching to the
-    // write-ahead log already writes the file's first page: choose it first.
+    // Incremental auto-vacuum and the page size only take on a file that has nothing in it yet,
+    // and switching to the write-ahead log already writes the file's first page: choose them
+    // first. A stored vector (2 KB and a little) fits once in a 4 KB page, three times in 8 KB,
+    // seven times in 16 KB; the other tables do not mind larger pages.
     if (scalarInt("SELECT count(*) FROM sqlite_master") == 0)
-        exec("PRAGMA auto_vacuum=INCREMENTAL;");
+        exec("PRAGMA page_size=16384; PRAGMA auto_vacuum=INCREMENTAL;");
     exec("PRAGMA journal_mode=WAL; PRAGMA secure_delete=ON; PRAGMA foreign_keys=ON;");
     std::int64_t version = scalarInt("PRAGMA user_version");
     for (std::int64_t step = std::max<std::int64_t>(version, 0) + 1; step <= schemaVersion; ++step)
