@@ -100,7 +100,9 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
     BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
     bench.close(); // both programs find the file as a reader finds it: no other connection, no log
     const std::string program = besideMe("kivro-mcp");
-    const std::string dataHome = "XDG_DATA_HOME=" + bench.dataHome().string();
+    // The command finds the store through XDG_DATA_HOME, set here so that nothing else starts with it.
+    const std::string emptyHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    ::setenv("XDG_DATA_HOME", bench.dataHome().c_str(), 1);
     const std::string file = bench.file().string();
     std::vector<std::pair<std::string, std::string>> calls; // the command's input, the reference's SQL
     for (const std::string& q : words()) {
@@ -122,26 +124,29 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
     for (auto _ : state)
         for (const auto& [input, sql] : calls) {
             auto t0 = Clock::now();
-            std::string answer = run({"env", dataHome, program}, input);
+            std::string answer = run({program}, input);
             auto t1 = Clock::now();
             std::string rows = run({"sqlite3", "-readonly", file, sql}, "");
             auto t2 = Clock::now();
             if (answer.find("\"id\":2") == std::string::npos || rows.empty()) {
                 state.SkipWithError("a search gave no answer");
-                return;
+                break;
             }
             ours += t1 - t0;
             reference += t2 - t1;
         }
+    ::setenv("XDG_DATA_HOME", emptyHome.c_str(), 1);
+    bench.reopen();
     auto ms = [&](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count() /
                static_cast<double>(state.iterations() * calls.size());
     };
+    if (reference.count() == 0)
+        return;
     state.counters["ours"] = ms(ours);
     state.counters["reference"] = ms(reference);
     Goals::shared().record("cold search_memory / sqlite3, " + std::to_string(bench.chunks()) + " chunks",
                            ms(ours) / ms(reference), 1.3, "x");
-    bench.reopen();
 }
 
 void searchMemory_tool(benchmark::State& state) {
@@ -176,12 +181,9 @@ void searchMemory_sqlite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(startup_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->MinTime(4);
-BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000);
+BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(10'000)->Iterations(40);
+BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(10);
+BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(1'000'000)->Iterations(3);
 BENCHMARK(searchMemory_tool)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(searchMemory_sqlite)->Unit(benchmark::kMillisecond)->MinTime(3);
 

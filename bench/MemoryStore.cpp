@@ -167,26 +167,30 @@ double ms(Clock::duration d) {
 }
 
 // While `busy` runs on this thread, another thread keeps capturing one chunk and searching for a
-// rare word through the store, and the longest of those calls is returned.
+// word that is nowhere, calls that cost next to nothing themselves, and the longest is returned:
+// how long a capture or search waited behind `busy`.
 double longestWaitDuring(MemoryStore& store, const std::function<void()>& busy) {
-    std::atomic<bool> done = false;
+    std::atomic<bool> done = false, started = false;
     Clock::duration longest{};
-    const std::string rare = BenchStore::shared().text().word(6000);
+    const std::string nowhere = "qqzzxxqq";
     std::thread probe([&] {
         auto segment = store.beginSegment("org.signal", "Signal", "bench probe", std::nullopt, std::nullopt,
                                           dates::fromUnixSeconds(kNow));
         MemoryStore::NewChunk chunk{dates::fromUnixSeconds(kNow), "text", std::nullopt, false, "probe line"};
+        started = true;
         while (!done) {
             auto t0 = Clock::now();
             store.addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
             auto t1 = Clock::now();
-            benchmark::DoNotOptimize(store.search(rare, 20));
+            benchmark::DoNotOptimize(store.search(nowhere, 20));
             auto t2 = Clock::now();
             longest = std::max({longest, t1 - t0, t2 - t1});
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         store.forgetSegment(segment);
     });
+    while (!started)
+        std::this_thread::yield();
     busy();
     done = true;
     probe.join();

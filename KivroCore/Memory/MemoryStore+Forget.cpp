@@ -19,7 +19,7 @@ constexpr auto purgeQuietTime = std::chrono::milliseconds(300);
 // Full-text index pages merged per step, and free pages given back per step: each step holds the
 // store lock for a few milliseconds, so captures and searches go on between steps.
 constexpr int mergePagesPerStep = 64;
-constexpr int vacuumPagesPerStep = 512;
+constexpr int vacuumPagesPerStep = 128;
 
 } // namespace
 
@@ -124,29 +124,35 @@ void MemoryStore::runPurger() {
 }
 
 void MemoryStore::purgeDeletedText() {
-    // Deleted rows are zeroed by secure_delete, but the full-text index keeps deleted terms in its
-    // older segments until they are merged into one; a negative 'merge' does that bit by bit. It
-    // has nothing left to do when it changes fewer than two rows.
+    // Deleted rows are zeroed by secure_delete, but the full-text index keeps deleted terms, and
+    // the markers of their deletion, in its segments until every segment is merged into one. A
+    // negative 'merge' starts such a merge of all segments there are; positive ones then carry it
+    // on step by step. (Another negative one would start over with the segments that captures
+    // added meanwhile, and a busy capture engine would keep it from ever ending.) A merge call that
+    // changes fewer than two rows had nothing left to do.
     sqlite3* db = m_db.handle();
-    while (true) {
-        auto guard = lock();
+    for (bool first = true;; first = false) {
+        auto guard = stepLock();
         sqlite3_int64 before = sqlite3_total_changes64(db);
-        exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('merge', -" +
+        exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('merge', " + std::string(first ? "-" : "") +
              std::to_string(mergePagesPerStep) + ")");
         if (sqlite3_total_changes64(db) - before < 2)
             break;
+        // Copied into the file a step at a time, so no capture's commit meets a long log to copy.
+        exec("PRAGMA wal_checkpoint(PASSIVE)");
     }
     // Only a file made with incremental auto-vacuum can give pages back this way.
     for (std::int64_t left = -1;;) {
-        auto guard = lock();
+        auto guard = stepLock();
         std::int64_t free = scalarInt("PRAGMA auto_vacuum") == 2 ? scalarInt("PRAGMA freelist_count") : 0;
         if (free == 0 || free == left)
             break;
         left = free;
         exec("PRAGMA incremental_vacuum(" + std::to_string(vacuumPagesPerStep) + ")");
+        exec("PRAGMA wal_checkpoint(PASSIVE)");
     }
     // The write-ahead log still holds the old pages until it is checkpointed and emptied.
-    auto guard = lock();
+    auto guard = stepLock();
     prepare("DELETE FROM state WHERE key = ?", {std::string(storesql::purgePendingKey)}).run();
     exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }

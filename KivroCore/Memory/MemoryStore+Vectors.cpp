@@ -50,7 +50,7 @@ std::optional<VectorCache::Snapshot> MemoryStore::loadVectorCache() {
         std::int64_t after = std::numeric_limits<std::int64_t>::min();
         std::vector<float> vec;
         while (true) {
-            auto guard = lock();
+            auto guard = stepLock();
             auto statement =
                 prepare("SELECT rowid, kind, ref, vec FROM vectors WHERE rowid > ? ORDER BY rowid LIMIT ?",
                         {after, std::int64_t(rowsPerStep)});

@@ -247,7 +247,7 @@ void MemoryStore::deleteOrphanChunkVectors() {
             from = first.int64(0);
     }
     while (from) {
-        auto guard = lock();
+        auto guard = stepLock();
         std::optional<std::int64_t> next;
         auto bound =
             prepare("SELECT ref FROM vectors WHERE kind = 'chunk' AND ref >= ? ORDER BY ref LIMIT 1 OFFSET ?",

@@ -12,6 +12,7 @@
 #include "KivroCore/Memory/VectorMath.h"
 #include "KivroCore/Support/Dates.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -198,6 +199,13 @@ public:
 
 private:
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_lock); }
+    // The lock for one step of a long job that runs in steps. The mutex is not fair: a thread that
+    // takes it again at once may keep a waiting capture or search out for the whole job, so the
+    // step first gives waiting threads a moment to go ahead.
+    std::unique_lock<std::mutex> stepLock() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return lock();
+    }
     TimePoint now() const;
     void migrate();
     // Deletes the chunks that `where` (SQL over chunks, with `values`) selects, their vectors and
