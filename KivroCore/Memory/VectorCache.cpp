@@ -2,15 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace kivro {
 
 namespace {
 constexpr std::size_t kMinBlockEntries = 256;
 constexpr std::size_t kMaxBlockEntries = 16384;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 std::uint64_t keyOf(VectorKind kind, std::int64_t ref) {
     return (static_cast<std::uint64_t>(ref) << 2) ^ static_cast<std::uint64_t>(kind);
+}
+
+// Large blocks ask for huge pages: filling a cache of a million vectors touches gigabytes, and one
+// page fault per 4 KB cost more than reading the table.
+float* allocateFloats(std::size_t count) {
+    std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(float);
+    if (bytes < kHugePage) {
+        if (void* floats = std::malloc(bytes))
+            return static_cast<float*>(floats);
+        throw std::bad_alloc();
+    }
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* floats = std::aligned_alloc(kHugePage, bytes);
+    if (!floats)
+        throw std::bad_alloc();
+    ::madvise(floats, bytes, MADV_HUGEPAGE);
+    return static_cast<float*>(floats);
 }
 } // namespace
 
@@ -18,7 +38,7 @@ VectorCache::Block::Block(std::size_t entryCapacity, std::size_t floatCapacity)
     : m_entryCapacity(entryCapacity), m_floatCapacity(floatCapacity), m_kinds(new VectorKind[entryCapacity]),
       m_removed(new std::atomic<bool>[entryCapacity]), m_refs(new std::int64_t[entryCapacity]),
       m_offsets(new std::size_t[entryCapacity]), m_lengths(new std::uint32_t[entryCapacity]),
-      m_floats(new float[std::max<std::size_t>(floatCapacity, 1)]) {}
+      m_floats(allocateFloats(floatCapacity)) {}
 
 bool VectorCache::Block::hasRoom(std::size_t floats) const {
     return m_entries < m_entryCapacity && m_floatsUsed + floats <= m_floatCapacity;
@@ -122,7 +142,15 @@ void VectorCache::append(VectorKind kind, std::int64_t ref, std::span<const floa
     if (m_blocks.empty() || !m_blocks.back()->hasRoom(vec.size())) {
         // Blocks grow with the cache, so appends stay cheap and small caches stay small.
         std::size_t entries = std::clamp(m_where.size() / 4, kMinBlockEntries, kMaxBlockEntries);
-        std::size_t floats = entries * std::max<std::size_t>(vec.size(), 1);
+        const std::size_t length = std::max<std::size_t>(vec.size(), 1);
+        std::size_t floats = entries * length;
+        // A large block is a whole number of huge pages, filled to its end, so only the last block's
+        // last page is ever partly used.
+        if (floats * sizeof(float) >= kHugePage) {
+            constexpr std::size_t hugeFloats = kHugePage / sizeof(float);
+            floats = (floats + hugeFloats - 1) / hugeFloats * hugeFloats;
+            entries = floats / length;
+        }
         m_blocks.push_back(std::make_shared<Block>(entries, floats));
         m_counts.push_back(0);
     }

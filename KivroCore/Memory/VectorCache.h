@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,7 +67,7 @@ public:
     // Adds a vector to a loaded or loading copy; a vector for a (kind, ref) already there drops it.
     void put(VectorKind kind, std::int64_t ref, std::span<const float> vec);
     void remove(VectorKind kind, std::span<const std::int64_t> refs);
-    // Live entries and the bytes of their floats.
+    // Entries not removed.
     std::size_t count() const { return m_where.size(); }
 
 private:
@@ -114,8 +115,11 @@ private:
     std::unique_ptr<std::int64_t[]> m_refs;
     std::unique_ptr<std::size_t[]> m_offsets;
     std::unique_ptr<std::uint32_t[]> m_lengths;
+    struct FreeFloats {
+        void operator()(float* floats) const { std::free(floats); }
+    };
     // Left uninitialised: capacity never written is never touched, so it costs address space only.
-    std::unique_ptr<float[]> m_floats;
+    std::unique_ptr<float[], FreeFloats> m_floats;
 };
 
 template <typename F> void VectorCache::Snapshot::forEach(F&& visit) const {
