@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <thread>
 
 using namespace kivro;
@@ -334,6 +335,9 @@ BENCHMARK(fileSpace)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Large blocks always from mmap and back to the system when freed: otherwise the vectors an
+    // earlier bench freed stay resident in the heap and hide the first load's real peak.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (int size : storeSizes())
         BenchStore::at(size);
     RatioReporter reporter({{"search_store", "search_sqlite"},
