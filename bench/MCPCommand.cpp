@@ -1,10 +1,15 @@
 // kivro-mcp against the floor of what it stands on, in the same run:
 // - start-up: kivro-mcp answering "initialize" and exiting at the end of its input, against
 //   `sqlite3 :memory: 'select 1'`, the cost of starting a process that opens SQLite;
-// - "search_memory" on the 100,000-chunk store against SQLite's own ranked query with snippet().
+// - cold search: a fresh kivro-mcp answering one "search_memory" call, against a fresh `sqlite3`
+//   process running SQLite's own ranked query with snippet() on the same store, at 10,000, 100,000
+//   and 1,000,000 chunks (goal: at most 1.3 times the reference at every size);
+// - "search_memory" in process on the 100,000-chunk store against the same ranked query.
 #include "MemoryBenchSupport.h"
 
 #include "KivroCore/MCP/MCPTools.h"
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <fcntl.h>
@@ -90,6 +95,60 @@ std::vector<std::string> words() {
     return out;
 }
 
+// Both programs in turn for every query in every iteration, on the store of state.range(0) chunks.
+void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
+    BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
+    bench.close(); // both programs find the file as a reader finds it: no other connection, no log
+    const std::string program = besideMe("kivro-mcp");
+    // The command finds the store through XDG_DATA_HOME, set here so that nothing else starts with it.
+    const std::string emptyHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    ::setenv("XDG_DATA_HOME", bench.dataHome().c_str(), 1);
+    const std::string file = bench.file().string();
+    std::vector<std::pair<std::string, std::string>> calls; // the command's input, the reference's SQL
+    for (const std::string& q : words()) {
+        nlohmann::json call = {
+            {"jsonrpc", "2.0"},
+            {"id", 2},
+            {"method", "tools/call"},
+            {"params", {{"name", "search_memory"}, {"arguments", {{"query", q}, {"limit", 20}}}}}};
+        calls.emplace_back(
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+            "\n" +
+                call.dump() + "\n",
+            "SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts WHERE chunks_fts MATCH "
+            "'" +
+                MemoryStore::ftsQuery(q) + "' ORDER BY rank LIMIT 20");
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, reference{};
+    for (auto _ : state)
+        for (const auto& [input, sql] : calls) {
+            auto t0 = Clock::now();
+            std::string answer = run({program}, input);
+            auto t1 = Clock::now();
+            std::string rows = run({"sqlite3", "-readonly", file, sql}, "");
+            auto t2 = Clock::now();
+            if (answer.find("\"id\":2") == std::string::npos || rows.empty()) {
+                state.SkipWithError("a search gave no answer");
+                break;
+            }
+            ours += t1 - t0;
+            reference += t2 - t1;
+        }
+    ::setenv("XDG_DATA_HOME", emptyHome.c_str(), 1);
+    bench.reopen();
+    auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() /
+               static_cast<double>(state.iterations() * calls.size());
+    };
+    if (reference.count() == 0)
+        return;
+    state.counters["ours"] = ms(ours);
+    state.counters["reference"] = ms(reference);
+    Goals::shared().record("cold search_memory / sqlite3, " + std::to_string(bench.chunks()) + " chunks",
+                           ms(ours) / ms(reference), 1.3, "x");
+}
+
 void searchMemory_tool(benchmark::State& state) {
     auto store = std::make_shared<MemoryStore>(BenchStore::shared().file(), true,
                                                [] { return dates::fromUnixSeconds(kNow); });
@@ -122,6 +181,9 @@ void searchMemory_sqlite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(startup_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->MinTime(4);
+BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(10'000)->Iterations(40);
+BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(10);
+BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(1'000'000)->Iterations(3);
 BENCHMARK(searchMemory_tool)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(searchMemory_sqlite)->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -133,12 +195,13 @@ int main(int argc, char** argv) {
         return 1;
     ::setenv("HOME", pattern.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
-    BenchStore::shared();
+    for (int size : storeSizes())
+        BenchStore::at(size);
     RatioReporter reporter(
         std::vector<std::pair<std::string, std::string>>{{"searchMemory_tool", "searchMemory_sqlite"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
-    return 0;
+    return Goals::shared().report(std::cout) ? 0 : 1;
 }

@@ -8,8 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -20,10 +23,15 @@
 
 namespace kivro::bench {
 
-inline constexpr int kChunks = 100'000;
-inline constexpr int kDays = 90;
+inline constexpr int kChunks = 100'000; // the store of the in-process benches
 inline constexpr int kDimensions = 512;
 inline constexpr double kNow = 1'800'000'000;
+
+// The store sizes of the scale benches: ten days, three months and about a year of captures.
+inline const std::vector<int>& storeSizes() {
+    static const std::vector<int> sizes{10'000, 100'000, 1'000'000};
+    return sizes;
+}
 
 // Words with a Zipf-like spread, so a few words are everywhere and most are rare.
 class TextMaker final {
@@ -72,46 +80,60 @@ private:
     std::vector<std::string> m_words;
 };
 
-// 100,000 chunks of captured text over 90 days in segments of 20, with people, mentions and a
-// 512-float vector per chunk. Built once per process in a temp folder that is removed at exit.
+// Chunks of captured text (10,000 over 30 days, 100,000 over 90 days, 1,000,000 over a year) in
+// segments of 20, with people, mentions and a 512-float vector per chunk. Built once into the build
+// folder ("bench-stores" beside "bin") and reused by later runs; KIVRO_BENCH_STORE names another
+// folder for them. A store whose build did not finish is built again.
 class BenchStore final {
 public:
-    static BenchStore& shared() {
-        static BenchStore instance;
-        return instance;
+    static BenchStore& shared() { return at(kChunks); }
+    static BenchStore& at(int chunks) {
+        static std::map<int, std::unique_ptr<BenchStore>> stores;
+        auto& slot = stores[chunks];
+        if (!slot)
+            slot.reset(new BenchStore(chunks));
+        return *slot;
     }
 
     MemoryStore& store() { return *m_store; }
     const std::filesystem::path& file() const { return m_file; }
+    // The folder to give the MCP command as XDG_DATA_HOME.
+    const std::filesystem::path& dataHome() const { return m_folder; }
     TextMaker& text() { return m_text; }
-
-    ~BenchStore() {
-        m_store.reset();
-        std::error_code ec;
-        if (!m_keep)
-            std::filesystem::remove_all(m_folder, ec);
+    int chunks() const { return m_chunks; }
+    // Closes the store, so another process may use it alone (and a bench can measure an open).
+    void close() { m_store.reset(); }
+    void reopen() {
+        if (!m_store)
+            m_store =
+                std::make_unique<MemoryStore>(m_file, false, [] { return dates::fromUnixSeconds(kNow); });
     }
 
+    ~BenchStore() { m_store.reset(); }
+
 private:
-    // KIVRO_BENCH_STORE names a folder to keep the built store in and reuse on the next run;
-    // without it the store is built in a temp folder and removed at exit.
-    BenchStore() : m_text(42) {
-        if (const char* keep = std::getenv("KIVRO_BENCH_STORE"); keep && *keep) {
-            m_keep = true;
-            m_folder = keep;
-        } else {
-            std::string pattern = (std::filesystem::temp_directory_path() / "kivro-bench.XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                std::abort();
-            m_folder = pattern;
-        }
+    static std::filesystem::path root() {
+        if (const char* keep = std::getenv("KIVRO_BENCH_STORE"); keep && *keep)
+            return keep;
+        std::error_code ec;
+        auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return self.parent_path().parent_path() / "bench-stores";
+    }
+
+    explicit BenchStore(int chunks) : m_text(42), m_chunks(chunks) {
+        // The folder name changes whenever the data the stores are built from changes.
+        m_folder = root() / ("memory-" + std::to_string(chunks) + "-v2");
         m_file = m_folder / "Kivro" / "memory.sqlite";
+        const auto complete = m_folder / "complete";
+        if (!std::filesystem::exists(complete))
+            std::filesystem::remove_all(m_folder);
         bool built = std::filesystem::exists(m_file);
-        m_store = std::make_unique<MemoryStore>(m_file, false, [] { return dates::fromUnixSeconds(kNow); });
+        reopen();
         if (!built) {
-            std::cerr << "bench: building a store of " << kChunks << " chunks in " << m_folder << "..."
+            std::cerr << "bench: building a store of " << chunks << " chunks in " << m_folder << "..."
                       << std::endl;
             fill();
+            std::ofstream(complete) << "built\n";
         }
     }
 
@@ -129,10 +151,10 @@ private:
             people.push_back(m_text.sentence(2, 2));
         std::uniform_int_distribution<int> anyApp(0, std::size(apps) - 1);
         std::uniform_int_distribution<std::size_t> anyPerson(0, people.size() - 1);
-        const double start = kNow - kDays * 86400.0;
-        const double step = kDays * 86400.0 / kChunks;
-        std::vector<std::int64_t> ids;
-        for (int made = 0; made < kChunks;) {
+        const double days = m_chunks <= 10'000 ? 30 : m_chunks <= 100'000 ? 90 : 365;
+        const double start = kNow - days * 86400.0;
+        const double step = days * 86400.0 / m_chunks;
+        for (int made = 0; made < m_chunks;) {
             int app = anyApp(m_text.rng());
             double t = start + made * step;
             std::optional<std::string> chat;
@@ -141,7 +163,7 @@ private:
             auto segment = store.beginSegment(apps[app][0], apps[app][1], m_text.sentence(2, 5), std::nullopt,
                                               chat, dates::fromUnixSeconds(t));
             std::vector<MemoryStore::NewChunk> chunks;
-            for (int i = 0; i < 20 && made < kChunks; ++i, ++made) {
+            for (int i = 0; i < 20 && made < m_chunks; ++i, ++made) {
                 std::optional<std::string> sender;
                 if (app < 2)
                     sender = people[anyPerson(m_text.rng())];
@@ -170,14 +192,16 @@ private:
                                          std::nullopt, std::nullopt, std::nullopt,
                                          dates::fromUnixSeconds(kNow - i * 3600));
             for (int m = 0; m < 20 && id; ++m)
-                store.addMention(*id, 1 + (i * 20 + m) * 12 % kChunks, "sender",
+                store.addMention(*id, 1 + (i * 20 + m) * 12 % m_chunks, "sender",
                                  dates::fromUnixSeconds(kNow - m * 86400), apps[m % 6][1]);
         }
+        // As after any forget: the full-text index merged into one segment.
+        store.exec("INSERT INTO chunks_fts(chunks_fts) VALUES('optimize')");
         store.exec("PRAGMA synchronous=FULL; PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
     TextMaker m_text;
-    bool m_keep = false;
+    int m_chunks;
     std::filesystem::path m_folder;
     std::filesystem::path m_file;
     std::unique_ptr<MemoryStore> m_store;
@@ -201,7 +225,8 @@ public:
             auto ours = run.counters.find("ours");
             auto reference = run.counters.find("reference");
             if (ours != run.counters.end() && reference != run.counters.end() && reference->second.value > 0)
-                m_counterRatios.emplace_back(name, ours->second.value / reference->second.value);
+                m_counterRatios.emplace_back(run.benchmark_name(),
+                                             ours->second.value / reference->second.value);
         }
     }
 
@@ -230,6 +255,56 @@ private:
     std::vector<std::pair<std::string, std::string>> m_pairs;
     std::map<std::string, double> m_times;
     std::vector<std::pair<std::string, double>> m_counterRatios;
+};
+
+// Figures measured beside the goals they must meet (each at most its goal). Benchmarks record
+// them while they run; main prints the table at the end and fails the run when a figure exceeds
+// its goal by more than 20 %, the margin for a shared machine's noise.
+class Goals final {
+public:
+    static Goals& shared() {
+        static Goals goals;
+        return goals;
+    }
+
+    // A later record of the same name replaces the earlier one (a benchmark may run more than once).
+    void record(const std::string& name, double figure, double goal, const std::string& unit) {
+        auto it =
+            std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.name == name; });
+        if (it == m_entries.end())
+            m_entries.push_back({name, figure, goal, unit});
+        else
+            *it = {name, figure, goal, unit};
+    }
+
+    // True when no goal is missed by more than 20 %.
+    bool report(std::ostream& out) const {
+        bool ok = true;
+        if (!m_entries.empty())
+            out << "\nfigures and goals (a figure more than 20 % over its goal fails the run):\n";
+        for (const Entry& e : m_entries) {
+            const char* verdict = e.figure <= e.goal         ? "met"
+                                  : e.figure <= e.goal * 1.2 ? "within 20 %"
+                                                             : "MISSED";
+            if (e.figure > e.goal * 1.2)
+                ok = false;
+            char line[256];
+            std::snprintf(line, sizeof line, "  %-44s %10.2f %-3s goal <= %-8.2g %s\n", e.name.c_str(),
+                          e.figure, e.unit.c_str(), e.goal, verdict);
+            out << line;
+        }
+        out.flush();
+        return ok;
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        double figure;
+        double goal;
+        std::string unit;
+    };
+    std::vector<Entry> m_entries;
 };
 
 } // namespace kivro::bench

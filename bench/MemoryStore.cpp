@@ -3,9 +3,22 @@
 //   with snippet();
 // - addChunks of one 20-chunk capture against bare inserts in one transaction;
 // - nearest over 100,000 cached 512-float vectors against a plain dot-product loop over them.
+// And at 10,000, 100,000 and 1,000,000 chunks, with goals:
+// - forgetting one 20-chunk segment (with its vectors) against a bare delete of its chunks: at
+//   most 3 times; captures and searches made while the purge that follows runs: none waits more
+//   than 100 ms;
+// - the first nearest() after open: its peak memory at most 1.1 times the vectors' float bytes, and
+//   no capture or search waits more than 100 ms behind the load;
+// - the file's empty space (unused page bytes and free pages): at most 20 %.
 #include "MemoryBenchSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <thread>
 
 using namespace kivro;
 using namespace kivro::bench;
@@ -133,6 +146,180 @@ void nearest_plainLoop(benchmark::State& state) {
     }
 }
 
+// A 20-chunk capture with a vector per chunk, as the capture and vector engines leave one.
+std::int64_t addCapturedSegment(MemoryStore& store, double t) {
+    auto segment = store.beginSegment("org.signal", "Signal", "bench forget", std::nullopt, std::nullopt,
+                                      dates::fromUnixSeconds(t));
+    store.addChunks(segment, capture(t));
+    auto ids = store.prepare("SELECT id FROM chunks WHERE segment_id = ?", {segment});
+    std::vector<std::int64_t> chunkIDs;
+    while (ids.step())
+        chunkIDs.push_back(ids.int64(0));
+    std::vector<float> v = query(static_cast<unsigned>(segment));
+    for (std::int64_t id : chunkIDs)
+        store.setVector(VectorKind::chunk, id, v);
+    return segment;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// While `busy` runs on this thread, another thread keeps capturing one chunk and searching for a
+// word that is nowhere, calls that cost next to nothing themselves, and the longest is returned:
+// how long a capture or search waited behind `busy`.
+double longestWaitDuring(MemoryStore& store, const std::function<void()>& busy) {
+    std::atomic<bool> done = false, started = false;
+    Clock::duration longest{};
+    const std::string nowhere = "qqzzxxqq";
+    std::thread probe([&] {
+        auto segment = store.beginSegment("org.signal", "Signal", "bench probe", std::nullopt, std::nullopt,
+                                          dates::fromUnixSeconds(kNow));
+        MemoryStore::NewChunk chunk{dates::fromUnixSeconds(kNow), "text", std::nullopt, false, "probe line"};
+        started = true;
+        while (!done) {
+            auto t0 = Clock::now();
+            store.addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+            auto t1 = Clock::now();
+            benchmark::DoNotOptimize(store.search(nowhere, 20));
+            auto t2 = Clock::now();
+            longest = std::max({longest, t1 - t0, t2 - t1});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        store.forgetSegment(segment);
+    });
+    while (!started)
+        std::this_thread::yield();
+    busy();
+    done = true;
+    probe.join();
+    store.waitForPurge();
+    return ms(longest);
+}
+
+// Forgetting a segment and a bare delete of one in turn; the purge of each forget is waited for
+// outside the timing, as forgets are far apart next to it.
+void forget_store_vs_bareDelete(benchmark::State& state) {
+    BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
+    MemoryStore& store = bench.store();
+    store.waitForPurge();
+    Clock::duration ours{}, reference{};
+    double t = kNow;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto forgotten = addCapturedSegment(store, t += 100);
+        auto deleted = addCapturedSegment(store, t += 100);
+        auto t0 = Clock::now();
+        store.forgetSegment(forgotten);
+        auto t1 = Clock::now();
+        store.exec("DELETE FROM chunks WHERE segment_id = " + std::to_string(deleted));
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        reference += t2 - t1;
+        store.forgetSegment(deleted); // its vectors and its segment row
+        store.waitForPurge();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours"] = ms(ours) / n;
+    state.counters["reference"] = ms(reference) / n;
+    Goals::shared().record("forget segment / bare delete, " + std::to_string(bench.chunks()) + " chunks",
+                           ms(ours) / ms(reference), 3, "x");
+}
+
+void forget_purgeWhileCapturing(benchmark::State& state) {
+    BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
+    MemoryStore& store = bench.store();
+    store.waitForPurge();
+    double longest = 0, purge = 0;
+    for (auto _ : state) {
+        auto segment = addCapturedSegment(store, kNow + 50);
+        longest = std::max(longest, longestWaitDuring(store, [&] {
+                               store.forgetSegment(segment);
+                               auto t0 = Clock::now();
+                               store.waitForPurge();
+                               purge = std::max(purge, ms(Clock::now() - t0));
+                           }));
+    }
+    state.counters["longestWaitMs"] = longest;
+    state.counters["purgeMs"] = purge;
+    Goals::shared().record("wait behind a purge, " + std::to_string(bench.chunks()) + " chunks", longest, 100,
+                           "ms");
+}
+
+// Resident memory now and at its peak since the last reset, in bytes.
+std::pair<double, double> residentAndPeak() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double rss = 0, hwm = 0;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:"))
+            rss = std::stod(line.substr(6)) * 1024;
+        else if (line.starts_with("VmHWM:"))
+            hwm = std::stod(line.substr(6)) * 1024;
+    }
+    return {rss, hwm};
+}
+
+void firstNearest(benchmark::State& state) {
+    BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
+    bench.close();
+    double floatBytes = 0, peakRatio = 0, loadMs = 0, longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store =
+            std::make_unique<MemoryStore>(bench.file(), false, [] { return dates::fromUnixSeconds(kNow); });
+        floatBytes = 4.0 * static_cast<double>(store->scalarInt("SELECT sum(length(vec) / 4) FROM vectors"));
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to what is resident now
+        double before = residentAndPeak().first;
+        state.ResumeTiming();
+        longest =
+            std::max(longest, longestWaitDuring(*store, [&] {
+                         auto t0 = Clock::now();
+                         benchmark::DoNotOptimize(store->nearest(query(1), {VectorKind::chunk}, 6, 0.48f));
+                         loadMs = ms(Clock::now() - t0);
+                     }));
+        double peak = residentAndPeak().second;
+        peakRatio = (peak - before) / floatBytes;
+    }
+    state.counters["loadMs"] = loadMs;
+    state.counters["peakOverFloats"] = peakRatio;
+    state.counters["longestWaitMs"] = longest;
+    Goals::shared().record("first nearest peak memory / float bytes, " + std::to_string(bench.chunks()),
+                           peakRatio, 1.1, "x");
+    Goals::shared().record("wait behind the first nearest, " + std::to_string(bench.chunks()) + " chunks",
+                           longest, 100, "ms");
+    bench.reopen();
+}
+
+void fileSpace(benchmark::State& state) {
+    BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
+    MemoryStore& store = bench.store();
+    double empty = 0, bytesPerChunk = 0;
+    for (auto _ : state) {
+        auto pages = store.prepare("SELECT sum(pgsize), sum(unused) FROM dbstat");
+        pages.step();
+        double file = pages.real(0);
+        double unused = pages.real(1) + static_cast<double>(store.scalarInt("PRAGMA freelist_count") *
+                                                            store.scalarInt("PRAGMA page_size"));
+        file += static_cast<double>(store.scalarInt("PRAGMA freelist_count") *
+                                    store.scalarInt("PRAGMA page_size"));
+        empty = unused / file;
+        bytesPerChunk = file / bench.chunks();
+    }
+    state.counters["emptyShare"] = empty;
+    state.counters["bytesPerChunk"] = bytesPerChunk;
+    Goals::shared().record("empty space of the file, " + std::to_string(bench.chunks()) + " chunks",
+                           100 * empty, 20, "%");
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int size : storeSizes())
+        b->Arg(size);
+}
+
 } // namespace
 
 BENCHMARK(search_store)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -141,14 +328,22 @@ BENCHMARK(addChunks_store)->Unit(benchmark::kMicrosecond)->MinTime(3);
 BENCHMARK(addChunks_sqlite)->Unit(benchmark::kMicrosecond)->MinTime(3);
 BENCHMARK(nearest_store)->Unit(benchmark::kMillisecond);
 BENCHMARK(nearest_plainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(forget_store_vs_bareDelete)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(15);
+BENCHMARK(forget_purgeWhileCapturing)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(2);
+BENCHMARK(firstNearest)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
+BENCHMARK(fileSpace)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    BenchStore::shared();
+    // Large blocks always from mmap and back to the system when freed: otherwise the vectors an
+    // earlier bench freed stay resident in the heap and hide the first load's real peak.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    for (int size : storeSizes())
+        BenchStore::at(size);
     RatioReporter reporter({{"search_store", "search_sqlite"},
                             {"addChunks_store", "addChunks_sqlite"},
                             {"nearest_store", "nearest_plainLoop"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return Goals::shared().report(std::cout) ? 0 : 1;
 }

@@ -51,9 +51,9 @@ std::vector<DayDigest> MemoryStore::digests(std::string_view sinceDay) {
                 {std::string(sinceDay)});
     std::vector<DayDigest> out;
     while (statement.step())
-        out.push_back(DayDigest{statement.text(0), statement.text(1), storesql::stringArray(statement.optionalText(2)),
-                                storesql::stringArray(statement.optionalText(3)),
-                                dates::fromUnixSeconds(statement.real(4))});
+        out.push_back(DayDigest{
+            statement.text(0), statement.text(1), storesql::stringArray(statement.optionalText(2)),
+            storesql::stringArray(statement.optionalText(3)), dates::fromUnixSeconds(statement.real(4))});
     return out;
 }
 
@@ -68,18 +68,6 @@ bool MemoryStore::hasDigest(std::string_view day) {
     } catch (const StoreError&) {
         return false;
     }
-}
-
-void MemoryStore::forgetSegment(std::int64_t segment) {
-    auto guard = lock();
-    forgetChunkTimes();
-    prepare("DELETE FROM chunks WHERE segment_id = ?", {segment}).run();
-    prepare("DELETE FROM segments WHERE id = ?", {segment}).run();
-    purgeDeletedText();
-    deleteOrphanChunkVectors();
-    invalidateVectorCache();
-    exec("PRAGMA incremental_vacuum");
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 } // namespace kivro

@@ -28,13 +28,12 @@ std::vector<MemoryStore::Hit> MemoryStore::filteredSearch(std::string_view text,
         values.emplace_back("%" + *person + "%");
         values.emplace_back("%" + *person + "%");
     }
-    const std::string ts = app || person ? "c.ts" : "kivro_chunk_ts(chunks_fts.rowid)";
     if (since) {
-        filters += " AND " + ts + " >= ?";
+        filters += " AND c.ts >= ?";
         values.emplace_back(dates::unixSeconds(*since));
     }
     if (until) {
-        filters += " AND " + ts + " < ?";
+        filters += " AND c.ts < ?";
         values.emplace_back(dates::unixSeconds(*until));
     }
     return rankedSearch(query, filters, std::move(values), app || person, limit, 24);

@@ -102,11 +102,12 @@ void MemoryStore::addChunks(std::int64_t segment, std::span<const NewChunk> chun
 
 std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const std::string& query, const std::string& filters,
                                                         std::vector<sqlite::Value> filterValues,
-                                                        bool joinRows, int limit, int snippetTokens) {
+                                                        bool joinSegments, int limit, int snippetTokens) {
     // Two statements under one hold of the lock. The first scores every match and keeps the best;
     // the second builds snippets for those rows only, in one pass of the full-text cursor over
     // their id range: a snippet costs far more than a score, and looking rows up one by one would
-    // expand a prefix term again for each. CROSS JOIN keeps the full-text table the outer loop.
+    // expand a prefix term again for each. CROSS JOIN keeps the full-text table the outer loop, so
+    // each match's capture time comes from a rowid lookup in the same pass, in ascending id order.
     std::vector<sqlite::Value> values{dates::unixSeconds(now()), query};
     for (auto& value : filterValues)
         values.push_back(std::move(value));
@@ -114,13 +115,13 @@ std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const std::string& query
     auto guard = lock();
     std::vector<std::int64_t> ranked;
     {
-        std::string from = joinRows ? "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid "
-                                      "CROSS JOIN segments s ON s.id = c.segment_id "
-                                    : "FROM chunks_fts ";
-        auto statement = prepare("SELECT chunks_fts.rowid, bm25(chunks_fts) + "
-                                 "(? - kivro_chunk_ts(chunks_fts.rowid)) / 2592000.0 AS score " +
-                                     from + "WHERE chunks_fts MATCH ?" + filters + " ORDER BY score LIMIT ?",
-                                 values);
+        std::string from = joinSegments ? "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid "
+                                          "CROSS JOIN segments s ON s.id = c.segment_id "
+                                        : "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid ";
+        auto statement =
+            prepare("SELECT chunks_fts.rowid, bm25(chunks_fts) + (? - c.ts) / 2592000.0 AS score " + from +
+                        "WHERE chunks_fts MATCH ?" + filters + " ORDER BY score LIMIT ?",
+                    values);
         while (statement.step())
             ranked.push_back(statement.int64(0));
     }
@@ -157,7 +158,7 @@ std::vector<MemoryStore::Hit> MemoryStore::search(std::string_view text, int lim
     std::string filters;
     std::vector<sqlite::Value> values;
     if (since) {
-        filters += " AND kivro_chunk_ts(chunks_fts.rowid) >= ?";
+        filters += " AND c.ts >= ?";
         values.emplace_back(dates::unixSeconds(*since));
     }
     return rankedSearch(query, filters, std::move(values), false, limit, 14);
@@ -213,41 +214,6 @@ MemoryStore::Stats MemoryStore::stats() {
     out.segments = static_cast<int>(scalarInt("SELECT count(*) FROM segments"));
     out.bytes = pageCount * pageSize;
     return out;
-}
-
-void MemoryStore::forget(TimePoint from, TimePoint to) {
-    auto guard = lock();
-    forgetChunkTimes();
-    prepare("DELETE FROM chunks WHERE ts >= ? AND ts <= ?",
-            {dates::unixSeconds(from), dates::unixSeconds(to)})
-        .run();
-    prepare("DELETE FROM segments WHERE NOT EXISTS (SELECT 1 FROM chunks c WHERE c.segment_id = segments.id)")
-        .run();
-    purgeDeletedText();
-    deleteOrphanChunkVectors();
-    invalidateVectorCache();
-    exec("PRAGMA incremental_vacuum");
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
-void MemoryStore::forgetAll() {
-    auto guard = lock();
-    forgetChunkTimes();
-    exec("DELETE FROM vectors; DELETE FROM chunks; DELETE FROM segments; "
-         "INSERT INTO chunks_fts(chunks_fts) VALUES('rebuild'); VACUUM;");
-    invalidateVectorCache();
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
-void MemoryStore::forgetApp(std::string_view appBundle) {
-    auto guard = lock();
-    forgetChunkTimes();
-    prepare("DELETE FROM segments WHERE app_bundle = ?", {std::string(appBundle)}).run();
-    purgeDeletedText();
-    deleteOrphanChunkVectors();
-    invalidateVectorCache();
-    exec("PRAGMA incremental_vacuum");
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 } // namespace kivro

@@ -4,6 +4,7 @@
 #include "KivroCore/Memory/MemoryStoreSQL.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace kivro {
@@ -32,6 +33,52 @@ std::vector<MemoryStore::ChunkText> MemoryStore::chunksNeedingVectors(int limit)
     return out;
 }
 
+std::optional<VectorCache::Snapshot> MemoryStore::loadVectorCache() {
+    // Each step holds the store lock for a few thousand rows only, so captures and searches go on
+    // while a large table loads; the cache's own lock is held only to append a step's rows.
+    constexpr int rowsPerStep = 2048;
+    VectorCache::Ticket ticket = 0;
+    {
+        std::unique_lock cacheLock(m_vectorCache.mutex());
+        m_vectorCache.loadEnded().wait(cacheLock, [&] { return !m_vectorCache.isLoading(); });
+        if (auto snapshot = m_vectorCache.snapshot())
+            return snapshot;
+        ticket = m_vectorCache.beginLoad();
+    }
+    try {
+        deleteOrphanChunkVectors();
+        std::int64_t after = std::numeric_limits<std::int64_t>::min();
+        std::vector<float> vec;
+        while (true) {
+            auto guard = stepLock();
+            auto statement =
+                prepare("SELECT rowid, kind, ref, vec FROM vectors WHERE rowid > ? ORDER BY rowid LIMIT ?",
+                        {after, std::int64_t(rowsPerStep)});
+            std::lock_guard cacheLock(m_vectorCache.mutex());
+            if (!m_vectorCache.isCurrent(ticket))
+                return std::nullopt; // dropped meanwhile: start again
+            int rows = 0;
+            while (statement.step()) {
+                ++rows;
+                after = statement.int64(0);
+                vec = VectorMath::decode(statement.blob(3));
+                m_vectorCache.appendLoaded(
+                    vectorKindFromString(statement.text(1)).value_or(VectorKind::chunk), statement.int64(2),
+                    vec);
+            }
+            if (rows < rowsPerStep) {
+                m_vectorCache.finishLoad();
+                return m_vectorCache.snapshot();
+            }
+        }
+    } catch (...) {
+        std::lock_guard cacheLock(m_vectorCache.mutex());
+        if (m_vectorCache.isCurrent(ticket))
+            m_vectorCache.invalidate();
+        throw;
+    }
+}
+
 std::vector<VectorHit> MemoryStore::nearest(std::span<const float> query, const std::set<VectorKind>& kinds,
                                             int limit, float minScore) {
     std::vector<float> unit = VectorMath::normalized(query);
@@ -40,21 +87,8 @@ std::vector<VectorHit> MemoryStore::nearest(std::span<const float> query, const 
         std::lock_guard cacheLock(m_vectorCache.mutex());
         snapshot = m_vectorCache.snapshot();
     }
-    if (!snapshot) {
-        auto guard = lock();
-        std::lock_guard cacheLock(m_vectorCache.mutex());
-        snapshot = m_vectorCache.snapshot();
-        if (!snapshot) {
-            deleteOrphanChunkVectors();
-            std::vector<VectorCache::Entry> entries;
-            auto statement = prepare("SELECT kind, ref, vec FROM vectors");
-            while (statement.step())
-                entries.push_back({vectorKindFromString(statement.text(0)).value_or(VectorKind::chunk),
-                                   statement.int64(1), VectorMath::decode(statement.blob(2))});
-            m_vectorCache.load(std::move(entries));
-            snapshot = m_vectorCache.snapshot();
-        }
-    }
+    while (!snapshot)
+        snapshot = loadVectorCache();
     bool wanted[4] = {kinds.contains(VectorKind::chunk), kinds.contains(VectorKind::entity),
                       kinds.contains(VectorKind::todo), kinds.contains(VectorKind::digest)};
     std::vector<VectorHit> hits;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,46 +190,16 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
             throw StoreError::open(sqlite3_errstr(SQLITE_READONLY));
         migrate();
         ::chmod(url.c_str(), 0600);
+        // A forget whose purge the end of the last process cut short (a file of a newer schema
+        // may lack the table: it is left alone).
+        if (scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'state'") > 0 &&
+            prepare("SELECT 1 FROM state WHERE key = ?", {std::string(storesql::purgePendingKey)}).step())
+            requestPurge();
     }
-    registerFunctions();
 }
 
-MemoryStore::~MemoryStore() = default;
-
-void MemoryStore::registerFunctions() {
-    // Ranking needs every match's capture time; a lookup in the chunks table per match costs more
-    // than the full-text work itself, so times are remembered. That is only sound where an id
-    // never comes back for another chunk, which AUTOINCREMENT promises.
-    m_chunkIDsNeverReused =
-        scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'chunks' "
-                  "AND sql LIKE '%AUTOINCREMENT%'") > 0;
-    sqlite3_create_function_v2(
-        m_db.handle(), "kivro_chunk_ts", 1, SQLITE_UTF8, this,
-        [](sqlite3_context* context, int, sqlite3_value** args) {
-            auto* store = static_cast<MemoryStore*>(sqlite3_user_data(context));
-            try {
-                sqlite3_result_double(context, store->chunkTime(sqlite3_value_int64(args[0])));
-            } catch (const StoreError& error) {
-                sqlite3_result_error(context, error.what(), -1);
-            } catch (...) {
-                sqlite3_result_error_nomem(context);
-            }
-        },
-        nullptr, nullptr, nullptr);
-}
-
-double MemoryStore::chunkTime(std::int64_t id) {
-    if (auto it = m_chunkTimes.find(id); it != m_chunkTimes.end())
-        return it->second;
-    if (!m_chunkTimeLookup)
-        m_chunkTimeLookup.emplace(m_db.prepare("SELECT ts FROM chunks WHERE id = ?"));
-    m_chunkTimeLookup->reset();
-    m_chunkTimeLookup->bind(1, id);
-    double ts = m_chunkTimeLookup->step() ? m_chunkTimeLookup->real(0) : 0;
-    m_chunkTimeLookup->reset();
-    if (m_chunkIDsNeverReused)
-        m_chunkTimes.emplace(id, ts);
-    return ts;
+MemoryStore::~MemoryStore() {
+    stopPurger();
 }
 
 TimePoint MemoryStore::now() const {
@@ -236,10 +207,12 @@ TimePoint MemoryStore::now() const {
 }
 
 void MemoryStore::migrate() {
-    // Incremental auto-vacuum only takes on a file that has nothing in it yet, and switching to the
-    // write-ahead log already writes the file's first page: choose it first.
+    // Incremental auto-vacuum and the page size only take on a file that has nothing in it yet,
+    // and switching to the write-ahead log already writes the file's first page: choose them
+    // first. A stored vector (2 KB and a little) fits once in a 4 KB page, three times in 8 KB,
+    // seven times in 16 KB; the other tables do not mind larger pages.
     if (scalarInt("SELECT count(*) FROM sqlite_master") == 0)
-        exec("PRAGMA auto_vacuum=INCREMENTAL;");
+        exec("PRAGMA page_size=16384; PRAGMA auto_vacuum=INCREMENTAL;");
     exec("PRAGMA journal_mode=WAL; PRAGMA secure_delete=ON; PRAGMA foreign_keys=ON;");
     std::int64_t version = scalarInt("PRAGMA user_version");
     for (std::int64_t step = std::max<std::int64_t>(version, 0) + 1; step <= schemaVersion; ++step)
@@ -263,20 +236,32 @@ std::int64_t MemoryStore::scalarInt(std::string_view sql) {
     return first.value_or(0);
 }
 
-void MemoryStore::invalidateVectorCache() {
-    std::lock_guard cacheLock(m_vectorCache.mutex());
-    m_vectorCache.invalidate();
-}
-
 void MemoryStore::deleteOrphanChunkVectors() {
-    prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref NOT IN (SELECT id FROM chunks)").run();
-}
-
-void MemoryStore::purgeDeletedText() {
-    // Deleted rows are zeroed by secure_delete, but the full-text index keeps deleted terms in its
-    // older segments until they are merged; merging everything drops them. The write-ahead log
-    // still holds the old pages until it is checkpointed and emptied.
-    exec("INSERT INTO chunks_fts(chunks_fts) VALUES('optimize')");
+    // In steps over the (kind, ref) key, so the store lock is never held for a whole large table.
+    constexpr std::int64_t refsPerStep = 16384;
+    std::optional<std::int64_t> from;
+    {
+        auto guard = lock();
+        auto first = prepare("SELECT min(ref) FROM vectors WHERE kind = 'chunk'");
+        if (first.step() && !first.isNull(0))
+            from = first.int64(0);
+    }
+    while (from) {
+        auto guard = stepLock();
+        std::optional<std::int64_t> next;
+        auto bound =
+            prepare("SELECT ref FROM vectors WHERE kind = 'chunk' AND ref >= ? ORDER BY ref LIMIT 1 OFFSET ?",
+                    {*from, refsPerStep});
+        if (bound.step())
+            next = bound.int64(0);
+        prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref >= ? AND ref < ? AND "
+                "NOT EXISTS (SELECT 1 FROM chunks c WHERE c.id = vectors.ref)",
+                {*from, next.value_or(std::numeric_limits<std::int64_t>::max())})
+            .run();
+        if (!next)
+            break;
+        from = next;
+    }
 }
 
 namespace {
@@ -301,9 +286,13 @@ MemoryStore::Hit decodeHit(const sqlite::Statement& row, bool withBundle) {
 }
 } // namespace
 
-MemoryStore::Hit MemoryStore::hitRow(const sqlite::Statement& row) { return decodeHit(row, true); }
+MemoryStore::Hit MemoryStore::hitRow(const sqlite::Statement& row) {
+    return decodeHit(row, true);
+}
 
-MemoryStore::Hit MemoryStore::searchRow(const sqlite::Statement& row) { return decodeHit(row, false); }
+MemoryStore::Hit MemoryStore::searchRow(const sqlite::Statement& row) {
+    return decodeHit(row, false);
+}
 
 std::vector<MemoryStore::Hit> MemoryStore::readHits(sqlite::Statement& statement) {
     std::vector<Hit> out;

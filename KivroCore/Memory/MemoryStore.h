@@ -12,6 +12,8 @@
 #include "KivroCore/Memory/VectorMath.h"
 #include "KivroCore/Support/Dates.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -117,11 +120,17 @@ public:
     std::optional<TimePoint> firstCapture();
     Stats stats();
 
-    // Forgetting: the text is gone from the tables, the full-text index and the file's free space.
+    // Forgetting. The chunks and their vectors go at once, in one transaction; the forgotten text
+    // then leaves the full-text index, the file's free space and its write-ahead log in a purge that
+    // a worker thread runs in short steps, one purge for forgets that come close together.
+    // waitForPurge() returns once every forget made before it has been purged (or the purge
+    // failed; the next open of the file tries again). forgetAll() compacts the file before it
+    // returns.
     void forget(TimePoint from, TimePoint to);
     void forgetAll();
     void forgetApp(std::string_view appBundle);
     void forgetSegment(std::int64_t segment);
+    void waitForPurge();
 
     // ---- day digests ----
     std::vector<SegmentSummary> segments(TimePoint from, TimePoint to, int excerptChars, int limit);
@@ -190,23 +199,34 @@ public:
 
 private:
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_lock); }
+    // The lock for one step of a long job that runs in steps. The mutex is not fair: a thread that
+    // takes it again at once may keep a waiting capture or search out for the whole job, so the
+    // step first gives waiting threads a moment to go ahead.
+    std::unique_lock<std::mutex> stepLock() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return lock();
+    }
     TimePoint now() const;
     void migrate();
-    void invalidateVectorCache();
+    // Deletes the chunks that `where` (SQL over chunks, with `values`) selects, their vectors and
+    // then the segments that `segments` selects, in one transaction, and asks for a purge.
+    void forgetChunks(const std::string& where, const std::vector<sqlite::Value>& values,
+                      const std::string& segments, const std::vector<sqlite::Value>& segmentValues);
+    void requestPurge();
+    void runPurger();
     // Makes deleted text unreadable in the file: merges the full-text index so deleted terms go,
-    // and empties the write-ahead log.
+    // gives free pages back and empties the write-ahead log. Takes the store lock step by step.
     void purgeDeletedText();
-    // The capture time of a chunk, for ranking; remembered where chunk ids are never reused.
-    double chunkTime(std::int64_t id);
-    void forgetChunkTimes() { m_chunkTimes.clear(); }
-    void registerFunctions();
+    void stopPurger();
     void deleteOrphanChunkVectors();
+    // Fills the vector cache from the table in steps; absent when the cache was dropped meanwhile.
+    std::optional<VectorCache::Snapshot> loadVectorCache();
     std::vector<Hit> readHits(sqlite::Statement& statement);
-    // Full-text matches of `query` that pass `filters` (SQL over the capture time "ts" and, when
-    // `joinRows` is set, chunks c and segments s, with their values), ranked by relevance and age,
+    // Full-text matches of `query` that pass `filters` (SQL over chunks c and, when `joinSegments`
+    // is set, segments s, with their values), ranked by relevance and age,
     // with snippets of `snippetTokens` tokens.
     std::vector<Hit> rankedSearch(const std::string& query, const std::string& filters,
-                                  std::vector<sqlite::Value> filterValues, bool joinRows, int limit,
+                                  std::vector<sqlite::Value> filterValues, bool joinSegments, int limit,
                                   int snippetTokens);
     std::optional<EntitySummary> summaryByID(std::int64_t id, bool skipForgotten, double cutoff);
     std::vector<std::int64_t> evidenceList(std::int64_t todo);
@@ -222,10 +242,14 @@ private:
     std::mutex m_lock;
     bool m_readOnly = false;
     VectorCache m_vectorCache;
-    // Used under the store lock only, by the SQL function "kivro_chunk_ts".
-    std::optional<sqlite::Statement> m_chunkTimeLookup;
-    std::unordered_map<std::int64_t, double> m_chunkTimes;
-    bool m_chunkIDsNeverReused = false;
+
+    std::mutex m_purgeLock;
+    std::condition_variable m_purgeChanged;
+    std::uint64_t m_purgesAsked = 0; // forgets so far
+    std::uint64_t m_purgesDone = 0;  // forgets whose purge has run
+    bool m_purgeUrgent = false;
+    bool m_stopping = false;
+    std::thread m_purger;
 };
 
 } // namespace kivro

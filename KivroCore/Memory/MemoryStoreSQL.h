@@ -24,6 +24,10 @@ inline constexpr std::string_view summaryColumns =
 
 inline constexpr double thirtyDays = 2592000.0;
 
+// The state key set in the same transaction as a forget and cleared once its purge has run, so a
+// purge that the end of the process cut short runs at the next read-write open.
+inline constexpr std::string_view purgePendingKey = "purge_pending";
+
 // Integer ids written into a statement text, separated by commas.
 template <typename Range> std::string idList(const Range& ids) {
     std::string out;

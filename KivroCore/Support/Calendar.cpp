@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace kivro {
 
@@ -16,16 +18,6 @@ namespace {
 const icu::Locale& posixLocale() {
     static const icu::Locale locale("en_US_POSIX");
     return locale;
-}
-
-std::unique_ptr<icu::GregorianCalendar> makeCalendar(const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, posixLocale(), status);
-    if (U_FAILURE(status))
-        return nullptr;
-    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-    return calendar;
 }
 
 UDate toUDate(TimePoint t) {
@@ -47,7 +39,32 @@ TimePoint fromUDate(UDate d) {
 
 } // namespace
 
-Calendar::Calendar(std::string_view timeZoneId) {
+struct Calendar::Made {
+    std::mutex lock;
+    std::unique_ptr<icu::GregorianCalendar> calendar;
+    bool calendarFailed = false;
+    std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> formatters;
+};
+
+std::unique_ptr<icu::GregorianCalendar> Calendar::makeCalendar() const {
+    std::lock_guard guard(m_made->lock);
+    if (!m_made->calendar && !m_made->calendarFailed) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto calendar = std::make_unique<icu::GregorianCalendar>(*m_zone, posixLocale(), status);
+        if (U_FAILURE(status)) {
+            m_made->calendarFailed = true;
+            return nullptr;
+        }
+        calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+        m_made->calendar = std::move(calendar);
+    }
+    if (!m_made->calendar)
+        return nullptr;
+    return std::unique_ptr<icu::GregorianCalendar>(m_made->calendar->clone());
+}
+
+Calendar::Calendar(std::string_view timeZoneId) : m_made(std::make_shared<Made>()) {
     std::unique_ptr<icu::TimeZone> zone;
     if (timeZoneId.empty())
         zone.reset(icu::TimeZone::detectHostTimeZone());
@@ -66,7 +83,7 @@ Calendar Calendar::current() {
 Calendar::Components Calendar::components(TimePoint t) const {
     Components out;
     auto millis = finiteUDate(t);
-    auto calendar = makeCalendar(*m_zone);
+    auto calendar = makeCalendar();
     if (!millis || !calendar)
         return out;
     UErrorCode status = U_ZERO_ERROR;
@@ -93,7 +110,7 @@ std::optional<TimePoint> Calendar::date(int year, int month, int day, int hour, 
                         std::chrono::day(static_cast<unsigned>(day)))
              .ok())
         return std::nullopt;
-    auto calendar = makeCalendar(*m_zone);
+    auto calendar = makeCalendar();
     if (!calendar)
         return std::nullopt;
     calendar->clear();
@@ -126,7 +143,7 @@ TimePoint Calendar::startOfDay(TimePoint t) const {
 
 std::optional<TimePoint> Calendar::addingDays(TimePoint t, int days) const {
     auto millis = finiteUDate(t);
-    auto calendar = makeCalendar(*m_zone);
+    auto calendar = makeCalendar();
     if (!millis || !calendar)
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
@@ -145,15 +162,24 @@ bool Calendar::isSameDay(TimePoint a, TimePoint b) const {
 }
 
 std::string Calendar::format(TimePoint t, std::string_view pattern) const {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(text::toUnicode(pattern), posixLocale(), status);
-    if (U_FAILURE(status))
-        return {};
-    formatter.setTimeZone(*m_zone);
-    if (auto calendar = makeCalendar(*m_zone))
-        formatter.setCalendar(*calendar);
+    std::unique_lock guard(m_made->lock);
+    auto it = m_made->formatters.find(pattern);
+    if (it == m_made->formatters.end()) {
+        guard.unlock();
+        UErrorCode status = U_ZERO_ERROR;
+        auto formatter =
+            std::make_unique<icu::SimpleDateFormat>(text::toUnicode(pattern), posixLocale(), status);
+        if (U_FAILURE(status))
+            return {};
+        formatter->setTimeZone(*m_zone);
+        if (auto calendar = makeCalendar())
+            formatter->setCalendar(*calendar);
+        guard.lock();
+        it = m_made->formatters.try_emplace(std::string(pattern), std::move(formatter)).first;
+    }
+    // A formatter keeps its calendar's time between calls: one caller at a time, under the lock.
     icu::UnicodeString out;
-    formatter.format(toUDate(t), out);
+    it->second->format(toUDate(t), out);
     return text::toUtf8(out);
 }
 
@@ -162,7 +188,7 @@ std::optional<TimePoint> Calendar::parse(std::string_view text, std::string_view
     icu::SimpleDateFormat formatter(text::toUnicode(pattern), posixLocale(), status);
     if (U_FAILURE(status))
         return std::nullopt;
-    if (auto calendar = makeCalendar(*m_zone))
+    if (auto calendar = makeCalendar())
         formatter.setCalendar(*calendar);
     formatter.setTimeZone(*m_zone);
     formatter.setLenient(false);

@@ -10,6 +10,7 @@
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
+class GregorianCalendar;
 class TimeZone;
 U_NAMESPACE_END
 
@@ -60,8 +61,14 @@ public:
     std::optional<TimePoint> parse(std::string_view text, std::string_view pattern) const;
 
 private:
+    // What building a calendar or a formatter would load from ICU's locale data each time: made on
+    // first use and shared by the copies of this calendar, under its own lock.
+    struct Made;
+    std::unique_ptr<icu::GregorianCalendar> makeCalendar() const;
+
     std::string m_zoneId;
     std::shared_ptr<const icu::TimeZone> m_zone;
+    std::shared_ptr<Made> m_made;
 };
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <sqlite3.h>
+
 #include <map>
 #include <random>
 
@@ -267,32 +269,92 @@ void PrintTo(const ForgetCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ForgottenText : public StoreTest, public ::testing::WithParamInterface<ForgetCase> {};
+// A store with a secret segment among ordinary notes, and a look for the secret in the bytes.
+class SecretText : public StoreTest {
+protected:
+    static constexpr const char* secretWords[] = {"zebraquokka", "marmalizard", "Xylophonia", "xylophonia"};
+
+    // Returns the secret segment; its chunks are stamped 1'000 to 1'019.
+    std::int64_t fill() {
+        // Enough other text that the index has many segments and the deleted pages sit among live ones.
+        auto other = segment("Notes", "n", std::nullopt, 500);
+        for (int i = 0; i < 300; ++i)
+            chunk(other, 600 + i,
+                  "ordinary note number " + std::to_string(i) + " about lunch and the weather");
+        auto secret = segment("Signal", "Private", "Private", 1'000, "org.signal");
+        const std::string words = "zebraquokka marmalizard";
+        for (int i = 0; i < 20; ++i)
+            chunk(secret, 1'000 + i, words + " confession " + std::to_string(i),
+                  std::string("Xylophonia Quintessa"));
+        for (int i = 0; i < 300; ++i)
+            chunk(other, 2'000 + i, "later note " + std::to_string(i) + " about lunch");
+        return secret;
+    }
+
+    void expectNoTrace() {
+        for (const char* suffix : {"", "-wal"}) {
+            fs::path path = file();
+            path += suffix;
+            std::string bytes = fs::exists(path) ? readFile(path) : "";
+            for (const char* word : secretWords)
+                EXPECT_EQ(bytes.find(word), std::string::npos) << word << " still in " << path.filename();
+        }
+    }
+};
+
+class ForgottenText : public SecretText, public ::testing::WithParamInterface<ForgetCase> {};
 
 TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
-    // Enough other text that the index has many segments and the deleted pages sit among live ones.
-    auto other = segment("Notes", "n", std::nullopt, 500);
-    for (int i = 0; i < 300; ++i)
-        chunk(other, 600 + i, "ordinary note number " + std::to_string(i) + " about lunch and the weather");
-    auto secret = segment("Signal", "Private", "Private", 1'000, "org.signal");
-    const std::string words = "zebraquokka marmalizard";
-    for (int i = 0; i < 20; ++i)
-        chunk(secret, 1'000 + i, words + " confession " + std::to_string(i),
-              std::string("Xylophonia Quintessa"));
-    for (int i = 0; i < 300; ++i)
-        chunk(other, 2'000 + i, "later note " + std::to_string(i) + " about lunch");
-
+    auto secret = fill();
     GetParam().forget(*store, secret, 1'000);
-
-    EXPECT_TRUE(store->search("zebraquokka", 10).empty());
+    EXPECT_TRUE(store->search("zebraquokka", 10).empty()); // at once, before the purge
+    store->waitForPurge();
     EXPECT_EQ(store->search("lunch", 1000).size(), GetParam().linesLeft);
-    for (const char* suffix : {"", "-wal"}) {
-        fs::path path = file();
-        path += suffix;
-        std::string bytes = fs::exists(path) ? readFile(path) : "";
-        for (const char* word : {"zebraquokka", "marmalizard", "Xylophonia", "xylophonia"})
-            EXPECT_EQ(bytes.find(word), std::string::npos) << word << " still in " << path.filename();
+    expectNoTrace();
+}
+
+TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
+    auto secret = fill();
+    store.reset();
+    {
+        // What a forget leaves when the process ends before its purge: the rows are gone, the
+        // index still holds their words.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               ("DELETE FROM chunks WHERE segment_id = " + std::to_string(secret) +
+                                "; INSERT INTO state(key, value) VALUES ('purge_pending', '1');")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
     }
+    store = open(false);
+    store->waitForPurge();
+    expectNoTrace();
+    EXPECT_FALSE(store->state("purge_pending"));
+}
+
+TEST_F(SecretText, ClosingTheStoreFinishesAPendingPurge) {
+    auto secret = fill();
+    store->forgetSegment(secret);
+    store.reset();
+    expectNoTrace();
+    EXPECT_FALSE(open(false)->state("purge_pending"));
+}
+
+TEST_F(SecretText, ForgetsInARowAllEndUpPurged) {
+    std::vector<std::int64_t> segments{fill()};
+    for (int i = 0; i < 5; ++i) {
+        auto seg = segment("Signal", "Private", "Private", 5'000 + i, "org.signal");
+        chunk(seg, 5'000 + i, "zebraquokka again " + std::to_string(i));
+        segments.push_back(seg);
+    }
+    for (auto seg : segments)
+        store->forgetSegment(seg);
+    store->waitForPurge();
+    store->waitForPurge(); // nothing left: returns at once
+    expectNoTrace();
 }
 
 INSTANTIATE_TEST_SUITE_P(

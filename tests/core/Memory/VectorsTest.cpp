@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace kivro;
@@ -155,4 +156,75 @@ TEST_F(MemoryStoreVectors, SearchesWhileVectorsAreWrittenOnAnotherThread) {
     }
     writer.join();
     EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::entity}, 5000, -1).size(), 2000u);
+}
+
+TEST_F(MemoryStoreVectors, ForgettingDropsOnlyTheForgottenVectorsFromALoadedCache) {
+    auto lost = segment();
+    auto kept = segment("Mail", "Inbox");
+    auto a = chunk(lost, 1'000, "forgotten chunk");
+    auto b = chunk(kept, 1'001, "kept chunk");
+    auto c = chunk(kept, 1'002, "written behind the store's back");
+    store->setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
+    store->setVector(VectorKind::chunk, b, std::vector<float>{1, 0});
+    store->setVector(VectorKind::entity, a, std::vector<float>{1, 0}); // same ref, another kind
+    EXPECT_EQ(
+        store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0.5f).size(),
+        3u);
+    store->exec("INSERT INTO vectors(kind, ref, vec) VALUES ('chunk', " + std::to_string(c) +
+                ", x'0000803F00000000')");
+    store->forgetSegment(lost);
+    // No reload: the row written behind the store's back stays unseen.
+    auto hits = store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0.5f);
+    EXPECT_EQ(hits, (std::vector<VectorHit>{{VectorKind::chunk, b, 1.0f}, {VectorKind::entity, a, 1.0f}}));
+    EXPECT_EQ(
+        store->scalarInt("SELECT count(*) FROM vectors WHERE kind = 'chunk' AND ref = " + std::to_string(a)),
+        0);
+}
+
+TEST_F(MemoryStoreVectors, LoadsInStepsWhileVectorsAreWrittenAndForgotten) {
+    // Enough rows for several load steps; every third segment is forgotten while the first search
+    // loads, and new vectors arrive meanwhile. The result must match a fresh load of the table.
+    std::vector<std::int64_t> segments;
+    for (int s = 0; s < 60; ++s)
+        segments.push_back(segment("Slack", "s" + std::to_string(s)));
+    store->exec("BEGIN");
+    for (int s = 0; s < 60; ++s) {
+        for (int i = 0; i < 100; ++i) {
+            store
+                ->prepare(
+                    "INSERT INTO chunks(segment_id, ts, kind, text) VALUES (?, ?, 'text', 'chunk text')",
+                    {segments[std::size_t(s)], double(1'000 + s * 100 + i)})
+                .run();
+            auto id = store->scalarInt("SELECT last_insert_rowid()");
+            auto blob =
+                VectorMath::encode(VectorMath::normalized(std::vector<float>{1, float(id % 13) / 13.0f}));
+            store
+                ->prepare("INSERT INTO vectors(kind, ref, vec) VALUES ('chunk', ?, ?)",
+                          {id, sqlite::Blob{blob.data(), blob.size()}})
+                .run();
+        }
+    }
+    store->exec("COMMIT");
+    std::thread writer([&] {
+        for (std::size_t s = 0; s < segments.size(); s += 3)
+            store->forgetSegment(segments[s]);
+        for (int i = 1; i <= 500; ++i)
+            store->setVector(VectorKind::entity, i, std::vector<float>{1, float(i % 5)});
+    });
+    auto all = [](MemoryStore& s) {
+        return s.nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, -1, -1);
+    };
+    auto during = all(*store);
+    writer.join();
+    EXPECT_LE(during.size(), 6'500u);
+    auto after = all(*store);
+    auto fresh = all(*open(false));
+    EXPECT_EQ(after.size(), 4'000u + 500u);
+    auto byKey = [](std::vector<VectorHit> hits) {
+        std::ranges::sort(hits, [](const VectorHit& x, const VectorHit& y) {
+            return std::pair(x.kind, x.ref) < std::pair(y.kind, y.ref);
+        });
+        return hits;
+    };
+    EXPECT_EQ(byKey(after), byKey(fresh));
 }
