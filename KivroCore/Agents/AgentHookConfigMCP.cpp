@@ -3,6 +3,7 @@
 #include "KivroCore/Agents/JSONSettingsFile.h"
 #include "KivroCore/Text/AsciiText.h"
 #include "KivroCore/Text/Regex.h"
+#include "KivroCore/Text/Unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -469,24 +470,6 @@ std::string installCodexMCP(std::string_view toml, std::string_view command) {
 
 namespace {
 
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The text of a one-line TOML string value (basic with its escapes, or literal); nothing when the
 // value is not such a string.
 std::optional<std::string> tomlStringValue(std::string_view value) {
@@ -547,7 +530,7 @@ std::optional<std::string> tomlStringValue(std::string_view value) {
             }
             if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                 return std::nullopt;
-            appendUtf8(out, code);
+            kivro::text::appendUtf8(out, static_cast<char32_t>(code));
             i += digits;
             break;
         }

@@ -1,6 +1,7 @@
 #include "KivroCore/Agents/OrderedJSON.h"
 
 #include "KivroCore/Agents/JSONSettingsFile.h"
+#include "KivroCore/Text/Unicode.h"
 
 #include <nlohmann/json.hpp>
 
@@ -36,24 +37,6 @@ bool isNumber(const std::string& literal) {
     char* end = nullptr;
     ::strtod_l(literal.c_str(), &end, cLocale);
     return end == literal.c_str() + literal.size();
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::optional<char32_t> hex4(std::string_view s, std::size_t at) {
@@ -459,7 +442,7 @@ std::optional<std::string> decodeJSONString(std::string_view literal) {
             } else if (*cp >= 0xDC00 && *cp <= 0xDFFF) {
                 return std::nullopt;
             }
-            appendUtf8(out, *cp);
+            kivro::text::appendUtf8(out, *cp);
             break;
         }
         default:

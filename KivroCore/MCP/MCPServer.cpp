@@ -1,5 +1,6 @@
 #include "KivroCore/MCP/MCPServer.h"
 
+#include "KivroCore/Support/JsonDepth.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <unicode/uchar.h>
@@ -21,31 +22,6 @@ template <std::size_t N> Json asJson(const std::array<std::string_view, N>& list
     for (std::string_view item : list)
         out.push_back(std::string(item));
     return out;
-}
-
-// The nesting depth of a JSON text, counted outside strings; stops counting past `limit`.
-int nestingDepth(std::string_view text, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
 }
 
 Json capabilities() {
@@ -105,7 +81,7 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
     std::string_view text = trimmedLine(line);
     if (text.empty())
         return std::nullopt;
-    if (nestingDepth(text, maxDepth) > maxDepth)
+    if (jsonNestsDeeperThan(text, static_cast<std::size_t>(maxDepth)))
         return encode(error(nullptr, parseError, "Parse error"));
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !(message.is_object() || message.is_array()))

@@ -27,28 +27,24 @@ void MemoryStore::forgetChunks(const std::string& where, const std::vector<sqlit
                                const std::string& segments, const std::vector<sqlite::Value>& segmentValues) {
     auto guard = lock();
     std::vector<std::int64_t> ids;
-    exec("BEGIN IMMEDIATE");
-    try {
-        auto select = prepare("SELECT id FROM chunks WHERE " + where, values);
-        while (select.step())
-            ids.push_back(select.int64(0));
-        prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref IN (SELECT id FROM chunks WHERE " + where +
-                    ")",
-                values)
-            .run();
-        prepare("DELETE FROM chunks WHERE " + where, values).run();
-        prepare("DELETE FROM segments WHERE " + segments, segmentValues).run();
-        prepare("INSERT INTO state(key, value) VALUES (?, '1') ON CONFLICT(key) DO UPDATE SET value = '1'",
+    storesql::inTransaction(
+        *this,
+        [&] {
+            auto select = prepare("SELECT id FROM chunks WHERE " + where, values);
+            while (select.step())
+                ids.push_back(select.int64(0));
+            prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref IN (SELECT id FROM chunks WHERE " +
+                        where + ")",
+                    values)
+                .run();
+            prepare("DELETE FROM chunks WHERE " + where, values).run();
+            prepare("DELETE FROM segments WHERE " + segments, segmentValues).run();
+            prepare(
+                "INSERT INTO state(key, value) VALUES (?, '1') ON CONFLICT(key) DO UPDATE SET value = '1'",
                 {std::string(storesql::purgePendingKey)})
-            .run();
-        exec("COMMIT");
-    } catch (...) {
-        try {
-            exec("ROLLBACK");
-        } catch (const StoreError&) {
-        }
-        throw;
-    }
+                .run();
+        },
+        "BEGIN IMMEDIATE");
     {
         std::lock_guard cacheLock(m_vectorCache.mutex());
         m_vectorCache.remove(VectorKind::chunk, ids);

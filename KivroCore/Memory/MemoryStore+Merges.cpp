@@ -66,20 +66,6 @@ std::vector<std::vector<std::string>> rowsOf(const Json& snapshot, const char* k
     return out;
 }
 
-template <typename Work> void inTransaction(MemoryStore& store, Work&& work) {
-    store.exec("BEGIN");
-    try {
-        work();
-        store.exec("COMMIT");
-    } catch (...) {
-        try {
-            store.exec("ROLLBACK");
-        } catch (const StoreError&) {
-        }
-        throw;
-    }
-}
-
 } // namespace
 
 std::vector<MergeSuggestion> MemoryStore::mergeSuggestions(int limit) {
@@ -157,7 +143,7 @@ std::int64_t MemoryStore::merge(std::int64_t keep, std::int64_t remove) {
         removedName && (!keptName || text::characterCount(*removedName) > text::characterCount(*keptName));
 
     std::int64_t logID = 0;
-    inTransaction(*this, [&] {
+    storesql::inTransaction(*this, [&] {
         prepare("INSERT INTO merge_log(at, kept, snapshot) VALUES (?, ?, ?)",
                 {dates::unixSeconds(now()), keep, snapshotText})
             .run();
@@ -201,7 +187,7 @@ void MemoryStore::undoMerge(std::int64_t logId) {
     if (entityIt == snapshot.end() || !entityIt->is_array() || entityIt->size() != 11)
         return;
     const Json& row = *entityIt;
-    inTransaction(*this, [&] {
+    storesql::inTransaction(*this, [&] {
         prepare(
             "INSERT INTO entities(id, type, name, role, org, description, notes, pinned, hidden, first_seen, "
             "last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

@@ -73,8 +73,7 @@ void MemoryStore::addChunks(std::int64_t segment, std::span<const NewChunk> chun
     if (chunks.empty())
         return;
     auto guard = lock();
-    exec("BEGIN");
-    try {
+    storesql::inTransaction(*this, [&] {
         auto insert = prepare(
             "INSERT INTO chunks(segment_id, ts, kind, sender, from_me, text) VALUES (?, ?, ?, ?, ?, ?)");
         std::optional<double> newest;
@@ -90,14 +89,7 @@ void MemoryStore::addChunks(std::int64_t segment, std::span<const NewChunk> chun
         prepare("UPDATE segments SET ended = max(ended, ?) WHERE id = ?",
                 {newest.value_or(dates::unixSeconds(now())), segment})
             .run();
-        exec("COMMIT");
-    } catch (...) {
-        try {
-            exec("ROLLBACK");
-        } catch (const StoreError&) {
-        }
-        throw;
-    }
+    });
 }
 
 std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const std::string& query, const std::string& filters,

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,22 @@ inline constexpr std::string_view summaryColumns =
     "WHERE m2.entity_id = e.id AND m2.app <> '' LIMIT 6)) AS apps";
 
 inline constexpr double thirtyDays = 2592000.0;
+
+// Runs `work` between `begin` and COMMIT; anything it throws rolls the transaction back first.
+template <typename Store, typename Work>
+void inTransaction(Store& store, Work&& work, std::string_view begin = "BEGIN") {
+    store.exec(begin);
+    try {
+        work();
+        store.exec("COMMIT");
+    } catch (...) {
+        try {
+            store.exec("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
 
 // The state key set in the same transaction as a forget and cleared once its purge has run, so a
 // purge that the end of the process cut short runs at the next read-write open.

@@ -24,7 +24,8 @@ namespace {
 
 std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& text) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !it)
         return nullptr;
     it->setText(text);
@@ -88,7 +89,27 @@ std::string characterSuffix(std::string_view utf8, std::size_t count) {
     return toUtf8(text.tempSubString(start));
 }
 
-std::size_t utf16Length(std::string_view utf8) { return static_cast<std::size_t>(toUnicode(utf8).length()); }
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::size_t utf16Length(std::string_view utf8) {
+    return static_cast<std::size_t>(toUnicode(utf8).length());
+}
 
 std::string trimmed(std::string_view utf8) {
     icu::UnicodeString text = toUnicode(utf8);
@@ -111,7 +132,9 @@ std::string trimmed(std::string_view utf8) {
     return toUtf8(text.tempSubString(start, end - start));
 }
 
-bool isBlank(std::string_view utf8) { return trimmed(utf8).empty(); }
+bool isBlank(std::string_view utf8) {
+    return trimmed(utf8).empty();
+}
 
 std::string_view trimmedWhere(std::string_view utf8, bool (*isCut)(UChar32 codePoint)) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
@@ -175,7 +198,9 @@ std::string foldedForSearch(std::string_view utf8) {
     return toUtf8(out);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return caseFolded(a) == caseFolded(b); }
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return caseFolded(a) == caseFolded(b);
+}
 
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
     if (needle.empty())

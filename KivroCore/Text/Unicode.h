@@ -10,6 +10,8 @@ namespace kivro::text {
 
 icu::UnicodeString toUnicode(std::string_view utf8);
 std::string toUtf8(const icu::UnicodeString& text);
+// Appends one code point (at most U+10FFFF) in UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 // Length in user-perceived characters (extended grapheme clusters).
 std::size_t characterCount(std::string_view utf8);
