@@ -1,6 +1,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "KivroCore/Support/Paths.h"
 
+#include "RunningKivro.h"
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
@@ -20,42 +21,17 @@ using namespace kivro;
 
 namespace {
 
-// The built program under the test's private home, its buttons visible on the accessibility bus.
-class RunningKivro {
+// The built program with its buttons visible on the accessibility bus.
+class RunningKivro : public test::RunningKivro {
 public:
-    RunningKivro() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true");
-        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        m_process.setProcessEnvironment(env);
-        m_process.start(KIVRO_APP_BINARY, {"--no-onboarding"});
-    }
-    ~RunningKivro() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool waitFor(const QString& text, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!stderrText().contains(text)) {
-            if (timer.elapsed() > ms || m_process.state() == QProcess::NotRunning)
-                return stderrText().contains(text);
-            m_process.waitForReadyRead(100);
-        }
-        return true;
-    }
-    QString stderrText() {
-        m_stderr += m_process.readAllStandardError();
-        return QString::fromUtf8(m_stderr);
-    }
-    qint64 pid() const { return m_process.processId(); }
+    RunningKivro() : test::RunningKivro({"--no-onboarding"}, accessibleEnvironment()) {}
 
 private:
-    QProcess m_process;
-    QByteArray m_stderr;
+    static QProcessEnvironment accessibleEnvironment() {
+        QProcessEnvironment env = environment();
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        return env;
+    }
 };
 
 // Depth-first search of one app's accessible tree for a showing push button with that name.

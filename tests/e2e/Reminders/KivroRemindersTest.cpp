@@ -3,6 +3,7 @@
 #include "KivroCore/Chat/Reminder.h"
 
 #include "DBusMock.h"
+#include "RunningKivro.h"
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
@@ -16,41 +17,18 @@ using Seconds = std::chrono::duration<double>;
 
 namespace {
 
-class Kivro {
+// The built program talking to the test's own session bus.
+class Kivro : public test::RunningKivro {
 public:
-    explicit Kivro(const QString& sessionBus) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
-        m_process.setProcessEnvironment(env);
-        m_process.start(KIVRO_APP_BINARY, {"--no-onboarding"});
-    }
-    ~Kivro() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool waitFor(const QString& text, int ms = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!stderrText().contains(text) && timer.elapsed() < ms &&
-               m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(100);
-        return stderrText().contains(text);
-    }
-    QString stderrText() {
-        m_stderr += m_process.readAllStandardError();
-        return QString::fromUtf8(m_stderr);
-    }
-    bool stop() {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        return m_process.waitForFinished(10000) && m_process.exitCode() == 0;
-    }
+    explicit Kivro(const QString& sessionBus)
+        : test::RunningKivro({"--no-onboarding"}, busEnvironment(sessionBus)) {}
 
 private:
-    QProcess m_process;
-    QByteArray m_stderr;
+    static QProcessEnvironment busEnvironment(const QString& sessionBus) {
+        QProcessEnvironment env = environment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+        return env;
+    }
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "RunningKivro.h"
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
@@ -13,51 +14,7 @@
 using namespace kivro;
 
 namespace {
-// The program under the test's private home, on the session's display, with the shell's step log on
-// unless `quiet` (as a user starts it).
-class RunningKivro {
-public:
-    explicit RunningKivro(const QStringList& arguments, const QString& workingDirectory = {},
-                          bool quiet = false) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_LOGGING_RULES");
-        if (!quiet)
-            env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true");
-        m_process.setProcessEnvironment(env);
-        if (!workingDirectory.isEmpty())
-            m_process.setWorkingDirectory(workingDirectory);
-        m_process.start(KIVRO_APP_BINARY, arguments);
-    }
-    ~RunningKivro() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // Waits until stderr holds `text`; false after `ms`.
-    bool waitFor(const QString& text, int ms = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!stderrText().contains(text)) {
-            if (timer.elapsed() > ms || m_process.state() == QProcess::NotRunning)
-                return stderrText().contains(text);
-            m_process.waitForReadyRead(100);
-        }
-        return true;
-    }
-    QString stderrText() {
-        m_stderr += m_process.readAllStandardError();
-        return QString::fromUtf8(m_stderr);
-    }
-    QProcess& process() { return m_process; }
-
-    void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
-
-private:
-    QProcess m_process;
-    QByteArray m_stderr;
-};
+using test::RunningKivro;
 
 struct LaunchCase {
     const char* name;
@@ -112,7 +69,7 @@ TEST(Kivro, ASecondLaunchForwardsItsSkinFileAndExitsZero) {
 
     const auto dir = test::makeTempDir("skins");
     test::writeFile(dir / "Fern.TUKSKIN", "{}");
-    RunningKivro second({"Fern.TUKSKIN"}, QString::fromStdString(dir.string()));
+    RunningKivro second({"Fern.TUKSKIN"}, RunningKivro::environment(), QString::fromStdString(dir.string()));
     ASSERT_TRUE(second.process().waitForFinished(15000));
     EXPECT_EQ(second.process().exitCode(), 0) << second.stderrText().toStdString();
     EXPECT_FALSE(second.stderrText().contains("launch:"));
@@ -178,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Kivro, KivroArguments, ::testing::ValuesIn(kArgumentCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Kivro, VerboseShowsTheStepLog) {
-    RunningKivro kivro({"--no-onboarding", "--verbose"}, {}, true);
+    RunningKivro kivro({"--no-onboarding", "--verbose"}, RunningKivro::environment(false));
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
     kivro.signal(SIGTERM);
     ASSERT_TRUE(kivro.process().waitForFinished(10000));
@@ -220,7 +177,7 @@ TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZe
     ASSERT_TRUE(driver.ok());
     ASSERT_TRUE(driver.waitForWindowManager());
     driver.move(960, 800);
-    RunningKivro kivro({"--no-onboarding"}, {}, true);
+    RunningKivro kivro({"--no-onboarding"}, RunningKivro::environment(false));
     const QString trayLine =
         "Kivro: this desktop has no system tray; right-click the notch for Kivro's menu\n";
     ASSERT_TRUE(kivro.waitFor(trayLine)) << kivro.stderrText().toStdString();
