@@ -1,5 +1,7 @@
 #include "Kivro/Shell/AppDelegate.h"
 
+#include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -69,6 +71,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                  run();
                          });
                      }});
+    steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
+    steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"welcomeTour", [this] {
                          if (!wantsWelcomeTour(m_arguments, m_settings))
                              return;
@@ -79,7 +83,10 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 }
 
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
-    return {};
+    std::vector<Step> steps;
+    // The capture thread ends before the store and the platform services it reads go away.
+    steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
+    return steps;
 }
 
 bool AppDelegate::wantsWelcomeTour(const QStringList& arguments, const Settings& settings) {

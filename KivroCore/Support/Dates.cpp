@@ -12,7 +12,7 @@
 
 namespace kivro::dates {
 
-TimePoint now() { return std::chrono::time_point_cast<TimePoint::duration>(Clock::now()); }
+TimePoint now() { return std::chrono::time_point_cast<TimePoint::duration>(std::chrono::system_clock::now()); }
 
 TimePoint fromUnixSeconds(double seconds) { return TimePoint(std::chrono::duration<double>(seconds)); }
 

@@ -7,8 +7,8 @@
 
 namespace kivro {
 
-using Clock = std::chrono::system_clock;
-using TimePoint = std::chrono::time_point<Clock, std::chrono::duration<double>>;
+// Wall-clock time. (The app's Platform Clock is the monotonic one; the names must not meet.)
+using TimePoint = std::chrono::time_point<std::chrono::system_clock, std::chrono::duration<double>>;
 
 namespace dates {
 

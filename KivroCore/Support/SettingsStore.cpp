@@ -17,6 +17,14 @@ constexpr const char* kDataTag = "$data";
 bool isData(const SettingsStore::Json& value) {
     return value.is_object() && value.size() == 1 && value.contains(kDataTag) && value[kDataTag].is_string();
 }
+
+// Dates likewise: one member holding seconds since 2001, the app's JSON date encoding.
+constexpr const char* kDateTag = "$date";
+
+bool isDate(const SettingsStore::Json& value) {
+    return value.is_object() && value.size() == 1 && value.contains(kDateTag) &&
+           value[kDateTag].is_number() && std::isfinite(value[kDateTag].get<double>());
+}
 } // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) { load(); }
@@ -119,7 +127,23 @@ std::optional<SettingsStore::Json> SettingsStore::listValue(std::string_view key
 
 std::optional<SettingsStore::Json> SettingsStore::dictionaryValue(std::string_view key) const {
     auto v = raw(key);
-    return v && v->is_object() && !isData(*v) ? v : std::nullopt;
+    return v && v->is_object() && !isData(*v) && !isDate(*v) ? v : std::nullopt;
+}
+
+std::optional<TimePoint> SettingsStore::dateValue(std::string_view key) const {
+    auto v = raw(key);
+    if (!v || !isDate(*v))
+        return std::nullopt;
+    return dates::fromReferenceSeconds((*v)[kDateTag].get<double>());
+}
+
+void SettingsStore::setDate(std::string_view key, TimePoint value) {
+    const double seconds = dates::referenceSeconds(value);
+    if (!std::isfinite(seconds)) {
+        log::warning("settings", "ignored a non-finite date for " + std::string(key));
+        return;
+    }
+    put(key, Json{{kDateTag, seconds}});
 }
 
 void SettingsStore::put(std::string_view key, Json value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivroCore/Support/Dates.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -40,6 +42,8 @@ public:
     std::optional<std::string> dataValue(std::string_view key) const;
     std::optional<Json> listValue(std::string_view key) const;
     std::optional<Json> dictionaryValue(std::string_view key) const;
+    // Stored as {"$date": seconds since 2001}.
+    std::optional<TimePoint> dateValue(std::string_view key) const;
 
     bool boolValue(std::string_view key, bool fallback) const { return boolValue(key).value_or(fallback); }
     std::int64_t intValue(std::string_view key, std::int64_t fallback) const { return intValue(key).value_or(fallback); }
@@ -55,6 +59,7 @@ public:
     void setList(std::string_view key, Json list);
     // A JSON object; likewise.
     void setDictionary(std::string_view key, Json dictionary);
+    void setDate(std::string_view key, TimePoint value);
     void remove(std::string_view key);
 
     // The last write failure, empty when the last write succeeded.

@@ -49,9 +49,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps),
-              (QStringList{"launch:signals", "launch:notchController", "launch:hotKey1", "launch:kivroKey",
-                           "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
+    EXPECT_EQ(ran(steps), (QStringList{"launch:signals", "launch:notchController", "launch:hotKey1",
+                                       "launch:kivroKey", "launch:hotKey2", "launch:memoryModel",
+                                       "launch:semanticIndex", "launch:welcomeTour", "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
@@ -75,7 +75,7 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:end"}));
+    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:memoryModel", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
@@ -119,7 +119,7 @@ TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
 
     // Quitting afterwards does not run them again.
     delegate.applicationWillTerminate();
-    EXPECT_EQ(steps.count(), 2);
+    EXPECT_EQ(steps.count(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppDelegate, AppDelegateSignal,
