@@ -6,6 +6,7 @@
 
 #include "KivroCore/Memory/AppIdentity.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 namespace kivro {
@@ -103,6 +104,9 @@ bool FieldIO::pastesAfterWrite(Accessibility::WriteResult result) {
 std::optional<FieldIO::Target> FieldIO::capture() {
     auto app = Platform::frontApp().current();
     if (!app || app->pid <= 0)
+        return std::nullopt;
+    // Our own windows answer the bus on this very thread, which is waiting here.
+    if (app->pid == QCoreApplication::applicationPid())
         return std::nullopt;
     const bool terminal = isTerminal(app->appId);
     auto read = Platform::accessibility().readFocusedField({app->pid, !terminal, kCaptureCap});

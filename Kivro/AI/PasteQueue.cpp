@@ -1,5 +1,6 @@
 #include "Kivro/AI/PasteQueue.h"
 
+#include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/KeySender.h"
 #include "Kivro/Platform/WindowSystem.h"
 
@@ -21,9 +22,21 @@ QClipboard* clipboard() {
 }
 } // namespace
 
+namespace {
+PasteQueue*& sharedSlot() {
+    static PasteQueue* instance = nullptr;
+    return instance;
+}
+} // namespace
+
 PasteQueue& PasteQueue::shared() {
-    static PasteQueue* instance = new PasteQueue(qApp);
-    return *instance;
+    if (!sharedSlot())
+        sharedSlot() = new PasteQueue(qApp);
+    return *sharedSlot();
+}
+
+PasteQueue* PasteQueue::existing() {
+    return sharedSlot();
 }
 
 PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
@@ -36,7 +49,21 @@ PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
     }
 }
 
-PasteQueue::~PasteQueue() = default;
+PasteQueue::~PasteQueue() {
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+void PasteQueue::finishNow() {
+    std::deque<Request> waiting;
+    waiting.swap(m_queue);
+    m_step.cancel();
+    if (m_current)
+        restore();
+    for (auto& request : waiting)
+        if (request.done)
+            request.done(false);
+}
 
 bool PasteQueue::safeForTerminal(std::string_view text) {
     return text.find_first_of("\n\r") == std::string_view::npos;
@@ -68,7 +95,11 @@ void PasteQueue::startNext() {
         Platform::windowSystem().activate(*m_current->window);
 
     m_saved.clear();
-    if (const QMimeData* current = c->mimeData()) {
+    // An owner that does not answer has nothing to give back: its formats count as missing.
+    const bool readable = c->ownsClipboard() || Platform::clipboardOwner().answers(kOwnerWait);
+    if (!readable)
+        qCInfo(lcPaste) << "the clipboard's owner does not answer; its contents cannot be kept";
+    if (const QMimeData* current = readable ? c->mimeData() : nullptr) {
         for (const QString& format : current->formats()) {
             // Qt's own stand-ins for images and colours are not clipboard formats of the owner.
             if (format.startsWith(QLatin1String("application/x-qt-")))

@@ -44,12 +44,17 @@ public:
     static constexpr double kFocusPoll = 0.05;    // while the activated window takes the focus
     static constexpr double kFocusWait = 0.5;     // at most
     static constexpr double kRestoreDelay = 0.35; // after the key press
+    static constexpr double kOwnerWait = 0.3;     // for the clipboard's owner to answer at all
 
     static PasteQueue& shared();
+    // The shared queue when something has used it; nothing otherwise.
+    static PasteQueue* existing();
     explicit PasteQueue(QObject* parent = nullptr);
     ~PasteQueue() override;
 
     void enqueue(Request request);
+    // At quit: the paste under way gives the clipboard back now, waiting ones are not pasted.
+    void finishNow();
     bool isBusy() const { return m_current.has_value(); }
 
     // Whether text may be pasted into a terminal: a line break could run a command.

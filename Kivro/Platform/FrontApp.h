@@ -21,7 +21,8 @@ struct RunningApp {
     bool operator==(const RunningApp&) const = default;
 };
 
-// Which app is in front. Safe to ask from any thread; activated() is emitted on the GUI thread.
+// Which app is in front. Safe to ask from any thread once Platform::frontApp() has been called on
+// the GUI thread; activated() is emitted there.
 class FrontApp : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "Kivro/Shell/AppDelegate.h"
 
+#include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Settings/Settings.h"
@@ -84,6 +85,11 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
     std::vector<Step> steps;
+    // A paste cut short by the quit still gives the user's clipboard back.
+    steps.push_back({"pasteQueue", [] {
+                         if (PasteQueue* queue = PasteQueue::existing())
+                             queue->finishNow();
+                     }});
     // The capture thread ends before the store and the platform services it reads go away.
     steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
     return steps;

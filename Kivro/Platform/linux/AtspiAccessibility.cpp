@@ -37,6 +37,7 @@ constexpr int kMaxChildren = 2000;
 constexpr int kFocusSearchNodes = 600;
 constexpr int kFocusSearchDepth = 30;
 constexpr int kMaxParents = 25;
+constexpr std::chrono::milliseconds kNearbyBudget{120};
 
 // A GObject reference released when the holder goes.
 struct Unref {
@@ -248,11 +249,15 @@ bool finite(double v) {
     return std::isfinite(v);
 }
 
-// One element for the walks; used on the accessibility thread only.
+using Deadline = std::chrono::steady_clock::time_point;
+
+// One element for the walks; used on the accessibility thread only. Children are fetched one
+// request each from apps without a cache, so a huge list stops being fetched at the walk's
+// deadline rather than after thousands of requests.
 class AtspiElement final : public AXElement {
 public:
-    AtspiElement(GRef<AtspiAccessible> object, int valueLimit)
-        : m_object(std::move(object)), m_limit(valueLimit) {}
+    AtspiElement(GRef<AtspiAccessible> object, int valueLimit, Deadline deadline)
+        : m_object(std::move(object)), m_limit(valueLimit), m_deadline(deadline) {}
 
     std::optional<Attributes> attributes(bool withGeometry) const override {
         const States states = statesOf(m_object.get());
@@ -294,9 +299,9 @@ public:
     std::vector<std::unique_ptr<AXElement>> children() const override {
         std::vector<std::unique_ptr<AXElement>> out;
         const int count = childCountOf(m_object.get());
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count && std::chrono::steady_clock::now() < m_deadline; ++i)
             if (auto child = childAt(m_object.get(), i))
-                out.push_back(std::make_unique<AtspiElement>(std::move(child), m_limit));
+                out.push_back(std::make_unique<AtspiElement>(std::move(child), m_limit, m_deadline));
         return out;
     }
 
@@ -305,6 +310,7 @@ public:
 private:
     GRef<AtspiAccessible> m_object;
     int m_limit;
+    Deadline m_deadline;
 };
 
 GRef<AtspiAccessible> ref(AtspiAccessible* object) {
@@ -740,7 +746,8 @@ std::optional<Accessibility::FieldRead> AtspiAccessibility::readFocusedField(con
             out.url = t->webUrlFrom(element.get());
             if (query.readValue && window)
                 out.nearbyText = FieldSnapshot::collectNearbyText(
-                    AtspiElement(ref(window.get()), static_cast<int>(FieldSnapshot::kNearbyCharacters) + 1),
+                    AtspiElement(ref(window.get()), static_cast<int>(FieldSnapshot::kNearbyCharacters) + 1,
+                                 std::chrono::steady_clock::now() + kNearbyBudget),
                     out.value.value_or(std::string()));
             out.element = std::make_shared<AtspiHandle>(weak, element.release());
             return out;
@@ -798,8 +805,10 @@ AtspiAccessibility::focusedWindow(std::int64_t pid, const AccessibilityWalkRules
             if (!window)
                 return std::nullopt;
             return AccessibilityWalkRules::snapshot(
-                AtspiElement(std::move(window),
-                             static_cast<int>(AccessibilityWalkRules::kMaxTextCharacters) + 1),
+                AtspiElement(
+                    std::move(window), static_cast<int>(AccessibilityWalkRules::kMaxTextCharacters) + 1,
+                    std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.budget)),
                 options);
         },
         options.budget.count() + 1.0);

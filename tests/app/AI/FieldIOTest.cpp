@@ -1,6 +1,7 @@
 #include "Kivro/AI/FieldIO.h"
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
+#include "Kivro/Platform/fake/FakeClipboardOwner.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeKeySender.h"
@@ -30,6 +31,9 @@ protected:
         auto ax = std::make_unique<FakeAccessibility>();
         auto front = std::make_unique<FakeFrontApp>();
         auto windows = std::make_unique<FakeWindowSystem>();
+        auto owner = std::make_unique<FakeClipboardOwner>();
+        m_owner = owner.get();
+        Platform::setClipboardOwner(std::move(owner));
         m_clock = clock.get();
         m_keys = keys.get();
         m_ax = ax.get();
@@ -80,6 +84,7 @@ protected:
     FakeFrontApp* m_front = nullptr;
     FakeWindowSystem* m_windows = nullptr;
     FakeAccessibility::Field* m_field = nullptr;
+    FakeClipboardOwner* m_owner = nullptr;
 };
 
 struct AppCase {
@@ -186,6 +191,11 @@ TEST_F(FieldIOTest, CaptureCleansAndLeavesATerminalsValueUnread) {
 
     m_front->app.reset();
     EXPECT_FALSE(FieldIO::capture()) << "no front app, no field";
+    m_front->app = app("com.nelu.kivro");
+    m_front->app->pid = QCoreApplication::applicationPid();
+    const auto asked = m_ax->queries.size();
+    EXPECT_FALSE(FieldIO::capture()) << "our own window would have to answer the waiting thread";
+    EXPECT_EQ(m_ax->queries.size(), asked);
 }
 
 TEST_F(FieldIOTest, InsertWritesOrPastesAsTheAppAndTheWriteDecide) {
@@ -266,6 +276,19 @@ TEST_F(FieldIOTest, AnEmptyClipboardStaysEmpty) {
     EXPECT_TRUE(!now || now->formats().isEmpty());
 }
 
+TEST_F(FieldIOTest, AnOwnerThatDoesNotAnswerCountsAsNoFormats) {
+    m_owner->answering = false;
+    PasteQueue queue;
+    std::optional<bool> pasted;
+    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    EXPECT_EQ(clip("text/plain"), "Hello");
+    advance(0.5);
+    ASSERT_TRUE(pasted);
+    EXPECT_TRUE(*pasted);
+    const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!now || now->formats().isEmpty()) << "our text does not stay behind";
+}
+
 TEST_F(FieldIOTest, KeysWaitUntilTheHotKeysModifiersAreUpButNotForever) {
     PasteQueue queue;
     m_keys->held = true;
@@ -298,6 +321,20 @@ TEST_F(FieldIOTest, OverlappingPastesRunInTurnAndTheUsersClipboardComesBack) {
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(offered, (std::vector<QByteArray>{"first", "second"}));
     EXPECT_EQ(clip("text/plain"), "user text") << "the second paste saved the restored clipboard, not ours";
+}
+
+TEST_F(FieldIOTest, AQuitDuringAPasteGivesTheClipboardBackAndDropsTheRest) {
+    PasteQueue queue;
+    std::vector<bool> results;
+    queue.enqueue({"first", false, false, std::nullopt, nullptr, [&](bool p) { results.push_back(p); }});
+    queue.enqueue({"second", false, false, std::nullopt, nullptr, [&](bool p) { results.push_back(p); }});
+    advance(0.1);
+    queue.finishNow();
+    EXPECT_EQ(results, (std::vector<bool>{true, false}));
+    EXPECT_EQ(clip("text/plain"), "user text");
+    EXPECT_FALSE(queue.isBusy());
+    advance(1.0);
+    EXPECT_EQ(m_keys->sent, std::vector<std::string>{"ctrl+v"});
 }
 
 TEST_F(FieldIOTest, ACopyDuringTheWaitWins) {

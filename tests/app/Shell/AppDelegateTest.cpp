@@ -75,7 +75,8 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:memoryModel", "shutdown:end"}));
+    EXPECT_EQ(ran(steps),
+              (QStringList{"shutdown:begin", "shutdown:pasteQueue", "shutdown:memoryModel", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
@@ -119,7 +120,7 @@ TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
 
     // Quitting afterwards does not run them again.
     delegate.applicationWillTerminate();
-    EXPECT_EQ(steps.count(), 3);
+    EXPECT_EQ(steps.count(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppDelegate, AppDelegateSignal,

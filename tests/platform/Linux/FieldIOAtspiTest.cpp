@@ -212,6 +212,21 @@ TEST(FieldIOAtspi, AHungAppGivesNoFieldWithinOneAndAHalfSeconds) {
     EXPECT_FALSE(target);
 }
 
+TEST(FieldIOAtspi, AHungClipboardOwnerDoesNotStallThePaste) {
+    const auto dir = test::makeTempDir("clip");
+    FixtureApp fixture({"--focus", "field", "--offer-clipboard", QString::fromStdString(dir.string()),
+                        "--hang-after", "1500"});
+    ASSERT_TRUE(fixture.waitInFront());
+    QTest::qWait(2000);
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<FieldIO::Outcome> outcome;
+    FieldIO::paste("into a hung app", false, [&](FieldIO::Outcome o) { outcome = o; });
+    EXPECT_LT(timer.elapsed(), 1000) << "starting the paste read no format of the hung owner";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
 TEST(FieldIOAtspi, TheWindowReadsAsASnapshotWithMappedRolesAndWidthFractions) {
     FixtureApp fixture({"--focus", "field", "--fill", "field=Draft", "--fill", "password=secret"});
     ASSERT_TRUE(fixture.waitInFront());

@@ -141,13 +141,13 @@ int main(int argc, char** argv) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) != "--fill" || i + 1 >= args.size())
             continue;
-        const QString spec = args.at(i + 1);
-        const qsizetype eq = spec.indexOf('=');
-        if (auto it = fields.find(spec.left(eq)); eq > 0 && it != fields.end()) {
+        const QString given = args.at(i + 1);
+        const qsizetype eq = given.indexOf('=');
+        if (auto it = fields.find(given.left(eq)); eq > 0 && it != fields.end()) {
             if (auto* line = qobject_cast<QLineEdit*>(it->second))
-                line->setText(spec.mid(eq + 1));
+                line->setText(given.mid(eq + 1));
             else if (auto* edit = qobject_cast<QTextEdit*>(it->second))
-                edit->setPlainText(spec.mid(eq + 1));
+                edit->setPlainText(given.mid(eq + 1));
         }
     }
 
@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
         window.activateWindow();
         it->second->setFocus();
     }
-    if (const QString spec = option("--focus-after"); !spec.isEmpty()) {
-        const auto parts = spec.split(',');
+    if (const QString given = option("--focus-after"); !given.isEmpty()) {
+        const auto parts = given.split(',');
         if (parts.size() == 2) {
             if (auto it = fields.find(parts.at(0)); it != fields.end())
                 QTimer::singleShot(parts.at(1).toInt(), it->second, [w = it->second] { w->setFocus(); });

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Kivro/Platform/ClipboardOwner.h"
+
+#include <xcb/xcb.h>
+
+namespace kivro {
+
+// Asks the CLIPBOARD owner for its TARGETS on a connection of our own and waits for the answer
+// with a deadline, unlike a toolkit's clipboard, which waits seconds.
+class X11ClipboardOwner final : public ClipboardOwner {
+public:
+    X11ClipboardOwner();
+    ~X11ClipboardOwner() override;
+    bool answers(double seconds) override;
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clipboard = 0, m_targets = 0, m_property = 0;
+};
+
+} // namespace kivro
