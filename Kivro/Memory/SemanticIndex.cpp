@@ -24,17 +24,11 @@ SemanticIndex::SemanticIndex(Source source, const SentenceEmbedder& embedder, QO
     // Passes run at low priority, one at a time, so embedding never competes with the user's work.
     m_pool.setMaxThreadCount(1);
     m_pool.setThreadPriority(QThread::LowestPriority);
-    m_timer.setInterval(kPassIntervalMs);
-    m_timer.setTimerType(Qt::VeryCoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &SemanticIndex::index);
-    m_firstPass.setSingleShot(true);
-    m_firstPass.setInterval(kFirstPassMs);
-    connect(&m_firstPass, &QTimer::timeout, this, &SemanticIndex::index);
 }
 
 void SemanticIndex::start() {
-    m_timer.start();
-    m_firstPass.start();
+    m_timer = Platform::clock().schedule(kPassInterval, true, [this] { index(); });
+    m_firstPass = Platform::clock().schedule(kFirstPass, false, [this] { index(); });
 }
 
 int SemanticIndex::runPass(MemoryStore& store, const SentenceEmbedder& embedder) {

@@ -3,9 +3,10 @@
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/SentenceEmbedder.h"
 
+#include "Kivro/Platform/Clock.h"
+
 #include <QObject>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -22,8 +23,8 @@ namespace kivro {
 class SemanticIndex final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFirstPassMs = 60'000;
-    static constexpr int kPassIntervalMs = 600'000;
+    static constexpr double kFirstPass = 60;
+    static constexpr double kPassInterval = 600;
     static constexpr int kChunksPerPass = 300;
     static constexpr std::size_t kEmbeddedCharacters = 1000;
     // Tuned on paraphrase and unrelated sentence pairs for the hashed embedder.
@@ -61,8 +62,8 @@ private:
     Source m_source;
     const SentenceEmbedder& m_embedder;
     QThreadPool m_pool;
-    QTimer m_timer;
-    QTimer m_firstPass;
+    std::unique_ptr<ClockTimer> m_timer;
+    std::unique_ptr<ClockTimer> m_firstPass;
     bool m_running = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
+#include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Settings/Settings.h"
@@ -36,6 +37,9 @@ protected:
         Platform::setFrontApp(std::move(frontPtr));
         Platform::setScreenLock(std::make_unique<FakeScreenLock>());
         Platform::setAccessibility(std::move(a11yPtr));
+        auto timersPtr = std::make_unique<FakeClock>();
+        timers = timersPtr.get();
+        Platform::setClock(std::move(timersPtr));
         model = std::make_unique<MemoryModel>(settings);
         model->setNow([this] { return clock; });
     }
@@ -55,6 +59,7 @@ protected:
     FakeTrust* trust = nullptr;
     FakeFrontApp* front = nullptr;
     FakeAccessibility* a11y = nullptr;
+    FakeClock* timers = nullptr;
     std::unique_ptr<MemoryModel> model;
     TimePoint clock = unix(1'800'000'000);
 };
@@ -128,7 +133,10 @@ TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
     model.reset();
     next.apply();
     EXPECT_FALSE(next.isCapturing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return next.isCapturing(); }, 5000));
+    timers->advance(0.2);
+    EXPECT_FALSE(next.isCapturing());
+    timers->advance(0.2);
+    EXPECT_TRUE(next.isCapturing());
     EXPECT_FALSE(next.pausedUntil());
 
     settings.setString("memoryPausedUntil", "tomorrow");
@@ -231,11 +239,36 @@ TEST_F(MemoryModelTest, SemanticPassesRunOnlyWhileCapturing) {
     ASSERT_FALSE(hits.empty());
     EXPECT_NE(hits[0].snippet.find("invoices"), std::string::npos);
     EXPECT_TRUE(index.search("!!!", 60).empty());
+    EXPECT_EQ(index.vector(std::string(1000, 'a') + " tail"), index.vector(std::string(1000, 'a')))
+        << "only the first 1000 characters count";
     EXPECT_TRUE(index.search("penguin umbrella volcano", 60).empty());
 
     // Another embedder's vectors are dropped and made again.
     store->setState(SemanticIndex::kEmbedderKey, "older-embedder");
     EXPECT_EQ(SemanticIndex::runPass(*store, SentenceEmbedder::standard()), 300);
+}
+
+TEST_F(MemoryModelTest, SemanticPassesFollowAtSixtySecondsThenEveryTenMinutes) {
+    FakeClock* clockTimers = timers;
+    settings.setBool("memoryEnabled", true);
+    model->apply();
+    SemanticIndex index({[this] { return model->isCapturing(); }, [this] { return model->store(); }},
+                        SentenceEmbedder::standard());
+    QSignalSpy passes(&index, &SemanticIndex::passFinished);
+    index.start();
+    auto passesAfter = [&](double seconds) {
+        clockTimers->advance(seconds);
+        if (index.isRunning())
+            (void)passes.wait(10000);
+        return passes.count();
+    };
+    EXPECT_EQ(passesAfter(59), 0);
+    EXPECT_EQ(passesAfter(1), 1);
+    EXPECT_EQ(passesAfter(539), 1);
+    EXPECT_EQ(passesAfter(1), 2);
+    EXPECT_EQ(passesAfter(600), 3);
+    model->setEnabled(false);
+    EXPECT_EQ(passesAfter(600), 3) << "no pass while capture is off";
 }
 
 } // namespace
