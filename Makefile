@@ -44,10 +44,13 @@ bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b" || exit 1; done
 
 # libFuzzer targets (clang, address and undefined-behaviour sanitizers), each run for FUZZ_SECONDS.
+# `make test` replays their corpus folders without libFuzzer.
 FUZZ_SECONDS ?= 60
+FUZZ_CLANG   ?= clang-16
 fuzz: setup
-	@command -v clang++ >/dev/null || { echo "make fuzz: clang++ is needed" >&2; exit 1; }
-	@cmake -S tests/fuzz -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	@command -v $(FUZZ_CLANG) >/dev/null || { echo "make fuzz: $(FUZZ_CLANG) is needed" >&2; exit 1; }
+	@cmake -S tests/fuzz -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=$(FUZZ_CLANG) \
+	    -DCMAKE_CXX_COMPILER=$(subst clang,clang++,$(FUZZ_CLANG)) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS)
 	@for f in $(BUILD)-fuzz/fuzz_*; do \

@@ -23,8 +23,9 @@
 namespace {
 
 // A line longer than this is read to its end and answered as a parse error, so no input can make
-// the command hold more than this much of it.
-constexpr std::size_t maxLine = 64 * 1024 * 1024;
+// the command hold more than this much of it. No MCP request comes near it; a 62 MB line used to
+// take 1.6 GB and half a minute to parse.
+constexpr std::size_t maxLine = 8 * 1024 * 1024;
 
 // Reads standard input a line at a time, unbuffered by stdio, so replies never wait on it.
 class LineReader final {
@@ -161,9 +162,7 @@ int main(int argc, char** argv) {
     std::string line;
     bool tooLong = false;
     while (reader.next(line, tooLong)) {
-        // One byte that can never start JSON stands in for a line too long to keep.
-        std::optional<std::string> reply =
-            server.handle(tooLong ? std::string_view("\x01") : std::string_view(line));
+        std::optional<std::string> reply = tooLong ? MCPServer::lineTooLong(maxLine) : server.handle(line);
         if (reply && !writeLine(*reply))
             break;
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop: an Xvfb display with openbox as the window
-# manager, a private D-Bus session bus and the accessibility bus with accessibility on.
+# manager, a private D-Bus session bus, a private system bus and the accessibility bus with
+# accessibility on.
 # Everything started here is stopped when the command ends; its exit status is returned.
 set -uo pipefail
 
@@ -31,6 +32,13 @@ bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) 
     echo "test-session: dbus-daemon did not start" >&2; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 pids+=("$(sed -n 2p <<<"$bus")")
+
+# A private system bus, so that nothing run here reaches the machine's system services (logind);
+# tests start their own stand-ins on it or on buses of their own.
+sysbus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) || {
+    echo "test-session: the private system bus did not start" >&2; exit 1; }
+export DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$sysbus")
+pids+=("$(sed -n 2p <<<"$sysbus")")
 
 if command -v openbox >/dev/null 2>&1; then
     openbox --sm-disable >"$workdir/openbox.log" 2>&1 &

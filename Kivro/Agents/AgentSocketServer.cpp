@@ -154,6 +154,12 @@ void AgentSocketServer::deliver(std::string line, std::shared_ptr<AgentReply> re
 void AgentSocketServer::run() {
     std::vector<Connection> connections;
     std::vector<char> buffer(chunkBytes);
+    // Held open so that, out of file descriptors, one can be freed to accept and drop a pending
+    // connection; left pending, it would wake the loop again at once, forever.
+    int spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    bool loggedAcceptFailure = false;
+    // When accepting fails and nothing could be dropped, the listening socket rests a moment.
+    SteadyClock::time_point acceptPausedUntil{};
 
     auto finish = [&](Connection& c) {
         c.done = true;
@@ -175,8 +181,28 @@ void AgentSocketServer::run() {
         while (true) {
             int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED)
+                const int error = errno;
+                if (error == EINTR || error == ECONNABORTED)
                     continue;
+                if (error == EAGAIN || error == EWOULDBLOCK)
+                    return;
+                if (!loggedAcceptFailure) {
+                    loggedAcceptFailure = true;
+                    log::warning("agents", std::string("cannot accept an agent socket connection: ") +
+                                               std::strerror(error) + "; dropping it");
+                }
+                if ((error == EMFILE || error == ENFILE) && spareFd >= 0) {
+                    ::close(spareFd);
+                    int dropped = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (dropped >= 0)
+                        ::close(dropped);
+                    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                    if (dropped >= 0 && spareFd >= 0)
+                        continue;
+                } else if (spareFd < 0) {
+                    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                }
+                acceptPausedUntil = SteadyClock::now() + std::chrono::milliseconds(100);
                 return;
             }
             if (!peerIsSameUser(fd)) {
@@ -185,8 +211,15 @@ void AgentSocketServer::run() {
                 continue;
             }
             if (connections.size() >= maxConnections) {
-                ::close(fd);
-                continue;
+                // A new connection is never turned away for idle ones: the oldest that has sent
+                // nothing is closed, or, when every one has sent something, the oldest is ended
+                // with what it sent, as at its deadline.
+                auto oldest =
+                    std::ranges::find_if(connections, [](const Connection& c) { return c.data.empty(); });
+                if (oldest == connections.end())
+                    oldest = connections.begin();
+                finish(*oldest);
+                connections.erase(oldest);
             }
             connections.push_back({fd, {}, SteadyClock::now() + readDeadline, false});
         }
@@ -209,9 +242,13 @@ void AgentSocketServer::run() {
     while (!m_stopping) {
         polls.clear();
         polls.push_back({m_wakeFd, POLLIN, 0});
-        polls.push_back({m_listenFd, POLLIN, 0});
         auto now = SteadyClock::now();
-        int timeout = -1;
+        const bool acceptPaused = now < acceptPausedUntil;
+        polls.push_back({acceptPaused ? -1 : m_listenFd, POLLIN, 0}); // poll skips a negative fd
+        int timeout = acceptPaused
+                          ? static_cast<int>(
+                                std::chrono::ceil<std::chrono::milliseconds>(acceptPausedUntil - now).count())
+                          : -1;
         for (const auto& c : connections) {
             polls.push_back({c.fd, POLLIN, 0});
             auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
@@ -239,6 +276,8 @@ void AgentSocketServer::run() {
     }
     for (auto& c : connections)
         ::close(c.fd);
+    if (spareFd >= 0)
+        ::close(spareFd);
 }
 
 } // namespace kivro

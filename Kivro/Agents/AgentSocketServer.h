@@ -30,7 +30,7 @@ public:
     // The whole line must arrive within this time from the accept, so a dawdling client holds
     // no one else up and cannot hold its connection open for long.
     static constexpr std::chrono::milliseconds readDeadline{2000};
-    // Connections being read at once; more are closed at once.
+    // Connections being read at once; a new one beyond this closes the oldest idle one.
     static constexpr std::size_t maxConnections = 32;
     // Longest socket path the platform's address can hold.
     static constexpr std::size_t maxPathBytes = 107;

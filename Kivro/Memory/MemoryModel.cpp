@@ -8,6 +8,7 @@
 
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
+#include "Kivro/Platform/InputIdle.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/HUDModel.h"
@@ -140,8 +141,7 @@ CaptureEngine::Environment MemoryModel::environment() const {
         return Platform::accessibility().focusedWindow(pid, options);
     };
     env.screenLocked = [] { return Platform::screenLock().isLocked(); };
-    // The input-idle probe is not wired yet: the gate lets capture go on (see CaptureEngine).
-    env.secondsSinceLastInput = [] { return std::optional<double>(); };
+    env.secondsSinceLastInput = [] { return Platform::inputIdle().secondsSinceLastInput(); };
     // The X11 desktop has no secure keyboard entry; password prompts are denied apps instead.
     env.secureInput = [] { return false; };
     return env;

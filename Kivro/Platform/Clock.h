@@ -19,11 +19,20 @@ public:
 
     // Seconds on a monotonic clock; only differences mean anything.
     virtual double now() const = 0;
+    // Wall-clock time in seconds since 2001-01-01 00:00 UTC, the app's date epoch; it may jump.
+    virtual double date() const;
 
     // Calls `fn` on the GUI thread after `seconds` (then every `seconds` when `repeating`) until the
     // returned timer is destroyed. Destroying the timer from inside `fn` is allowed.
     [[nodiscard]] virtual std::unique_ptr<ClockTimer> schedule(double seconds, bool repeating,
                                                                std::function<void()> fn) = 0;
+
+    // A one-shot whose `seconds` include time the machine spends suspended, for deadlines that a
+    // peer keeps in real time. Otherwise like schedule().
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> scheduleCountingSleep(double seconds,
+                                                                            std::function<void()> fn) {
+        return schedule(seconds, false, std::move(fn));
+    }
 };
 
 namespace Platform {

@@ -18,9 +18,15 @@ set_property(TARGET KivroAppLib PROPERTY SOURCES ${_kivro_app_sources})
 
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_XCB REQUIRED IMPORTED_TARGET
-        xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm xcb-xtest)
+        xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm xcb-screensaver xcb-xtest)
     # Other apps' windows and fields: AT-SPI through libatspi (its GLib comes along).
     pkg_check_modules(KIVRO_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_ATSPI)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
+endif()
+
+# The notch's short sounds through the desktop's sound theme.
+if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
+    pkg_check_modules(KIVRO_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_CANBERRA)
 endif()

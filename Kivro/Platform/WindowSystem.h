@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -41,6 +43,14 @@ public:
     // Whether the active window of another program fills `screen` (global Qt coordinates) in
     // full-screen mode.
     virtual bool isFullScreenOn(const QRect& screen) const = 0;
+
+    // The app id (as AppIdentity gives it) of a window; nothing when it cannot be told.
+    virtual std::optional<std::string> appIdOf(WindowId window) const {
+        (void)window;
+        return std::nullopt;
+    }
+    // The managed top-level windows of every program, oldest first.
+    virtual std::vector<WindowId> clientWindows() const { return {}; }
 
 signals:
     // Another window became active, the active window changed its state, or the desktop changed.

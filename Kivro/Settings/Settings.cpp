@@ -1,9 +1,13 @@
 #include "Kivro/Settings/Settings.h"
 
+#include <cmath>
+
 namespace kivro {
 
 namespace {
-std::string key8(const QString& key) { return key.toStdString(); }
+std::string key8(const QString& key) {
+    return key.toStdString();
+}
 } // namespace
 
 Settings& Settings::shared() {
@@ -14,11 +18,17 @@ Settings& Settings::shared() {
 Settings::Settings(const std::filesystem::path& file, QObject* parent)
     : QObject(parent), m_store(std::make_unique<SettingsStore>(file)) {}
 
-bool Settings::contains(const QString& key) const { return m_store->contains(key8(key)); }
+bool Settings::contains(const QString& key) const {
+    return m_store->contains(key8(key));
+}
 
-bool Settings::boolValue(const QString& key, bool fallback) const { return m_store->boolValue(key8(key), fallback); }
+bool Settings::boolValue(const QString& key, bool fallback) const {
+    return m_store->boolValue(key8(key), fallback);
+}
 
-qint64 Settings::intValue(const QString& key, qint64 fallback) const { return m_store->intValue(key8(key), fallback); }
+qint64 Settings::intValue(const QString& key, qint64 fallback) const {
+    return m_store->intValue(key8(key), fallback);
+}
 
 double Settings::doubleValue(const QString& key, double fallback) const {
     return m_store->doubleValue(key8(key), fallback);
@@ -36,7 +46,9 @@ std::optional<QByteArray> Settings::dataValue(const QString& key) const {
     return QByteArray(v->data(), static_cast<qsizetype>(v->size()));
 }
 
-std::optional<nlohmann::json> Settings::listValue(const QString& key) const { return m_store->listValue(key8(key)); }
+std::optional<nlohmann::json> Settings::listValue(const QString& key) const {
+    return m_store->listValue(key8(key));
+}
 
 std::optional<nlohmann::json> Settings::dictionaryValue(const QString& key) const {
     return m_store->dictionaryValue(key8(key));
@@ -77,6 +89,17 @@ void Settings::setData(const QString& key, const QByteArray& bytes) {
     if (m_store->dataValue(key8(key)) == v)
         return;
     m_store->setData(key8(key), v);
+    emit changed(key);
+}
+
+std::optional<TimePoint> Settings::dateValue(const QString& key) const {
+    return m_store->dateValue(key8(key));
+}
+
+void Settings::setDate(const QString& key, TimePoint value) {
+    if (m_store->dateValue(key8(key)) == value || !std::isfinite(dates::referenceSeconds(value)))
+        return;
+    m_store->setDate(key8(key), value);
     emit changed(key);
 }
 

@@ -2,9 +2,9 @@
 
 #include "KivroCore/Support/SettingsStore.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QByteArray>
 
 #include <memory>
 
@@ -26,6 +26,7 @@ public:
     double doubleValue(const QString& key, double fallback) const;
     QString stringValue(const QString& key, const QString& fallback = {}) const;
     std::optional<QByteArray> dataValue(const QString& key) const;
+    std::optional<TimePoint> dateValue(const QString& key) const;
     std::optional<nlohmann::json> listValue(const QString& key) const;
     std::optional<nlohmann::json> dictionaryValue(const QString& key) const;
 
@@ -34,6 +35,7 @@ public:
     void setDouble(const QString& key, double value);
     void setString(const QString& key, const QString& value);
     void setData(const QString& key, const QByteArray& bytes);
+    void setDate(const QString& key, TimePoint value);
     void setList(const QString& key, const nlohmann::json& list);
     void setDictionary(const QString& key, const nlohmann::json& dictionary);
     void remove(const QString& key);

@@ -26,8 +26,11 @@ public:
         setAttribute(Qt::WA_QuitOnClose, false);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new SettingsView(this));
-        setFixedSize(sizeHint().expandedTo(QSize(520, 420)));
+        auto* view = new SettingsView(this);
+        view->setMinimumSize(520, 420);
+        layout->addWidget(view);
+        // Fixed to the content, which grows and shrinks as sections show and hide rows.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         if (auto saved = Settings::shared().dataValue(kGeometryKey))
             restoreGeometry(*saved);
         centre();

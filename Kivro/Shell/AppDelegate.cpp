@@ -1,8 +1,13 @@
 #include "Kivro/Shell/AppDelegate.h"
 
 #include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/PowerMonitor.h"
+#include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -60,12 +65,27 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
 
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
+    steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
+    steps.push_back({"agentHub", [] {
+                         AgentHub& hub = AgentHub::shared();
+                         QObject::connect(&hub, &AgentHub::petSignal, &PetModel::shared(), &PetModel::send,
+                                          Qt::UniqueConnection);
+                         hub.start();
+                     }});
+    steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     steps.push_back({"hotKey1", [this] {
                          registerHotKey(HotKey::kClipboardChord, 1,
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });
                      }});
     steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
+    steps.push_back({"reminderStore", [] {
+                         ReminderStore& store = ReminderStore::shared();
+                         QObject::connect(&store, &ReminderStore::petAlert, &PetModel::shared(),
+                                          [] { PetModel::shared().send(MascotSignal::alert()); });
+                         store.start();
+                     }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {
                              if (const auto& run = AppActions::shared().runWriteAction)
@@ -85,6 +105,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
     std::vector<Step> steps;
+    // Waiting hooks hear "no answer" now rather than at their own time-out.
+    steps.push_back({"agentHub", [] { AgentHub::shared().stop(); }});
     // A paste cut short by the quit still gives the user's clipboard back.
     steps.push_back({"pasteQueue", [] {
                          if (PasteQueue* queue = PasteQueue::existing())

@@ -1,9 +1,11 @@
 #include "Kivro/Shell/MenuBarMenu.h"
 
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/Symbols.h"
+#include "KivroCore/Mascot/Species.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -68,6 +70,14 @@ void MenuBarMenu::rebuild() {
     m_menu->clear();
     const AppActions& actions = AppActions::shared();
     std::vector<std::vector<Item>> groups(3);
+    PetModel& pet = PetModel::shared();
+    const QString name = pet.name();
+    groups[0].push_back({name + QStringLiteral(" \u00B7 ") +
+                             QString::fromStdString(displayName(pet.genome().species)) +
+                             QStringLiteral(" \u00B7 Level ") + QString::number(pet.brain().stats.level()),
+                         nullptr});
+    groups[0].push_back(
+        {QStringLiteral("Pet ") + name, [] { PetModel::shared().send(MascotSignal::petted()); }});
     groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
                          [] { NotchController::shared().open(NotchTab::clipboard, true); }});
     groups[1].push_back(
@@ -91,7 +101,10 @@ void MenuBarMenu::rebuild() {
             QAction* action = m_menu->addAction(item.title);
             if (!item.shortcut.isEmpty())
                 action->setShortcut(item.shortcut);
-            connect(action, &QAction::triggered, this, item.action);
+            if (item.action)
+                connect(action, &QAction::triggered, this, item.action);
+            else
+                action->setEnabled(false);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Kivro/Shell/NotchController.h"
 
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Screens.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
@@ -197,6 +198,8 @@ NotchWindow* NotchController::firstVisible() const {
 }
 
 void NotchController::handle(PointerMonitor::Event event) {
+    PetModel& pet = PetModel::shared();
+    pet.wakeIfSleeping();
     PointerMonitor& pointer = Platform::pointerMonitor();
     const QPointF qtPoint = pointer.position();
     const Point p = NotchSpace::fromQtPixel(qtPoint, m_primaryBottom);
@@ -223,7 +226,7 @@ void NotchController::handle(PointerMonitor::Event event) {
             for (const auto& [_, window] : m_windows) {
                 const NotchGeometry& g = window->state().geometry();
                 if (window->isVisible() && std::hypot(p.x - g.centerX, p.y - g.screenTop) < kShakeRadius) {
-                    emit shaken();
+                    pet.send(MascotSignal::shaken());
                     break;
                 }
             }
@@ -243,11 +246,11 @@ void NotchController::handle(PointerMonitor::Event event) {
         const NotchGeometry& g = target->state().geometry();
         const double look = std::clamp((p.x - g.centerX) / 500, -1.0, 1.0);
         const double lookY = std::clamp((g.screenTop - g.barHeight - p.y) / 450, -1.0, 1.0);
-        emit gazeChanged(look, lookY);
+        pet.pointerMoved(look, lookY);
     }
     if ((near != nullptr) != m_cursorNear) {
         m_cursorNear = near != nullptr;
-        emit cursorNearChanged(m_cursorNear);
+        pet.send(MascotSignal::cursorNear(m_cursorNear));
     }
 }
 

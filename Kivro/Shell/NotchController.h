@@ -23,8 +23,8 @@ class Settings;
 
 // Owns the notch panels, one per chosen display: builds them from the settings and the screens,
 // hides a display's notch while another program is full screen on it, and turns the pointer and
-// Escape into notch behaviour. Other parts of the app open the notch on a tab, collapse every
-// notch, or anchor a picker to it. GUI thread only.
+// Escape into notch behaviour and the pet's gaze, curiosity and reaction to a shake. Other parts of the app
+// open the notch on a tab, collapse every notch, or anchor a picker to it. GUI thread only.
 class NotchController final : public QObject {
     Q_OBJECT
 public:
@@ -62,12 +62,6 @@ public:
 signals:
     // The windows were rebuilt for new settings or screens.
     void rebuilt();
-    // The pointer came within 40 points of a visible notch, or left it.
-    void cursorNearChanged(bool near);
-    // The pointer was shaken near a visible notch, not during a drag.
-    void shaken();
-    // Where the pointer is from the nearest notch: -1 to 1 each way, positive right and below.
-    void gazeChanged(double look, double lookY);
     // The pointer was shaken while dragging; `at` in global Qt coordinates.
     void basketRequested(QPointF at);
     // The left button went up (the end of any drag).

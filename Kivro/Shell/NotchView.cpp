@@ -1,5 +1,8 @@
 #include "Kivro/Shell/NotchView.h"
 
+#include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/IconButton.h"
@@ -21,6 +24,7 @@ namespace kivro {
 
 namespace {
 constexpr double kExpandedRadius = 26;
+constexpr int kReducedMotionMs = 120;
 constexpr double kNotchedRadius = 12;
 constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
@@ -55,6 +59,11 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     for (NotchTab tab : allNotchTabs()) {
         auto* page = new QWidget(m_pages);
         page->setObjectName(QStringLiteral("page-") + toString(tab));
+        if (tab == NotchTab::agents) {
+            auto* fill = new QHBoxLayout(page);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(new AgentsPanel(AgentHub::shared(), page));
+        }
         m_pages->addWidget(page);
     }
     auto selectPage = [this] {
@@ -69,8 +78,11 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     m_animation->setEndValue(1.0);
     m_animation->setDuration(static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double t = value.toDouble() * m_animation->duration() / 1000.0;
-        setProgress(m_from + (m_to - m_from) * m_spring.value(t));
+        const double v = value.toDouble();
+        const double t = v * m_animation->duration() / 1000.0;
+        // Reduced motion: a short ease-out instead of the spring's overshoot.
+        const double eased = m_reducedMotion ? 1 - (1 - v) * (1 - v) : m_spring.value(t);
+        setProgress(m_from + (m_to - m_from) * eased);
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         setProgress(m_to);
@@ -127,6 +139,9 @@ void NotchView::animateTo(bool expanded) {
     m_from = m_progress;
     m_to = expanded ? 1 : 0;
     m_animation->stop();
+    m_reducedMotion = Platform::motion().reduceMotion();
+    m_animation->setDuration(m_reducedMotion ? kReducedMotionMs
+                                             : static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     m_animation->start();
 }
 

@@ -54,6 +54,7 @@ private:
     double m_from = 0;
     double m_to = 0;
     QVariantAnimation* m_animation;
+    bool m_reducedMotion = false;
     QWidget* m_band;
     TabBar* m_tabBar;
     IconButton* m_settings;

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPointer>
+
+#include <deque>
 #include <filesystem>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace kivro {
 
@@ -39,6 +42,8 @@ public:
     // Limits of one hand-over, so a stuck or hostile peer cannot hold or flood the app.
     static constexpr qint64 kMaxMessageBytes = 1 << 20;
     static constexpr int kTimeoutMs = 5000;
+    // Hand-overs open at once; a new one beyond this closes the oldest.
+    static constexpr std::size_t kMaxConnections = 16;
 
 signals:
     // Files a later launch handed over: absolute paths, in the order given.
@@ -46,11 +51,23 @@ signals:
 
 private:
     bool forward(const QStringList& files);
+    bool listen(const std::string& path);
+    void stopListening();
     void accept();
+    void adopt(int fd);
     void read(QLocalSocket* socket);
 
     std::filesystem::path m_folder;
-    QLocalServer* m_server = nullptr;
+    // Our own accept loop rather than QLocalServer's, which stops listening for good (and
+    // deletes the socket) the first time accepting fails, as it does when the process is out of
+    // file descriptors.
+    int m_listenFd = -1;
+    // Held open so that, out of descriptors, one can be freed to accept and drop a connection
+    // that would otherwise stay pending and wake the loop forever.
+    int m_spareFd = -1;
+    bool m_loggedAcceptFailure = false;
+    QSocketNotifier* m_notifier = nullptr;
+    std::deque<QPointer<QLocalSocket>> m_connections;
     QString m_error;
 };
 

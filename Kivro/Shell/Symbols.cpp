@@ -28,6 +28,19 @@ const QHash<QString, QStringList>& themeNames() {
         {"waveform", {"audio-x-generic-symbolic", "audio-x-generic"}},
         {"party.popper.fill", {"starred-symbolic", "starred"}},
         {"face.smiling.inverse", {"face-smile-symbolic", "face-smile"}},
+        {"asterisk", {"star-new-symbolic", "starred-symbolic"}},
+        {"chevron.left.forwardslash.chevron.right",
+         {"applications-engineering-symbolic", "system-run-symbolic"}},
+        {"curlybraces", {"text-x-generic-symbolic", "text-x-generic"}},
+        {"checkmark.circle.fill", {"emblem-ok-symbolic", "emblem-default-symbolic"}},
+        {"xmark.circle.fill", {"process-stop-symbolic", "window-close-symbolic"}},
+        {"checkmark", {"object-select-symbolic", "emblem-ok-symbolic"}},
+        {"xmark", {"window-close-symbolic", "process-stop-symbolic"}},
+        {"terminal", {"utilities-terminal-symbolic", "utilities-terminal"}},
+        {"link", {"insert-link-symbolic", "insert-link"}},
+        {"arrow.up.forward.app", {"go-jump-symbolic", "window-new-symbolic"}},
+        {"exclamationmark.triangle.fill", {"dialog-warning-symbolic", "dialog-warning"}},
+        {"checkmark.shield", {"security-high-symbolic", "channel-secure-symbolic"}},
     };
     return table;
 }

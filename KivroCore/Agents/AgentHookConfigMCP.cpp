@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace kivro::AgentHookConfig {
@@ -27,13 +28,31 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
     return file;
 }
 
-OrderedJSON::Members container(const OrderedJSON& root, std::string_view key) {
-    const OrderedJSON* value = root[key];
-    if (!value)
-        return {};
-    if (!value->isObject())
+// The member readers take when a key appears more than once: the last one, as in JSON.parse and
+// most other readers.
+OrderedJSON::Member* lastMember(OrderedJSON& root, std::string_view key) {
+    OrderedJSON::Members* members = root.mutableMembers();
+    if (!members)
+        return nullptr;
+    for (auto it = members->rbegin(); it != members->rend(); ++it)
+        if (it->key == key)
+            return &*it;
+    return nullptr;
+}
+
+const OrderedJSON* lastValue(const OrderedJSON& root, std::string_view key) {
+    const OrderedJSON::Members* members = root.members();
+    if (!members)
+        return nullptr;
+    for (auto it = members->rbegin(); it != members->rend(); ++it)
+        if (it->key == key)
+            return &it->value;
+    return nullptr;
+}
+
+void requireObject(const OrderedJSON& value) {
+    if (!value.isObject())
         throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
-    return *value->members();
 }
 
 std::string entryCommand(const OrderedJSON& entry) {
@@ -105,20 +124,90 @@ std::string withoutJSONCExtras(std::string_view text) {
 struct TOMLBlock {
     std::optional<std::string> header;
     std::vector<std::string> lines;
+    // Where the block's text starts and ends in the file (its last line's line feed included).
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
 
-std::vector<TOMLBlock> tomlBlocks(std::string_view text) {
+// Splits a TOML text at its table headers. A header counts only where a line starts outside any
+// string and any multi-line array or inline table, so a multi-line string that holds a header's
+// text (or blank lines) stays one value.
+// `open`, when given, tells whether the text ends inside a string or an array, where a table
+// added at the end would not be read as one.
+std::vector<TOMLBlock> tomlBlocks(std::string_view text, bool* open = nullptr) {
     static const text::Regex header{std::string(tomlHeader)};
+    enum class State { plain, multiLineBasic, multiLineLiteral };
+    State state = State::plain;
+    int depth = 0;
     std::vector<TOMLBlock> blocks(1);
-    for (std::string_view line : kivro::text::splitLines(text)) {
-        if (auto match = header.firstMatch(line)) {
-            std::string name = match->group(1);
-            std::erase(name, ' ');
-            blocks.push_back({std::move(name), {std::string(line)}});
-        } else {
-            blocks.back().lines.emplace_back(line);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t lineFeed = text.find('\n', at);
+        std::size_t next = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+        std::string_view line =
+            text.substr(at, (lineFeed == std::string_view::npos ? text.size() : lineFeed) - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (state == State::plain && depth == 0) {
+            if (auto match = header.firstMatch(line)) {
+                std::string name = match->group(1);
+                std::erase(name, ' ');
+                blocks.back().end = at;
+                blocks.push_back({std::move(name), {std::string(line)}, at, next});
+                at = next;
+                continue;
+            }
         }
+        for (std::size_t i = 0; i < line.size();) {
+            auto run = [&](char quote) {
+                std::size_t n = 0;
+                while (i + n < line.size() && line[i + n] == quote)
+                    ++n;
+                return n;
+            };
+            char c = line[i];
+            if (state == State::multiLineBasic) {
+                if (c == '\\') {
+                    i += 2;
+                } else if (c == '"' && run('"') >= 3) {
+                    i += std::min<std::size_t>(run('"'), 5); // up to two quotes belong to the text
+                    state = State::plain;
+                } else {
+                    ++i;
+                }
+            } else if (state == State::multiLineLiteral) {
+                if (c == '\'' && run('\'') >= 3) {
+                    i += std::min<std::size_t>(run('\''), 5);
+                    state = State::plain;
+                } else {
+                    ++i;
+                }
+            } else if (c == '#') {
+                break;
+            } else if (c == '"' || c == '\'') {
+                if (run(c) >= 3) {
+                    state = c == '"' ? State::multiLineBasic : State::multiLineLiteral;
+                    i += 3;
+                    continue;
+                }
+                for (++i; i < line.size() && line[i] != c; ++i)
+                    if (c == '"' && line[i] == '\\')
+                        ++i;
+                ++i;
+            } else {
+                if (c == '[' || c == '{')
+                    ++depth;
+                else if ((c == ']' || c == '}') && depth > 0)
+                    --depth;
+                ++i;
+            }
+        }
+        blocks.back().lines.emplace_back(line);
+        blocks.back().end = next;
+        at = next;
     }
+    if (open)
+        *open = state != State::plain || depth > 0;
     return blocks;
 }
 
@@ -134,7 +223,8 @@ bool isOurTOML(const TOMLBlock& block) {
     if (!h.starts_with("mcp_servers."))
         return false;
     for (const auto& line : block.lines) {
-        if (kivro::text::trimmedSpacesAndTabs(line).starts_with("command") && line.find(mcpMarker) != std::string::npos)
+        if (kivro::text::trimmedSpacesAndTabs(line).starts_with("command") &&
+            line.find(mcpMarker) != std::string::npos)
             return true;
     }
     return false;
@@ -203,26 +293,14 @@ template <std::size_t N> void trimStart(std::string& s, const std::array<std::st
     s.erase(0, at);
 }
 
-void tidyBeforeDroppedBlock(TOMLBlock& kept) {
-    auto dropBlanks = [&] {
-        while (!kept.lines.empty() && isBlankLine(kept.lines.back()))
-            kept.lines.pop_back();
-    };
-    dropBlanks();
-    if (!kept.lines.empty() && kivro::text::trimmedSpacesAndTabs(kept.lines.back()) == codexMCPComment) {
-        kept.lines.pop_back();
-        dropBlanks();
-    }
-    if (!kept.lines.empty())
-        kept.lines.emplace_back();
-}
-
 } // namespace
 
 MCPConfigError::MCPConfigError(Kind kind)
     : std::runtime_error(kind == Kind::jsonc         ? "The settings file uses comments or trailing commas."
                          : kind == Kind::invalidJSON ? "The settings file isn't valid JSON."
-                                                     : "The settings file isn't a JSON object."),
+                         : kind == Kind::invalidTOML
+                             ? "The settings file isn't valid TOML: a string or list is never closed."
+                             : "The settings file isn't a JSON object."),
       m_kind(kind) {}
 
 OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
@@ -239,11 +317,21 @@ OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
 std::string installMCP(std::optional<std::string_view> bytes, std::string_view key,
                        const OrderedJSON& entry) {
     JSONSettingsFile file = parseMCP(bytes);
-    OrderedJSON servers = OrderedJSON::object(container(file.root, key));
-    std::erase_if(*servers.mutableMembers(),
-                  [](const OrderedJSON::Member& m) { return m.key != mcpName && carriesMarker(m.value); });
-    servers.set(mcpName, entry);
-    file.root.set(key, std::move(servers));
+    OrderedJSON::Member* servers = lastMember(file.root, key);
+    if (!servers) {
+        file.root.set(key, OrderedJSON::object());
+        servers = lastMember(file.root, key);
+    }
+    requireObject(servers->value);
+    auto& members = *servers->value.mutableMembers();
+    // One entry of ours, in place of the first; older entries under other names go.
+    bool seen = false;
+    std::erase_if(members, [&](const OrderedJSON::Member& m) {
+        if (m.key == mcpName)
+            return std::exchange(seen, true);
+        return carriesMarker(m.value);
+    });
+    servers->value.set(mcpName, entry);
     return file.bytes();
 }
 
@@ -251,11 +339,37 @@ std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view
     JSONSettingsFile file = parseMCP(bytes);
     if (!file.root[key])
         return bytes ? std::string(*bytes) : std::string();
-    OrderedJSON servers = OrderedJSON::object(container(file.root, key));
-    std::erase_if(*servers.mutableMembers(),
-                  [](const OrderedJSON::Member& m) { return m.key == mcpName || carriesMarker(m.value); });
-    file.root.set(key, std::move(servers));
+    // Ours goes from every container of that name. A container left empty by that goes too, and
+    // a file that held nothing else becomes nothing: the caller removes it.
+    auto& top = *file.root.mutableMembers();
+    const std::size_t before = top.size();
+    bool emptiedAll = true;
+    for (auto& member : top) {
+        if (member.key != key)
+            continue;
+        requireObject(member.value);
+        auto& members = *member.value.mutableMembers();
+        const std::size_t had = members.size();
+        std::erase_if(
+            members, [](const OrderedJSON::Member& m) { return m.key == mcpName || carriesMarker(m.value); });
+        emptiedAll = emptiedAll && had > 0 && members.empty();
+    }
+    if (!emptiedAll)
+        return file.bytes();
+    std::erase_if(top, [&](const OrderedJSON::Member& m) { return m.key == key; });
+    if (top.empty() && before > 0)
+        return std::string();
     return file.bytes();
+}
+
+bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key) {
+    if (!bytes)
+        return false;
+    try {
+        return uninstallMCP(bytes, key).empty();
+    } catch (const MCPConfigError&) {
+        return false;
+    }
 }
 
 std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key) {
@@ -263,7 +377,7 @@ std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std
         return std::nullopt;
     try {
         OrderedJSON root = OrderedJSON::parse(withoutJSONCExtras(*bytes));
-        const OrderedJSON* servers = root[key];
+        const OrderedJSON* servers = lastValue(root, key);
         if (!servers || !servers->isObject())
             return std::nullopt;
         if (const OrderedJSON* ours = (*servers)[mcpName])
@@ -303,58 +417,163 @@ std::string uninstallCodexMCP(std::string_view toml) {
     auto blocks = tomlBlocks(toml);
     if (std::ranges::none_of(blocks, isOurTOML))
         return std::string(toml);
-    std::vector<TOMLBlock> kept;
-    for (auto& block : blocks) {
-        if (isOurTOML(block)) {
-            if (!kept.empty())
-                tidyBeforeDroppedBlock(kept.back());
-            continue;
-        }
-        kept.push_back(std::move(block));
-    }
+    // The line that ends at `pos` (a line start): its start and its text without the line end.
+    auto lineBefore = [&](std::size_t pos) {
+        std::size_t start = pos < 2 ? 0 : toml.rfind('\n', pos - 2);
+        start = start == std::string_view::npos || pos < 2 ? 0 : start + 1;
+        std::string_view line = toml.substr(start, pos - start);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        return std::pair{start, line};
+    };
+    // Only our tables go, with the comment line we put above each; every other byte stays. When
+    // nothing but our tables follows, the blank lines we put before them go too.
     std::string text;
-    bool first = true;
-    for (const auto& block : kept) {
-        for (const auto& line : block.lines) {
-            if (!first)
-                text += '\n';
-            text += line;
-            first = false;
+    std::size_t copied = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (!isOurTOML(blocks[b]))
+            continue;
+        std::size_t cut = blocks[b].begin;
+        if (cut > copied) {
+            auto [start, line] = lineBefore(cut);
+            if (start >= copied && kivro::text::trimmedSpacesAndTabs(line) == codexMCPComment)
+                cut = start;
         }
+        const bool lastOfFile =
+            std::all_of(blocks.begin() + static_cast<std::ptrdiff_t>(b), blocks.end(), isOurTOML);
+        while (lastOfFile && cut > copied) {
+            auto [start, line] = lineBefore(cut);
+            if (start < copied || !isBlankLine(line))
+                break;
+            cut = start;
+        }
+        text.append(toml.substr(copied, cut - copied));
+        copied = blocks[b].end;
     }
-    for (std::size_t at; (at = text.find("\n\n\n")) != std::string::npos;)
-        text.replace(at, 3, "\n\n");
-    trimStart(text, lineBreaks);
-    trimEnd(text, whitespace);
-    if (!text.empty())
-        text += '\n';
+    if (copied < toml.size())
+        text.append(toml.substr(copied));
     return text;
 }
 
 std::string installCodexMCP(std::string_view toml, std::string_view command) {
     std::string text = uninstallCodexMCP(toml);
     trimEnd(text, whitespace);
+    bool open = false;
+    tomlBlocks(text, &open);
+    if (open)
+        throw MCPConfigError(MCPConfigError::Kind::invalidTOML);
     if (!text.empty())
         text += "\n\n";
     return text + codexMCPBlock(command);
 }
+
+namespace {
+
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The text of a one-line TOML string value (basic with its escapes, or literal); nothing when the
+// value is not such a string.
+std::optional<std::string> tomlStringValue(std::string_view value) {
+    if (value.empty() || (value.front() != '"' && value.front() != '\''))
+        return std::nullopt;
+    const char quote = value.front();
+    std::string out;
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == quote)
+            return out;
+        if (quote == '\'' || c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= value.size())
+            return std::nullopt;
+        switch (value[i]) {
+        case 'b':
+            out += '\b';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'e':
+            out += '\x1B';
+            break;
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case 'u':
+        case 'U': {
+            std::size_t digits = value[i] == 'u' ? 4 : 8;
+            if (i + digits >= value.size())
+                return std::nullopt;
+            std::uint32_t code = 0;
+            for (std::size_t d = 1; d <= digits; ++d) {
+                char h = value[i + d];
+                int v = h >= '0' && h <= '9'   ? h - '0'
+                        : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                        : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                               : -1;
+                if (v < 0)
+                    return std::nullopt;
+                code = code * 16 + static_cast<std::uint32_t>(v);
+            }
+            if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return std::nullopt;
+            appendUtf8(out, code);
+            i += digits;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<std::string> codexMCPCommand(std::string_view toml) {
     for (const auto& block : tomlBlocks(toml)) {
         if (!isOurTOML(block))
             continue;
         for (const auto& line : block.lines) {
-            if (!kivro::text::trimmedSpacesAndTabs(line).starts_with("command"))
+            std::string_view trimmed = kivro::text::trimmedSpacesAndTabs(line);
+            std::string_view key = trimmed.substr(0, trimmed.find_first_of(" \t="));
+            if (key != "command" && key != "\"command\"" && key != "'command'")
                 continue;
             auto eq = line.find('=');
             if (eq == std::string::npos)
                 return std::string();
             std::string_view value = kivro::text::trimmedSpacesAndTabs(std::string_view(line).substr(eq + 1));
-            while (!value.empty() && (value.front() == '"' || value.front() == '\''))
-                value.remove_prefix(1);
-            while (!value.empty() && (value.back() == '"' || value.back() == '\''))
-                value.remove_suffix(1);
-            return std::string(value);
+            return tomlStringValue(value).value_or(std::string());
         }
         return std::string();
     }

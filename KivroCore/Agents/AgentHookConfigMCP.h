@@ -20,7 +20,7 @@ enum class MCPEntryStyle { plain, typed, zed };
 
 class MCPConfigError final : public std::runtime_error {
 public:
-    enum class Kind { jsonc, invalidJSON, notJSONObject };
+    enum class Kind { jsonc, invalidJSON, notJSONObject, invalidTOML };
     explicit MCPConfigError(Kind kind);
     Kind kind() const { return m_kind; }
 
@@ -30,13 +30,19 @@ private:
 
 OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command);
 
-// Both throw MCPConfigError; the caller then writes nothing.
+// Both throw MCPConfigError; the caller then writes nothing. When the top-level key appears more
+// than once, our entry goes into the last one, the one readers see.
 std::string installMCP(std::optional<std::string_view> bytes, std::string_view key, const OrderedJSON& entry);
+// Empty when the file held nothing but our entry: the caller then removes the file.
 std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view key);
+// Whether the file holds nothing but our entry (one we created): it then needs no backup.
+bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key);
 // The registered command, also from files with comments; nothing when not registered.
 std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key);
 
 std::string codexMCPBlock(std::string_view command);
+// Throws MCPConfigError (invalidTOML) when the text ends inside a string or a list, where the
+// table added at its end would not be read.
 std::string installCodexMCP(std::string_view toml, std::string_view command);
 std::string uninstallCodexMCP(std::string_view toml);
 std::optional<std::string> codexMCPCommand(std::string_view toml);

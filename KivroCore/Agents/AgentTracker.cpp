@@ -12,6 +12,8 @@ double secondsBetween(TimePoint from, TimePoint to) {
 }
 
 template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
+// Spelt out for compilers without deduction for aggregates (clang before 17).
+template <class... Fs> Overloaded(Fs...) -> Overloaded<Fs...>;
 
 } // namespace
 

@@ -78,4 +78,9 @@ void write(const fs::path& target, std::string_view bytes, const std::optional<s
     files::atomicWrite(target, bytes, mode);
 }
 
+void remove(const fs::path& target) {
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        fail("cannot remove", target, errno);
+}
+
 } // namespace kivro::ForeignFile

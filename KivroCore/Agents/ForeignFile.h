@@ -33,4 +33,8 @@ fs::path backupPath(const fs::path& path);
 void write(const fs::path& target, std::string_view bytes, const std::optional<std::string>& previous,
            mode_t newFileMode = 0600);
 
+// Removes a file that an edit left holding nothing (one Kivro created); no backup is made, as
+// nothing of the user's is in it. A missing file is fine. Throws files::FileError.
+void remove(const fs::path& target);
+
 } // namespace kivro::ForeignFile

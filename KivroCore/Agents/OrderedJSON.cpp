@@ -1,5 +1,7 @@
 #include "KivroCore/Agents/OrderedJSON.h"
 
+#include "KivroCore/Agents/JSONSettingsFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -150,7 +152,8 @@ private:
             if (peek() != '"')
                 fail(peek() == '}' || peek() == '/' ? Kind::jsonc : Kind::invalid);
             auto key = decodeJSONString(string());
-            if (!key)
+            // A key is written back through its decoded text, which must be UTF-8 to be written.
+            if (!key || !isValidUtf8(*key))
                 fail(Kind::invalid);
             skip();
             if (atEnd())
@@ -230,6 +233,14 @@ OrderedJSON::OrderedJSON(OrderedJSON&&) noexcept = default;
 OrderedJSON& OrderedJSON::operator=(const OrderedJSON&) = default;
 OrderedJSON& OrderedJSON::operator=(OrderedJSON&&) noexcept = default;
 OrderedJSON::~OrderedJSON() = default;
+
+OrderedJSON OrderedJSON::object() {
+    return object(Members{});
+}
+
+OrderedJSON OrderedJSON::array() {
+    return array(Elements{});
+}
 
 OrderedJSON OrderedJSON::object(Members members) {
     OrderedJSON v;

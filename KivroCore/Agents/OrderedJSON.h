@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KivroCore/Support/JsonDepth.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -29,8 +31,9 @@ public:
         Kind m_kind;
     };
 
-    // Deeper nesting than this is refused as invalid rather than risking the stack.
-    static constexpr std::size_t maxDepth = 512;
+    // Deeper nesting than this is refused as invalid rather than risking the stack; the cap of
+    // every JSON file read from disk.
+    static constexpr std::size_t maxDepth = maxJsonFileDepth;
 
     OrderedJSON(); // an empty object
     OrderedJSON(const OrderedJSON&);
@@ -39,8 +42,11 @@ public:
     OrderedJSON& operator=(OrderedJSON&&) noexcept;
     ~OrderedJSON();
 
-    static OrderedJSON object(Members members = {});
-    static OrderedJSON array(Elements elements = {});
+    // No default arguments here: Member is still incomplete, which clang refuses.
+    static OrderedJSON object();
+    static OrderedJSON object(Members members);
+    static OrderedJSON array();
+    static OrderedJSON array(Elements elements);
     // A scalar from its raw JSON text, taken as it is.
     static OrderedJSON scalar(std::string raw);
     // A scalar holding `text` as a JSON string literal.

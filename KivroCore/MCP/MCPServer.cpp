@@ -94,6 +94,13 @@ std::optional<std::string> MCPServer::encode(const Json& reply) {
     }
 }
 
+std::string MCPServer::lineTooLong(std::size_t maxBytes) {
+    std::string limit = maxBytes % (1024 * 1024) == 0 ? std::to_string(maxBytes / (1024 * 1024)) + " MiB"
+                                                      : std::to_string(maxBytes) + " bytes";
+    return encode(error(nullptr, parseError, "Parse error: a message line may be at most " + limit + "."))
+        .value_or(std::string());
+}
+
 std::optional<std::string> MCPServer::handle(std::string_view line) {
     std::string_view text = trimmedLine(line);
     if (text.empty())

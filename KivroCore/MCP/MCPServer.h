@@ -44,6 +44,10 @@ public:
     // One input line in; the reply line (without its newline) out, or nothing when none is due.
     std::optional<std::string> handle(std::string_view line);
 
+    // The reply to a line longer than `maxBytes`, whose text was dropped unread: a parse error
+    // that says why.
+    static std::string lineTooLong(std::size_t maxBytes);
+
 private:
     std::optional<Json> respond(const Json& message);
     static Json error(const Json& id, int code, const std::string& message,

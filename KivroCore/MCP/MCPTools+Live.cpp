@@ -1,5 +1,6 @@
 // The three tools the running app answers: they send one bridge request each and never open the
 // memory store, so they work while Memory is off.
+#include "KivroCore/Chat/ReminderParser.h"
 #include "KivroCore/MCP/MCPFormat.h"
 #include "KivroCore/MCP/MCPTools.h"
 #include "KivroCore/Text/Unicode.h"
@@ -49,7 +50,7 @@ MCPToolResult MCPTools::getClipboard(const Args& args) {
 
 MCPToolResult MCPTools::addReminder(const Args& args) {
     std::string text = args.string("text").value_or("");
-    std::optional<MCPReminder> reminder;
+    std::optional<Reminder> reminder;
     if (auto at = args.string("at")) {
         auto due = MCPFormat::parseDate(*at, false, m_now(), m_calendar);
         if (!due)
@@ -61,23 +62,22 @@ MCPToolResult MCPTools::addReminder(const Args& args) {
         }
         if (*due <= m_now() - std::chrono::duration<double>(60.0))
             return {"That time has already passed.", true};
-        reminder = MCPReminder{MCPReminder::newID(), text, *due, std::nullopt, std::nullopt, false};
+        reminder = Reminder(Reminder::newID(), text, *due);
     } else {
         std::string phrase = text::lowercased(text).starts_with("remind") ? text : "remind me to " + text;
-        if (m_reminderParser)
-            reminder = m_reminderParser(phrase, m_now(), m_calendar);
-        if (!reminder)
+        auto parsed = ReminderParser::parse(phrase, m_now(), m_calendar);
+        if (!parsed || parsed->kind == ReminderParser::Result::Kind::needsTime)
             return {"When should Kivro remind them? Pass \"at\" as a date-time like 2026-09-15T15:00, or put "
-                    "the time "
-                    "in the text (\"call Yuki at 3pm\").",
+                    "the time in the text (\"call Yuki at 3pm\").",
                     true};
+        reminder = parsed->reminder;
     }
-    Json reply = send({{"tool", "add_reminder"}, {"reminder", reminder->json()}});
+    Json reply = send({{"tool", "add_reminder"}, {"reminder", reminder->toJson()}});
     if (auto error = errorText(reply))
         return {*error, true};
     std::string rule;
-    if (reminder->repeatLabel)
-        rule = " (" + text::lowercased(*reminder->repeatLabel) + ")";
+    if (reminder->repeats)
+        rule = " (" + text::lowercased(reminder->repeats->label()) + ")";
     return {"Reminder set for " + MCPFormat::time(reminder->due, m_now(), m_calendar) + rule + ": " +
                 reminder->text,
             false};

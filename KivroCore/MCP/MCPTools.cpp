@@ -45,10 +45,9 @@ void sortForDisplay(std::vector<MemoryTodo>& todos) {
 
 } // namespace
 
-MCPTools::MCPTools(StoreOpener openStore, Bridge bridge, Clock now, Calendar calendar,
-                   MCPReminderParser reminderParser)
+MCPTools::MCPTools(StoreOpener openStore, Bridge bridge, Clock now, Calendar calendar)
     : m_openStore(std::move(openStore)), m_bridge(std::move(bridge)), m_now(std::move(now)),
-      m_calendar(std::move(calendar)), m_reminderParser(std::move(reminderParser)) {
+      m_calendar(std::move(calendar)) {
     if (!m_now)
         m_now = dates::now;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KivroCore/MCP/MCPBridgeError.h"
-#include "KivroCore/MCP/MCPReminder.h"
 #include "KivroCore/MCP/MCPToolResult.h"
 #include "KivroCore/Support/Calendar.h"
 
@@ -44,8 +43,7 @@ public:
         const Json& m_arguments;
     };
 
-    MCPTools(StoreOpener openStore, Bridge bridge, Clock now, Calendar calendar,
-             MCPReminderParser reminderParser = {});
+    MCPTools(StoreOpener openStore, Bridge bridge, Clock now, Calendar calendar);
 
     // The ten tool definitions, in their fixed order.
     static Json definitions();
@@ -78,7 +76,6 @@ private:
     Bridge m_bridge;
     Clock m_now;
     Calendar m_calendar;
-    MCPReminderParser m_reminderParser;
 };
 
 } // namespace kivro

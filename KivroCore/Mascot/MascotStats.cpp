@@ -1,4 +1,5 @@
 #include "KivroCore/Mascot/MascotStats.h"
+#include "KivroCore/Support/JsonDepth.h"
 
 #include "KivroCore/Mascot/Counters.h"
 #include "KivroCore/Mascot/JsonNumbers.h"
@@ -132,6 +133,8 @@ std::expected<MascotStats, std::string> MascotStats::fromJson(const nlohmann::js
 }
 
 std::expected<MascotStats, std::string> MascotStats::decode(std::string_view bytes) {
+    if (jsonNestsDeeperThan(bytes))
+        return std::unexpected("The stats are not valid JSON.");
     nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
     if (json.is_discarded())
         return std::unexpected("The stats are not valid JSON.");

@@ -1,4 +1,5 @@
 #include "KivroCore/Mascot/PetGenome.h"
+#include "KivroCore/Support/JsonDepth.h"
 
 #include "KivroCore/Mascot/JsonNumbers.h"
 #include "KivroCore/Mascot/SplitMix64.h"
@@ -59,6 +60,8 @@ std::expected<PetGenome, std::string> PetGenome::fromJson(const nlohmann::json& 
 }
 
 std::expected<PetGenome, std::string> PetGenome::decode(std::string_view bytes) {
+    if (jsonNestsDeeperThan(bytes))
+        return std::unexpected("The genome is not valid JSON.");
     nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
     if (json.is_discarded())
         return std::unexpected("The genome is not valid JSON.");

@@ -1,4 +1,5 @@
 #include "KivroCore/Mascot/PetSkin.h"
+#include "KivroCore/Support/JsonDepth.h"
 
 #include "KivroCore/Mascot/JsonNumbers.h"
 #include "KivroCore/Text/Unicode.h"
@@ -85,6 +86,8 @@ std::optional<std::string> optionalText(const nlohmann::json& object, const char
 }
 
 PetSkin readDocument(std::string_view bytes) {
+    if (jsonNestsDeeperThan(bytes))
+        throw PetSkin::ReadError("The skin file is not valid JSON.");
     nlohmann::json json = nlohmann::json::parse(bytes, nullptr, false);
     if (json.is_discarded())
         throw PetSkin::ReadError("The skin file is not valid JSON.");

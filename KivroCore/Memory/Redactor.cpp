@@ -27,7 +27,7 @@ std::string keyPattern() {
         R"(\bgh[pousr]_[A-Za-z0-9]{36,}\b)",
         R"(\bxox[abps]-[A-Za-z0-9-]{10,})",
         R"(\bAIza[0-9A-Za-z_-]{35}\b)",
-        R"(-----BEGIN [A-Z ]*PRIVATE KEY-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY-----)",
+        R"(-----BEGIN [A-Z ]*PRIVATE KEY(?: BLOCK)?-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)",
     };
     std::string out;
     for (auto part : parts) {
@@ -46,6 +46,9 @@ struct Mask {
     bool rebuild = true;      // false: replace every match through the "$n" template
     Accept accept = nullptr;  // rebuild only: a match is masked when this accepts its text
     bool thenCutKeys = false; // follow with the mask of private keys cut before their end marker
+    // Lower-case ASCII words of which the text must hold one for the pattern to match at all;
+    // text without any of them skips the pattern (most text, as most masks are rare).
+    std::vector<std::string_view> hints = {};
 };
 
 std::optional<Regex> compiled(std::string_view pattern) {
@@ -64,6 +67,83 @@ Mask templated(std::string_view pattern, const char* replacement) {
     return Mask{compiled(pattern), icu::UnicodeString::fromUTF8(replacement), false, nullptr};
 }
 
+Mask hinted(Mask mask, std::initializer_list<std::string_view> hints) {
+    mask.hints = hints;
+    return mask;
+}
+
+// Tokens with a fixed prefix beyond the vendor keys above, each a whole token.
+std::string prefixedTokenPattern() {
+    static const std::array<std::string_view, 8> parts{
+        // Code hosting: fine-grained and classic tokens of both big hosts, package registry.
+        R"(\bgithub_pat_[A-Za-z0-9_]{36,})",
+        R"(\bgl(?:pat|dt|rt|ptt|ft|imt|oas|soat|cbt|agent|wt|ffct)-[A-Za-z0-9_-]{20,})",
+        R"(\bnpm_[A-Za-z0-9]{36}\b)",
+        // Model hub, mail sending, OAuth client secrets.
+        R"(\bhf_[A-Za-z0-9]{30,}\b)",
+        R"(\bSG\.[A-Za-z0-9_-]{16,32}\.[A-Za-z0-9_-]{16,64})",
+        R"(\bGOCSPX-[A-Za-z0-9_-]{24,})",
+        // Restricted payment keys with a longer environment word.
+        R"(\brk_(?:live|test)_[A-Za-z0-9]{16,})",
+        // Chat webhooks: the address itself is the credential.
+        R"(\bhttps?://(?:hooks\.slack\.com/(?:services|workflows|triggers)/[A-Za-z0-9/_+-]{16,}|(?:ptb\.|canary\.)?discord(?:app)?\.com/api/webhooks/[0-9]+/[A-Za-z0-9_-]{20,}))",
+    };
+    std::string out;
+    for (auto part : parts) {
+        if (!out.empty())
+            out += "|";
+        out += part;
+    }
+    return out;
+}
+
+// A value after a secret's name: quoted, or a run of non-blank text that is not a call or an
+// index (so code such as `token = read_token(path)` stays) and not a plain literal.
+#define KIVRO_SECRET_VALUE                                                                                   \
+    R"((?!(?:true|false|null|none|nil|undefined)\b)(?:"[^"\n]+"|'[^'\n]+'|[^\s"'()\[\]{};,<>]++(?![(\[])))"
+
+// Secrets named in settings, environment files, headers and command lines: the name and separator
+// stay, the value goes. Each pattern starts at its keyword rather than at the start of the name,
+// so the engine can skip ahead to the keyword; the rest of the name stays as it is anyway.
+void addNamedSecretMasks(std::vector<Mask>& m) {
+    // DB_PASSWORD=..., "password": "...", and the word in other languages.
+    m.push_back(hinted(
+        templated(R"((?i)((?:password|passwd)\s*[:=]\s*))" KIVRO_SECRET_VALUE, "$1[redacted:password]"),
+        {"passw"}));
+    m.push_back(hinted(
+        templated(R"re((?i)((?:password|passwd)"\s*:\s*")(?:[^"\\\n]|\\.)+(?="))re", "$1[redacted:password]"),
+        {"passw"}));
+    m.push_back(hinted(
+        templated(R"((?i)\b((?:passwort|kennwort|mot de passe|contrase\x{00F1}a|contrasena)\s*[:=]\s*)\S+)",
+                  "$1[redacted:password]"),
+        {"passwort", "kennwort", "mot de passe", "contrase"}));
+    m.push_back(
+        hinted(templated(R"((?i)(authorization\s*:\s*basic\s+)[A-Za-z0-9+/=]{4,})", "$1[redacted:password]"),
+               {"basic"}));
+    // The database client's -p option takes the password glued to it.
+    m.push_back(hinted(
+        templated(R"(\b(mysql(?:dump|admin)?\s(?:[^\n]{0,200}?\s)?-p)[^\s-]\S*)", "$1[redacted:password]"),
+        {"mysql"}));
+    // A password inside an address in running text, as redactURL masks it.
+    m.push_back(hinted(templated(R"((://[^\s:/@\[\]]+:)[^\s/@]+(?=@[A-Za-z0-9\[]))", "$1[redacted:password]"),
+                       {"@"}));
+    // Keys, tokens and secrets by name. Unquoted values must read like generated text (a digit, or
+    // twelve characters or more), so prose such as "secret: yes" stays.
+    m.push_back(hinted(
+        templated(
+            R"((?i)((?:secret|token|api_?key|access_?key)\s*[:=]\s*)(?=[^\s]*[0-9]|[^\s]{12}))" KIVRO_SECRET_VALUE,
+            "$1[redacted:key]"),
+        {"secret", "token", "apikey", "api_key", "accesskey", "access_key"}));
+    m.push_back(
+        hinted(templated(R"re((?i)((?:secret|token|api_?key|access_?key)"\s*:\s*")(?:[^"\\\n]|\\.)+(?="))re",
+                         "$1[redacted:key]"),
+               {"secret", "token", "apikey", "api_key", "accesskey", "access_key"}));
+    m.push_back(
+        hinted(templated(R"(((?:Shared)?AccountKey\s*=\s*|SharedAccessKey\s*=\s*)[A-Za-z0-9+/]{20,}={0,2})",
+                         "$1[redacted:key]"),
+               {"accountkey", "accesskey"}));
+}
+
 bool acceptIBAN(std::string_view s) {
     return Redactor::isValidIBAN(s);
 }
@@ -71,7 +151,7 @@ bool acceptCard(std::string_view s) {
     return Redactor::luhn(s);
 }
 
-// The nine masks in the order they are applied.
+// The masks in the order they are applied.
 const std::vector<Mask>& masks() {
     static const std::vector<Mask> all = [] {
         std::vector<Mask> m;
@@ -79,6 +159,12 @@ const std::vector<Mask>& masks() {
             rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", "[redacted:token]"));
         m.push_back(rebuilt(keyPattern(), "[redacted:key]"));
         m.back().thenCutKeys = true;
+        m.push_back(hinted(rebuilt(prefixedTokenPattern(), "[redacted:key]"),
+                           {"github_pat_",     "glpat-",        "gldt-",   "glrt-",  "glptt-",   "glft-",
+                            "glimt-",          "gloas-",        "glsoat-", "glcbt-", "glagent-", "glwt-",
+                            "glffct-",         "npm_",          "hf_",     "sg.",    "gocspx-",  "rk_",
+                            "hooks.slack.com", "/api/webhooks/"}));
+        addNamedSecretMasks(m);
         m.push_back(
             templated(R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*|\s+is\s+)\S+)",
                       "$1$2[redacted:password]"));
@@ -98,7 +184,7 @@ const std::vector<Mask>& masks() {
 }
 
 const Regex& privateKeyBegin() {
-    static const Regex re(R"(-----BEGIN [A-Z ]*PRIVATE KEY-----)");
+    static const Regex re(R"(-----BEGIN [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)");
     return re;
 }
 
@@ -162,8 +248,11 @@ bool isKeyBodyLine(const icu::UnicodeString& line) {
         return end - start >= 16 || !wordLike;
     // The two headers of an encrypted key: "Proc-Type: 4,ENCRYPTED", "DEK-Info: AES-128-CBC,...".
     icu::UnicodeString content = line.tempSubString(start, end - start);
+    // An armoured PGP key may also carry "Version:" and "Comment:" headers.
     return content.startsWith(icu::UnicodeString(u"Proc-Type:")) ||
-           content.startsWith(icu::UnicodeString(u"DEK-Info:"));
+           content.startsWith(icu::UnicodeString(u"DEK-Info:")) ||
+           content.startsWith(icu::UnicodeString(u"Version:")) ||
+           content.startsWith(icu::UnicodeString(u"Comment:"));
 }
 
 // The rest of a begin-marker line is key material when every space-separated piece is base64.
@@ -219,13 +308,79 @@ icu::UnicodeString maskUnterminatedKeys(const icu::UnicodeString& text) {
     return out;
 }
 
-icu::UnicodeString redactUtf16(icu::UnicodeString text) {
+const Regex& privateKeyEnd() {
+    static const Regex re(R"(-----END [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)");
+    return re;
+}
+
+// A private key whose begin marker scrolled out of the text: the key lines right above an end
+// marker (blank lines between them passed over) are masked with it. Complete blocks and keys cut
+// at their end are already masked, so every end marker left has lost its start.
+icu::UnicodeString maskHeadlessKeys(const icu::UnicodeString& text) {
+    if (text.indexOf(u"-----END ", 9, 0) < 0)
+        return text;
+    icu::UnicodeString out;
+    int32_t cursor = 0;
+    int32_t from = 0;
+    while (auto match = privateKeyEnd().firstMatchUtf16(text, from)) {
+        const auto range = match->range();
+        from = range.end();
+        // The start of the marker's line; text before the marker on its line must be key text.
+        int32_t start = range.location;
+        int32_t lineStart = start > 0 ? text.lastIndexOf(static_cast<UChar>('\n'), 0, start) + 1 : 0;
+        if (lineStart < cursor)
+            lineStart = cursor;
+        if (lineStart < start && !isKeyRemainder(text.tempSubString(lineStart, start - lineStart)))
+            continue;
+        start = lineStart;
+        int32_t keyLines = 0;
+        int32_t probe = start;
+        while (probe > cursor) {
+            int32_t prevEnd = probe - 1; // the line feed ending the line above
+            int32_t prevStart = text.lastIndexOf(static_cast<UChar>('\n'), cursor, prevEnd - cursor) + 1;
+            if (prevStart < cursor)
+                prevStart = cursor;
+            icu::UnicodeString line = text.tempSubString(prevStart, prevEnd - prevStart);
+            if (isKeyBodyLine(line) && !line.startsWith(icu::UnicodeString(u"-----"))) {
+                start = prevStart;
+                ++keyLines;
+            } else if (!text::isBlank(text::toUtf8(line))) {
+                break;
+            }
+            probe = prevStart;
+        }
+        if (keyLines == 0)
+            continue;
+        out.append(text, cursor, start - cursor);
+        out.append(keyMask());
+        cursor = range.end();
+    }
+    out.append(text, cursor, text.length() - cursor);
+    return out;
+}
+
+// Whether the text can hold a match of the mask. `lowered` is the original text with ASCII
+// letters in lower case: a mask only ever removes text or puts in a label, neither of which
+// makes a hint appear.
+bool mayMatch(const Mask& mask, std::string_view lowered) {
+    if (mask.hints.empty())
+        return true;
+    for (auto hint : mask.hints)
+        if (lowered.find(hint) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+icu::UnicodeString redactUtf16(icu::UnicodeString text, std::string_view original) {
     if (text.isEmpty())
         return text;
+    const std::string lowered = kivro::text::asciiLowercased(original);
     for (const auto& mask : masks()) {
+        if (!mayMatch(mask, lowered))
+            continue;
         text = applyMask(mask, text);
         if (mask.thenCutKeys)
-            text = maskUnterminatedKeys(text);
+            text = maskHeadlessKeys(maskUnterminatedKeys(text));
     }
     return text;
 }
@@ -346,7 +501,7 @@ std::string maskParameters(std::string_view params) {
 std::string Redactor::redact(std::string_view text) {
     if (text.empty())
         return std::string();
-    return text::toUtf8(redactUtf16(text::toUnicode(text)));
+    return text::toUtf8(redactUtf16(text::toUnicode(text), text));
 }
 
 std::vector<std::string> Redactor::redactLines(const std::vector<std::string>& lines) {

@@ -32,10 +32,12 @@ UDate toUDate(TimePoint t) {
     return dates::unixSeconds(t) * 1000.0;
 }
 
-// ICU misbehaves on NaN or infinity, which a hand-edited date could hold.
+// ICU misbehaves on NaN or infinity, which a hand-edited date could hold, and silently clamps moments
+// beyond its range of about 5.8 million years either side of 1970.
 std::optional<UDate> finiteUDate(TimePoint t) {
+    constexpr UDate kLimit = 183882168921600000.0;
     UDate millis = toUDate(t);
-    if (!std::isfinite(millis))
+    if (!std::isfinite(millis) || millis > kLimit || millis < -kLimit)
         return std::nullopt;
     return millis;
 }
@@ -106,6 +108,15 @@ std::optional<TimePoint> Calendar::date(int year, int month, int day, int hour, 
     if (U_FAILURE(status))
         return std::nullopt;
     return fromUDate(when);
+}
+
+std::optional<TimePoint> Calendar::dateBySettingTime(TimePoint day, int hour, int minute, int second) const {
+    if (!finiteUDate(day))
+        return std::nullopt;
+    Components c = components(day);
+    if (c.month == 0)
+        return std::nullopt;
+    return date(c.year, c.month, c.day, hour, minute, second);
 }
 
 TimePoint Calendar::startOfDay(TimePoint t) const {

@@ -46,6 +46,9 @@ public:
     std::optional<TimePoint> date(int year, int month, int day, int hour = 0, int minute = 0,
                                   int second = 0) const;
 
+    // The moment of a wall-clock time on the day of `day`, with the same rules as date().
+    std::optional<TimePoint> dateBySettingTime(TimePoint day, int hour, int minute, int second = 0) const;
+
     TimePoint startOfDay(TimePoint t) const;
     // Adds whole calendar days, keeping the time of day. Nothing for a moment it cannot place.
     std::optional<TimePoint> addingDays(TimePoint t, int days) const;

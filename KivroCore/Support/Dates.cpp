@@ -12,15 +12,23 @@
 
 namespace kivro::dates {
 
-TimePoint now() { return std::chrono::time_point_cast<TimePoint::duration>(std::chrono::system_clock::now()); }
+TimePoint now() { return std::chrono::time_point_cast<TimePoint::duration>(WallClock::now()); }
 
-TimePoint fromUnixSeconds(double seconds) { return TimePoint(std::chrono::duration<double>(seconds)); }
+TimePoint fromUnixSeconds(double seconds) {
+    return TimePoint(std::chrono::duration<double>(seconds));
+}
 
-double unixSeconds(TimePoint t) { return t.time_since_epoch().count(); }
+double unixSeconds(TimePoint t) {
+    return t.time_since_epoch().count();
+}
 
-TimePoint fromReferenceSeconds(double seconds) { return fromUnixSeconds(seconds + kReferenceEpochOffset); }
+TimePoint fromReferenceSeconds(double seconds) {
+    return fromUnixSeconds(seconds + kReferenceEpochOffset);
+}
 
-double referenceSeconds(TimePoint t) { return unixSeconds(t) - kReferenceEpochOffset; }
+double referenceSeconds(TimePoint t) {
+    return unixSeconds(t) - kReferenceEpochOffset;
+}
 
 std::string iso8601(TimePoint t, bool fractionalSeconds) {
     double seconds = unixSeconds(t);
@@ -35,11 +43,11 @@ std::string iso8601(TimePoint t, bool fractionalSeconds) {
     gmtime_r(&tt, &tm);
     char buffer[64];
     if (fractionalSeconds)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
     else
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buffer;
 }
 
@@ -115,9 +123,11 @@ std::optional<TimePoint> parseIso8601(std::string_view text) {
     return fromUnixSeconds(seconds);
 }
 
-std::string format(TimePoint t, std::string_view pattern, std::string_view locale, std::string_view timeZone) {
+std::string format(TimePoint t, std::string_view pattern, std::string_view locale,
+                   std::string_view timeZone) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(text::toUnicode(pattern), icu::Locale(std::string(locale).c_str()), status);
+    icu::SimpleDateFormat formatter(text::toUnicode(pattern), icu::Locale(std::string(locale).c_str()),
+                                    status);
     if (U_FAILURE(status))
         return {};
     if (!timeZone.empty())

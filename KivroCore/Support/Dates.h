@@ -7,8 +7,9 @@
 
 namespace kivro {
 
-// Wall-clock time. (The app's Platform Clock is the monotonic one; the names must not meet.)
-using TimePoint = std::chrono::time_point<std::chrono::system_clock, std::chrono::duration<double>>;
+// The wall clock of dates (named apart from the app's timer Clock).
+using WallClock = std::chrono::system_clock;
+using TimePoint = std::chrono::time_point<WallClock, std::chrono::duration<double>>;
 
 namespace dates {
 

@@ -1,4 +1,5 @@
 #include "KivroCore/Support/SettingsStore.h"
+#include "KivroCore/Support/JsonDepth.h"
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Log.h"
@@ -27,9 +28,13 @@ bool isDate(const SettingsStore::Json& value) {
 }
 } // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) { load(); }
+SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) {
+    load();
+}
 
-std::filesystem::path SettingsStore::defaultFile() { return paths::configFolder() / "settings.json"; }
+std::filesystem::path SettingsStore::defaultFile() {
+    return paths::configFolder() / "settings.json";
+}
 
 void SettingsStore::load() {
     std::error_code ec;
@@ -37,7 +42,7 @@ void SettingsStore::load() {
         return;
     auto text = files::readFile(m_file);
     bool good = false;
-    if (text) {
+    if (text && !jsonNestsDeeperThan(*text)) {
         Json parsed = Json::parse(*text, nullptr, false);
         if (parsed.is_object()) {
             m_values = std::move(parsed);
@@ -120,6 +125,13 @@ std::optional<std::string> SettingsStore::dataValue(std::string_view key) const 
     return text::base64Decode((*v)[kDataTag].get<std::string>());
 }
 
+std::optional<TimePoint> SettingsStore::dateValue(std::string_view key) const {
+    auto v = raw(key);
+    if (!v || !isDate(*v))
+        return std::nullopt;
+    return dates::fromReferenceSeconds((*v)[kDateTag].get<double>());
+}
+
 std::optional<SettingsStore::Json> SettingsStore::listValue(std::string_view key) const {
     auto v = raw(key);
     return v && v->is_array() ? v : std::nullopt;
@@ -130,30 +142,18 @@ std::optional<SettingsStore::Json> SettingsStore::dictionaryValue(std::string_vi
     return v && v->is_object() && !isData(*v) && !isDate(*v) ? v : std::nullopt;
 }
 
-std::optional<TimePoint> SettingsStore::dateValue(std::string_view key) const {
-    auto v = raw(key);
-    if (!v || !isDate(*v))
-        return std::nullopt;
-    return dates::fromReferenceSeconds((*v)[kDateTag].get<double>());
-}
-
-void SettingsStore::setDate(std::string_view key, TimePoint value) {
-    const double seconds = dates::referenceSeconds(value);
-    if (!std::isfinite(seconds)) {
-        log::warning("settings", "ignored a non-finite date for " + std::string(key));
-        return;
-    }
-    put(key, Json{{kDateTag, seconds}});
-}
-
 void SettingsStore::put(std::string_view key, Json value) {
     std::lock_guard lock(m_mutex);
     m_values[std::string(key)] = std::move(value);
     save();
 }
 
-void SettingsStore::setBool(std::string_view key, bool value) { put(key, value); }
-void SettingsStore::setInt(std::string_view key, std::int64_t value) { put(key, value); }
+void SettingsStore::setBool(std::string_view key, bool value) {
+    put(key, value);
+}
+void SettingsStore::setInt(std::string_view key, std::int64_t value) {
+    put(key, value);
+}
 
 void SettingsStore::setDouble(std::string_view key, double value) {
     // JSON has no NaN or infinity; such a value would make the whole file unreadable.
@@ -164,10 +164,21 @@ void SettingsStore::setDouble(std::string_view key, double value) {
     put(key, Json(value));
 }
 
-void SettingsStore::setString(std::string_view key, std::string_view value) { put(key, std::string(value)); }
+void SettingsStore::setString(std::string_view key, std::string_view value) {
+    put(key, std::string(value));
+}
 
 void SettingsStore::setData(std::string_view key, std::string_view bytes) {
     put(key, Json{{kDataTag, text::base64Encode(bytes)}});
+}
+
+void SettingsStore::setDate(std::string_view key, TimePoint value) {
+    double seconds = dates::referenceSeconds(value);
+    if (!std::isfinite(seconds)) {
+        log::warning("settings", "ignored a non-finite date for " + std::string(key));
+        return;
+    }
+    put(key, Json{{kDateTag, seconds}});
 }
 
 void SettingsStore::setList(std::string_view key, Json list) {

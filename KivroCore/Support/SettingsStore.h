@@ -16,7 +16,7 @@ namespace kivro {
 
 // The app's typed settings, kept in one JSON file (~/.config/Kivro/settings.json).
 //
-// Values keep their type: Bool, integer, double, text, data, list and dictionary are told apart,
+// Values keep their type: Bool, integer, double, text, data, date, list and dictionary are told apart,
 // and a getter of one type never answers for a value of another (a caller then uses its default).
 // Every change is written at once, atomically, mode 0600. A file that cannot be read or parsed is
 // kept aside as "settings.json.corrupt" and the store starts empty. Safe to use from any thread.
@@ -40,14 +40,17 @@ public:
     std::optional<double> doubleValue(std::string_view key) const;
     std::optional<std::string> stringValue(std::string_view key) const;
     std::optional<std::string> dataValue(std::string_view key) const;
+    std::optional<TimePoint> dateValue(std::string_view key) const;
     std::optional<Json> listValue(std::string_view key) const;
     std::optional<Json> dictionaryValue(std::string_view key) const;
-    // Stored as {"$date": seconds since 2001}.
-    std::optional<TimePoint> dateValue(std::string_view key) const;
 
     bool boolValue(std::string_view key, bool fallback) const { return boolValue(key).value_or(fallback); }
-    std::int64_t intValue(std::string_view key, std::int64_t fallback) const { return intValue(key).value_or(fallback); }
-    double doubleValue(std::string_view key, double fallback) const { return doubleValue(key).value_or(fallback); }
+    std::int64_t intValue(std::string_view key, std::int64_t fallback) const {
+        return intValue(key).value_or(fallback);
+    }
+    double doubleValue(std::string_view key, double fallback) const {
+        return doubleValue(key).value_or(fallback);
+    }
     std::string stringValue(std::string_view key, std::string_view fallback) const;
 
     void setBool(std::string_view key, bool value);
@@ -55,11 +58,11 @@ public:
     void setDouble(std::string_view key, double value);
     void setString(std::string_view key, std::string_view value);
     void setData(std::string_view key, std::string_view bytes);
+    void setDate(std::string_view key, TimePoint value);
     // A JSON array; its elements are stored as they are (no data elements).
     void setList(std::string_view key, Json list);
     // A JSON object; likewise.
     void setDictionary(std::string_view key, Json dictionary);
-    void setDate(std::string_view key, TimePoint value);
     void remove(std::string_view key);
 
     // The last write failure, empty when the last write succeeded.

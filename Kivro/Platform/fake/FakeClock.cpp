@@ -23,8 +23,22 @@ private:
 };
 } // namespace
 
+namespace {
+// 2026-06-15 12:00:00 UTC in seconds since 2001.
+constexpr double kDefaultDate = 803217600.0;
+} // namespace
+
 FakeClock::FakeClock(double start) : m_state(std::make_shared<State>()) {
     m_state->now = start;
+    m_state->dateOffset = kDefaultDate - start;
+}
+
+double FakeClock::date() const {
+    return m_state->now + m_state->dateOffset;
+}
+
+void FakeClock::setDate(double referenceSeconds) {
+    m_state->dateOffset = referenceSeconds - m_state->now;
 }
 
 double FakeClock::now() const {

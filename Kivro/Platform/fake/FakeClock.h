@@ -14,6 +14,9 @@ public:
     explicit FakeClock(double start = 1000.0);
 
     double now() const override;
+    // Moves with now(); starts at 2026-06-15 12:00 UTC unless set.
+    double date() const override;
+    void setDate(double referenceSeconds);
     std::unique_ptr<ClockTimer> schedule(double seconds, bool repeating, std::function<void()> fn) override;
 
     // Moves time forward by `seconds`, running every timer that falls due on the way.
@@ -30,6 +33,7 @@ private:
     };
     struct State {
         double now = 0;
+        double dateOffset = 0;
         std::uint64_t nextId = 1;
         std::map<std::uint64_t, Entry> entries;
     };

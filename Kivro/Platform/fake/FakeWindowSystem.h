@@ -5,7 +5,10 @@
 #include <QHash>
 #include <QList>
 
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace kivro {
 
@@ -35,6 +38,13 @@ public:
     }
     bool isPanelFocused(const QWidget* panel) const override { return panel && focusedPanel == panel; }
     bool isFullScreenOn(const QRect& screen) const override { return fullScreen.contains(screen); }
+    std::optional<std::string> appIdOf(WindowId window) const override {
+        const auto it = apps.find(window);
+        if (it == apps.end())
+            return std::nullopt;
+        return it->second;
+    }
+    std::vector<WindowId> clientWindows() const override { return clients; }
 
     // Another program's window takes the keyboard (the panel loses it).
     void activateOther(WindowId window) {
@@ -49,6 +59,9 @@ public:
     std::set<WindowId> alive;
     const QWidget* focusedPanel = nullptr;
     QList<QRect> fullScreen;
+    // The app id of each window, and the managed windows oldest first.
+    std::map<WindowId, std::string> apps;
+    std::vector<WindowId> clients;
     QList<WindowId> activations;
     std::set<QWidget*> prepared;
     QHash<QWidget*, QRegion> inputRegions;

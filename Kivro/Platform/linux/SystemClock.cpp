@@ -1,6 +1,10 @@
 #include "Kivro/Platform/linux/SystemClock.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -33,6 +37,46 @@ public:
 private:
     QTimer* m_timer;
 };
+
+class BootTimer final : public ClockTimer {
+public:
+    BootTimer(double seconds, std::function<void()> fn) {
+        m_fd = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (m_fd < 0) {
+            m_fallback = std::make_unique<QtTimer>(seconds, false, std::move(fn));
+            return;
+        }
+        const double clamped = std::max(seconds, 0.001);
+        itimerspec spec{};
+        spec.it_value.tv_sec = static_cast<time_t>(clamped);
+        spec.it_value.tv_nsec = static_cast<long>((clamped - std::floor(clamped)) * 1e9);
+        ::timerfd_settime(m_fd, 0, &spec, nullptr);
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+        auto shared = std::make_shared<std::function<void()>>(std::move(fn));
+        const int fd = m_fd;
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [shared, fd, n = m_notifier] {
+            std::uint64_t expirations = 0;
+            (void)!::read(fd, &expirations, sizeof expirations);
+            n->setEnabled(false);
+            auto run = *shared;
+            run();
+        });
+    }
+    ~BootTimer() override {
+        if (m_notifier) {
+            m_notifier->setEnabled(false);
+            m_notifier->disconnect();
+            m_notifier->deleteLater();
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    std::unique_ptr<QtTimer> m_fallback;
+};
 } // namespace
 
 double SystemClock::now() const {
@@ -42,6 +86,10 @@ double SystemClock::now() const {
 
 std::unique_ptr<ClockTimer> SystemClock::schedule(double seconds, bool repeating, std::function<void()> fn) {
     return std::make_unique<QtTimer>(seconds, repeating, std::move(fn));
+}
+
+std::unique_ptr<ClockTimer> SystemClock::scheduleCountingSleep(double seconds, std::function<void()> fn) {
+    return std::make_unique<BootTimer>(seconds, std::move(fn));
 }
 
 namespace Platform::backend {

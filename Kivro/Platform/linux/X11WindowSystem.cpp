@@ -1,6 +1,7 @@
 #include "Kivro/Platform/linux/X11WindowSystem.h"
 
 #include "Kivro/Platform/linux/X11Connection.h"
+#include "KivroCore/Memory/AppIdentity.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -158,6 +160,54 @@ xcb_window_t X11WindowSystem::rawActiveWindow() const {
     const auto values = cardinals(x->connection(), x->root(), x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     x->dispatchPendingSoon();
     return values.empty() ? 0 : values.front();
+}
+
+namespace {
+std::string stringProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    auto r = reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 1024), nullptr));
+    if (!r || r->format != 8)
+        return {};
+    const char* data = static_cast<const char*>(xcb_get_property_value(r.get()));
+    return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+}
+} // namespace
+
+std::optional<std::string> X11WindowSystem::appIdOf(WindowId id) const {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return std::nullopt;
+    const auto window = static_cast<xcb_window_t>(id);
+    AppIdentity identity;
+    identity.desktopFileId = stringProperty(x->connection(), window, x->atom("_GTK_APPLICATION_ID"));
+    // WM_CLASS holds the instance and the class, each ending in a NUL.
+    const std::string wmClass = stringProperty(x->connection(), window, XCB_ATOM_WM_CLASS);
+    const std::size_t split = wmClass.find('\0');
+    identity.wmClassInstance = wmClass.substr(0, split);
+    if (split != std::string::npos)
+        identity.wmClassName = wmClass.substr(split + 1, wmClass.find('\0', split + 1) - split - 1);
+    const auto pid = cardinals(x->connection(), window, x->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (!pid.empty()) {
+        identity.pid = pid.front();
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid.front()) + "/exe", ec);
+        if (!ec)
+            identity.executable = exe.string();
+    }
+    x->dispatchPendingSoon();
+    std::string app = identity.appId();
+    if (app.empty())
+        return std::nullopt;
+    return app;
+}
+
+std::vector<WindowSystem::WindowId> X11WindowSystem::clientWindows() const {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return {};
+    const auto list = cardinals(x->connection(), x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    x->dispatchPendingSoon();
+    return {list.begin(), list.end()};
 }
 
 bool X11WindowSystem::isOurs(xcb_window_t window) const {

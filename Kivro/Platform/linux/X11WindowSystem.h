@@ -25,6 +25,11 @@ public:
 
     bool isFullScreenOn(const QRect& screen) const override;
 
+    // WM_CLASS, the GTK application id and the process's executable, through AppIdentity.
+    std::optional<std::string> appIdOf(WindowId window) const override;
+    // _NET_CLIENT_LIST.
+    std::vector<WindowId> clientWindows() const override;
+
 private:
     void handle(const xcb_generic_event_t* event);
     xcb_window_t rawActiveWindow() const;

@@ -17,8 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -220,6 +222,54 @@ TEST_F(AgentSocketServerTest, ASilentClientDoesNotHoldUpOthersAndIsClosedAtItsDe
     EXPECT_EQ(m_received[1].line, "claude\t{\"half\":");
     QTest::qWait(100);
     EXPECT_EQ(m_received.size(), 2u);
+}
+
+TEST_F(AgentSocketServerTest, SilentConnectionsBeyondTheCapNeverStarveARealHook) {
+    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_server->start();
+    std::vector<std::unique_ptr<Client>> silent;
+    for (std::size_t i = 0; i < AgentSocketServer::maxConnections; ++i) {
+        silent.push_back(std::make_unique<Client>(m_path));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+    QTest::qWait(100);
+    auto started = std::chrono::steady_clock::now();
+    Client hook(m_path);
+    hook.write("claude\t{}\n");
+    ASSERT_TRUE(waitForLines(1, 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, AgentSocketServer::readDeadline / 2);
+    EXPECT_EQ(m_received[0].line, "claude\t{}");
+    // The oldest silent one made room and was closed at once; the newest is still open.
+    EXPECT_EQ(silent.front()->readToEnd(500ms), "");
+    EXPECT_EQ(silent.back()->readToEnd(100ms), std::nullopt);
+}
+
+TEST_F(AgentSocketServerTest, OutOfDescriptorsTheServerDropsConnectionsInsteadOfSpinning) {
+    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_server->start();
+    int open = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++open;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(open + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 16; ++i)
+        clients.push_back(std::make_unique<Client>(m_path));
+    // With no descriptor left to accept them, a loop that retried at once would burn a core.
+    const std::clock_t cpuBefore = std::clock();
+    QTest::qWait(500);
+    const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    clients.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_LT(cpuSeconds, 0.15);
+
+    Client hook(m_path);
+    hook.write("claude\t{}\n");
+    ASSERT_TRUE(waitForLines(1, 2000));
+    EXPECT_EQ(m_received.back().line, "claude\t{}");
 }
 
 TEST_F(AgentSocketServerTest, CutsOffAnEndlessLine) {

@@ -49,9 +49,11 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps), (QStringList{"launch:signals", "launch:notchController", "launch:hotKey1",
-                                       "launch:kivroKey", "launch:hotKey2", "launch:memoryModel",
-                                       "launch:semanticIndex", "launch:welcomeTour", "launch:done"}));
+    EXPECT_EQ(ran(steps),
+              (QStringList{"launch:signals", "launch:pet", "launch:notchController", "launch:powerMonitor",
+                           "launch:agentHub", "launch:typingMonitor", "launch:hotKey1", "launch:kivroKey",
+                           "launch:reminderStore", "launch:hotKey2", "launch:memoryModel", "launch:semanticIndex",
+                           "launch:welcomeTour", "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
@@ -75,8 +77,8 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(ran(steps),
-              (QStringList{"shutdown:begin", "shutdown:pasteQueue", "shutdown:memoryModel", "shutdown:end"}));
+    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
+                                       "shutdown:memoryModel", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
@@ -119,8 +121,9 @@ TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
     EXPECT_EQ(exits, std::vector<int>{0});
 
     // Quitting afterwards does not run them again.
+    const auto ranOnce = steps.count();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(steps.count(), 4);
+    EXPECT_EQ(steps.count(), ranOnce);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppDelegate, AppDelegateSignal,

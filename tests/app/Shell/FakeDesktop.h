@@ -3,9 +3,12 @@
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
+#include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/FakePointerMonitor.h"
 #include "Kivro/Platform/fake/FakeProductPaths.h"
 #include "Kivro/Platform/fake/FakeScreens.h"
+#include "Kivro/Platform/fake/FakeSounds.h"
+#include "Kivro/Platform/fake/FakeSystemWake.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 
@@ -28,6 +31,9 @@ struct FakeDesktop {
     FakeKeyMonitor* keys = nullptr;
     FakeHotKeys* hotKeys = nullptr;
     FakeTrust* trust = nullptr;
+    FakeSounds* sounds = nullptr;
+    FakeNotifications* notifications = nullptr;
+    FakeSystemWake* wake = nullptr;
 
     static FakeDesktop install(QList<ScreenInfo> displays = {mainDisplay()}) {
         FakeDesktop d;
@@ -38,6 +44,8 @@ struct FakeDesktop {
         auto keys = std::make_unique<FakeKeyMonitor>();
         auto hotKeys = std::make_unique<FakeHotKeys>();
         auto trust = std::make_unique<FakeTrust>();
+        auto notifications = std::make_unique<FakeNotifications>();
+        auto wake = std::make_unique<FakeSystemWake>();
         d.clock = clock.get();
         d.screens = screens.get();
         d.pointer = pointer.get();
@@ -45,6 +53,11 @@ struct FakeDesktop {
         d.keys = keys.get();
         d.hotKeys = hotKeys.get();
         d.trust = trust.get();
+        auto sounds = std::make_unique<FakeSounds>();
+        d.sounds = sounds.get();
+        Platform::setSounds(std::move(sounds));
+        d.notifications = notifications.get();
+        d.wake = wake.get();
         Platform::setClock(std::move(clock));
         Platform::setScreens(std::move(screens));
         Platform::setPointerMonitor(std::move(pointer));
@@ -52,6 +65,8 @@ struct FakeDesktop {
         Platform::setKeyMonitor(std::move(keys));
         Platform::setHotKeys(std::move(hotKeys));
         Platform::setTrust(std::move(trust));
+        Platform::setNotifications(std::move(notifications));
+        Platform::setSystemWake(std::move(wake));
         return d;
     }
 };

@@ -1,6 +1,9 @@
 #include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/AppActions.h"
+#include "KivroCore/Mascot/Species.h"
 
 #include <QAction>
 #include <QFile>
@@ -28,6 +31,13 @@ QStringList layout(const QMenu& menu) {
     return out;
 }
 
+// "Tuk · <species> · Level <n>" of the app's pet.
+QString petLine() {
+    const PetModel& pet = PetModel::shared();
+    return pet.name() + " \u00B7 " + QString::fromStdString(displayName(pet.genome().species)) +
+           " \u00B7 Level " + QString::number(pet.brain().stats.level());
+}
+
 class MenuBarMenuTest : public ::testing::Test {
 protected:
     void SetUp() override { AppActions::shared() = AppActions{}; }
@@ -40,8 +50,25 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
     EXPECT_EQ(menuBar.tray()->toolTip(), "Kivro");
     EXPECT_FALSE(menuBar.tray()->icon().isNull());
     EXPECT_TRUE(QFile::exists(":/kivro/kivro.svg"));
-    EXPECT_EQ(layout(*menuBar.menu()), (QStringList{"Open Clipboard (Shift+Super+Space)", "Open Shelf", "-",
-                                                    "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
+    EXPECT_EQ(layout(*menuBar.menu()),
+              (QStringList{petLine(), "Pet Tuk", "-", "Open Clipboard (Shift+Super+Space)", "Open Shelf", "-",
+                           "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
+    EXPECT_FALSE(menuBar.menu()->actions().at(0)->isEnabled());
+}
+
+TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {
+    MenuBarMenu menuBar;
+    Settings::shared().setString("petName", "Bolt");
+    emit menuBar.menu()->aboutToShow();
+    QStringList items = layout(*menuBar.menu());
+    EXPECT_TRUE(items.at(0).startsWith("Bolt \u00B7 "));
+    EXPECT_EQ(items.at(1), "Pet Bolt");
+    const auto pets = PetModel::shared().brain().stats.pets;
+    menuBar.menu()->actions().at(1)->trigger();
+    EXPECT_EQ(PetModel::shared().brain().stats.pets, pets + 1);
+    Settings::shared().remove("petName");
+    emit menuBar.menu()->aboutToShow();
+    EXPECT_EQ(layout(*menuBar.menu()).at(1), "Pet Tuk");
 }
 
 TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
@@ -50,15 +77,15 @@ TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
     AppActions::shared().showWelcomeTour = [&] { ++tours; };
     emit menuBar.menu()->aboutToShow();
     const QStringList items = layout(*menuBar.menu());
-    ASSERT_EQ(items.size(), 6);
-    EXPECT_EQ(items.at(3), "Welcome Tour\u2026");
-    menuBar.menu()->actions().at(3)->trigger();
+    ASSERT_EQ(items.size(), 9);
+    EXPECT_EQ(items.at(6), "Welcome Tour\u2026");
+    menuBar.menu()->actions().at(6)->trigger();
     EXPECT_EQ(tours, 1);
 }
 
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     MenuBarMenu menuBar;
-    QAction* settings = menuBar.menu()->actions().at(3);
+    QAction* settings = menuBar.menu()->actions().at(6);
     settings->trigger();
     QWidget* window = SettingsWindow::window();
     ASSERT_NE(window, nullptr);

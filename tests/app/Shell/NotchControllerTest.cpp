@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchPanel.h"
@@ -11,7 +12,9 @@
 
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kivro;
 
@@ -31,7 +34,15 @@ protected:
 
 class NotchControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { desktop = test::FakeDesktop::install({test::mainDisplay(), kSide}); }
+    void SetUp() override {
+        desktop = test::FakeDesktop::install({test::mainDisplay(), kSide});
+        QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &receiver,
+                         [this](const MascotSignal& signal) { petSignals.push_back(signal); });
+    }
+    int petSignalCount(MascotSignal::Kind kind) const {
+        return static_cast<int>(std::count_if(petSignals.begin(), petSignals.end(),
+                                              [kind](const MascotSignal& s) { return s.kind() == kind; }));
+    }
 
     NotchController& started() {
         controller = std::make_unique<NotchController>(settings);
@@ -58,6 +69,8 @@ protected:
     test::FakeDesktop desktop;
     Settings settings{test::testHome() / "settings.json"};
     std::unique_ptr<NotchController> controller;
+    QObject receiver;
+    std::vector<MascotSignal> petSignals;
 };
 } // namespace
 
@@ -184,61 +197,73 @@ TEST_F(NotchControllerTest, EscapeCollapsesAndIsTakenOnlyWhileANotchIsOpen) {
 
 TEST_F(NotchControllerTest, ShakingNearANotchMakesThePetReactOnce) {
     started();
-    QSignalSpy shaken(controller.get(), &NotchController::shaken);
     zigzag(940, 150, 8);
-    EXPECT_EQ(shaken.count(), 1);
+    EXPECT_EQ(petSignalCount(MascotSignal::Kind::shaken), 1);
 }
 
 TEST_F(NotchControllerTest, ShakingFarFromANotchDoesNothing) {
     started();
-    QSignalSpy shaken(controller.get(), &NotchController::shaken);
     zigzag(940, 900, 8);
-    EXPECT_EQ(shaken.count(), 0);
+    EXPECT_EQ(petSignalCount(MascotSignal::Kind::shaken), 0);
 }
 
 TEST_F(NotchControllerTest, ShakingWhileDraggingFilesAsksForTheBasketAtThePointer) {
     started();
-    QSignalSpy shaken(controller.get(), &NotchController::shaken);
     QSignalSpy basket(controller.get(), &NotchController::basketRequested);
     desktop.pointer->press(QPointF(940, 600));
     desktop.pointer->beginDrag();
     zigzag(940, 600, 5);
     ASSERT_EQ(basket.count(), 1);
     EXPECT_EQ(basket.at(0).at(0).toPointF(), desktop.pointer->position());
-    EXPECT_EQ(shaken.count(), 0);
+    EXPECT_EQ(petSignalCount(MascotSignal::Kind::shaken), 0);
 }
 
 TEST_F(NotchControllerTest, TellsWhenThePointerComesNearAndGoesAwayOnce) {
     started();
-    QSignalSpy near(controller.get(), &NotchController::cursorNearChanged);
     moveTo(QPointF(960, 95)); // 35 below the pill
     moveTo(QPointF(965, 96));
     moveTo(QPointF(960, 400));
     moveTo(QPointF(960, 500));
-    ASSERT_EQ(near.count(), 2);
-    EXPECT_TRUE(near.at(0).at(0).toBool());
-    EXPECT_FALSE(near.at(1).at(0).toBool());
+    EXPECT_EQ(petSignals,
+              (std::vector<MascotSignal>{MascotSignal::cursorNear(true), MascotSignal::cursorNear(false)}));
 }
 
 TEST_F(NotchControllerTest, GazeIsTheClampedOffsetFromTheNotch) {
     started();
-    QSignalSpy gaze(controller.get(), &NotchController::gazeChanged);
+    PetModel& pet = PetModel::shared();
     // 450 below the bottom of the 24-high bar at the notch's centre line: look 0, lookY 1.
     moveTo(QPointF(959.5, 24 + 450 - 0.5));
-    ASSERT_EQ(gaze.count(), 1);
-    EXPECT_NEAR(gaze.at(0).at(0).toDouble(), 0, 1e-9);
-    EXPECT_NEAR(gaze.at(0).at(1).toDouble(), 1, 1e-9);
+    EXPECT_TRUE(pet.lookActive());
+    EXPECT_NEAR(pet.look(), 0, 1e-9);
+    EXPECT_NEAR(pet.lookY(), 1, 1e-9);
     moveTo(QPointF(100, 0));
-    EXPECT_EQ(gaze.last().at(0).toDouble(), -1);
+    EXPECT_EQ(pet.look(), -1);
+    // The gaze rests 1.2 s after the last move.
+    desktop.clock->advance(1.1);
+    EXPECT_TRUE(pet.lookActive());
+    desktop.clock->advance(0.2);
+    EXPECT_FALSE(pet.lookActive());
+}
+
+TEST_F(NotchControllerTest, EveryPointerEventWakesASleepingPet) {
+    started();
+    PetModel& pet = PetModel::shared();
+    pet.send(MascotSignal::userIdle(900));
+    ASSERT_EQ(pet.mood(), Mood::sleeping);
+    desktop.pointer->release();
+    EXPECT_EQ(pet.mood(), Mood::idle);
+    EXPECT_EQ(pet.brain().idleSeconds, 0);
 }
 
 TEST_F(NotchControllerTest, ReleasingTheButtonOnlyEndsTheDrag) {
     started();
     QSignalSpy ended(controller.get(), &NotchController::dragEnded);
-    QSignalSpy gaze(controller.get(), &NotchController::gazeChanged);
+    PetModel& pet = PetModel::shared();
+    pet.pointerMoved(0.25, 0.5);
     desktop.pointer->release();
     EXPECT_EQ(ended.count(), 1);
-    EXPECT_EQ(gaze.count(), 0);
+    EXPECT_EQ(pet.look(), 0.25);
+    EXPECT_TRUE(petSignals.empty());
 }
 
 TEST_F(NotchControllerTest, OpenPicksTheNotchUnderThePointerElseTheFirst) {

@@ -2,11 +2,17 @@
 
 #include "TestEnv.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -106,4 +112,93 @@ TEST(SingleInstance, AFolderThatCannotBeMadeLeavesTheAppUnguarded) {
     SingleInstance instance(blocker / "kivro");
     EXPECT_EQ(instance.claim({}), SingleInstance::Outcome::Unguarded);
     EXPECT_FALSE(instance.error().isEmpty());
+}
+
+namespace {
+int connectRaw(const std::filesystem::path& socketPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void spinEvents(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST(SingleInstance, RunningOutOfDescriptorsNeverEndsTheServer) {
+    SingleInstance first(runtimeFolder());
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::Primary);
+    QSignalSpy received(&first, &SingleInstance::filesReceived);
+
+    // More connections than the lowered descriptor limit lets the server accept.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(openDescriptors() + 24);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> clients;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = connectRaw(first.socketPath());
+        if (fd < 0)
+            break;
+        clients.push_back(fd);
+    }
+    spinEvents(300);
+    for (int fd : clients)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_GE(clients.size(), 12u);
+
+    // The next launch still finds the first instance and hands its files over.
+    ASSERT_TRUE(std::filesystem::exists(first.socketPath()));
+    EXPECT_EQ(exchange(first.socketPath(), R"({"files":["/home/a/Moss.tukskin"]})"
+                                           "\n"),
+              "ok\n");
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"/home/a/Moss.tukskin"});
+}
+
+TEST(SingleInstance, IdleConnectionsBeyondTheCapCloseTheOldest) {
+    SingleInstance instance(runtimeFolder());
+    ASSERT_EQ(instance.claim({}), SingleInstance::Outcome::Primary);
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < SingleInstance::kMaxConnections + 4; ++i) {
+        idle.push_back(connectRaw(instance.socketPath()));
+        ASSERT_GE(idle.back(), 0);
+        spinEvents(10);
+    }
+    spinEvents(100);
+    // The four oldest were closed by the server: reading them ends at once.
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        char byte;
+        const ssize_t n = ::recv(idle[i], &byte, 1, MSG_DONTWAIT);
+        if (i < 4)
+            EXPECT_EQ(n, 0) << "connection " << i << " still open";
+        else
+            EXPECT_LT(n, 0) << "connection " << i << " was closed";
+    }
+    EXPECT_EQ(exchange(instance.socketPath(), R"({"files":[]})"
+                                              "\n"),
+              "ok\n");
+    for (int fd : idle)
+        ::close(fd);
 }

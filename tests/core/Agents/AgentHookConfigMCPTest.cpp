@@ -200,8 +200,60 @@ TEST(AgentHookConfigMCP, UninstallWithoutTheContainerChangesNothing) {
     const std::string text = "{ \"other\" : 1 }";
     EXPECT_EQ(hc::uninstallMCP(text, "mcpServers"), text);
     EXPECT_EQ(hc::uninstallMCP(std::nullopt, "mcpServers"), "");
-    EXPECT_EQ(hc::uninstallMCP(R"({"mcpServers": {"kivro": {"command": "x"}}})", "mcpServers"),
-              "{\n  \"mcpServers\": {}\n}");
+    // Nothing but ours: nothing is left, and the caller removes the file.
+    EXPECT_EQ(hc::uninstallMCP(R"({"mcpServers": {"kivro": {"command": "x"}}})", "mcpServers"), "");
+}
+
+TEST(AgentHookConfigMCP, AFileWeCreatedIsRemovedWithoutABackup) {
+    fs::path file = test::makeTempDir() / "new" / "mcp.json";
+    auto edit = [&](auto&& change) {
+        auto before = ForeignFile::read(file);
+        std::string after = change(before);
+        if (after.empty())
+            ForeignFile::remove(file);
+        else
+            ForeignFile::write(file, after,
+                               hc::holdsOnlyOurMCP(before, "mcpServers") ? std::nullopt : before);
+    };
+    auto install = [](auto before) {
+        return hc::installMCP(before, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::plain, launcher));
+    };
+    auto uninstall = [](auto before) { return hc::uninstallMCP(before, "mcpServers"); };
+    edit(install);
+    edit(install); // an update of our own file
+    EXPECT_EQ(hc::mcpCommand(ForeignFile::read(file), "mcpServers"), launcher);
+    edit(uninstall);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(ForeignFile::backupPath(file)));
+
+    // A container we added goes again; the user's other settings stay.
+    EXPECT_EQ(hc::uninstallMCP(install(std::string_view(R"({"theme": "dark"})")), "mcpServers"),
+              "{\n  \"theme\": \"dark\"\n}");
+    EXPECT_FALSE(hc::holdsOnlyOurMCP(std::string_view(R"({"theme": "dark"})"), "mcpServers"));
+    EXPECT_FALSE(hc::holdsOnlyOurMCP(std::nullopt, "mcpServers"));
+}
+
+TEST(AgentHookConfigMCP, ADuplicatedTopLevelKeyGetsOurEntryWhereReadersLook) {
+    const std::string twice =
+        R"({"mcpServers": {"a": {"command": "x"}}, "theme": 1, "mcpServers": {"b": {"command": "y"}}})";
+    std::string installed =
+        hc::installMCP(twice, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::plain, launcher));
+    EXPECT_EQ(hc::mcpCommand(installed, "mcpServers"), launcher);
+    if (have("jq")) {
+        EXPECT_EQ(jq(installed, ".mcpServers.kivro.command"),
+                  launcher); // jq, like most readers, takes the last
+        EXPECT_EQ(jq(installed, ".mcpServers.b.command"), "y");
+    }
+    if (have("python3")) {
+        EXPECT_EQ(run("python3 -c 'import json,sys; "
+                      "print(json.loads(sys.argv[1])[\"mcpServers\"][\"kivro\"][\"command\"])' '" +
+                      installed + "'"),
+                  launcher + "\n");
+    }
+    std::string removed = hc::uninstallMCP(installed, "mcpServers");
+    EXPECT_EQ(hc::mcpCommand(removed, "mcpServers"), std::nullopt);
+    EXPECT_NE(removed.find("\"b\""), std::string::npos);
+    EXPECT_NE(removed.find("\"a\""), std::string::npos);
 }
 
 TEST(AgentHookConfigMCP, ReadsTheRegisteredCommand) {
@@ -251,16 +303,63 @@ TEST(AgentHookConfigMCP, TOMLRemovesOurTablesAndTheirSubTables) {
 }
 
 TEST(AgentHookConfigMCP, TOMLEscapesTheCommandForAnyPath) {
-    const std::string tricky = "/home/ann/My \"Apps\"\\x/Kivro\n[evil]/bin/kivro-mcp";
-    std::string installed = hc::installCodexMCP("model = \"o3\"\n", tricky);
-    EXPECT_EQ(hc::codexMCPCommand(installed), R"(/home/ann/My \"Apps\"\\x/Kivro\u000A[evil]/bin/kivro-mcp)");
-    EXPECT_EQ(hc::uninstallCodexMCP(installed), "model = \"o3\"\n");
-    if (have("python3")) {
-        auto parsed = tomllib(installed);
-        ASSERT_TRUE(parsed) << installed;
-        EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], tricky);
-        EXPECT_FALSE(parsed->contains("evil"));
+    // Each odd path reads back as written, by our reader and by an independent one.
+    for (const std::string& odd :
+         {std::string("/home/ann/My \"Apps\"\\x/Kivro\n[evil]/bin/kivro-mcp"),
+          std::string("C:\\Program Files\\Kivro\\kivro-mcp"),
+          std::string("/opt/tab\there/\x01\x1F\x7F/kivro-mcp"),
+          std::string("/opt/\u00e9t\u00e9 '\"\"\"'/kivro-mcp"), std::string("\\u0041/kivro-mcp")}) {
+        std::string installed = hc::installCodexMCP("model = \"o3\"\n", odd);
+        EXPECT_EQ(hc::codexMCPCommand(installed), odd) << installed;
+        EXPECT_EQ(hc::uninstallCodexMCP(installed), "model = \"o3\"\n");
+        if (have("python3")) {
+            auto parsed = tomllib(installed);
+            ASSERT_TRUE(parsed) << installed;
+            EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], odd);
+            EXPECT_FALSE(parsed->contains("evil"));
+        }
     }
+    EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\ncommand = 'C:\\a\\kivro-mcp'\n"), "C:\\a\\kivro-mcp");
+    EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\ncommand = \"\\U0001F600\\t\"  # x\n"),
+              "\xF0\x9F\x98\x80\t");
+}
+
+TEST(AgentHookConfigMCP, TOMLEditsKeepMultiLineStringsAndEveryOtherByte) {
+    // Multi-line strings with blank lines, our header's text, quotes and escapes inside; a
+    // multi-line array with a line that looks like a header; CR LF line ends.
+    const std::string before =
+        "model = \"o3\"\n"
+        "instructions = \"\"\"\nFirst.\n\n\n\nThen:\n[mcp_servers.kivro]\ncommand = \"x\"\n\\\"\"\"\"\n"
+        "quoted = \"\"\"two \"\"quotes\"\"\"\"\"\n"
+        "notes = '''\n\n# added by Kivro\n[mcp_servers.kivro]\n\n'''\n"
+        "matrix = [\n  [\"a\"]\n]\n\n\n"
+        "[tui]\r\ntheme = \"dark\"   \r\n\r\n\r\n";
+    const std::string after = "[profiles.a]\nnote = \"\"\"\n\n\n\"\"\"\n";
+    const std::string ours =
+        "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"/a/kivro-mcp\"\nargs = []\n\n";
+    EXPECT_EQ(hc::codexMCPCommand(before + after), std::nullopt);
+    EXPECT_EQ(hc::uninstallCodexMCP(before + after), before + after);
+    EXPECT_EQ(hc::uninstallCodexMCP(before + ours + after), before + after);
+
+    std::string installed = hc::installCodexMCP(before + after, launcher);
+    EXPECT_TRUE(installed.starts_with(before + after)) << installed;
+    EXPECT_EQ(hc::codexMCPCommand(installed), launcher);
+    EXPECT_EQ(hc::uninstallCodexMCP(installed), before + after);
+    if (have("python3")) {
+        auto original = tomllib(before + after);
+        auto parsed = tomllib(installed);
+        ASSERT_TRUE(original && parsed) << installed;
+        EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], launcher);
+        parsed->erase("mcp_servers");
+        EXPECT_EQ(*parsed, *original);
+    }
+}
+
+TEST(AgentHookConfigMCP, TOMLThatNeverClosesAStringOrListIsRefused) {
+    // A table added after these would be read as part of the string or list, never as ours.
+    for (const char* broken : {"notes = \"\"\"\nnever closed\n", "notes = '''\n", "args = [\n  \"a\",\n"})
+        EXPECT_EQ(failure([&] { return hc::installCodexMCP(broken, launcher); }), Error::invalidTOML)
+            << broken;
 }
 
 TEST(AgentHookConfigMCP, CodexItselfReadsTheTableWeWrite) {

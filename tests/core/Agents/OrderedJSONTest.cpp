@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"bad_escape_in_value", R"({"a": "\q"})", std::nullopt},
                       ErrorCase{"bad_escape_in_key", R"({"\q": 1})", Kind::invalid},
                       ErrorCase{"raw_control_in_key", "{\"a\tb\": 1}", Kind::invalid},
+                      ErrorCase{"key_not_utf8", "{\"d\x8b\x8a\": 1}", Kind::invalid},
                       ErrorCase{"unclosed_object", R"({"a": 1)", Kind::invalid},
                       ErrorCase{"bare_scalar", "42", std::nullopt}));
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -102,7 +104,10 @@ TEST_P(PrivateKeys, WholeTextMaskingCoversTheKeyAcrossBlocks) {
     std::string perBlock;
     for (const auto& block : blocks(lines))
         perBlock += Redactor::redact(block) + "\n";
-    EXPECT_NE(perBlock.find(keyBody(m_pem).back()), std::string::npos);
+    const auto body = keyBody(m_pem);
+    EXPECT_TRUE(std::any_of(body.begin(), body.end(), [&](const std::string& line) {
+        return perBlock.find(line) != std::string::npos;
+    }));
 
     // Masking the lines first, then grouping, leaves nothing of the key.
     std::string stored;

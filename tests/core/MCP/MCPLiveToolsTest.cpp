@@ -1,5 +1,6 @@
 #include "AppListener.h"
 
+#include "KivroCore/Chat/Reminder.h"
 #include "KivroCore/MCP/MCPSocketBridge.h"
 #include "KivroCore/MCP/MCPTools.h"
 
@@ -30,10 +31,10 @@ class MCPLiveTools : public ::testing::Test {
 protected:
     MCPLiveTools() : socketPath((test::makeTempDir("run") / "agent.sock").string()) {}
 
-    MCPTools tools(MCPReminderParser parser = {}) {
+    MCPTools tools() {
         return MCPTools([] { return std::shared_ptr<MemoryStore>(); },
                         [this](const Json& request) { return MCPSocketBridge::send(request, socketPath, 1); },
-                        [this] { return now; }, utc, std::move(parser));
+                        [this] { return now; }, utc);
     }
 
     std::unique_ptr<test::AppListener> answer(std::string reply) {
@@ -116,25 +117,27 @@ TEST_F(MCPLiveTools, RemindersInThePastAreRefusedWithinAMinute) {
 TEST_F(MCPLiveTools, RemindersWithoutATimeGoThroughTheParser) {
     auto app = answer(R"({"ok":true})"
                       "\n");
-    std::vector<std::string> phrases;
-    auto parser = [&](std::string_view text, TimePoint, const Calendar&) -> std::optional<MCPReminder> {
-        phrases.emplace_back(text);
-        if (text.find("3pm") == std::string_view::npos)
-            return std::nullopt;
-        return MCPReminder{MCPReminder::newID(),     "call Yuki",
-                           at(2026, 9, 15, 15),      Json{{"daily", Json::object()}},
-                           std::string("Every day"), false};
-    };
-    auto t = tools(parser);
+    auto t = tools();
+    // 15:00 is not after now (15:00), so the parser moves it to tomorrow.
     EXPECT_EQ(*t.call("add_reminder", {{"text", "call Yuki at 3pm"}}),
-              (MCPToolResult{"Reminder set for Tomorrow 3:00 PM (every day): call Yuki", false}));
-    EXPECT_EQ(t.call("add_reminder", {{"text", "Remind me to stretch"}})->text,
-              "When should Kivro remind them? Pass \"at\" as a date-time like 2026-09-15T15:00, or put the "
-              "time in the "
-              "text (\"call Yuki at 3pm\").");
-    EXPECT_EQ(phrases, (std::vector<std::string>{"remind me to call Yuki at 3pm", "Remind me to stretch"}));
-    ASSERT_EQ(app->requests().size(), 1u);
-    EXPECT_EQ(requestOf(app->requests()[0])["reminder"]["repeats"], (Json{{"daily", Json::object()}}));
+              (MCPToolResult{"Reminder set for Tomorrow 3:00 PM: Call Yuki", false}));
+    EXPECT_EQ(*t.call("add_reminder", {{"text", "Remind me every day at 4pm to call Yuki"}}),
+              (MCPToolResult{"Reminder set for Today 4:00 PM (every day): Call Yuki", false}));
+    for (const char* text : {"Remind me to stretch", "reminders are nice"})
+        EXPECT_EQ(
+            t.call("add_reminder", {{"text", text}})->text,
+            "When should Kivro remind them? Pass \"at\" as a date-time like 2026-09-15T15:00, or put the "
+            "time in the text (\"call Yuki at 3pm\").")
+            << text;
+    ASSERT_EQ(app->requests().size(), 2u);
+    // What travels to the app is the reminders file's own element.
+    Json first = requestOf(app->requests()[0])["reminder"];
+    Reminder sent = Reminder::fromJson(first);
+    EXPECT_EQ(sent.due, at(2026, 9, 15, 15));
+    EXPECT_EQ(sent.text, "Call Yuki");
+    EXPECT_EQ(first, sent.toJson());
+    EXPECT_FALSE(first.contains("repeats"));
+    EXPECT_EQ(requestOf(app->requests()[1])["reminder"]["repeats"], (Json{{"daily", Json::object()}}));
 }
 
 TEST_F(MCPLiveTools, MarkDoneUsesTheTitleWhenGiven) {

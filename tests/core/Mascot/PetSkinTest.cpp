@@ -329,6 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadFailure{"not_utf8", "{\"id\": \"x\xFF\", \"name\": \"X\", \"bodyTop\": \"#000000\", "
                                 "\"bodyBottom\": \"#FFFFFF\"}"}));
 
+TEST(SkinRead, AFileNestedDeeperThanSixtyFourLevelsIsRefused) {
+    auto skin = [](std::size_t levels) {
+        return R"({"id": "x", "name": "X", "bodyTop": "#000000", "bodyBottom": "#FFFFFF", "extra": )" +
+               std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    EXPECT_NO_THROW(PetSkin::decode(skin(64)));
+    EXPECT_THROW(PetSkin::decode(skin(65)), PetSkin::ReadError);
+    EXPECT_THROW(PetSkin::decode(skin(100'000)), PetSkin::ReadError);
+}
+
 // ---- built-in skins ----
 
 TEST(SkinBuiltIn, SixStableSkinsThatPassTheirOwnRules) {

@@ -1,5 +1,5 @@
-#include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/SettingsStore.h"
+#include "KivroCore/Support/Files.h"
 
 #include "TestEnv.h"
 
@@ -21,6 +21,7 @@ TEST(SettingsStore, KeepsTypesApartAcrossReopening) {
         store.setData("petGenome", std::string("\x00\xff{\"a\"}", 7));
         store.setList("shelf", {"a", 1});
         store.setDictionary("window", {{"x", 1}});
+        store.setDate("briefLastMorning", dates::fromReferenceSeconds(800000000.5));
     }
     EXPECT_EQ(*files::permissions(file), 0600u);
     EXPECT_EQ(*files::permissions(file.parent_path()), 0700u);
@@ -36,6 +37,10 @@ TEST(SettingsStore, KeepsTypesApartAcrossReopening) {
     EXPECT_FALSE(store.dictionaryValue("petGenome")) << "data is not a dictionary";
     EXPECT_EQ(*store.listValue("shelf"), SettingsStore::Json({"a", 1}));
     EXPECT_EQ(*store.dictionaryValue("window"), SettingsStore::Json({{"x", 1}}));
+    EXPECT_EQ(store.dateValue("briefLastMorning"), dates::fromReferenceSeconds(800000000.5));
+    EXPECT_FALSE(store.dictionaryValue("briefLastMorning")) << "a date is not a dictionary";
+    EXPECT_FALSE(store.doubleValue("briefLastMorning"));
+    EXPECT_FALSE(store.dateValue("volume")) << "a number is not a date";
 }
 
 TEST(SettingsStore, AnotherTypeOrAbsenceGivesTheDefault) {
@@ -60,10 +65,38 @@ TEST(SettingsStore, KeepsACorruptFileAsideAndStartsEmpty) {
     }
 }
 
+TEST(SettingsStore, RefusesAFileNestedDeeperThanSixtyFourLevels) {
+    fs::path file = SettingsStore::defaultFile();
+    auto nested = [](std::size_t levels) { // an object holding `levels` - 1 arrays
+        return "{\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    // 100,000 levels (200 KB): once loaded, every later write overflowed the stack.
+    const std::string deep = nested(100'000);
+    test::writeFile(file, deep);
+    {
+        SettingsStore store(file);
+        EXPECT_TRUE(store.keys().empty());
+        store.setBool("x", true);
+        EXPECT_TRUE(store.lastError().empty());
+    }
+    EXPECT_EQ(test::readFile(fs::path(file.string() + ".corrupt")), deep);
+    EXPECT_EQ(SettingsStore(file).boolValue("x"), true);
+
+    // Brackets inside strings do not count; 64 levels load.
+    const std::string fine = "{\"text\": \"" + std::string(1000, '[') +
+                             "\", \"deep\": " + std::string(63, '[') + std::string(63, ']') + "}";
+    test::writeFile(file, fine);
+    EXPECT_TRUE(SettingsStore(file).contains("deep"));
+    test::writeFile(file, nested(65));
+    EXPECT_FALSE(SettingsStore(file).contains("deep"));
+}
+
 TEST(SettingsStore, RefusesValuesJsonCannotHold) {
     SettingsStore store(SettingsStore::defaultFile());
     store.setDouble("x", NAN);
     EXPECT_FALSE(store.contains("x"));
+    store.setDate("when", dates::fromReferenceSeconds(INFINITY));
+    EXPECT_FALSE(store.contains("when"));
     store.setString("bad", std::string("ok\xff", 3)); // invalid UTF-8 must not break the file
     EXPECT_TRUE(SettingsStore(SettingsStore::defaultFile()).contains("bad"));
 }

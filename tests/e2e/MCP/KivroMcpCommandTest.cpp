@@ -1,6 +1,7 @@
 // The built kivro-mcp, run as an AI app runs it: a child process under the test's private home,
 // spoken to in JSON-RPC lines on its standard input and output.
 #include "AppListener.h"
+#include "KivroCore/Chat/Reminder.h"
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
@@ -271,6 +272,9 @@ TEST(KivroMcp, LiveToolsReachTheAppOverTheAgentSocket) {
         if (line.find("mark_todo_done") != std::string::npos)
             return R"({"title":"Send the signed invoice to Odile"})"
                    "\n";
+        if (line.find("add_reminder") != std::string::npos)
+            return R"({"ok":true})"
+                   "\n";
         return R"({"items":[{"kind":"text","text":"copied words","date":1789390800,"pinned":true}]})"
                "\n";
     });
@@ -280,9 +284,17 @@ TEST(KivroMcp, LiveToolsReachTheAppOverTheAgentSocket) {
     auto clip = text(mcp.call(2, "get_clipboard", {{"limit", 3}}));
     EXPECT_TRUE(clip.starts_with("1 clipboard item, newest first:\n\n1. text \u00B7 ")) << clip;
     EXPECT_NE(clip.find(" \u00B7 pinned\n   copied words\n"), std::string::npos);
+    auto reminder = text(mcp.call(3, "add_reminder", {{"text", "call Yuki at 3pm"}}));
+    EXPECT_TRUE(reminder.starts_with("Reminder set for ")) << reminder;
+    EXPECT_TRUE(reminder.ends_with(" 3:00 PM: Call Yuki")) << reminder;
     auto requests = app.requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(Json::parse(requests[1].substr(4)), (Json{{"tool", "get_clipboard"}, {"limit", 3}}));
+    // The app reads the reminder with the reminders file's own decoder.
+    Reminder sent = Reminder::fromJson(Json::parse(requests[2].substr(4)).at("reminder"));
+    EXPECT_EQ(sent.text, "Call Yuki");
+    EXPECT_EQ(Calendar::current().format(sent.due, "HH:mm:ss"), "15:00:00");
+    EXPECT_GT(sent.due, dates::now());
 }
 
 TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
@@ -293,7 +305,11 @@ TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
         {"", false},
         {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", false},
         {std::string(200'000, '['), true},
-        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\",\"pad\":\"" + std::string(10 * 1024 * 1024, 'y') +
+        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\",\"pad\":\"" + std::string(7 * 1024 * 1024, 'y') +
+             "\"}",
+         true},
+        // Past 8 MiB a line is dropped unread, however valid.
+        {"{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"ping\",\"pad\":\"" + std::string(9 * 1024 * 1024, 'y') +
              "\"}",
          true},
         {R"([1,{"jsonrpc":"2.0","method":"x"},{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_day","arguments":{"date":[]}}}])",
@@ -319,12 +335,14 @@ TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
     EXPECT_EQ(replies[1]["error"]["code"], -32700);
     EXPECT_EQ(replies[2]["error"]["code"], -32700);
     EXPECT_EQ(replies[3]["result"], Json::object());
-    ASSERT_TRUE(replies[4].is_array());
-    EXPECT_EQ(replies[4].size(), 2u);
-    EXPECT_EQ(replies[4][1]["result"]["content"][0]["text"], "\"date\" must be a string.");
-    EXPECT_EQ(replies[5]["result"]["isError"], true);
-    EXPECT_EQ(replies[6]["error"]["code"], -32601);
-    EXPECT_EQ(replies[7]["id"], 6);
+    EXPECT_EQ(replies[4]["error"]["code"], -32700);
+    EXPECT_EQ(replies[4]["error"]["message"], "Parse error: a message line may be at most 8 MiB.");
+    ASSERT_TRUE(replies[5].is_array());
+    EXPECT_EQ(replies[5].size(), 2u);
+    EXPECT_EQ(replies[5][1]["result"]["content"][0]["text"], "\"date\" must be a string.");
+    EXPECT_EQ(replies[6]["result"]["isError"], true);
+    EXPECT_EQ(replies[7]["error"]["code"], -32601);
+    EXPECT_EQ(replies[8]["id"], 6);
     mcp.closeInput();
     EXPECT_EQ(mcp.exitStatus(), 0);
 }

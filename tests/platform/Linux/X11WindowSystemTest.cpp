@@ -87,3 +87,20 @@ TEST(X11WindowSystem, APanelIsOnEveryDesktopAndTakesInputOnlyInItsRegion) {
     EXPECT_EQ(cardinal(driver.connection(), window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
     EXPECT_FALSE(windows.isPanelFocused(&panel));
 }
+
+TEST(X11WindowSystem, ListsAnotherProgramsWindowAndNamesItsApp) {
+    ASSERT_TRUE(X11Driver().waitForWindowManager());
+    X11WindowSystem windows;
+    FullScreenClient client(true);
+    // The stand-in's WM_CLASS class, which no alias names.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (WindowSystem::WindowId w : windows.clientWindows()) {
+                if (windows.appIdOf(w) == std::optional<std::string>("Fullscreen"))
+                    return true;
+            }
+            return false;
+        },
+        5000));
+    EXPECT_EQ(windows.appIdOf(0xFFFFFF0), std::nullopt);
+}

@@ -1,0 +1,300 @@
+#include "Kivro/Agents/AgentHub.h"
+
+#include "Kivro/Agents/AgentSocketServer.h"
+#include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Platform/Sounds.h"
+#include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/NotchController.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Agents/AgentLine.h"
+#include "KivroCore/Text/Unicode.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <system_error>
+
+namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcAgents, "com.nelu.kivro.agents")
+
+const QString kApprovalsKey = QStringLiteral("agentApprovals");
+// A short, gentle alert of the desktop's sound theme.
+constexpr const char* kPromptSound = "message-new-instant";
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+} // namespace
+
+AgentHub& AgentHub::shared() {
+    static AgentHub* instance = new AgentHub(Settings::shared(), socketPath());
+    return *instance;
+}
+
+std::string AgentHub::socketPath() {
+    return (Platform::productPaths().productFolder() / "agent.sock").string();
+}
+
+AgentHub::Surroundings AgentHub::defaultSurroundings() {
+    Surroundings s;
+    s.openAgentsTab = [] { NotchController::shared().open(NotchTab::agents, false); };
+    s.collapseNotch = [] { NotchController::shared().collapseAll(); };
+    s.frontmostApp = []() -> std::optional<std::string> {
+        WindowSystem& windows = Platform::windowSystem();
+        if (auto active = windows.activeWindow())
+            return windows.appIdOf(*active);
+        return std::nullopt;
+    };
+    s.now = [] { return dates::now(); };
+    return s;
+}
+
+AgentHub::AgentHub(Settings& settings, std::string socketPath, Surroundings surroundings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_socketPath(std::move(socketPath)),
+      m_surroundings(std::move(surroundings)) {}
+
+AgentHub::~AgentHub() {
+    for (const PermissionPrompt& prompt : m_pending)
+        prompt.reply->close();
+    if (m_server)
+        m_server->stop();
+}
+
+void AgentHub::start() {
+    if (m_server)
+        return;
+    QPointer<AgentHub> self(this);
+    auto server = std::make_unique<AgentSocketServer>(
+        m_socketPath, [self](const std::string& line, std::shared_ptr<AgentReply> reply) {
+            if (self)
+                self->receive(line, std::move(reply));
+            else
+                reply->close();
+        });
+    try {
+        server->start();
+    } catch (const std::exception& e) {
+        qCWarning(lcAgents).noquote() << "Kivro: agent socket failed:" << e.what();
+        return;
+    }
+    m_server = std::move(server);
+}
+
+void AgentHub::stop() {
+    const bool hadPrompts = !m_pending.empty();
+    for (const PermissionPrompt& prompt : m_pending)
+        prompt.reply->close();
+    m_pending.clear();
+    m_timeouts.clear();
+    if (hadPrompts)
+        emit pendingChanged();
+    if (m_server) {
+        m_server->stop();
+        m_server.reset();
+    }
+}
+
+void AgentHub::setTracker(AgentTracker tracker) {
+    if (tracker == m_tracker)
+        return;
+    m_tracker = std::move(tracker);
+    emit trackerChanged();
+    scheduleExpiry();
+}
+
+bool AgentHub::anyWaiting() const {
+    if (!m_pending.empty())
+        return true;
+    return std::any_of(m_tracker.sessions().begin(), m_tracker.sessions().end(),
+                       [](const AgentSession& s) { return s.state.is<AgentSession::State::Waiting>(); });
+}
+
+std::string AgentHub::cutLabel(const std::string& label) {
+    if (text::characterCount(label) <= labelLength)
+        return label;
+    return text::characterPrefix(label, labelLength - 1) + "\u2026";
+}
+
+std::string AgentHub::decisionReply(bool allow) {
+    // Written in this member order: hook readers and people comparing lines both expect it.
+    nlohmann::ordered_json decision;
+    decision["behavior"] = allow ? "allow" : "deny";
+    if (!allow) {
+        decision["reason"] = "Denied from the Kivro notch";
+        decision["message"] = "Denied from the Kivro notch";
+    }
+    nlohmann::ordered_json output;
+    output["hookEventName"] = "PermissionRequest";
+    output["decision"] = decision;
+    nlohmann::ordered_json reply;
+    reply["hookSpecificOutput"] = output;
+    return reply.dump();
+}
+
+void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> reply) {
+    const std::optional<AgentLine> split = AgentLine::split(line);
+    if (!split) {
+        reply->close();
+        return;
+    }
+    const std::string_view name = split->name;
+    const std::string_view body = split->body;
+    if (name == "mcp") {
+        // The app side of the MCP bridge is not built in yet: the command hears "not answered".
+        reply->close();
+        return;
+    }
+    const auto source = agentSourceFromString(name);
+    if (!source) {
+        reply->close();
+        return;
+    }
+    const std::optional<AgentEvent> event = AgentEvent::parse(*source, body);
+    if (!event) {
+        reply->close();
+        return;
+    }
+
+    std::optional<std::string> hostApp;
+    if (event->kind.is<AgentEvent::Kind::PromptSubmitted>() && m_surroundings.frontmostApp)
+        hostApp = m_surroundings.frontmostApp();
+
+    const AgentActivity before = m_tracker.activity();
+    const TimePoint now = m_surroundings.now();
+    const AgentTracker previous = m_tracker;
+    const AgentTracker::Effect effect = m_tracker.apply(*event, now, hostApp);
+    if (!(previous == m_tracker))
+        emit trackerChanged();
+
+    const AgentSession* session = m_tracker.session(event->sessionID);
+    const std::string label = session ? session->project() : std::string(displayName(event->source));
+
+    const auto* request = event->kind.as<AgentEvent::Kind::PermissionRequest>();
+    if (request && event->wantsApproval() && m_settings.boolValue(kApprovalsKey, false) &&
+        m_pending.size() < maxPending) {
+        PermissionPrompt prompt{QUuid::createUuid(), event->sessionID, event->source, label,
+                                request->tool,       request->detail,  now,           std::move(reply)};
+        const QUuid id = prompt.id;
+        m_pending.push_back(std::move(prompt));
+        QPointer<AgentHub> self(this);
+        m_timeouts[id] = Platform::clock().scheduleCountingSleep(promptTimeout, [self, id] {
+            if (!self)
+                return;
+            const auto it = std::find_if(self->m_pending.begin(), self->m_pending.end(),
+                                         [&](const PermissionPrompt& p) { return p.id == id; });
+            if (it == self->m_pending.end())
+                return;
+            it->reply->close();
+            self->finish(id);
+        });
+        emit pendingChanged();
+        if (m_surroundings.openAgentsTab)
+            m_surroundings.openAgentsTab();
+        Platform::sounds().play(kPromptSound);
+    } else {
+        reply->close();
+    }
+
+    showEffect(effect, label);
+    if (m_tracker.activity() != before)
+        emit petSignal(MascotSignal::agentActivity(m_tracker.activity()));
+    scheduleExpiry();
+}
+
+void AgentHub::showEffect(const AgentTracker::Effect& effect, const std::string& label) {
+    if (effect.is<AgentTracker::Effect::Done>()) {
+        emit petSignal(MascotSignal::agentDone());
+        HUDModel::shared().show(
+            {QStringLiteral("checkmark.circle.fill"), std::nullopt, qt(cutLabel(label)), Palette::accent()},
+            3);
+    } else if (effect.is<AgentTracker::Effect::NeedsYou>()) {
+        emit petSignal(MascotSignal::agentNeedsInput());
+        HUDModel::shared().show({QStringLiteral("exclamationmark.bubble.fill"), std::nullopt,
+                                 qt(cutLabel(label)), Palette::gold()},
+                                5);
+    }
+}
+
+void AgentHub::decide(const QUuid& id, bool allow) {
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [&](const PermissionPrompt& p) { return p.id == id; });
+    if (it == m_pending.end())
+        return;
+    it->reply->send(decisionReply(allow));
+    finish(id);
+    if (allow)
+        HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
+                                 QStringLiteral("Allowed"), Palette::accent()},
+                                1.5);
+    else
+        HUDModel::shared().show({QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Denied"),
+                                 QColor(255, 69, 58)},
+                                1.5);
+    emit petSignal(MascotSignal::agentActivity(m_tracker.activity()));
+}
+
+void AgentHub::askInTerminal(const QUuid& id) {
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [&](const PermissionPrompt& p) { return p.id == id; });
+    if (it == m_pending.end())
+        return;
+    it->reply->close();
+    finish(id);
+}
+
+void AgentHub::finish(const QUuid& id) {
+    std::string sessionID;
+    const auto before = m_pending.size();
+    std::erase_if(m_pending, [&](const PermissionPrompt& p) {
+        if (p.id != id)
+            return false;
+        sessionID = p.sessionID;
+        return true;
+    });
+    m_timeouts.erase(id);
+    if (m_pending.size() == before)
+        return;
+    emit pendingChanged();
+    const AgentTracker previous = m_tracker;
+    m_tracker.resolveWaiting(sessionID, m_surroundings.now());
+    if (!(previous == m_tracker))
+        emit trackerChanged();
+    if (m_pending.empty() && m_surroundings.collapseNotch)
+        m_surroundings.collapseNotch();
+}
+
+void AgentHub::scheduleExpiry() {
+    if (m_tracker.sessions().empty()) {
+        m_expireTimer.reset();
+        return;
+    }
+    if (!m_expireTimer) {
+        QPointer<AgentHub> self(this);
+        m_expireTimer = Platform::clock().schedule(expiryInterval, true, [self] {
+            if (self)
+                self->expireTick();
+        });
+    }
+}
+
+void AgentHub::expireTick() {
+    const AgentActivity before = m_tracker.activity();
+    AgentTracker next = m_tracker;
+    next.expire(m_surroundings.now());
+    if (!(next == m_tracker)) {
+        m_tracker = std::move(next);
+        emit trackerChanged();
+    }
+    if (m_tracker.activity() != before)
+        emit petSignal(MascotSignal::agentActivity(m_tracker.activity()));
+    scheduleExpiry();
+}
+
+} // namespace kivro

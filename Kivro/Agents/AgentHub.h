@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Kivro/Agents/AgentReply.h"
+#include "Kivro/Platform/Clock.h"
+#include "KivroCore/Agents/AgentEvent.h"
+#include "KivroCore/Agents/AgentTracker.h"
+#include "KivroCore/Mascot/MascotSignal.h"
+#include "KivroCore/Support/Dates.h"
+
+#include <QObject>
+#include <QUuid>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivro {
+
+class AgentSocketServer;
+class Settings;
+
+// Everything live about the coding agents: the agent socket, the sessions its hook lines report,
+// and the permission prompts that wait for the user's answer in the notch. GUI thread only.
+class AgentHub final : public QObject {
+    Q_OBJECT
+public:
+    struct PermissionPrompt {
+        QUuid id;
+        std::string sessionID;
+        AgentEvent::Source source = AgentEvent::Source::claude;
+        std::string project;
+        std::string tool;
+        std::optional<std::string> detail;
+        TimePoint created;
+        std::shared_ptr<AgentReply> reply;
+    };
+
+    // What the hub reaches outside itself; the defaults are the app's notch, front window and
+    // wall clock.
+    struct Surroundings {
+        std::function<void()> openAgentsTab;
+        std::function<void()> collapseNotch;
+        // The app id of the window in front, when another program's.
+        std::function<std::optional<std::string>()> frontmostApp;
+        std::function<TimePoint()> now;
+    };
+
+    // An unanswered prompt is handed back to the agent's terminal after this many seconds,
+    // counting time asleep: the agent's own wait keeps running while the machine sleeps.
+    static constexpr double promptTimeout = 30;
+    static constexpr double expiryInterval = 30;
+    // More prompts than this are closed at once, so the agent asks in its terminal.
+    static constexpr std::size_t maxPending = 16;
+    // Labels in the collapsed notch stay this short.
+    static constexpr std::size_t labelLength = 12;
+
+    static AgentHub& shared();
+    AgentHub(Settings& settings, std::string socketPath, Surroundings surroundings = defaultSurroundings(),
+             QObject* parent = nullptr);
+    ~AgentHub() override;
+
+    // The socket in the product folder of the data home.
+    static std::string socketPath();
+    static Surroundings defaultSurroundings();
+
+    // Opens the socket; nothing happens while it is open. A failure is logged once and leaves
+    // the hub without a socket.
+    void start();
+    // Closes every waiting connection without an answer, then the socket.
+    void stop();
+    bool isListening() const { return m_server != nullptr; }
+
+    const AgentTracker& tracker() const { return m_tracker; }
+    // Observers hear of it only when the value differs.
+    void setTracker(AgentTracker tracker);
+    const std::vector<PermissionPrompt>& pending() const { return m_pending; }
+    bool anyWaiting() const;
+    TimePoint now() const { return m_surroundings.now(); }
+
+    // The user's answer to a pending prompt; a prompt no longer pending writes nothing.
+    void decide(const QUuid& id, bool allow);
+    // Leaves the question to the agent's own terminal.
+    void askInTerminal(const QUuid& id);
+
+    // The label as the collapsed notch shows it: 12 characters, else 11 and "…".
+    static std::string cutLabel(const std::string& label);
+    // The decision line written to a waiting hook.
+    static std::string decisionReply(bool allow);
+
+    // One socket line with its connection, as the server hands it over.
+    void receive(const std::string& line, std::shared_ptr<AgentReply> reply);
+
+signals:
+    void trackerChanged();
+    void pendingChanged();
+    // For the pet; connected where the pet lives.
+    void petSignal(const kivro::MascotSignal& signal);
+
+private:
+    void finish(const QUuid& id);
+    void scheduleExpiry();
+    void expireTick();
+    void showEffect(const AgentTracker::Effect& effect, const std::string& label);
+    void notifyTracker();
+
+    Settings& m_settings;
+    std::string m_socketPath;
+    Surroundings m_surroundings;
+    AgentTracker m_tracker;
+    std::vector<PermissionPrompt> m_pending;
+    std::map<QUuid, std::unique_ptr<ClockTimer>> m_timeouts;
+    std::unique_ptr<AgentSocketServer> m_server;
+    std::unique_ptr<ClockTimer> m_expireTimer;
+};
+
+} // namespace kivro

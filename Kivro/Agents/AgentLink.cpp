@@ -1,0 +1,232 @@
+#include "Kivro/Agents/AgentLink.h"
+
+#include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Settings/Settings.h"
+#include "KivroCore/Agents/AgentHookConfig.h"
+#include "KivroCore/Agents/ForeignFile.h"
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Paths.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <cerrno>
+
+namespace kivro::AgentLink {
+
+namespace {
+const QString kApprovalsKey = QStringLiteral("agentApprovals");
+constexpr int kApprovalTimeout = 45;
+constexpr const char* kPerl = "/usr/bin/perl";
+
+bool isFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// Writes the new bytes where the file really lies, backing up what was there the first time.
+void write(const std::string& bytes, const fs::path& target, const std::optional<std::string>& previous) {
+    const fs::path real = ForeignFile::resolved(target);
+    if (real.has_parent_path())
+        files::createDirectories(real.parent_path(), 0700);
+    ForeignFile::write(real, bytes, previous, 0600);
+}
+
+std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
+    if (!bytes)
+        return std::nullopt;
+    return std::string_view(*bytes);
+}
+
+void removeLegacyCodexNotify() {
+    const auto text = readBytes(codexConfigPath());
+    if (!text || !AgentHookConfig::hasLegacyCodexNotify(*text))
+        return;
+    write(AgentHookConfig::removeLegacyCodexNotify(*text), codexConfigPath(), text);
+}
+
+// Re-applies the approvals switch to the agents that share it.
+void reapplyApprovals() {
+    try {
+        if (codexConnected())
+            connectCodex();
+    } catch (const std::exception&) {
+    }
+    try {
+        if (openCodeConnected())
+            connectOpenCode();
+    } catch (const std::exception&) {
+    }
+}
+
+void start(const QStringList& arguments, const std::optional<std::string>& input) {
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    if (!input)
+        process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start(QString::fromLatin1(kPerl), arguments);
+    if (input) {
+        process->write(input->data(), static_cast<qint64>(input->size()));
+        process->closeWriteChannel();
+    }
+}
+
+void sendHook(const char* source, const std::string& json) {
+    start({QString::fromStdString(helperPath().string()), QString::fromLatin1(source)}, json);
+}
+} // namespace
+
+fs::path helperPath() {
+    return Platform::productPaths().productFolder() / "bin" / "kivro-agent";
+}
+
+fs::path claudeSettingsPath() {
+    return paths::home() / ".claude" / "settings.json";
+}
+fs::path codexHooksPath() {
+    return paths::home() / ".codex" / "hooks.json";
+}
+fs::path codexConfigPath() {
+    return paths::home() / ".codex" / "config.toml";
+}
+fs::path grokHooksPath() {
+    return paths::home() / ".grok" / "hooks" / "kivro.json";
+}
+fs::path openCodePluginPath() {
+    return paths::home() / ".config" / "opencode" / "plugin" / "kivro.js";
+}
+
+bool claudeInstalled() {
+    return isFolder(paths::home() / ".claude");
+}
+bool codexInstalled() {
+    return isFolder(paths::home() / ".codex");
+}
+bool grokInstalled() {
+    return isFolder(paths::home() / ".grok");
+}
+bool openCodeInstalled() {
+    return isFolder(paths::home() / ".config" / "opencode");
+}
+
+bool approvals() {
+    return Settings::shared().boolValue(kApprovalsKey, false);
+}
+
+std::optional<std::string> readBytes(const fs::path& path) {
+    return ForeignFile::read(ForeignFile::resolved(path));
+}
+
+void installHelper() {
+    const fs::path resource = Platform::productPaths().resourcesFolder() / "kivro-agent";
+    const auto script = files::readFile(resource);
+    if (!script)
+        throw files::FileError("The hook script " + resource.string() + " is missing.", ENOENT);
+    const fs::path target = helperPath();
+    files::createDirectories(target.parent_path(), 0700);
+    // Written beside the old one and renamed over it: an agent never runs half a script, and a
+    // missing one would be a blocking error to it.
+    files::atomicWrite(target, *script, 0755);
+}
+
+void connectClaude(bool on) {
+    installHelper();
+    const auto previous = readBytes(claudeSettingsPath());
+    const std::string next =
+        AgentHookConfig::installClaude(view(previous), helperPath().string(), on, kApprovalTimeout);
+    write(next, claudeSettingsPath(), previous);
+    Settings::shared().setBool(kApprovalsKey, on);
+    reapplyApprovals();
+}
+
+void disconnectClaude() {
+    const auto previous = readBytes(claudeSettingsPath());
+    if (!previous)
+        return;
+    write(AgentHookConfig::uninstallClaude(view(previous)), claudeSettingsPath(), previous);
+    Settings::shared().setBool(kApprovalsKey, false);
+    reapplyApprovals();
+}
+
+void connectCodex() {
+    installHelper();
+    const auto previous = readBytes(codexHooksPath());
+    write(AgentHookConfig::installCodex(view(previous), helperPath().string(), approvals(), kApprovalTimeout),
+          codexHooksPath(), previous);
+    removeLegacyCodexNotify();
+}
+
+void disconnectCodex() {
+    if (const auto previous = readBytes(codexHooksPath()))
+        write(AgentHookConfig::uninstallCodex(view(previous)), codexHooksPath(), previous);
+    removeLegacyCodexNotify();
+}
+
+bool codexConnected() {
+    if (AgentHookConfig::codexStatus(view(readBytes(codexHooksPath()))).connected)
+        return true;
+    return AgentHookConfig::hasLegacyCodexNotify(readBytes(codexConfigPath()).value_or(""));
+}
+
+void connectGrok() {
+    installHelper();
+    const auto previous = readBytes(grokHooksPath());
+    write(AgentHookConfig::installGrok(view(previous), helperPath().string()), grokHooksPath(), previous);
+}
+
+void disconnectGrok() {
+    const auto previous = readBytes(grokHooksPath());
+    if (!previous)
+        return;
+    write(AgentHookConfig::uninstallGrok(view(previous)), grokHooksPath(), previous);
+}
+
+void connectOpenCode() {
+    installHelper();
+    const auto previous = readBytes(openCodePluginPath());
+    write(AgentHookConfig::openCodePlugin(helperPath().string(), approvals()), openCodePluginPath(),
+          previous);
+}
+
+void disconnectOpenCode() {
+    const auto text = readBytes(openCodePluginPath());
+    if (!text || !AgentHookConfig::openCodeStatus(*text).connected)
+        return;
+    std::error_code ec;
+    fs::remove(ForeignFile::resolved(openCodePluginPath()), ec);
+    if (ec)
+        throw files::FileError("Couldn't remove " + openCodePluginPath().string() + ": " + ec.message(),
+                               ec.value());
+}
+
+bool openCodeConnected() {
+    return AgentHookConfig::openCodeStatus(view(readBytes(openCodePluginPath()))).connected;
+}
+
+void sendTest() {
+    try {
+        installHelper();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (AgentHookConfig::claudeStatus(view(readBytes(claudeSettingsPath()))).connected)
+        sendHook("claude", R"({"hook_event_name":"Stop","session_id":"test-claude","cwd":"/Kivro test",)"
+                           R"("last_assistant_message":"Hello from Kivro"})");
+    if (codexConnected())
+        start({QString::fromStdString(helperPath().string()), QStringLiteral("codex"),
+               QStringLiteral(R"({"type":"agent-turn-complete","turn-id":"test",)"
+                              R"("last-assistant-message":"Hello from Kivro","cwd":"/Kivro test"})")},
+              std::nullopt);
+    if (AgentHookConfig::grokStatus(view(readBytes(grokHooksPath()))).connected)
+        sendHook("grok",
+                 R"({"hookEventName":"stop","hook_event_name":"Stop","sessionId":"test-grok",)"
+                 R"("cwd":"/Kivro test","reason":"end_turn","lastAssistantMessage":"Hello from Kivro"})");
+}
+
+} // namespace kivro::AgentLink

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Connects the coding agents to Kivro and disconnects them: installs the hook script, lets
+// AgentHookConfig edit each agent's own file (backed up once, replaced atomically, links kept),
+// and keeps the approvals switch in step across agents. GUI thread only; every connect and
+// disconnect throws the first error it meets and then writes nothing more.
+namespace kivro::AgentLink {
+
+namespace fs = std::filesystem;
+
+// Where the hook script is installed: "Kivro/bin/kivro-agent" in the data home.
+fs::path helperPath();
+
+// The agents' files, in the home folder.
+fs::path claudeSettingsPath();
+fs::path codexHooksPath();
+fs::path codexConfigPath();
+fs::path grokHooksPath();
+fs::path openCodePluginPath();
+
+// Whether the agent has its folder in the home folder.
+bool claudeInstalled();
+bool codexInstalled();
+bool grokInstalled();
+bool openCodeInstalled();
+
+// The stored approvals switch ("agentApprovals").
+bool approvals();
+
+// Copies the hook script from the app's resources into place, 0755, replacing it whole.
+void installHelper();
+
+void connectClaude(bool approvals);
+void disconnectClaude();
+void connectCodex();
+void disconnectCodex();
+bool codexConnected();
+void connectGrok();
+void disconnectGrok();
+void connectOpenCode();
+void disconnectOpenCode();
+bool openCodeConnected();
+
+// One finished-turn sample per connected agent, through the hook script; never fails.
+void sendTest();
+
+// The bytes of a file, or nothing when it cannot be read.
+std::optional<std::string> readBytes(const fs::path& path);
+
+} // namespace kivro::AgentLink

@@ -1,0 +1,165 @@
+#include "Kivro/Agents/AgentRow.h"
+
+#include "Kivro/Agents/AgentIcon.h"
+#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Shell/IconButton.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Support/RelativeDate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+namespace {
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool isLineBreak(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// The desktop entry of an app id, or of one of the Linux ids the app is known by.
+QString desktopEntry(const std::string& appId) {
+    QStringList names{qt(appId)};
+    for (const std::string& id : AppIdentity::linuxIds(appId))
+        names << qt(id);
+    for (QString name : names) {
+        if (!name.endsWith(QLatin1String(".desktop")))
+            name += QLatin1String(".desktop");
+        const QString found =
+            QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name, QStandardPaths::LocateFile);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+} // namespace
+
+AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget* parent)
+    : QWidget(parent), m_session(std::move(session)), m_now(std::move(now)) {
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(9, 6, 9, 6);
+    row->setSpacing(9);
+    row->addWidget(new AgentIcon(m_session.source, this), 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(
+        new ElidedLabel(qt(m_session.project()), Palette::font(12, QFont::DemiBold), Palette::text(), this));
+    auto* state = new ElidedLabel(stateText(m_session), Palette::font(10.5), stateColor(m_session), this);
+    state->setObjectName(QStringLiteral("state"));
+    texts->addWidget(state);
+    row->addLayout(texts, 1);
+    row->addSpacing(6);
+
+    m_time = new QLabel(this);
+    m_time->setTextFormat(Qt::PlainText);
+    m_time->setFont(Palette::font(9.5));
+    QPalette pal = m_time->palette();
+    pal.setColor(QPalette::WindowText, Palette::textTertiary());
+    m_time->setPalette(pal);
+    m_time->setText(timeText());
+    m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_time, 0, Qt::AlignVCenter);
+
+    if (m_session.hostApp) {
+        m_open = new IconButton(QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open"), 10,
+                                Palette::textSecondary(), this);
+        const std::string app = *m_session.hostApp;
+        connect(m_open, &QAbstractButton::clicked, this, [app] { openApp(app); });
+        row->addWidget(m_open, 0, Qt::AlignVCenter);
+    }
+}
+
+QString AgentRow::timeText() const {
+    return qt(dates::relativeNarrow(m_session.updated, m_now ? m_now() : dates::now()));
+}
+
+QString AgentRow::stateText(const AgentSession& session) {
+    using S = AgentSession::State;
+    if (const auto* working = session.state.as<S::Working>())
+        return working->tool ? QStringLiteral("Working \u00b7 ") + qt(*working->tool)
+                             : QStringLiteral("Thinking\u2026");
+    if (const auto* waiting = session.state.as<S::Waiting>())
+        return qt(waiting->text);
+    if (const auto* done = session.state.as<S::Done>()) {
+        if (!done->message)
+            return QStringLiteral("Done");
+        QStringList pieces;
+        QString piece;
+        for (const QChar c : qt(*done->message)) {
+            if (isLineBreak(c)) {
+                if (!piece.isEmpty())
+                    pieces << piece;
+                piece.clear();
+            } else {
+                piece += c;
+            }
+        }
+        if (!piece.isEmpty())
+            pieces << piece;
+        return QStringLiteral("Done \u00b7 ") + pieces.join(QLatin1Char(' '));
+    }
+    return QStringLiteral("Idle");
+}
+
+QColor AgentRow::stateColor(const AgentSession& session) {
+    using S = AgentSession::State;
+    if (session.state.is<S::Waiting>())
+        return Palette::gold();
+    if (session.state.is<S::Working>())
+        return Palette::accent();
+    return Palette::textSecondary();
+}
+
+bool AgentRow::openApp(const std::string& appId) {
+    WindowSystem& windows = Platform::windowSystem();
+    const std::vector<WindowSystem::WindowId> clients = windows.clientWindows();
+    // The most recently mapped window first.
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        if (windows.appIdOf(*it) == appId && windows.activate(*it))
+            return true;
+    }
+    const QString entry = desktopEntry(appId);
+    if (entry.isEmpty())
+        return false;
+    return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
+}
+
+void AgentRow::paintEvent(QPaintEvent*) {
+    const QString time = timeText();
+    if (time != m_time->text())
+        m_time->setText(time);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath well;
+    well.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(well, m_hovering ? Palette::wellHover() : Palette::well());
+}
+
+void AgentRow::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void AgentRow::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace kivro

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QUuid>
+#include <QWidget>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace kivro {
+
+class AgentHub;
+class EmptyAgents;
+class PermissionCard;
+class PillButton;
+
+// The notch's agents tab: the oldest waiting permission card while any prompt waits, else the
+// sessions, else which agents Tuk watches. Follows the hub as it changes.
+class AgentsPanel final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { card, sessions, empty };
+
+    explicit AgentsPanel(AgentHub& hub, QWidget* parent = nullptr);
+
+    Shows shows() const { return m_shows; }
+    PermissionCard* card() const { return m_card; }
+    EmptyAgents* emptyState() const { return m_empty; }
+    PillButton* clearButton() const { return m_clear; }
+    QString countText() const;
+    // The rows shown, top to bottom.
+    QList<QWidget*> rows() const;
+
+    // Forgets every session that is not waiting for the user.
+    void clear();
+
+private:
+    void refresh();
+    void rebuildRows();
+
+    AgentHub& m_hub;
+    Shows m_shows = Shows::empty;
+    QStackedLayout* m_stack;
+    QWidget* m_cardPage;
+    QWidget* m_listPage;
+    QWidget* m_emptyPage;
+    PermissionCard* m_card = nullptr;
+    QUuid m_cardPrompt;
+    int m_cardMore = -1;
+    EmptyAgents* m_empty = nullptr;
+    QLabel* m_count;
+    PillButton* m_clear;
+    QWidget* m_rowsHolder;
+    QVBoxLayout* m_rows;
+};
+
+} // namespace kivro

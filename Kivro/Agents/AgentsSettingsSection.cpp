@@ -1,0 +1,207 @@
+#include "Kivro/Agents/AgentsSettingsSection.h"
+
+#include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Shell/Symbols.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+namespace {
+std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
+    if (!bytes)
+        return std::nullopt;
+    return std::string_view(*bytes);
+}
+
+AgentHookConfig::Status claudeState() {
+    return AgentHookConfig::claudeStatus(view(AgentLink::readBytes(AgentLink::claudeSettingsPath())));
+}
+
+bool grokState() {
+    return AgentHookConfig::grokStatus(view(AgentLink::readBytes(AgentLink::grokHooksPath()))).connected;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A switch with its title, and a caption under the title.
+QWidget* switchRow(const QString& title, const QString& subtitle, QCheckBox*& box, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    box = new QCheckBox(title, row);
+    column->addWidget(box);
+    auto* sub = caption(subtitle, row);
+    sub->setContentsMargins(24, 0, 0, 0);
+    column->addWidget(sub);
+    return row;
+}
+
+QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* color, QLabel** textLabel,
+                    QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* icon = new QLabel(row);
+    const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
+    icon->setPixmap(Symbols::pixmap(symbol, 12, tint, row->devicePixelRatioF()));
+    line->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = caption(text, row);
+    if (color) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, *color);
+        label->setPalette(pal);
+        label->setForegroundRole(QPalette::WindowText);
+    }
+    line->addWidget(label, 1);
+    if (textLabel)
+        *textLabel = label;
+    return row;
+}
+} // namespace
+
+AgentsSettingsSection::AgentsSettingsSection(QWidget* parent)
+    : QWidget(parent), m_claude(claudeState()), m_codex(AgentLink::codexConnected()), m_grok(grokState()),
+      m_opencode(AgentLink::openCodeConnected()) {
+    setObjectName(QStringLiteral("agentsSettingsSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(8);
+    auto* header = new QLabel(QStringLiteral("AI Agents"), this);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    column->addWidget(header);
+
+    column->addWidget(switchRow(QStringLiteral("Claude Code"),
+                                AgentLink::claudeInstalled()
+                                    ? QStringLiteral("Adds Kivro hooks to ~/.claude/settings.json")
+                                    : QStringLiteral("Claude Code isn't set up on this computer yet"),
+                                m_claudeSwitch, this));
+    m_approvalsRow =
+        switchRow(QStringLiteral("Approve permission prompts from the notch"),
+                  QStringLiteral("For Claude Code and Codex. Allow or Deny without switching to the "
+                                 "terminal; unanswered after 30 s, the agent asks there as usual. "
+                                 "Sessions running in an auto or bypass mode are never interrupted."),
+                  m_approvalsSwitch, this);
+    column->addWidget(m_approvalsRow);
+    column->addWidget(switchRow(QStringLiteral("Codex"),
+                                AgentLink::codexInstalled()
+                                    ? QStringLiteral("Adds hooks to ~/.codex/hooks.json")
+                                    : QStringLiteral("Codex isn't set up on this computer yet"),
+                                m_codexSwitch, this));
+    m_codexHint =
+        symbolLine(QStringLiteral("checkmark.shield"),
+                   QStringLiteral("One step left in Codex: run /hooks (or open Hooks in Codex's settings "
+                                  "in your editor) and trust Kivro's hooks. Codex skips them until you do."),
+                   nullptr, nullptr, this);
+    column->addWidget(m_codexHint);
+    column->addWidget(switchRow(QStringLiteral("Grok"),
+                                AgentLink::grokInstalled()
+                                    ? QStringLiteral("Adds Kivro hooks to ~/.grok/hooks/kivro.json")
+                                    : QStringLiteral("Grok isn't set up on this computer yet"),
+                                m_grokSwitch, this));
+    column->addWidget(
+        switchRow(QStringLiteral("OpenCode"),
+                  AgentLink::openCodeInstalled()
+                      ? QStringLiteral("Adds a Kivro plugin to ~/.config/opencode/plugin/kivro.js")
+                      : QStringLiteral("OpenCode isn't set up on this computer yet"),
+                  m_openCodeSwitch, this));
+    static const QColor orange(255, 149, 0);
+    QWidget* errorRow =
+        symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), &orange, &m_error, this);
+    errorRow->setObjectName(QStringLiteral("errorRow"));
+    column->addWidget(errorRow);
+    m_test = new QPushButton(QStringLiteral("Send a Test Event"), this);
+    connect(m_test, &QPushButton::clicked, this, [] { AgentLink::sendTest(); });
+    column->addWidget(m_test, 0, Qt::AlignLeft);
+    column->addWidget(
+        caption(QStringLiteral("Tuk works along while your agent runs and cheers when it finishes. "
+                               "Events go to Kivro through a private socket on this computer; nothing "
+                               "is sent anywhere. Each file is backed up to .kivro-backup before it's "
+                               "changed."),
+                this));
+
+    connect(m_claudeSwitch, &QCheckBox::toggled, this,
+            [this](bool on) { setClaude(on, m_claude.approvals); });
+    connect(m_approvalsSwitch, &QCheckBox::toggled, this, [this](bool on) { setClaude(true, on); });
+    connect(m_codexSwitch, &QCheckBox::toggled, this, [this](bool on) { setCodex(on); });
+    connect(m_grokSwitch, &QCheckBox::toggled, this, [this](bool on) { setGrok(on); });
+    connect(m_openCodeSwitch, &QCheckBox::toggled, this, [this](bool on) { setOpenCode(on); });
+    render();
+}
+
+void AgentsSettingsSection::run(const std::function<void()>& action) {
+    try {
+        action();
+        m_errorText.reset();
+    } catch (const AgentHookConfig::ConfigError&) {
+        m_errorText = QStringLiteral("The agent's hooks file isn't a JSON object, so Kivro left it alone.");
+    } catch (const std::exception& e) {
+        m_errorText = QString::fromUtf8(e.what());
+    }
+}
+
+void AgentsSettingsSection::setClaude(bool on, bool approvals) {
+    run([&] {
+        if (on)
+            AgentLink::connectClaude(approvals);
+        else
+            AgentLink::disconnectClaude();
+    });
+    m_claude = claudeState();
+    render();
+}
+
+void AgentsSettingsSection::setCodex(bool on) {
+    run([&] { on ? AgentLink::connectCodex() : AgentLink::disconnectCodex(); });
+    m_codex = AgentLink::codexConnected();
+    render();
+}
+
+void AgentsSettingsSection::setGrok(bool on) {
+    run([&] { on ? AgentLink::connectGrok() : AgentLink::disconnectGrok(); });
+    m_grok = grokState();
+    render();
+}
+
+void AgentsSettingsSection::setOpenCode(bool on) {
+    run([&] { on ? AgentLink::connectOpenCode() : AgentLink::disconnectOpenCode(); });
+    m_opencode = AgentLink::openCodeConnected();
+    render();
+}
+
+void AgentsSettingsSection::render() {
+    const auto set = [](QCheckBox* box, bool on) {
+        const QSignalBlocker block(box);
+        box->setChecked(on);
+    };
+    set(m_claudeSwitch, m_claude.connected);
+    set(m_approvalsSwitch, m_claude.approvals);
+    set(m_codexSwitch, m_codex);
+    set(m_grokSwitch, m_grok);
+    set(m_openCodeSwitch, m_opencode);
+    m_approvalsRow->setVisible(m_claude.connected);
+    m_codexHint->setVisible(m_codex);
+    m_error->setText(m_errorText.value_or(QString()));
+    m_error->parentWidget()->setVisible(m_errorText.has_value());
+    m_test->setVisible(m_claude.connected || m_codex || m_grok || m_opencode);
+}
+
+} // namespace kivro

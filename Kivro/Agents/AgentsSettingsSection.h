@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KivroCore/Agents/AgentHookConfig.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kivro {
+
+// The "AI Agents" section of Settings: a switch per coding agent, the approvals switch, Codex's
+// trust hint, the last error and a test event. Each switch acts through AgentLink and then shows
+// the agent's state as read back from its file.
+class AgentsSettingsSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AgentsSettingsSection(QWidget* parent = nullptr);
+
+    QCheckBox* claudeSwitch() const { return m_claudeSwitch; }
+    QCheckBox* approvalsSwitch() const { return m_approvalsSwitch; }
+    QCheckBox* codexSwitch() const { return m_codexSwitch; }
+    QCheckBox* grokSwitch() const { return m_grokSwitch; }
+    QCheckBox* openCodeSwitch() const { return m_openCodeSwitch; }
+    QWidget* codexHint() const { return m_codexHint; }
+    QLabel* errorLabel() const { return m_error; }
+    QPushButton* testButton() const { return m_test; }
+    const std::optional<QString>& error() const { return m_errorText; }
+
+    void setClaude(bool on, bool approvals);
+    void setCodex(bool on);
+    void setGrok(bool on);
+    void setOpenCode(bool on);
+
+private:
+    void run(const std::function<void()>& action);
+    void render();
+
+    AgentHookConfig::Status m_claude;
+    bool m_codex;
+    bool m_grok;
+    bool m_opencode;
+    std::optional<QString> m_errorText;
+
+    QCheckBox* m_claudeSwitch;
+    QWidget* m_approvalsRow;
+    QCheckBox* m_approvalsSwitch;
+    QCheckBox* m_codexSwitch;
+    QWidget* m_codexHint;
+    QCheckBox* m_grokSwitch;
+    QCheckBox* m_openCodeSwitch;
+    QLabel* m_error;
+    QPushButton* m_test;
+};
+
+} // namespace kivro

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "KivroCore/Chat/Reminder.h"
+#include "KivroCore/Support/Calendar.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kivro {
+
+class ChatModel;
+class ClockTimer;
+class HUDModel;
+class Notifications;
+class SystemWake;
+
+// The app's one list of reminders, kept in "reminders.json" of the product folder (0600, replaced
+// atomically at each change). One timer wakes at the earliest open reminder; a wake from sleep catches
+// up on what fell due meanwhile. A reminder fires as a HUD message, a pet alert, a chat note and a
+// desktop notification; a repeating one then moves to its next occurrence, a one-shot one is marked
+// done and kept for a week. GUI thread only.
+class ReminderStore final : public QObject {
+    Q_OBJECT
+public:
+    // What the store works with; the shared store uses the process's own.
+    struct Environment {
+        std::filesystem::path file;
+        std::function<TimePoint()> now = dates::now;
+        std::function<Calendar()> calendar = Calendar::current;
+        HUDModel* hud = nullptr;
+        ChatModel* chat = nullptr;
+        // Absent: the process's platform services, looked up when used.
+        Notifications* notifications = nullptr;
+        SystemWake* wake = nullptr;
+    };
+
+    static constexpr double kKeepDoneSeconds = 604800;
+    static constexpr double kMinimumDelay = 0.5;
+    static constexpr double kFiringGrace = 1;
+    static constexpr double kHUDSeconds = 8;
+    static constexpr std::size_t kHUDLabelLength = 16;
+    // A timer holds about 24.8 days at most; a later due time is reached in steps of this.
+    static constexpr double kLongestTimerStep = 20 * 86400.0;
+
+    static ReminderStore& shared();
+    explicit ReminderStore(Environment environment, QObject* parent = nullptr);
+    ~ReminderStore() override;
+
+    // Loads the file, arms the timer and listens for wake from sleep. Once, at launch.
+    void start();
+    void add(Reminder reminder);
+    // Removes every reminder with this id.
+    void cancel(const std::string& id);
+
+    // Every reminder, open and done, in the order added.
+    const std::vector<Reminder>& reminders() const { return m_reminders; }
+    // The open ones, earliest first; equal due times keep their list order.
+    std::vector<Reminder> open() const;
+    // Whether a wake-up is pending.
+    bool hasTimer() const { return m_timer != nullptr; }
+
+    // "Today at 5:00 PM", "Tomorrow at ...", "Every Monday at ...", or the weekday, date and time.
+    static QString dueLabel(const Reminder& reminder);
+
+signals:
+    void remindersChanged();
+    // A reminder fired: the pet shows its alert.
+    void petAlert();
+
+private:
+    void setReminders(std::vector<Reminder> reminders);
+    void load();
+    void save();
+    void schedule();
+    void fireDue();
+    void fire(const Reminder& reminder);
+
+    Environment m_env;
+    std::vector<Reminder> m_reminders;
+    std::unique_ptr<ClockTimer> m_timer;
+    bool m_started = false;
+};
+
+} // namespace kivro

@@ -1,0 +1,55 @@
+#include "Kivro/Pet/TypingMonitor.h"
+
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/KeyPresses.h"
+#include "Kivro/Platform/Trust.h"
+#include "Kivro/Settings/Settings.h"
+
+#include <QGuiApplication>
+
+namespace kivro {
+
+namespace {
+const QString kReactToTyping = QStringLiteral("reactToTyping");
+}
+
+TypingMonitor& TypingMonitor::shared() {
+    static TypingMonitor* instance = new TypingMonitor(Settings::shared(), PetModel::shared());
+    return *instance;
+}
+
+TypingMonitor::TypingMonitor(Settings& settings, PetModel& pet, QObject* parent)
+    : QObject(parent), m_settings(settings), m_pet(pet) {
+    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == kReactToTyping)
+            apply();
+    });
+}
+
+void TypingMonitor::apply() {
+    KeyPresses& keys = Platform::keyPresses();
+    const bool on = m_settings.boolValue(kReactToTyping, false);
+    if (on && Platform::trust().canMonitorInput()) {
+        if (m_installed)
+            return;
+        if (!keys.install())
+            return;
+        connect(&keys, &KeyPresses::pressed, this, &TypingMonitor::pressed, Qt::UniqueConnection);
+        m_installed = true;
+        return;
+    }
+    if (!m_installed)
+        return;
+    disconnect(&keys, &KeyPresses::pressed, this, &TypingMonitor::pressed);
+    keys.remove();
+    m_installed = false;
+}
+
+void TypingMonitor::pressed() {
+    // Like a desktop-wide monitor elsewhere: what is typed into our own windows is not counted.
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return;
+    m_pet.keyPressed();
+}
+
+} // namespace kivro

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace kivro {
+
+// Desktop notifications. Posting never reports back: without a notification service the user simply
+// sees none.
+class Notifications {
+public:
+    virtual ~Notifications() = default;
+
+    // Shows a notification at once with the desktop's default sound. `body` is plain text.
+    virtual void post(const QString& summary, const QString& body) = 0;
+};
+
+namespace Platform {
+// The process's notifications: org.freedesktop.Notifications on the session bus.
+Notifications& notifications();
+// Replaces it (tests; call before anything has used it).
+void setNotifications(std::unique_ptr<Notifications> notifications);
+} // namespace Platform
+
+} // namespace kivro

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Kivro/Platform/PowerSource.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <filesystem>
+
+namespace kivro {
+
+// UPower's display device on the given bus (the system bus in the app). Without UPower the
+// level is read from the kernel's power-supply folder and changes are not followed.
+class UPowerSource final : public PowerSource {
+    Q_OBJECT
+public:
+    explicit UPowerSource(QDBusConnection bus,
+                          std::filesystem::path powerSupplies = "/sys/class/power_supply");
+
+    std::optional<BatteryState> read() override;
+    bool watch() override;
+
+private slots:
+    void propertiesChanged(const QDBusMessage& message);
+
+private:
+    std::optional<BatteryState> readUPower(bool& reachable);
+    std::optional<BatteryState> readSysfs() const;
+
+    QDBusConnection m_bus;
+    std::filesystem::path m_supplies;
+    bool m_watching = false;
+    bool m_pending = false;
+};
+
+} // namespace kivro

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Kivro/Platform/KeyPresses.h"
+
+#include <xcb/xcb.h>
+
+#include <bitset>
+
+namespace kivro {
+
+// XInput2 raw key presses and releases on the root window, on the connection the special-key
+// monitor shares. Only the set of keys held down is kept, to tell a first press from a repeat.
+class X11KeyPresses final : public KeyPresses {
+    Q_OBJECT
+public:
+    ~X11KeyPresses() override;
+
+    bool install() override;
+    void remove() override;
+    bool isInstalled() const override { return m_handler != 0; }
+
+private:
+    void handle(const xcb_generic_event_t* event);
+
+    int m_handler = 0;
+    std::bitset<256> m_down;
+};
+
+} // namespace kivro

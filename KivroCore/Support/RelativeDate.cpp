@@ -1,0 +1,48 @@
+#include "KivroCore/Support/RelativeDate.h"
+
+#include "KivroCore/Text/Unicode.h"
+
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+
+#include <cmath>
+#include <memory>
+
+namespace kivro::dates {
+
+std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale) {
+    const double seconds = std::chrono::duration<double>(date - now).count();
+    const double magnitude = std::fabs(seconds);
+    struct Step {
+        double size;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Step steps[] = {
+        {31'536'000, UDAT_REL_UNIT_YEAR}, {2'592'000, UDAT_REL_UNIT_MONTH}, {604'800, UDAT_REL_UNIT_WEEK},
+        {86'400, UDAT_REL_UNIT_DAY},      {3'600, UDAT_REL_UNIT_HOUR},      {60, UDAT_REL_UNIT_MINUTE},
+    };
+    double value = std::trunc(seconds);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const Step& step : steps) {
+        if (magnitude >= step.size) {
+            value = std::trunc(seconds / step.size);
+            unit = step.unit;
+            break;
+        }
+    }
+    const icu::Locale where =
+        locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_NARROW, UDISPCTX_CAPITALIZATION_NONE,
+                                             status);
+    if (U_FAILURE(status))
+        return {};
+    icu::UnicodeString out;
+    // Exactly now reads as "0 sec. ago", not "in 0 sec.".
+    formatter.formatNumeric(value == 0 ? -0.0 : value, unit, out, status);
+    if (U_FAILURE(status))
+        return {};
+    return text::toUtf8(out);
+}
+
+} // namespace kivro::dates

@@ -1,0 +1,137 @@
+#include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeSounds.h"
+#include "Kivro/Settings/Settings.h"
+#include "KivroCore/Agents/AgentHookConfig.h"
+#include "KivroCore/Agents/ForeignFile.h"
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Paths.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace kivro;
+namespace fs = std::filesystem;
+
+namespace {
+class AgentLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { Settings::shared().remove("agentApprovals"); }
+    void TearDown() override { Settings::shared().remove("agentApprovals"); }
+
+    static nlohmann::json json(const fs::path& path) { return nlohmann::json::parse(test::readFile(path)); }
+    static bool hasGroup(const fs::path& path, const char* event) {
+        const auto j = json(path);
+        return j.contains("hooks") && j["hooks"].contains(event);
+    }
+};
+} // namespace
+
+TEST_F(AgentLinkTest, ConnectingClaudeInstallsTheScriptAndBacksUpAnExistingFileOnce) {
+    AgentLink::connectClaude(false);
+    EXPECT_FALSE(fs::exists(ForeignFile::backupPath(AgentLink::claudeSettingsPath())));
+    EXPECT_EQ(files::permissions(AgentLink::helperPath()), std::optional<mode_t>(0755));
+    EXPECT_EQ(test::readFile(AgentLink::helperPath()),
+              test::readFile(test::sourceDir() / "resources/kivro-agent"));
+    EXPECT_TRUE(hasGroup(AgentLink::claudeSettingsPath(), "Stop"));
+    EXPECT_FALSE(Settings::shared().boolValue("agentApprovals", true));
+
+    const std::string first = test::readFile(AgentLink::claudeSettingsPath());
+    AgentLink::connectClaude(true);
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(AgentLink::claudeSettingsPath())), first);
+    AgentLink::connectClaude(false);
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(AgentLink::claudeSettingsPath())), first)
+        << "the backup keeps the file from before the first change";
+}
+
+TEST_F(AgentLinkTest, ALinkedSettingsFileIsEditedAtItsTargetAndStaysALink) {
+    const fs::path real = test::testHome() / "dotfiles/grok.json";
+    test::writeFile(real, R"({"theme":"dark"})");
+    fs::create_directories(AgentLink::grokHooksPath().parent_path());
+    fs::create_symlink(real, AgentLink::grokHooksPath());
+    AgentLink::connectGrok();
+    EXPECT_TRUE(fs::is_symlink(AgentLink::grokHooksPath()));
+    EXPECT_EQ(json(real)["theme"], "dark");
+    EXPECT_TRUE(hasGroup(real, "StopCancelled"));
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(real)), R"({"theme":"dark"})");
+}
+
+TEST_F(AgentLinkTest, CodexPermissionGroupFollowsTheApprovalsSwitch) {
+    AgentLink::connectCodex();
+    EXPECT_FALSE(hasGroup(AgentLink::codexHooksPath(), "PermissionRequest"));
+    AgentLink::connectClaude(true);
+    EXPECT_TRUE(hasGroup(AgentLink::codexHooksPath(), "PermissionRequest"));
+    AgentLink::disconnectClaude();
+    EXPECT_FALSE(hasGroup(AgentLink::codexHooksPath(), "PermissionRequest"));
+    EXPECT_FALSE(AgentHookConfig::claudeStatus(test::readFile(AgentLink::claudeSettingsPath())).connected);
+    EXPECT_TRUE(AgentLink::codexConnected());
+}
+
+TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOff) {
+    test::writeFile(AgentLink::claudeSettingsPath(), "[1, 2]");
+    AgentsSettingsSection section;
+    section.claudeSwitch()->click();
+    EXPECT_FALSE(section.claudeSwitch()->isChecked());
+    EXPECT_EQ(section.errorLabel()->text(),
+              "The agent's hooks file isn't a JSON object, so Kivro left it alone.");
+    EXPECT_FALSE(section.errorLabel()->parentWidget()->isHidden());
+    EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "[1, 2]");
+    EXPECT_TRUE(section.testButton()->isHidden());
+
+    section.grokSwitch()->click();
+    EXPECT_TRUE(section.grokSwitch()->isChecked());
+    EXPECT_TRUE(section.errorLabel()->parentWidget()->isHidden()) << "a later success clears the error";
+    EXPECT_FALSE(section.testButton()->isHidden());
+}
+
+TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApply) {
+    AgentsSettingsSection section;
+    EXPECT_TRUE(section.approvalsSwitch()->parentWidget()->isHidden());
+    section.claudeSwitch()->click();
+    EXPECT_FALSE(section.approvalsSwitch()->parentWidget()->isHidden());
+    section.approvalsSwitch()->click();
+    EXPECT_TRUE(section.approvalsSwitch()->isChecked());
+    EXPECT_TRUE(Settings::shared().boolValue("agentApprovals", false));
+    EXPECT_TRUE(section.codexHint()->isHidden());
+    section.codexSwitch()->click();
+    EXPECT_FALSE(section.codexHint()->isHidden());
+    section.codexSwitch()->click();
+    EXPECT_TRUE(section.codexHint()->isHidden());
+}
+
+TEST_F(AgentLinkTest, SendTestGivesThreeFinishedTestSessionsThroughTheRealScript) {
+    Platform::setClock(std::make_unique<FakeClock>());
+    Platform::setSounds(std::make_unique<FakeSounds>());
+    {
+        AgentHub hub(Settings::shared(), (paths::productFolder() / "agent.sock").string());
+        hub.start();
+        ASSERT_TRUE(hub.isListening());
+        AgentLink::connectClaude(false);
+        AgentLink::connectCodex();
+        AgentLink::connectGrok();
+        AgentLink::sendTest();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hub.tracker().sessions().size() == 3; }, 10000));
+        for (const AgentSession& s : hub.tracker().sessions()) {
+            EXPECT_EQ(s.project(), "Kivro test") << s.id;
+            EXPECT_EQ(s.state, AgentSession::State{AgentSession::State::Done{"Hello from Kivro"}}) << s.id;
+        }
+        EXPECT_NE(hub.tracker().session("test-claude"), nullptr);
+        EXPECT_NE(hub.tracker().session("test-grok"), nullptr);
+        EXPECT_NE(hub.tracker().session("codex:/Kivro test"), nullptr);
+    }
+    Platform::setSounds(nullptr);
+    Platform::setClock(nullptr);
+}

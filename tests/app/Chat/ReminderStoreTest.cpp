@@ -1,0 +1,229 @@
+#include "../Shell/FakeDesktop.h"
+
+#include "Kivro/Chat/ChatModel.h"
+#include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Support/Files.h"
+
+#include "TestEnv.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kivro;
+using Repeat = Reminder::Repeat;
+using Seconds = std::chrono::duration<double>;
+
+namespace {
+
+const Calendar london("Europe/London");
+
+TimePoint at(int d, int h, int mi = 0) {
+    return *london.date(2026, 9, d, h, mi);
+}
+
+// A store on a fake monotonic clock and a wall clock the test sets: advancing the fake clock moves both,
+// as while the computer is awake; `sleep` moves only the wall clock, as a suspend does.
+class ReminderStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop = test::FakeDesktop::install();
+        file = test::makeTempDir("data") / "Kivro" / "reminders.json";
+    }
+
+    std::unique_ptr<ReminderStore> makeStore() {
+        ReminderStore::Environment env;
+        env.file = file;
+        env.now = [this] { return wallStart + Seconds(desktop.clock->now() - clockStart + slept); };
+        env.calendar = [] { return london; };
+        env.hud = &hud;
+        env.chat = &chat;
+        env.notifications = &notifications;
+        env.wake = &wake;
+        return std::make_unique<ReminderStore>(std::move(env));
+    }
+
+    TimePoint now() const { return wallStart + Seconds(desktop.clock->now() - clockStart + slept); }
+    Reminder reminder(const std::string& text, TimePoint due, std::optional<Repeat> rule = std::nullopt) {
+        return Reminder(Reminder::newID(), text, due, rule);
+    }
+    std::vector<QString> bodies() const {
+        std::vector<QString> out;
+        for (const auto& posted : notifications.posted)
+            out.push_back(posted.body);
+        return out;
+    }
+    ReminderList onDisk() const { return ReminderList::decode(test::readFile(file)); }
+
+    test::FakeDesktop desktop;
+    std::filesystem::path file;
+    TimePoint wallStart = at(16, 15, 30);
+    double clockStart = 1000.0; // FakeClock's start
+    double slept = 0;
+    HUDModel hud;
+    ChatModel chat;
+    FakeNotifications notifications;
+    FakeSystemWake wake;
+};
+
+} // namespace
+
+TEST_F(ReminderStoreTest, APastReminderFiresHalfASecondLaterEverywhere) {
+    auto store = makeStore();
+    store->start();
+    QSignalSpy alerts(store.get(), &ReminderStore::petAlert);
+    store->add(reminder("Stretch the legs and the back", now() - Seconds(60)));
+    desktop.clock->advance(0.4);
+    EXPECT_TRUE(notifications.posted.empty());
+    desktop.clock->advance(0.1);
+    ASSERT_EQ(notifications.posted.size(), 1u);
+    EXPECT_EQ(notifications.posted[0],
+              (FakeNotifications::Posted{"Reminder", "Stretch the legs and the back"}));
+    EXPECT_EQ(alerts.count(), 1);
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(*hud.current(),
+              (HUDModel::HUD{"bell.fill", std::nullopt, QString("Stretch the legs"), Palette::gold()}));
+    ASSERT_EQ(chat.messages().size(), 1u);
+    EXPECT_EQ(chat.messages()[0].text, "Stretch the legs and the back");
+    EXPECT_EQ(chat.messages()[0].symbol, "bell.fill");
+    EXPECT_TRUE(store->reminders()[0].done);
+    EXPECT_TRUE(onDisk().reminders.at(0).done);
+    EXPECT_FALSE(store->hasTimer());
+    desktop.clock->advance(8);
+    EXPECT_FALSE(hud.current());
+}
+
+TEST_F(ReminderStoreTest, TiesFireInListOrderAndTheGraceTakesTheNearlyDue) {
+    auto store = makeStore();
+    store->start();
+    TimePoint due = now() + Seconds(10);
+    store->add(reminder("Later one", due + Seconds(0.8)));
+    store->add(reminder("First", due));
+    store->add(reminder("Second", due));
+    store->add(reminder("Too late", due + Seconds(1.5)));
+    EXPECT_EQ(store->open()[0].text, "First");
+    EXPECT_EQ(store->open()[1].text, "Second");
+    desktop.clock->advance(10);
+    EXPECT_EQ(bodies(), (std::vector<QString>{"Later one", "First", "Second"}));
+    EXPECT_EQ(hud.current()->label, "Second");
+    desktop.clock->advance(1.4);
+    EXPECT_EQ(notifications.posted.size(), 3u);
+    desktop.clock->advance(0.1);
+    EXPECT_EQ(bodies(), (std::vector<QString>{"Later one", "First", "Second", "Too late"}));
+}
+
+TEST_F(ReminderStoreTest, AMissedDailyReminderFiresOnceOnWakeAndMovesToTomorrow) {
+    wallStart = at(16, 8, 0);
+    auto store = makeStore();
+    store->start();
+    EXPECT_TRUE(wake.started);
+    store->add(reminder("Stand up", at(16, 9), Repeat::daily()));
+    slept = 2.5 * 3600; // asleep from 08:00 to 10:30: the timer did not run
+    wake.wake();
+    EXPECT_EQ(bodies(), (std::vector<QString>{"Stand up"}));
+    EXPECT_EQ(store->reminders()[0].due, at(17, 9));
+    EXPECT_FALSE(store->reminders()[0].done);
+    EXPECT_EQ(onDisk().reminders.at(0).due, at(17, 9));
+    wake.wake();
+    EXPECT_EQ(notifications.posted.size(), 1u);
+}
+
+TEST_F(ReminderStoreTest, DoneRemindersAreKeptForAWeek) {
+    files::createDirectories(file.parent_path());
+    std::vector<Reminder> list{reminder("Six days", now() - Seconds(6 * 86400)),
+                               reminder("Eight days", now() - Seconds(8 * 86400)),
+                               reminder("Open and old", now() - Seconds(8 * 86400))};
+    list[0].done = list[1].done = true;
+    test::writeFile(file, ReminderList::encode(list));
+    auto store = makeStore();
+    store->start();
+    ASSERT_EQ(store->reminders().size(), 2u);
+    EXPECT_EQ(store->reminders()[0].text, "Six days");
+    EXPECT_EQ(store->reminders()[1].text, "Open and old");
+}
+
+TEST_F(ReminderStoreTest, CancellingTheOnlyReminderLeavesNoTimer) {
+    auto store = makeStore();
+    store->start();
+    EXPECT_FALSE(store->hasTimer());
+    Reminder r = reminder("Call mom", now() + Seconds(3600));
+    store->add(r);
+    EXPECT_TRUE(store->hasTimer());
+    store->cancel(r.id);
+    EXPECT_FALSE(store->hasTimer());
+    EXPECT_TRUE(store->reminders().empty());
+    EXPECT_EQ(test::readFile(file), "[]");
+    desktop.clock->advance(7200);
+    EXPECT_TRUE(notifications.posted.empty());
+}
+
+TEST_F(ReminderStoreTest, OneBadElementKeepsTheRestAndACopyOfTheFile) {
+    files::createDirectories(file.parent_path());
+    const std::string good = reminder("Keep me", now() + Seconds(3600)).toJson().dump();
+    const std::string bytes =
+        "[" + good +
+        R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","text":"bad","due":"soon","done":false}])";
+    test::writeFile(file, bytes);
+    auto store = makeStore();
+    store->start();
+    ASSERT_EQ(store->reminders().size(), 1u);
+    EXPECT_EQ(store->reminders()[0].text, "Keep me");
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt"), bytes);
+    EXPECT_EQ(files::permissions(file.string() + ".corrupt"), 0600u);
+    store->add(reminder("New", now() + Seconds(60)));
+    ReminderList saved = onDisk();
+    EXPECT_FALSE(saved.damaged);
+    EXPECT_EQ(saved.reminders.size(), 2u);
+}
+
+TEST_F(ReminderStoreTest, AnUnreadableFileIsMovedAsideNotReplaced) {
+    files::createDirectories(file.parent_path());
+    const std::string bytes = "[" + reminder("Keep me", now() + Seconds(60)).toJson().dump() + "]";
+    test::writeFile(file, bytes);
+    ::chmod(file.c_str(), 0);
+    if (files::readFile(file))
+        GTEST_SKIP() << "running as a user who reads every file";
+    auto store = makeStore();
+    store->start();
+    store->add(reminder("New", now() + Seconds(60)));
+    ::chmod((file.string() + ".corrupt").c_str(), 0600);
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt"), bytes);
+    EXPECT_EQ(onDisk().reminders.size(), 1u);
+}
+
+TEST_F(ReminderStoreTest, TheFileIsPrivateAndSurvivesARestart) {
+    const mode_t saved = ::umask(022);
+    auto store = makeStore();
+    store->start();
+    store->add(reminder("Water the plants", now() + Seconds(600), Repeat::weekly(4)));
+    ::umask(saved);
+    EXPECT_EQ(files::permissions(file), 0600u);
+    EXPECT_EQ(files::permissions(file.parent_path()), 0700u);
+    EXPECT_EQ(test::readFile(file).find('\n'), std::string::npos);
+
+    auto again = makeStore();
+    again->start();
+    EXPECT_EQ(again->reminders(), store->reminders());
+    EXPECT_TRUE(again->hasTimer());
+}
+
+TEST_F(ReminderStoreTest, AFarReminderIsReachedInTimerSteps) {
+    auto store = makeStore();
+    store->start();
+    store->add(reminder("Renew the passport", now() + Seconds(60 * 86400)));
+    desktop.clock->advance(59 * 86400);
+    EXPECT_TRUE(notifications.posted.empty());
+    EXPECT_TRUE(store->hasTimer());
+    desktop.clock->advance(86400);
+    EXPECT_EQ(bodies(), (std::vector<QString>{"Renew the passport"}));
+}
+
+TEST_F(ReminderStoreTest, DueLabelsFollowTheRule) {
+    Reminder weekly(Reminder::newID(), "x", dates::now(), Repeat::daily());
+    EXPECT_TRUE(ReminderStore::dueLabel(weekly).startsWith("Every day at "));
+    Reminder today(Reminder::newID(), "x", dates::now());
+    EXPECT_TRUE(ReminderStore::dueLabel(today).startsWith("Today at "));
+}

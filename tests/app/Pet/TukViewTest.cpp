@@ -1,0 +1,134 @@
+#include "PetFixture.h"
+
+#include "Kivro/Pet/MicLevel.h"
+#include "Kivro/Pet/TukView.h"
+
+#include <QApplication>
+
+using namespace kivro;
+
+namespace {
+class TukViewTest : public test::PetFixture {
+protected:
+    // Frames the view asks for while the clock runs `seconds` further, in small steps.
+    int framesOver(TukView& view, double seconds) {
+        const int before = view.frameCount();
+        for (double done = 0; done < seconds - 1e-9; done += 0.01)
+            clock->advance(0.01);
+        QApplication::processEvents();
+        return view.frameCount() - before;
+    }
+    std::unique_ptr<TukView> shown(Mood mood) {
+        auto view = std::make_unique<TukView>();
+        view->setMood(mood);
+        view->setSide(26);
+        view->show();
+        return view;
+    }
+};
+} // namespace
+
+TEST_F(TukViewTest, FramesFollowTheSchedule) {
+    // Start just after a blink edge so a 4.3 s window holds exactly one blink and its end.
+    clock->setDate(4.3 * 200000 + 0.2);
+    auto idle = shown(Mood::idle);
+    EXPECT_EQ(idle->frameCount(), 1) << "the first frame on showing";
+    EXPECT_EQ(framesOver(*idle, 4.3), 2);
+    EXPECT_EQ(framesOver(*idle, 43), 20);
+
+    auto sleeping = shown(Mood::sleeping);
+    EXPECT_EQ(framesOver(*sleeping, 60), 0);
+    EXPECT_EQ(sleeping->frameCount(), 1);
+
+    idle->hide();
+    EXPECT_EQ(framesOver(*idle, 30), 0);
+
+    TukView never;
+    never.setMood(Mood::dancing);
+    EXPECT_EQ(framesOver(never, 5), 0) << "a view never shown never draws";
+
+    auto tracking = shown(Mood::idle);
+    tracking->setTracking(true);
+    EXPECT_EQ(framesOver(*tracking, 1.0), 15);
+}
+
+TEST_F(TukViewTest, StillFramesAndFrozenTime) {
+    auto view = shown(Mood::dancing);
+    view->setTime(8.62);
+    EXPECT_EQ(framesOver(*view, 5), 0);
+    EXPECT_DOUBLE_EQ(view->currentFrame().t, 8.62);
+
+    view->setTime(std::nullopt);
+    view->setFrozen(true);
+    EXPECT_GT(framesOver(*view, 1), 10) << "a lively mood keeps redrawing";
+    EXPECT_EQ(view->currentFrame().t, 0) << "but its time stands still";
+    view->setMood(Mood::idle);
+    EXPECT_EQ(framesOver(*view, 10), 0);
+
+    view->setFrozen(false);
+    motion->set(true);
+    EXPECT_EQ(view->schedule().kind, TukSchedule::Kind::still);
+    EXPECT_EQ(view->currentFrame().t, 0);
+    motion->set(false);
+    EXPECT_EQ(view->schedule().kind, TukSchedule::Kind::blinks);
+}
+
+TEST_F(TukViewTest, AFrameKeepsTheTimeOfItsEntryEvenWhenLate) {
+    clock->setDate(4.3 * 300000 + 1.0);
+    auto view = shown(Mood::idle);
+    // One big jump: the timer fires late, yet the frame is drawn at the blink's own time.
+    clock->advance(3.35);
+    const double t = view->currentFrame().t;
+    EXPECT_NEAR(std::fmod(t, 4.3), 0.0, 1e-6);
+}
+
+TEST_F(TukViewTest, GathersTheFrameFromTheViewAndThePet) {
+    auto view = shown(Mood::love);
+    EXPECT_EQ(view->accessibleName(), "Tuk, love");
+    EXPECT_FALSE(view->currentFrame().extras) << "26 points";
+    view->setSide(39);
+    EXPECT_FALSE(view->currentFrame().extras);
+    view->setSide(40);
+    EXPECT_TRUE(view->currentFrame().extras);
+    EXPECT_EQ(view->size(), QSize(40, 40));
+
+    PetModel& pet = PetModel::shared();
+    pet.setCharacter(PetCharacter::candy);
+    EXPECT_EQ(view->currentFrame().character, PetCharacter::candy);
+    view->setCharacter(PetCharacter::classic);
+    EXPECT_EQ(view->currentFrame().character, PetCharacter::classic);
+    pet.setSkinID(QStringLiteral("no-such-skin"));
+    EXPECT_FALSE(view->currentFrame().colors);
+
+    // Nine presses within two seconds: heat 9/14, enough for the fire.
+    clock->advance(1000);
+    view->setMood(Mood::typing);
+    for (int i = 0; i < 9; ++i) {
+        clock->advance(0.2);
+        pet.keyPressed();
+    }
+    TukFrame frame = view->currentFrame();
+    EXPECT_EQ(frame.keyAges.size(), 9u);
+    EXPECT_NEAR(frame.heat, 9.0 / 14, 1e-9);
+    EXPECT_EQ(frame.typed, 9);
+    EXPECT_EQ(view->accessibleName(), "Tuk, typing");
+
+    MicLevel::value = 0.5f;
+    EXPECT_FLOAT_EQ(view->currentFrame().micLevel, 0.5f);
+    MicLevel::value = 0.0f;
+    pet.setCharacter(PetCharacter::retro);
+    pet.setSkinID(std::nullopt);
+}
+
+TEST_F(TukViewTest, PaintsThroughThePainter) {
+    auto view = shown(Mood::happy);
+    view->setSide(64);
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view->render(&image);
+    int opaque = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            opaque += qAlpha(image.pixel(x, y)) > 200;
+    EXPECT_GT(opaque, 64 * 64 / 4);
+}

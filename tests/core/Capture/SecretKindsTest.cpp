@@ -1,0 +1,136 @@
+// Secret kinds a screen shows every day beyond the basic masks: token shapes with a fixed prefix,
+// secrets named in settings and environment files, passwords in addresses and other languages,
+// and private keys whose begin line is gone. Every sample is generated, never a real key.
+#include "KivroCore/Memory/Redactor.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+using kivro::Redactor;
+
+namespace {
+
+struct SecretCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const SecretCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A fixed run of characters of the given alphabet, so that samples are token-shaped but made up.
+std::string filler(std::size_t length, std::string_view alphabet = "aB3dE5fG7hJ9kLmN0pQ2rS4tU6vW8xY1z") {
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i)
+        out += alphabet[(i * 7 + 3) % alphabet.size()];
+    return out;
+}
+
+const std::string pemBody = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7VJTUt9Us8cKj\n"
+                            "MzEfYyjiWA4R4/M2bS1GB4t7NXp98C3SC6dVMvDuictGeurT8jNbvJZHtCSuYEvu\n"
+                            "NMoSfm76oqFvAp8Gy0iz5sxjZmSnXyCdPEovGhLa0VzMaQ8s+CLOyS56YyCFGeJZ\n"
+                            "Xr2gmZ0=\n";
+
+class SecretKinds : public ::testing::TestWithParam<SecretCase> {};
+
+TEST_P(SecretKinds, AreMasked) {
+    EXPECT_EQ(Redactor::redact(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SecretKinds,
+    ::testing::Values(
+        // tokens with a fixed prefix
+        SecretCase{"github_fine_grained", "GH=github_pat_11ABCDEFG0" + filler(72) + " ok",
+                   "GH=[redacted:key] ok"},
+        SecretCase{"github_other_forms", "gho_" + filler(36) + " ghs_" + filler(36) + " ghr_" + filler(36),
+                   "[redacted:key] [redacted:key] [redacted:key]"},
+        SecretCase{"gitlab_personal", "use glpat-" + filler(20) + " now", "use [redacted:key] now"},
+        SecretCase{"gitlab_deploy_and_runner", "gldt-" + filler(24) + " glrt-" + filler(20),
+                   "[redacted:key] [redacted:key]"},
+        SecretCase{"npm", "npm_" + filler(36), "[redacted:key]"},
+        SecretCase{"npm_auth_token_line",
+                   "//registry.npmjs.org/:_authToken=0f3a2b1c-4d5e-6f70-8192-a3b4c5d6e7f8",
+                   "//registry.npmjs.org/:_authToken=[redacted:key]"},
+        SecretCase{"model_hub", "HF hf_" + filler(34), "HF [redacted:key]"},
+        SecretCase{"mail_sending", "SG." + filler(22) + "." + filler(43) + ".", "[redacted:key]."},
+        SecretCase{"oauth_client_secret", "client GOCSPX-" + filler(28), "client [redacted:key]"},
+        SecretCase{"restricted_payment_key", "rk_live_" + filler(24), "[redacted:key]"},
+        SecretCase{"chat_webhook",
+                   "post to https://hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24),
+                   "post to [redacted:key]"},
+        SecretCase{"voice_chat_webhook",
+                   "https://discord.com/api/webhooks/112233445566778899/" +
+                       filler(68, "abcdefghijKLMNOP_-0123456789"),
+                   "[redacted:key]"},
+        // secrets named in settings and environment files
+        SecretCase{"env_password", "DB_PASSWORD=hunter2 next", "DB_PASSWORD=[redacted:password] next"},
+        SecretCase{"env_passwd_quoted", "export SMTP_PASSWD=\"two words\"",
+                   "export SMTP_PASSWD=[redacted:password]"},
+        SecretCase{"ini_secret_access_key", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYzEXAMPLE",
+                   "aws_secret_access_key = [redacted:key]"},
+        SecretCase{"env_token_and_api_key", "SLACK_TOKEN=abc123 OPENAI_API_KEY: k-99x",
+                   "SLACK_TOKEN=[redacted:key] OPENAI_API_KEY: [redacted:key]"},
+        SecretCase{"yaml_client_secret", "  client_secret: 9f8e7d6c5b4a", "  client_secret: [redacted:key]"},
+        SecretCase{
+            "json_members", R"({"password": "p@ss \"x\"", "token": "t", "api_key": "k", "name": "Odile"})",
+            R"({"password": "[redacted:password]", "token": "[redacted:key]", "api_key": "[redacted:key]", "name": "Odile"})"},
+        SecretCase{"basic_auth",
+                   "Authorization: Basic dXNlcjpwYXNzd29yZA==", "Authorization: Basic [redacted:password]"},
+        SecretCase{"storage_account_key",
+                   "AccountName=acct;AccountKey=" + filler(86) + "==;EndpointSuffix=core.windows.net",
+                   "AccountName=acct;AccountKey=[redacted:key];EndpointSuffix=core.windows.net"},
+        SecretCase{"database_client_option", "mysql -u root -pS3cret! shop",
+                   "mysql -u root -p[redacted:password] shop"},
+        SecretCase{"password_in_german", "Passwort: geheim123", "Passwort: [redacted:password]"},
+        SecretCase{"password_in_french", "Mot de passe : azerty", "Mot de passe : [redacted:password]"},
+        SecretCase{"password_in_spanish", "Contrase\u00f1a: hola1234",
+                   "Contrase\u00f1a: [redacted:password]"},
+        // a password inside an address in running text, as redactURL masks it
+        SecretCase{"url_password", "connect postgres://admin:pw0rd@db.internal:5432/app now",
+                   "connect postgres://admin:[redacted:password]@db.internal:5432/app now"},
+        // private keys
+        SecretCase{"pgp_block",
+                   "before\n-----BEGIN PGP PRIVATE KEY BLOCK-----\nVersion: 1\n\n" + pemBody +
+                       "=njUN\n-----END PGP PRIVATE KEY BLOCK-----\nafter",
+                   "before\n[redacted:key]\nafter"},
+        SecretCase{"pgp_block_cut", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\n" + pemBody,
+                   "[redacted:key]\n"},
+        SecretCase{"begin_line_scrolled_away",
+                   "tail of the terminal\n" + pemBody + "-----END PRIVATE KEY-----\n$ ls",
+                   "tail of the terminal\n[redacted:key]\n$ ls"},
+        SecretCase{"rsa_begin_line_scrolled_away", pemBody + "\n-----END RSA PRIVATE KEY-----",
+                   "[redacted:key]"}));
+
+TEST(SecretKinds, RunningTextPasswordsAreMaskedAsInAddresses) {
+    const std::string url = "https://odile:s3cr%40t@mail.example.org/inbox";
+    EXPECT_EQ(Redactor::redact("open " + url + " later"), "open " + Redactor::redactURL(url) + " later");
+}
+
+// Ordinary lines that look a little like secrets and must come back unchanged.
+class OrdinaryLines : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OrdinaryLines, SurviveUntouched) {
+    EXPECT_EQ(Redactor::redact(GetParam()), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OrdinaryLines,
+    ::testing::Values(
+        "The secret to a good demo is practice, not slides.", "Tokens: 1,204 in, 380 out; max_tokens: 4096",
+        "secret: yes, she said, and the token: none",
+        "const token = readToken(path); if (token == null) return;", "access_token = request.args.get(\"t\")",
+        "password reset links expire after 24 hours", "Total: $1,299.00 incl. VAT, due 2026-09-14 at 10:30",
+        "Released v2.14.3-rc1 (build 2024.03.15) on Linux x86_64",
+        "commit 9fceb02d0ae598e95dc970b74767f19372d61af8 Merge branch 'fold'",
+        "https://example.com/projects/550e8400-e29b-41d4-a716-446655440000/edit",
+        "see https://docs.example.com/guide#section-2 for glob-pattern-matching-rules",
+        "hf_hub is a folder; sk-learn is a library; npm_config_cache is set",
+        "mysql -u root -p shop   (asks for the password)", "ssh git@github.com and mailto:odile@example.org",
+        "-----END CERTIFICATE-----", "The SG.2 group meets on Mondays."));
+
+} // namespace

@@ -1,0 +1,51 @@
+// The app's settings file as found on disk: loading it, changing a setting (which writes the file
+// again) and loading that must neither crash nor lose the values that loaded.
+#include "FuzzCheck.h"
+
+#include "KivroCore/Support/SettingsStore.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::filesystem::path folder;
+
+void removeFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kivro-fuzz.XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    folder = pattern;
+    std::atexit(removeFolder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+    using namespace kivro;
+    auto file = folder / "settings.json";
+    std::filesystem::remove(file);
+    std::filesystem::remove(folder / "settings.json.corrupt");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    std::vector<std::string> keys;
+    {
+        SettingsStore store(file);
+        keys = store.keys();
+        store.setBool("fuzz.touched", true);
+        FUZZ_CHECK(store.lastError().empty());
+    }
+    SettingsStore again(file);
+    FUZZ_CHECK(again.boolValue("fuzz.touched") == true);
+    for (const auto& key : keys)
+        FUZZ_CHECK(again.contains(key));
+    return 0;
+}
