@@ -27,8 +27,7 @@ public:
     static constexpr double kPassInterval = 600;
     static constexpr int kChunksPerPass = 300;
     static constexpr std::size_t kEmbeddedCharacters = 1000;
-    // Tuned on paraphrase and unrelated sentence pairs for the hashed embedder.
-    static constexpr float kMinScore = 0.30f;
+    static constexpr float kMinScore = HashedSentenceEmbedder::kMatchThreshold;
     // The state-table key that names the embedder the stored chunk vectors came from.
     static constexpr std::string_view kEmbedderKey = "sentenceEmbedder";
 

@@ -5,8 +5,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 namespace kivro {
 
@@ -51,6 +53,17 @@ std::vector<std::u32string> words(std::string_view text) {
     return out;
 }
 
+// Words every sentence has: they would make any two texts look alike.
+bool isStopWord(const std::u32string& word) {
+    static const std::set<std::u32string> words{
+        U"a",   U"an",   U"and",  U"are",   U"as",   U"at",    U"be",    U"but",   U"by",   U"can",  U"do",
+        U"for", U"from", U"has",  U"have",  U"he",   U"her",   U"his",   U"i",     U"if",   U"in",   U"is",
+        U"it",  U"its",  U"me",   U"my",    U"no",   U"not",   U"of",    U"on",    U"or",   U"our",  U"she",
+        U"so",  U"that", U"the",  U"their", U"them", U"then",  U"there", U"these", U"they", U"this", U"to",
+        U"was", U"we",   U"were", U"what",  U"when", U"which", U"who",   U"will",  U"with", U"you",  U"your"};
+    return words.contains(word);
+}
+
 std::string utf8(std::u32string_view s) {
     icu::UnicodeString u;
     for (char32_t c : s)
@@ -66,7 +79,7 @@ const SentenceEmbedder& SentenceEmbedder::standard() {
 }
 
 std::string HashedSentenceEmbedder::id() const {
-    return "hashed-words-trigrams-512-v1";
+    return "hashed-words-trigrams-512-v2";
 }
 
 std::optional<std::vector<float>> HashedSentenceEmbedder::vector(std::string_view text) const {
@@ -74,7 +87,11 @@ std::optional<std::vector<float>> HashedSentenceEmbedder::vector(std::string_vie
     if (all.empty())
         return std::nullopt;
     std::vector<float> v(kDimensions, 0.0f);
+    // A text of nothing but such words keeps them, so it still has a vector.
+    const bool anyContent = std::ranges::any_of(all, [](const auto& word) { return !isStopWord(word); });
     for (const auto& word : all) {
+        if (anyContent && isStopWord(word))
+            continue;
         // Short words carry little meaning of their own ("a", "of", "to").
         const float scale = word.size() <= 2 ? 0.3f : 1.0f;
         add(v, utf8(word), 1, kWordWeight * scale);

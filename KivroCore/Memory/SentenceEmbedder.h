@@ -24,12 +24,16 @@ public:
     static const SentenceEmbedder& standard();
 };
 
-// Words and the character trigrams of each word, hashed into 512 signed buckets and scaled to unit
-// length. Case and accents are folded first, so "Café" and "cafe" meet; trigrams let inflections
+// Words (without the commonest English ones) and the character trigrams of each word, hashed into 512 signed
+// buckets and scaled to unit length. Case and accents are folded first, so "Café" and "cafe" meet; trigrams
+// let inflections
 // ("meeting", "meetings") share most of their weight. Deterministic across runs and machines.
 class HashedSentenceEmbedder final : public SentenceEmbedder {
 public:
     static constexpr int kDimensions = 512;
+    // The least score of a match: related sentences and a short query against a captured block
+    // score above it, unrelated texts (sharing at most hash collisions) below.
+    static constexpr float kMatchThreshold = 0.25f;
 
     std::string id() const override;
     std::optional<std::vector<float>> vector(std::string_view text) const override;

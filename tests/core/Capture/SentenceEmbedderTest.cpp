@@ -33,13 +33,18 @@ TEST(SentenceEmbedder, EqualTextsGiveEqualUnitVectors) {
     EXPECT_FALSE(e.vector(""));
     EXPECT_FALSE(e.vector("  ... !!! —  "));
     EXPECT_EQ(e.vector("CAFÉ"), e.vector("cafe")) << "case and accents are folded";
+    EXPECT_EQ(e.vector("the laptop"), e.vector("laptop")) << "the commonest words carry no meaning";
+    EXPECT_TRUE(e.vector("the and")) << "a text of nothing else keeps them";
     EXPECT_FALSE(e.id().empty());
 }
 
 // The search threshold sits between these two groups: every paraphrase above, every unrelated
 // pair below.
 TEST(SentenceEmbedder, ParaphrasesScoreAboveTheThresholdAndUnrelatedPairsBelow) {
-    constexpr float kThreshold = 0.30f;
+    constexpr float kThreshold = HashedSentenceEmbedder::kMatchThreshold;
+    const std::string block = "The invoice for the new laptop arrived this morning.\n"
+                              "Please forward it to accounting before Friday.\n"
+                              "The team picnic moves to the park.";
     const std::vector<std::pair<std::string, std::string>> paraphrases{
         {"quarterly budget meeting", "meeting about the quarterly budget"},
         {"invoice for the new laptop", "the laptop invoice"},
@@ -47,6 +52,9 @@ TEST(SentenceEmbedder, ParaphrasesScoreAboveTheThresholdAndUnrelatedPairsBelow) 
         {"dentist appointment next week", "appointment with the dentist"},
         {"deploy the release to production", "production release deploy"},
         {"password reset email", "email to reset your password"},
+        {"laptop invoice", block},
+        {"accounting", block},
+        {"picnic in the park", block},
     };
     const std::vector<std::pair<std::string, std::string>> unrelated{
         {"quarterly budget meeting", "my cat likes tuna"},
@@ -55,6 +63,8 @@ TEST(SentenceEmbedder, ParaphrasesScoreAboveTheThresholdAndUnrelatedPairsBelow) 
         {"dentist appointment next week", "football scores tonight"},
         {"deploy the release to production", "birthday party for grandma"},
         {"password reset email", "garden tomatoes are ripe"},
+        {"banana bread recipe", block},
+        {"the and for with", block},
     };
     for (const auto& [a, b] : paraphrases)
         EXPECT_GE(score(a, b), kThreshold) << a << " / " << b;
