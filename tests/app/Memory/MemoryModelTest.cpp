@@ -167,6 +167,22 @@ TEST_F(MemoryModelTest, RetentionAndForgetting) {
     EXPECT_EQ(store->stats().chunks, 0);
 }
 
+TEST_F(MemoryModelTest, RetentionAlsoRunsOnceADayWhileCapturing) {
+    settings.setBool("memoryEnabled", true);
+    settings.setInt("memoryRetentionDays", 1);
+    model->apply();
+    auto store = model->store();
+    const auto segment = store->beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
+    const std::vector<MemoryStore::NewChunk> chunks{
+        {clock - std::chrono::duration<double>(3600.0), "text", std::nullopt, false, "an hour old"}};
+    store->addChunks(segment, chunks);
+    clock += std::chrono::duration<double>(86'400.0);
+    timers->advance(86'399);
+    EXPECT_EQ(store->stats().chunks, 1);
+    timers->advance(1);
+    EXPECT_EQ(store->stats().chunks, 0) << "a day later the text is past the limit";
+}
+
 TEST_F(MemoryModelTest, NamesOfTheUser) {
     EXPECT_EQ(MemoryModel::myNames("", "Ada Lovelace"),
               (std::vector<std::string>{"Ada Lovelace", "Ada", "You"}));
