@@ -3,6 +3,8 @@
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
@@ -90,6 +92,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                  run();
                          });
                      }});
+    steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
+    steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"welcomeTour", [this] {
                          if (!wantsWelcomeTour(m_arguments, m_settings))
                              return;
@@ -108,6 +112,8 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
                          if (PasteQueue* queue = PasteQueue::existing())
                              queue->finishNow();
                      }});
+    // The capture thread ends before the store and the platform services it reads go away.
+    steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
     return steps;
 }
 

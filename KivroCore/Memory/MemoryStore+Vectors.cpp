@@ -21,6 +21,12 @@ void MemoryStore::setVector(VectorKind kind, std::int64_t ref, std::span<const f
     m_vectorCache.put(kind, ref, unit);
 }
 
+void MemoryStore::dropVectors(VectorKind kind) {
+    auto guard = lock();
+    prepare("DELETE FROM vectors WHERE kind = ?", {std::string(toString(kind))}).run();
+    invalidateVectorCache();
+}
+
 std::vector<MemoryStore::ChunkText> MemoryStore::chunksNeedingVectors(int limit) {
     auto guard = lock();
     auto statement =

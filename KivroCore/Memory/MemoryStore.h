@@ -184,6 +184,8 @@ public:
     // ---- vectors ----
     void setVector(VectorKind kind, std::int64_t ref, std::span<const float> vector);
     std::vector<ChunkText> chunksNeedingVectors(int limit);
+    // Every stored vector of one kind, for when the embedder that made them changes.
+    void dropVectors(VectorKind kind);
     std::vector<VectorHit> nearest(std::span<const float> query, const std::set<VectorKind>& kinds, int limit,
                                    float minScore);
     // One hit per id that names a chunk, in the order of the ids.

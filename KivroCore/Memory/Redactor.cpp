@@ -165,8 +165,8 @@ const std::vector<Mask>& masks() {
                             "glffct-",         "npm_",          "hf_",     "sg.",    "gocspx-",  "rk_",
                             "hooks.slack.com", "/api/webhooks/"}));
         addNamedSecretMasks(m);
-        m.push_back(
-            templated(R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*)\S+)", "$1$2[redacted:password]"));
+        m.push_back(templated(R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*|\s+is\s+)\S+)",
+                              "$1$2[redacted:password]"));
         m.push_back(
             templated(R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)", "$1[redacted:cvv]"));
         m.push_back(

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"passwd_and_pwd", "passwd = abc pwd:xyz",
                  "passwd = [redacted:password] pwd:[redacted:password]"},
         MaskCase{"passcode", "passcode: 9911", "passcode: [redacted:password]"},
+        MaskCase{"password_is", "Your new password is Gl4cier!Tr0ut#2291 today",
+                 "Your new password is [redacted:password] today"},
         MaskCase{"password_without_separator_kept", "forgot password? reset it", "forgot password? reset it"},
         // 4 card security code
         MaskCase{"cvv", "CVV: 123", "CVV: [redacted:cvv]"},

@@ -112,3 +112,22 @@ TEST(SettingsStore, ReportsWriteFailuresAndKeepsValuesInMemory) {
     store.setBool("y", false);
     EXPECT_EQ(store.boolValue("x"), true);
 }
+
+TEST(SettingsStore, DatesAreSecondsSince2001AndNoDictionary) {
+    fs::path file = SettingsStore::defaultFile();
+    const TimePoint when = dates::fromUnixSeconds(1'800'000'000.5);
+    {
+        SettingsStore store(file);
+        store.setDate("memoryPausedUntil", when);
+        store.setDate("broken", dates::fromUnixSeconds(NAN));
+    }
+    SettingsStore store(file);
+    EXPECT_EQ(store.dateValue("memoryPausedUntil"), when);
+    EXPECT_FALSE(store.dictionaryValue("memoryPausedUntil")) << "a date is not a dictionary";
+    EXPECT_FALSE(store.contains("broken"));
+    EXPECT_EQ(SettingsStore::Json::parse(*files::readFile(file))["memoryPausedUntil"],
+              SettingsStore::Json({{"$date", 821'692'800.5}}));
+    store.setDictionary("notADate", {{"$date", "soon"}});
+    EXPECT_FALSE(store.dateValue("notADate"));
+    EXPECT_TRUE(store.dictionaryValue("notADate"));
+}

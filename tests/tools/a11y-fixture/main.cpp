@@ -7,6 +7,8 @@
 //   --focus-after NAME,MS   moves the focus to NAME after MS milliseconds
 //   --dump PATH             writes every field's text (and the last paste chord) to PATH as JSON
 //   --offer-clipboard DIR   puts text, HTML and PNG on the clipboard and their bytes in DIR
+//   --labels-file PATH      shows each line of PATH as a label, except lines starting with '#'
+//   --title TEXT            the window's title
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -185,6 +187,22 @@ int main(int argc, char** argv) {
     } pasteWatch;
     field->installEventFilter(&pasteWatch);
 
+    if (const QString path = option("--labels-file"); !path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            int y = 410;
+            for (const QByteArray& raw : file.readAll().split('\n')) {
+                if (raw.isEmpty() || raw.startsWith('#'))
+                    continue;
+                auto* label = new QLabel(QString::fromUtf8(raw), central);
+                label->setGeometry(400, y, 390, 16);
+                y += 16;
+            }
+            window.setFixedSize(800, std::max(600, y + 10));
+        }
+    }
+    if (const QString title = option("--title"); !title.isEmpty())
+        window.setWindowTitle(title);
     if (const QString wmClass = option("--wm-class"); !wmClass.isEmpty()) {
         window.winId();
         setWmClass(&window, wmClass.toUtf8());

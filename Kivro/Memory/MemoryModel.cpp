@@ -1,0 +1,427 @@
+#include "Kivro/Memory/MemoryModel.h"
+
+#include "KivroCore/Memory/CaptureRules.h"
+#include "KivroCore/Memory/EntityRules.h"
+#include "KivroCore/Support/Calendar.h"
+#include "KivroCore/Support/Paths.h"
+#include "KivroCore/Text/Unicode.h"
+
+#include "Kivro/Platform/Accessibility.h"
+#include "Kivro/Platform/FrontApp.h"
+#include "Kivro/Platform/InputIdle.h"
+#include "Kivro/Platform/Trust.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace kivro {
+
+Q_LOGGING_CATEGORY(lcMemory, "com.nelu.kivro.memory")
+
+namespace {
+
+constexpr double kBackstopSeconds = 30;
+constexpr double kBackstopDelay = 0.2;
+constexpr double kTriggerDelay = 1.5;
+constexpr double kDay = 86'400;
+
+std::set<std::string> stringSet(const std::optional<nlohmann::json>& list) {
+    std::set<std::string> out;
+    if (list)
+        for (const auto& item : *list)
+            if (item.is_string())
+                out.insert(item.get<std::string>());
+    return out;
+}
+
+std::string trimmedSpacesAndTabs(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
+// The names typed in Settings: comma-separated, trimmed, empty pieces dropped.
+std::vector<std::string> splitNames(const std::string& typed) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= typed.size()) {
+        const std::size_t comma = std::min(typed.find(',', start), typed.size());
+        if (std::string name = trimmedSpacesAndTabs(std::string_view(typed).substr(start, comma - start));
+            !name.empty())
+            out.push_back(std::move(name));
+        start = comma + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+MemoryModel& MemoryModel::shared() {
+    static MemoryModel model(Settings::shared());
+    return model;
+}
+
+MemoryModel::MemoryModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
+    m_pausedUntil = m_settings.store().dateValue("memoryPausedUntil");
+    if (auto seen = m_settings.dictionaryValue("memorySeenApps")) {
+        for (const auto& [id, name] : seen->items())
+            if (name.is_string())
+                m_seenApps[id] = name.get<std::string>();
+    }
+}
+
+MemoryModel::~MemoryModel() {
+    shutdown();
+}
+
+std::filesystem::path MemoryModel::storeURL() {
+    return paths::productFolder() / "memory.sqlite";
+}
+
+void MemoryModel::setCapturing(bool on) {
+    if (m_isCapturing == on)
+        return;
+    m_isCapturing = on;
+    emit isCapturingChanged();
+}
+
+void MemoryModel::setStats(std::optional<MemoryStore::Stats> stats) {
+    if (m_stats == stats)
+        return;
+    m_stats = stats;
+    emit statsChanged();
+}
+
+void MemoryModel::apply() {
+    const bool paused = m_pausedUntil && *m_pausedUntil > now();
+    const bool on =
+        m_settings.boolValue("memoryEnabled", false) && Platform::trust().isAccessibilityTrusted() && !paused;
+    if (on)
+        start();
+    else
+        stop();
+    if (paused)
+        scheduleResume(*m_pausedUntil);
+}
+
+void MemoryModel::setEnabled(bool on) {
+    m_settings.setBool("memoryEnabled", on);
+    if (on && !Platform::trust().isAccessibilityTrusted())
+        Platform::trust().requestAccessibility();
+    apply();
+}
+
+bool MemoryModel::openStore() {
+    if (m_store)
+        return true;
+    try {
+        m_store = std::make_shared<MemoryStore>(storeURL(), false);
+        return true;
+    } catch (const std::exception& error) {
+        qCCritical(lcMemory).noquote() << "memory store failed to open:" << error.what();
+        return false;
+    }
+}
+
+CaptureEngine::Environment MemoryModel::environment() const {
+    if (m_makeEnvironment)
+        return m_makeEnvironment();
+    CaptureEngine::Environment env;
+    env.readWindow = [](std::int32_t pid, const AccessibilityWalkRules::Options& options) {
+        return Platform::accessibility().focusedWindow(pid, options);
+    };
+    env.screenLocked = [] { return Platform::screenLock().isLocked(); };
+    env.secondsSinceLastInput = [] { return Platform::inputIdle().secondsSinceLastInput(); };
+    // The X11 desktop has no secure keyboard entry; password prompts are denied apps instead.
+    env.secureInput = [] { return false; };
+    return env;
+}
+
+void MemoryModel::start() {
+    if (m_engine)
+        return;
+    if (!openStore())
+        return;
+    m_engine = std::make_unique<CaptureEngine>(m_store, environment());
+    QPointer<MemoryModel> self(this);
+    m_engine->setOnStored([self](int chunks, const std::string&) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, chunks] {
+                if (!self)
+                    return;
+                self->m_lastStored = self->now();
+                emit self->lastStoredChanged();
+                if (self->m_stats) {
+                    self->m_stats->chunks += chunks;
+                    emit self->statsChanged();
+                }
+                emit self->stored(chunks);
+            },
+            Qt::QueuedConnection);
+    });
+    m_engine->setOnLearnedName([self](const std::string& name) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, name] {
+                if (self)
+                    self->learnMyName(name);
+            },
+            Qt::QueuedConnection);
+    });
+    pushSettings();
+
+    m_triggers.push_back(
+        connect(&Platform::frontApp(), &FrontApp::activated, this, [this] { frontmostChanged(); }));
+    m_triggers.push_back(connect(&Platform::accessibility(), &Accessibility::windowEvent, this,
+                                 [this](qint64 pid, Accessibility::WindowEvent) {
+                                     if (pid == m_observedPID)
+                                         captureFrontmost(kTriggerDelay);
+                                 }));
+    m_backstop =
+        Platform::clock().schedule(kBackstopSeconds, true, [this] { captureFrontmost(kBackstopDelay); });
+    // The age limit also holds while the app runs for days, not only from one start to the next.
+    m_dailyRetention = Platform::clock().schedule(kDay, true, [this] { applyRetention(); });
+    setCapturing(true);
+    frontmostChanged();
+    applyRetention();
+    refreshStats();
+}
+
+void MemoryModel::stop() {
+    for (const auto& connection : m_triggers)
+        disconnect(connection);
+    m_triggers.clear();
+    removeObserver();
+    m_backstop.reset();
+    m_dailyRetention.reset();
+    m_engine.reset();
+    setCapturing(false);
+}
+
+void MemoryModel::shutdown() {
+    m_resumeTimer.reset();
+    stop();
+}
+
+void MemoryModel::scheduleResume(TimePoint at) {
+    const double seconds = std::max(0.0, (at - now()).count());
+    m_resumeTimer = Platform::clock().schedule(seconds, false, [this] { resume(); });
+}
+
+void MemoryModel::resume() {
+    m_pausedUntil.reset();
+    emit pausedUntilChanged();
+    m_settings.remove("memoryPausedUntil");
+    m_resumeTimer.reset();
+    apply();
+}
+
+void MemoryModel::pause(std::optional<double> seconds) {
+    const TimePoint current = now();
+    TimePoint until = seconds ? current + std::chrono::duration<double>(*seconds)
+                              : Calendar::current().startOfDay(current + std::chrono::duration<double>(kDay));
+    m_pausedUntil = until;
+    emit pausedUntilChanged();
+    m_settings.store().setDate("memoryPausedUntil", until);
+    stop();
+    scheduleResume(until);
+}
+
+void MemoryModel::frontmostChanged() {
+    auto app = Platform::frontApp().current();
+    if (!app || app->appId.empty())
+        return;
+    if (app->pid != m_observedPID)
+        observe(app->pid);
+    if (!m_seenApps.contains(app->appId) && !CaptureRules::isDeniedApp(app->appId)) {
+        m_seenApps[app->appId] = cleanName(app->name.empty() ? app->appId : app->name);
+        nlohmann::json dictionary = nlohmann::json::object();
+        for (const auto& [id, name] : m_seenApps)
+            dictionary[id] = name;
+        m_settings.setDictionary("memorySeenApps", dictionary);
+        emit seenAppsChanged();
+    }
+    captureFrontmost(kTriggerDelay);
+}
+
+void MemoryModel::captureFrontmost(double delay) {
+    if (!m_engine)
+        return;
+    auto app = Platform::frontApp().current();
+    if (!app || app->appId.empty() || app->pid <= 0 || app->pid > std::numeric_limits<std::int32_t>::max())
+        return;
+    m_engine->schedule({static_cast<std::int32_t>(app->pid), app->appId,
+                        cleanName(app->name.empty() ? app->appId : app->name)},
+                       delay);
+}
+
+void MemoryModel::observe(std::int64_t pid) {
+    removeObserver();
+    if (pid <= 0)
+        return;
+    Platform::accessibility().watchWindowEvents(pid);
+    m_observedPID = pid;
+}
+
+void MemoryModel::removeObserver() {
+    if (m_observedPID != 0)
+        Platform::accessibility().watchWindowEvents(0);
+    m_observedPID = 0;
+}
+
+void MemoryModel::applyRetention() {
+    const std::int64_t days = m_settings.intValue("memoryRetentionDays", 0);
+    if (days <= 0 || !m_store)
+        return;
+    try {
+        m_store->forget(dates::fromUnixSeconds(-1e12),
+                        now() - std::chrono::duration<double>(static_cast<double>(days) * kDay));
+    } catch (const std::exception& error) {
+        qCWarning(lcMemory).noquote() << "retention failed:" << error.what();
+    }
+}
+
+void MemoryModel::refreshStats() {
+    std::shared_ptr<MemoryStore> store = m_store;
+    if (!store) {
+        std::error_code ec;
+        if (!std::filesystem::exists(storeURL(), ec)) {
+            setStats(std::nullopt);
+            return;
+        }
+        try {
+            store = std::make_shared<MemoryStore>(storeURL(), false);
+        } catch (const std::exception&) {
+            setStats(std::nullopt);
+            return;
+        }
+    }
+    try {
+        setStats(store->stats());
+    } catch (const std::exception&) {
+        setStats(std::nullopt);
+    }
+}
+
+void MemoryModel::forget(std::optional<double> lastSeconds) {
+    if (!openStore())
+        return;
+    try {
+        if (lastSeconds)
+            m_store->forget(now() - std::chrono::duration<double>(*lastSeconds),
+                            dates::fromUnixSeconds(1e12));
+        else
+            m_store->forgetAll();
+    } catch (const std::exception& error) {
+        qCWarning(lcMemory).noquote() << "forgetting failed:" << error.what();
+    }
+    refreshStats();
+    HUDModel::shared().show({"eraser.fill", std::nullopt, QStringLiteral("Forgotten"), Palette::accent()}, 2);
+}
+
+void MemoryModel::pushSettings() {
+    CaptureSettings settings;
+    settings.excludedApps = stringSet(m_settings.listValue("memoryExcludedApps"));
+    settings.excludedDomains = stringSet(m_settings.listValue("memoryExcludedDomains"));
+    settings.excludedChats = stringSet(m_settings.listValue("memoryExcludedChats"));
+    settings.skippedKinds = {CaptureAppKind::code, CaptureAppKind::terminal};
+    settings.includedApps = stringSet(m_settings.listValue("memoryIncludedApps"));
+    for (const auto& name : myNames())
+        settings.me.insert(name);
+    settings.quietLargeGroups = m_settings.boolValue("memoryQuietLargeGroups", true);
+    if (m_engine)
+        m_engine->update(std::move(settings));
+}
+
+void MemoryModel::setApp(const std::string& appId, bool allowed) {
+    auto excluded = stringSet(m_settings.listValue("memoryExcludedApps"));
+    auto included = stringSet(m_settings.listValue("memoryIncludedApps"));
+    if (allowed) {
+        excluded.erase(appId);
+        included.insert(appId);
+    } else {
+        excluded.insert(appId);
+        included.erase(appId);
+    }
+    m_settings.setList("memoryExcludedApps", nlohmann::json(excluded));
+    m_settings.setList("memoryIncludedApps", nlohmann::json(included));
+    pushSettings();
+}
+
+bool MemoryModel::isAllowed(const std::string& appId) const {
+    if (stringSet(m_settings.listValue("memoryExcludedApps")).contains(appId))
+        return false;
+    if (stringSet(m_settings.listValue("memoryIncludedApps")).contains(appId))
+        return true;
+    const CaptureAppKind kind = CaptureRules::kind(appId);
+    return kind != CaptureAppKind::code && kind != CaptureAppKind::terminal;
+}
+
+std::vector<std::string> MemoryModel::typedNames() const {
+    return splitNames(m_settings.stringValue("memoryMyNames").toStdString());
+}
+
+std::vector<std::string> MemoryModel::myNames(const std::string& typed, const std::string& fullName) {
+    std::vector<std::string> candidates{fullName, fullName.substr(0, fullName.find(' ')), "You"};
+    for (auto& name : splitNames(typed))
+        candidates.push_back(std::move(name));
+    std::vector<std::string> out;
+    for (auto& name : candidates)
+        if (text::characterCount(name) >= 2)
+            out.push_back(std::move(name));
+    return out;
+}
+
+std::vector<std::string> MemoryModel::myNames() const {
+    return myNames(m_settings.stringValue("memoryMyNames").toStdString(), fullUserName());
+}
+
+std::string MemoryModel::fullUserName() {
+    const passwd* entry = getpwuid(getuid());
+    if (!entry || !entry->pw_gecos)
+        return {};
+    std::string gecos = entry->pw_gecos;
+    return trimmedSpacesAndTabs(gecos.substr(0, gecos.find(',')));
+}
+
+void MemoryModel::learnMyName(const std::string& name) {
+    auto names = typedNames();
+    const std::string normalized = EntityRules::normalize(name);
+    for (const auto& typed : names)
+        if (EntityRules::normalize(typed) == normalized)
+            return;
+    names.push_back(name);
+    std::string joined;
+    for (const auto& typed : names)
+        joined += (joined.empty() ? "" : ", ") + typed;
+    m_settings.setString("memoryMyNames", QString::fromStdString(joined));
+    pushSettings();
+    qCInfo(lcMemory) << "learned the user's chat name";
+}
+
+std::string MemoryModel::cleanName(const std::string& name) {
+    const icu::UnicodeString in = text::toUnicode(name);
+    icu::UnicodeString out;
+    for (int32_t i = 0; i < in.length();) {
+        const UChar32 c = in.char32At(i);
+        i += U16_LENGTH(c);
+        const bool direction =
+            c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        if (!direction)
+            out.append(c);
+    }
+    return trimmedSpacesAndTabs(text::toUtf8(out));
+}
+
+} // namespace kivro

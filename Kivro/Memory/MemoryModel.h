@@ -1,0 +1,120 @@
+#pragma once
+
+#include "KivroCore/Memory/CaptureEngine.h"
+#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Support/Dates.h"
+
+#include "Kivro/Platform/Clock.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivro {
+
+class Settings;
+
+// The app's owner of screen memory: whether capture runs (the Memory switch, accessibility, a
+// pause), the one read-write store, the capture engine and what triggers it, the capture settings,
+// retention, size statistics and forgetting. GUI thread only; `store()` may be used from any thread.
+class MemoryModel final : public QObject {
+    Q_OBJECT
+public:
+    using SeenApps = std::map<std::string, std::string>;
+    using Now = std::function<TimePoint()>;
+
+    static MemoryModel& shared();
+    explicit MemoryModel(Settings& settings, QObject* parent = nullptr);
+    ~MemoryModel() override;
+
+    // "memory.sqlite" in the product's data folder.
+    static std::filesystem::path storeURL();
+
+    bool isCapturing() const { return m_isCapturing; }
+    const std::optional<TimePoint>& pausedUntil() const { return m_pausedUntil; }
+    const std::optional<TimePoint>& lastStored() const { return m_lastStored; }
+    const std::optional<MemoryStore::Stats>& stats() const { return m_stats; }
+    const SeenApps& seenApps() const { return m_seenApps; }
+    // Absent until first opened, then kept until the app quits.
+    std::shared_ptr<MemoryStore> store() const { return m_store; }
+    CaptureEngine* engine() const { return m_engine.get(); }
+
+    void apply();
+    void setEnabled(bool on);
+    // Nothing: until the start of tomorrow.
+    void pause(std::optional<double> seconds);
+    // Ends a pause now, as its timer does.
+    void resume();
+    // Nothing: everything.
+    void forget(std::optional<double> lastSeconds);
+    void refreshStats();
+    void applyRetention();
+    void pushSettings();
+    void setApp(const std::string& appId, bool allowed);
+    bool isAllowed(const std::string& appId) const;
+    void learnMyName(const std::string& name);
+    // Stops capture for good; the app's last shutdown step.
+    void shutdown();
+
+    // Full name, its first word, "You", then the typed names; each of at least 2 characters.
+    std::vector<std::string> myNames() const;
+    static std::vector<std::string> myNames(const std::string& typed, const std::string& fullName);
+    // The first comma field of the account's description.
+    static std::string fullUserName();
+    // Without direction marks, trimmed of spaces and tabs.
+    static std::string cleanName(const std::string& name);
+
+    // Test seams: the wall clock, and what the engine asks of the desktop.
+    void setNow(Now now) { m_now = std::move(now); }
+    void setEngineEnvironment(std::function<CaptureEngine::Environment()> make) {
+        m_makeEnvironment = std::move(make);
+    }
+
+signals:
+    void isCapturingChanged();
+    void pausedUntilChanged();
+    void lastStoredChanged();
+    void statsChanged();
+    void seenAppsChanged();
+    // A capture stored `chunks` chunks (where to-dos check whether their evidence resolved).
+    void stored(int chunks);
+
+private:
+    TimePoint now() const { return m_now ? m_now() : dates::now(); }
+    void start();
+    void stop();
+    void scheduleResume(TimePoint at);
+    void frontmostChanged();
+    void captureFrontmost(double delay);
+    void observe(std::int64_t pid);
+    void removeObserver();
+    bool openStore();
+    CaptureEngine::Environment environment() const;
+    std::vector<std::string> typedNames() const;
+    void setCapturing(bool on);
+    void setStats(std::optional<MemoryStore::Stats> stats);
+
+    Settings& m_settings;
+    Now m_now;
+    std::function<CaptureEngine::Environment()> m_makeEnvironment;
+    bool m_isCapturing = false;
+    std::optional<TimePoint> m_pausedUntil;
+    std::optional<TimePoint> m_lastStored;
+    std::optional<MemoryStore::Stats> m_stats;
+    SeenApps m_seenApps;
+    std::shared_ptr<MemoryStore> m_store;
+    std::unique_ptr<CaptureEngine> m_engine;
+    std::vector<QMetaObject::Connection> m_triggers;
+    std::int64_t m_observedPID = 0;
+    std::unique_ptr<ClockTimer> m_backstop;
+    std::unique_ptr<ClockTimer> m_resumeTimer;
+    std::unique_ptr<ClockTimer> m_dailyRetention;
+};
+
+} // namespace kivro

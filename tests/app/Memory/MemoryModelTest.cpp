@@ -1,0 +1,290 @@
+#include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/Memory/SemanticIndex.h"
+#include "Kivro/Platform/fake/FakeAccessibility.h"
+#include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeFrontApp.h"
+#include "Kivro/Platform/fake/FakeTrust.h"
+#include "Kivro/Settings/Settings.h"
+
+#include "KivroCore/Support/Calendar.h"
+
+#include "TestEnv.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace kivro;
+
+namespace {
+
+TimePoint unix(double seconds) {
+    return dates::fromUnixSeconds(seconds);
+}
+
+class MemoryModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto trustPtr = std::make_unique<FakeTrust>();
+        auto frontPtr = std::make_unique<FakeFrontApp>();
+        auto a11yPtr = std::make_unique<FakeAccessibility>();
+        trust = trustPtr.get();
+        front = frontPtr.get();
+        a11y = a11yPtr.get();
+        Platform::setTrust(std::move(trustPtr));
+        Platform::setFrontApp(std::move(frontPtr));
+        Platform::setScreenLock(std::make_unique<FakeScreenLock>());
+        Platform::setAccessibility(std::move(a11yPtr));
+        auto timersPtr = std::make_unique<FakeClock>();
+        timers = timersPtr.get();
+        Platform::setClock(std::move(timersPtr));
+        model = std::make_unique<MemoryModel>(settings);
+        model->setNow([this] { return clock; });
+    }
+    void TearDown() override { model.reset(); }
+
+    void showWindow(std::int64_t pid, const std::string& appId, std::vector<std::string> lines) {
+        WindowSnapshot snapshot;
+        snapshot.title = "Window " + std::to_string(pid);
+        for (auto& line : lines)
+            snapshot.nodes.push_back(
+                AXNode{"AXStaticText", std::nullopt, std::move(line), 1, std::nullopt, std::nullopt});
+        a11y->windows[pid] = snapshot;
+        front->setApp(RunningApp{1, pid, appId, "\u200EEditor\u200E ", "", false});
+    }
+
+    Settings settings{test::testHome() / "settings.json"};
+    FakeTrust* trust = nullptr;
+    FakeFrontApp* front = nullptr;
+    FakeAccessibility* a11y = nullptr;
+    FakeClock* timers = nullptr;
+    std::unique_ptr<MemoryModel> model;
+    TimePoint clock = unix(1'800'000'000);
+};
+
+TEST_F(MemoryModelTest, OnOffAndTrust) {
+    model->apply();
+    EXPECT_FALSE(model->isCapturing()) << "off by default";
+
+    trust->accessibility = false;
+    settings.setBool("memoryEnabled", true);
+    model->apply();
+    EXPECT_FALSE(model->isCapturing()) << "no capture without accessibility";
+
+    model->setEnabled(true);
+    EXPECT_EQ(trust->accessibilityRequests, 1);
+    EXPECT_TRUE(model->isCapturing());
+    CaptureEngine* engine = model->engine();
+    model->apply();
+    EXPECT_EQ(model->engine(), engine) << "a second start keeps the engine";
+
+    model->setEnabled(false);
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_EQ(model->engine(), nullptr);
+    EXPECT_NE(model->store(), nullptr) << "the store stays open";
+}
+
+TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
+    model->setEnabled(true);
+    QSignalSpy stored(model.get(), &MemoryModel::stored);
+    showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 5000));
+    EXPECT_EQ(a11y->watched, 42);
+    EXPECT_EQ(model->seenApps().at("org.gnome.TextEditor"), "Editor");
+    ASSERT_TRUE(model->stats());
+    EXPECT_EQ(model->stats()->chunks, 1);
+    EXPECT_TRUE(model->lastStored());
+    EXPECT_EQ(model->store()->search("garden", 5).size(), 1u);
+
+    showWindow(43, "com.bitwarden.desktop", {"Vault item password"});
+    EXPECT_FALSE(model->seenApps().contains("com.bitwarden.desktop")) << "denied apps are not listed";
+    MemoryModel again(settings);
+    EXPECT_EQ(again.seenApps(), model->seenApps()) << "seen apps are kept in the settings";
+}
+
+TEST_F(MemoryModelTest, PauseUntilTomorrowEndsAtTheNextLocalMidnight) {
+    setenv("TZ", "Europe/Berlin", 1);
+    const Calendar calendar = Calendar::current();
+    settings.setBool("memoryEnabled", true);
+    for (auto [hour, minute, day] : {std::tuple{23, 30, 17}, std::tuple{0, 30, 17}}) {
+        clock = *calendar.date(2026, 12, 16, hour, minute);
+        model->apply();
+        ASSERT_TRUE(model->isCapturing());
+        model->pause(std::nullopt);
+        EXPECT_FALSE(model->isCapturing());
+        EXPECT_EQ(model->pausedUntil(), calendar.date(2026, 12, day, 0, 0)) << hour;
+        EXPECT_EQ(settings.store().dateValue("memoryPausedUntil"), model->pausedUntil());
+        model->apply();
+        EXPECT_FALSE(model->isCapturing()) << "still paused";
+        model->resume();
+        EXPECT_TRUE(model->isCapturing());
+        EXPECT_FALSE(settings.contains("memoryPausedUntil"));
+    }
+}
+
+TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
+    settings.setBool("memoryEnabled", true);
+    model->pause(0.3);
+    MemoryModel next(settings);
+    next.setNow([this] { return clock; });
+    EXPECT_EQ(next.pausedUntil(), model->pausedUntil());
+    model.reset();
+    next.apply();
+    EXPECT_FALSE(next.isCapturing());
+    timers->advance(0.2);
+    EXPECT_FALSE(next.isCapturing());
+    timers->advance(0.2);
+    EXPECT_TRUE(next.isCapturing());
+    EXPECT_FALSE(next.pausedUntil());
+
+    settings.setString("memoryPausedUntil", "tomorrow");
+    EXPECT_FALSE(MemoryModel(settings).pausedUntil()) << "a value of another type is no pause";
+}
+
+TEST_F(MemoryModelTest, RetentionAndForgetting) {
+    settings.setBool("memoryEnabled", true);
+    model->apply();
+    auto store = model->store();
+    const auto segment = store->beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
+    const std::vector<MemoryStore::NewChunk> chunks{
+        {clock - std::chrono::duration<double>(8 * 86'400.0), "text", std::nullopt, false, "eight days old"},
+        {clock - std::chrono::duration<double>(3600.0), "text", std::nullopt, false, "an hour old"},
+        {clock - std::chrono::duration<double>(60.0), "text", std::nullopt, false, "a minute old"},
+        {clock + std::chrono::duration<double>(60.0), "text", std::nullopt, false, "stamped ahead"},
+    };
+    store->addChunks(segment, chunks);
+    model->applyRetention();
+    EXPECT_EQ(store->stats().chunks, 4) << "0 keeps everything";
+    settings.setInt("memoryRetentionDays", 7);
+    model->applyRetention();
+    EXPECT_EQ(store->stats().chunks, 3);
+    model->forget(900);
+    EXPECT_EQ(store->stats().chunks, 1) << "the last 15 minutes, and anything stamped later";
+    EXPECT_EQ(model->stats()->chunks, 1);
+    model->forget(std::nullopt);
+    EXPECT_EQ(store->stats().chunks, 0);
+}
+
+TEST_F(MemoryModelTest, RetentionAlsoRunsOnceADayWhileCapturing) {
+    settings.setBool("memoryEnabled", true);
+    settings.setInt("memoryRetentionDays", 1);
+    model->apply();
+    auto store = model->store();
+    const auto segment = store->beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
+    const std::vector<MemoryStore::NewChunk> chunks{
+        {clock - std::chrono::duration<double>(3600.0), "text", std::nullopt, false, "an hour old"}};
+    store->addChunks(segment, chunks);
+    clock += std::chrono::duration<double>(86'400.0);
+    timers->advance(86'399);
+    EXPECT_EQ(store->stats().chunks, 1);
+    timers->advance(1);
+    EXPECT_EQ(store->stats().chunks, 0) << "a day later the text is past the limit";
+}
+
+TEST_F(MemoryModelTest, NamesOfTheUser) {
+    EXPECT_EQ(MemoryModel::myNames("", "Ada Lovelace"),
+              (std::vector<std::string>{"Ada Lovelace", "Ada", "You"}));
+    EXPECT_EQ(MemoryModel::myNames(" Q, Addie ,,\tLove ", "X"),
+              (std::vector<std::string>{"You", "Addie", "Love"}))
+        << "one-letter names are left out";
+    EXPECT_EQ(MemoryModel::cleanName("\u200E\u2067 Signal \u2069\u200F\t"), "Signal");
+
+    settings.setString("memoryMyNames", "José");
+    model->learnMyName("JOSE");
+    EXPECT_EQ(settings.stringValue("memoryMyNames"), "José") << "case and accents make no new name";
+    model->learnMyName("Pepe");
+    EXPECT_EQ(settings.stringValue("memoryMyNames"), "José, Pepe");
+}
+
+TEST_F(MemoryModelTest, AppsAllowedAndExcluded) {
+    EXPECT_TRUE(model->isAllowed("org.gnome.TextEditor"));
+    EXPECT_FALSE(model->isAllowed("com.apple.Terminal"));
+    model->setApp("com.apple.Terminal", true);
+    EXPECT_TRUE(model->isAllowed("com.apple.Terminal"));
+    model->setApp("org.gnome.TextEditor", false);
+    EXPECT_FALSE(model->isAllowed("org.gnome.TextEditor"));
+    EXPECT_EQ(settings.listValue("memoryIncludedApps"), nlohmann::json({"com.apple.Terminal"}));
+}
+
+TEST_F(MemoryModelTest, SettingsOfTheWrongTypeTakeTheirDefaults) {
+    settings.setString("memoryEnabled", "yes");
+    settings.setString("memoryRetentionDays", "7");
+    settings.setString("memorySeenApps", "nope");
+    settings.setInt("memoryExcludedApps", 3);
+    MemoryModel fresh(settings);
+    fresh.apply();
+    EXPECT_FALSE(fresh.isCapturing());
+    EXPECT_TRUE(fresh.seenApps().empty());
+    EXPECT_TRUE(fresh.isAllowed("org.gnome.TextEditor"));
+}
+
+TEST_F(MemoryModelTest, SemanticPassesRunOnlyWhileCapturing) {
+    SemanticIndex index({[this] { return model->isCapturing(); }, [this] { return model->store(); }},
+                        SentenceEmbedder::standard());
+    settings.setBool("memoryEnabled", true);
+    model->apply();
+    auto store = model->store();
+    const auto segment = store->beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
+    std::vector<MemoryStore::NewChunk> chunks;
+    for (int i = 0; i < 301; ++i)
+        chunks.push_back(
+            {clock, "text", std::nullopt, false, "Chunk number " + std::to_string(i) + " about invoices"});
+    chunks.push_back({clock, "text", std::nullopt, false, "too short"});
+    chunks.push_back({clock, "text", std::nullopt, false, std::string(5000, 'z') + " tail words"});
+    store->addChunks(segment, chunks);
+
+    model->setEnabled(false);
+    index.index();
+    EXPECT_FALSE(index.isRunning()) << "no pass while not capturing";
+    model->setEnabled(true);
+
+    QSignalSpy passes(&index, &SemanticIndex::passFinished);
+    index.index();
+    index.index();
+    ASSERT_TRUE(passes.wait(10000));
+    EXPECT_EQ(passes.count(), 1) << "a trigger during a pass starts nothing";
+    EXPECT_EQ(passes.at(0).at(0).toInt(), 300);
+    index.index();
+    ASSERT_TRUE(passes.wait(10000));
+    EXPECT_EQ(passes.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(store->state(SemanticIndex::kEmbedderKey), SentenceEmbedder::standard().id());
+
+    auto hits = index.search("invoices chunk", 60);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_NE(hits[0].snippet.find("invoices"), std::string::npos);
+    EXPECT_TRUE(index.search("!!!", 60).empty());
+    EXPECT_EQ(index.vector(std::string(1000, 'a') + " tail"), index.vector(std::string(1000, 'a')))
+        << "only the first 1000 characters count";
+    EXPECT_TRUE(index.search("penguin umbrella volcano", 60).empty());
+
+    // Another embedder's vectors are dropped and made again.
+    store->setState(SemanticIndex::kEmbedderKey, "older-embedder");
+    EXPECT_EQ(SemanticIndex::runPass(*store, SentenceEmbedder::standard()), 300);
+}
+
+TEST_F(MemoryModelTest, SemanticPassesFollowAtSixtySecondsThenEveryTenMinutes) {
+    FakeClock* clockTimers = timers;
+    settings.setBool("memoryEnabled", true);
+    model->apply();
+    SemanticIndex index({[this] { return model->isCapturing(); }, [this] { return model->store(); }},
+                        SentenceEmbedder::standard());
+    QSignalSpy passes(&index, &SemanticIndex::passFinished);
+    index.start();
+    auto passesAfter = [&](double seconds) {
+        clockTimers->advance(seconds);
+        if (index.isRunning())
+            (void)passes.wait(10000);
+        return passes.count();
+    };
+    EXPECT_EQ(passesAfter(59), 0);
+    EXPECT_EQ(passesAfter(1), 1);
+    EXPECT_EQ(passesAfter(539), 1);
+    EXPECT_EQ(passesAfter(1), 2);
+    EXPECT_EQ(passesAfter(600), 3);
+    model->setEnabled(false);
+    EXPECT_EQ(passesAfter(600), 3) << "no pass while capture is off";
+}
+
+} // namespace
