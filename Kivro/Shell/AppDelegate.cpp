@@ -86,14 +86,14 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [] { PetModel::shared().send(MascotSignal::alert()); });
                          store.start();
                      }});
+    steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
+    steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {
                              if (const auto& run = AppActions::shared().runWriteAction)
                                  run();
                          });
                      }});
-    steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
-    steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"welcomeTour", [this] {
                          if (!wantsWelcomeTour(m_arguments, m_settings))
                              return;

@@ -24,7 +24,8 @@ void MemoryStore::setVector(VectorKind kind, std::int64_t ref, std::span<const f
 void MemoryStore::dropVectors(VectorKind kind) {
     auto guard = lock();
     prepare("DELETE FROM vectors WHERE kind = ?", {std::string(toString(kind))}).run();
-    invalidateVectorCache();
+    std::lock_guard cacheLock(m_vectorCache.mutex());
+    m_vectorCache.invalidate();
 }
 
 std::vector<MemoryStore::ChunkText> MemoryStore::chunksNeedingVectors(int limit) {
