@@ -1,29 +1,40 @@
-# Two commands for a newcomer: `make run` and `make test`. Both install what is missing first.
+# Two commands for a newcomer: `make run` and `make test`. Both install what is missing first:
+# `make run` only what building and running the app needs, and it builds only Kivro and kivro-mcp;
+# `make test` everything, and it builds every test and benchmark too.
 BUILD     ?= build
 BUILDTYPE ?= Release
 JOBS      ?= $(shell nproc)
+ARGS      ?=
 
-.PHONY: all setup configure build run test bench fuzz mcp-sdk-client clean
+.PHONY: all setup setup-run configure build build-app run test bench fuzz mcp-sdk-client format format-check clean
 
 all: build
 
 setup:
-	@tools/setup.sh
+	@tools/setup.sh test
+
+setup-run:
+	@tools/setup.sh run
 
 $(BUILD)/build.ninja:
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE)
 
+# A build folder first made by `make run` has the tests off: turn them on.
 configure: setup $(BUILD)/build.ninja
+	@grep -q '^KIVRO_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKIVRO_TESTS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+build-app: setup-run $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS) --target Kivro kivro-mcp
+
+run: build-app
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "make run: no DISPLAY; starting Kivro under xvfb-run" >&2; \
-	    exec xvfb-run -a $(BUILD)/bin/Kivro; \
+	    exec xvfb-run -a $(BUILD)/bin/Kivro $(ARGS); \
 	else \
-	    exec $(BUILD)/bin/Kivro; \
+	    exec $(BUILD)/bin/Kivro $(ARGS); \
 	fi
 
 test: build
@@ -50,6 +61,20 @@ fuzz: setup
 # only when asked for (make test then runs it instead of skipping it).
 mcp-sdk-client: configure
 	@tests/e2e/MCP/sdk-client/install.sh tests/e2e/MCP/sdk-client $(BUILD)/mcp-sdk-client
+
+# Formats every C++ file under version control with the repository's .clang-format;
+# `make format-check` only reports the files that differ.
+FORMAT_FILES = git ls-files -z -- '*.cpp' '*.h'
+format:
+	@command -v clang-format >/dev/null || tools/setup.sh test
+	@$(FORMAT_FILES) | xargs -0 -r clang-format -i
+
+format-check:
+	@command -v clang-format >/dev/null || tools/setup.sh test
+	@bad=$$($(FORMAT_FILES) | xargs -0 -r sh -c \
+	    'for f; do clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done' sh); \
+	if [ -n "$$bad" ]; then echo "make format-check: not formatted (make format fixes them):" >&2; \
+	    echo "$$bad" >&2; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz

@@ -1,5 +1,6 @@
 // kivro-mcp: serves the user's memory to an AI app over the Model Context Protocol, one JSON-RPC
-// message per line on standard input and output. Arguments are ignored.
+// message per line on standard input and output. Besides --help and --version, arguments are
+// ignored (the launcher script passes on whatever the AI app gives it); an unknown option is an error.
 #include "Paths.h"
 #include "StoreBox.h"
 
@@ -7,11 +8,16 @@
 #include "KivroCore/MCP/MCPServer.h"
 #include "KivroCore/MCP/MCPSocketBridge.h"
 #include "KivroCore/MCP/MCPTools.h"
+#include "KivroCore/Support/Paths.h"
 #include "KivroCore/Support/Version.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -86,15 +92,63 @@ bool writeLine(const std::string& text) {
     return true;
 }
 
+constexpr const char* usage =
+    "Usage: kivro-mcp [options]\n"
+    "Serves your Kivro memory to an AI app over the Model Context Protocol: one JSON-RPC message per\n"
+    "line on standard input, one reply per line on standard output. AI apps start it themselves;\n"
+    "connect one in Kivro's Settings under \"Memory for AI apps\".\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Show this help and exit.\n"
+    "  -v, --version  Show the version and exit.\n";
+
+// Handles the options; a status to end with, or nothing to serve.
+std::optional<int> handleArguments(int argc, char** argv, const std::string& version) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "-h" || argument == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argument == "-v" || argument == "--version") {
+            std::printf("kivro-mcp %s\n", version.c_str());
+            return 0;
+        }
+        if (argument.size() > 1 && argument.front() == '-') {
+            std::fprintf(stderr, "kivro-mcp: unknown option '%s'\n%s", argv[i], usage);
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace kivro;
+    const std::string version = kVersion[0] ? kVersion : "dev";
+    if (std::optional<int> status = handleArguments(argc, argv, version))
+        return *status;
+    // Started by hand in a terminal, the silent wait for JSON would look like a hang.
+    if (::isatty(STDIN_FILENO)) {
+        // The launcher the app installs keeps working when the app moves; until it exists, this
+        // program's own path does.
+        std::error_code error;
+        std::filesystem::path command = paths::productFolder() / "bin" / "kivro-mcp";
+        if (!std::filesystem::exists(command, error))
+            command = std::filesystem::read_symlink("/proc/self/exe", error);
+        std::fprintf(stderr,
+                     "kivro-mcp: this is an MCP server, waiting for a client on standard input (Ctrl-D ends "
+                     "it); to connect an AI app, use Kivro's Settings, \"Memory for AI apps\", or add %s "
+                     "to its MCP servers\n",
+                     command.c_str());
+    }
     std::signal(SIGPIPE, SIG_IGN); // a closed pipe then fails the write instead of ending the process
 
     const mcp::Paths paths = mcp::Paths::resolve();
     mcp::StoreBox box(paths.memory);
-    const std::string version = kVersion[0] ? kVersion : "dev";
     auto tools = std::make_shared<MCPTools>(
         [&box] { return box.open(); },
         [&paths](const nlohmann::json& request) { return MCPSocketBridge::send(request, paths.socket, 10); },

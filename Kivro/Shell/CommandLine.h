@@ -23,6 +23,21 @@ struct CommandLine {
 
     // True for an existing regular file with the extension "tukskin" in any letter case.
     static bool isSkinFile(const QString& path);
+
+    // What the program does with its arguments before it needs a display: run, or print help,
+    // the version or a usage error and end with `exitCode`.
+    struct Check {
+        enum class Action { run, help, version, usageError };
+        Action action = Action::run;
+        // The help or version text for standard output, or the error and usage for standard error.
+        QString text;
+        int exitCode = 0;
+        // "--verbose": every development message of the app is shown.
+        bool verbose = false;
+    };
+    // `arguments` as the program got them, the toolkit's own options (-platform, -display, ...)
+    // still among them: those are accepted and left for the toolkit.
+    static Check check(const QStringList& arguments);
 };
 
 } // namespace kivro

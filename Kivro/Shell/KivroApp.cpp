@@ -6,6 +6,7 @@
 #include "Kivro/Shell/CommandLine.h"
 #include "Kivro/Shell/Logging.h"
 #include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/SingleInstance.h"
 #include "KivroCore/Support/Version.h"
 
@@ -31,6 +32,8 @@ KivroApp::~KivroApp() = default;
 
 void KivroApp::start(const QStringList& files) {
     m_menuBar->install();
+    connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
+            &MenuBarMenu::popupFromNotch);
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, m_delegate, [this, files] {
         m_delegate->applicationDidFinishLaunching();
@@ -40,6 +43,24 @@ void KivroApp::start(const QStringList& files) {
 }
 
 int KivroApp::main(int argc, char** argv) {
+    // Before the application object: help, the version and usage errors need no display.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine::Check check = CommandLine::check(rawArguments);
+    switch (check.action) {
+    case CommandLine::Check::Action::help:
+    case CommandLine::Check::Action::version:
+        std::fputs(qUtf8Printable(check.text), stdout);
+        return 0;
+    case CommandLine::Check::Action::usageError:
+        std::fputs(qUtf8Printable(check.text), stderr);
+        return check.exitCode;
+    case CommandLine::Check::Action::run:
+        break;
+    }
+    applyLogRules(check.verbose);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivro"));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));

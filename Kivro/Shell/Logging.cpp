@@ -30,15 +30,29 @@ const QLoggingCategory& category(std::string_view name) {
 }
 } // namespace
 
+void applyLogRules(bool verbose) {
+    QLoggingCategory::setFilterRules(verbose ? QStringLiteral("com.nelu.kivro.*=true")
+                                             : QStringLiteral("com.nelu.kivro.*.debug=false\n"
+                                                              "com.nelu.kivro.*.info=false"));
+}
+
 void installCoreLogSink() {
     log::setSink([](log::Level level, std::string_view name, std::string_view message) {
         const QLoggingCategory& cat = category(name);
         const QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
         switch (level) {
-        case log::Level::Debug: qCDebug(cat).noquote() << text; break;
-        case log::Level::Info: qCInfo(cat).noquote() << text; break;
-        case log::Level::Warning: qCWarning(cat).noquote() << text; break;
-        case log::Level::Error: qCCritical(cat).noquote() << text; break;
+        case log::Level::Debug:
+            qCDebug(cat).noquote() << text;
+            break;
+        case log::Level::Info:
+            qCInfo(cat).noquote() << text;
+            break;
+        case log::Level::Warning:
+            qCWarning(cat).noquote() << text;
+            break;
+        case log::Level::Error:
+            qCCritical(cat).noquote() << text;
+            break;
         }
     });
 }

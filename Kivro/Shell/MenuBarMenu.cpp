@@ -56,8 +56,14 @@ bool MenuBarMenu::install() {
     m_tray->show();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         return true;
-    std::fputs("Kivro: this desktop has no system tray; the tray menu is not shown\n", stderr);
+    std::fputs("Kivro: this desktop has no system tray; right-click the notch for Kivro's menu\n", stderr);
     return false;
+}
+
+void MenuBarMenu::popupFromNotch(const QPoint& globalPos) {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_menu->popup(globalPos);
 }
 
 void MenuBarMenu::rebuild() {

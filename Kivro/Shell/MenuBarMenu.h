@@ -5,6 +5,7 @@
 #include <memory>
 
 class QMenu;
+class QPoint;
 class QSystemTrayIcon;
 
 namespace kivro {
@@ -23,6 +24,9 @@ public:
     // Shows the icon in the tray. False, after one line on stderr, when the desktop has none.
     bool install();
     void rebuild();
+    // The right click on the notch: shows the menu at `globalPos` when the desktop has no tray,
+    // where the icon would otherwise be the only way to it; with a tray it does nothing.
+    void popupFromNotch(const QPoint& globalPos);
 
 private:
     std::unique_ptr<QMenu> m_menu;

@@ -153,6 +153,7 @@ void NotchController::rebuild(const Options& options) {
             window = std::make_unique<NotchWindow>(*target.id);
             connect(&window->panel(), &NotchPanel::pointerCrossed, this,
                     [this] { handle(PointerMonitor::Event::Moved); });
+            connect(window.get(), &NotchWindow::menuRequested, this, &NotchController::menuRequested);
         }
         ScreenMetrics metrics;
         metrics.frame = NotchSpace::fromQt(QRectF(target.geometry), m_primaryBottom);

@@ -6,6 +6,7 @@
 #include "KivroCore/Notch/ShakeDetector.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 
 #include <cstdint>
@@ -65,6 +66,8 @@ signals:
     void basketRequested(QPointF at);
     // The left button went up (the end of any drag).
     void dragEnded();
+    // A notch was right-clicked: the app's menu is wanted at `globalPos` (Qt coordinates).
+    void menuRequested(const QPoint& globalPos);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

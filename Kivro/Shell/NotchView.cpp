@@ -213,6 +213,13 @@ void NotchView::paintEvent(QPaintEvent*) {
 }
 
 void NotchView::mousePressEvent(QMouseEvent* event) {
+    // The app's menu is one right click away even on a desktop without a tray.
+    if (event->button() == Qt::RightButton) {
+        if (NotchWindow* window = m_state.window())
+            emit window->menuRequested(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && !m_state.expanded() && bandRect().contains(event->position())) {
         if (NotchWindow* window = m_state.window())
             window->toggle();

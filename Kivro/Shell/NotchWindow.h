@@ -6,6 +6,7 @@
 #include "KivroCore/Notch/Geometry.h"
 
 #include <QObject>
+#include <QPoint>
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,10 @@ public:
     void orderOut();
     // Cancels pending work and closes the panel for good.
     void close();
+
+signals:
+    // A right click on the notch asks for the app's menu at `globalPos` (Qt coordinates).
+    void menuRequested(const QPoint& globalPos);
 
 private:
     Point pointer() const;

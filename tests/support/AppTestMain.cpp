@@ -4,8 +4,16 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // Listing the tests (ctest's discovery, `ctest -N`) needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            ::testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
+    }
 #ifdef KIVRO_TEST_OFFSCREEN
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #endif

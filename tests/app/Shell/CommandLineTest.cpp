@@ -81,3 +81,71 @@ TEST(CommandLine, UnsetOnboardedOpensTheTourAndANonBooleanCountsAsUnset) {
     settings.setBool("onboarded", false);
     EXPECT_TRUE(AppDelegate::wantsWelcomeTour({"Kivro"}, settings));
 }
+
+namespace {
+struct CheckCase {
+    const char* name;
+    QStringList arguments;
+    CommandLine::Check::Action action;
+    bool verbose;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Checks : public ::testing::TestWithParam<CheckCase> {};
+
+using Action = CommandLine::Check::Action;
+const CheckCase kCheckCases[] = {
+    {"nothing", {}, Action::run, false},
+    {"switchesAndFiles", {"--expand", "Moss.tukskin", "--no-onboarding", "notes.txt"}, Action::run, false},
+    {"verbose", {"--verbose"}, Action::run, true},
+    {"help", {"--help"}, Action::help, false},
+    {"unknownBesideHelp", {"--bogus", "-h"}, Action::usageError, false},
+    {"version", {"-v"}, Action::version, false},
+    // The toolkit takes its own options out later; they are no error here.
+    {"toolkitOptions",
+     {"-platform", "offscreen", "--style=Fusion", "-reverse", "-display", ":3", "Moss.tukskin"},
+     Action::run,
+     false},
+    {"fileAfterDoubleDash", {"--", "-odd.tukskin", "--help"}, Action::run, false},
+    {"unknown", {"--bogus"}, Action::usageError, false},
+    // Look-alikes of the switches are refused rather than silently ignored.
+    {"upperCase", {"--Expand"}, Action::usageError, false},
+    {"singleDash", {"-expand"}, Action::usageError, false},
+    {"withValue", {"--no-onboarding=true"}, Action::usageError, false},
+    {"toolkitSwitchWithValue", {"-reverse=1"}, Action::usageError, false},
+};
+} // namespace
+
+TEST_P(Checks, DecideBetweenRunningAndAnswering) {
+    const CheckCase& c = GetParam();
+    QStringList arguments{"/usr/bin/Kivro"};
+    arguments += c.arguments;
+    const CommandLine::Check check = CommandLine::check(arguments);
+    EXPECT_EQ(check.action, c.action);
+    EXPECT_EQ(check.verbose, c.verbose);
+    switch (c.action) {
+    case Action::run:
+        EXPECT_EQ(check.exitCode, 0);
+        break;
+    case Action::help:
+        EXPECT_TRUE(check.text.startsWith("Usage: Kivro [options] [files...]\n")) << check.text.toStdString();
+        EXPECT_TRUE(check.text.contains("--no-onboarding"));
+        EXPECT_EQ(check.exitCode, 0);
+        break;
+    case Action::version:
+        EXPECT_TRUE(check.text.startsWith("Kivro ")) << check.text.toStdString();
+        EXPECT_EQ(check.exitCode, 0);
+        break;
+    case Action::usageError:
+        EXPECT_TRUE(check.text.startsWith("Kivro: ")) << check.text.toStdString();
+        EXPECT_TRUE(check.text.contains("\nUsage: Kivro [options]")) << check.text.toStdString();
+        EXPECT_EQ(check.exitCode, 2);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Checks, ::testing::ValuesIn(kCheckCases),
+                         [](const auto& info) { return std::string(info.param.name); });

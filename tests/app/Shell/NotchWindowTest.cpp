@@ -3,9 +3,12 @@
 #include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kivro;
@@ -196,4 +199,20 @@ TEST_F(NotchWindowTest, ClosingCancelsPendingWork) {
     advance(1);
     EXPECT_FALSE(expanded());
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(NotchWindowTest, ARightClickAsksForTheMenuWhereItWasAndLeavesTheNotchAsItIs) {
+    QSignalSpy menu(window.get(), &NotchWindow::menuRequested);
+    NotchView& view = window->view();
+    const QPoint onPill = view.mapFromGlobal(kOnPill.toPoint());
+    QTest::mouseClick(&view, Qt::RightButton, {}, onPill);
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu.at(0).at(0).toPoint(), kOnPill.toPoint());
+    EXPECT_FALSE(expanded());
+
+    QTest::mouseClick(&view, Qt::LeftButton, {}, onPill);
+    EXPECT_TRUE(expanded());
+    QTest::mouseClick(&view, Qt::RightButton, {}, view.mapFromGlobal(kInExpandedOnly.toPoint()));
+    EXPECT_EQ(menu.size(), 2);
+    EXPECT_TRUE(expanded());
 }

@@ -4,6 +4,7 @@
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
+#include "KivroCore/Support/Version.h"
 
 #include "TestEnv.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +27,20 @@ namespace {
 
 class McpProcess final {
 public:
-    explicit McpProcess(std::vector<std::string> arguments = {}) {
+    // With `terminalInput` its standard input is a terminal, as when a person starts it by hand.
+    explicit McpProcess(std::vector<std::string> arguments = {}, bool terminalInput = false) {
         int in[2], out[2], err[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
+        if (terminalInput) {
+            // in[1] is the terminal's side we type on, in[0] the side the program reads.
+            if (::openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0)
+                throw std::runtime_error("openpty");
+            ::fcntl(in[0], F_SETFD, FD_CLOEXEC);
+            ::fcntl(in[1], F_SETFD, FD_CLOEXEC);
+        } else if (::pipe2(in, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(in[0], 0);
@@ -61,8 +73,9 @@ public:
         }
     }
 
-    void send(const std::string& line) {
-        std::string bytes = line + "\n";
+    void send(const std::string& line) { sendBytes(line + "\n"); }
+
+    void sendBytes(std::string_view bytes) {
         std::string_view rest(bytes);
         while (!rest.empty()) {
             ssize_t n = ::write(m_in, rest.data(), rest.size());
@@ -99,6 +112,17 @@ public:
         auto line = reply();
         EXPECT_TRUE(line) << tool;
         return line ? Json::parse(*line) : Json();
+    }
+
+    // Everything on standard output up to its end.
+    std::string allOutput() {
+        std::string out = m_buffer;
+        m_buffer.clear();
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(m_out, chunk, sizeof chunk)) > 0)
+            out.append(chunk, static_cast<std::size_t>(n));
+        return out;
     }
 
     std::string errors() {
@@ -169,12 +193,13 @@ TEST(KivroMcp, AnswersPingAndListsTheTenTools) {
     EXPECT_EQ(list["result"]["tools"].size(), 10u);
     mcp.closeInput();
     EXPECT_EQ(mcp.exitStatus(), 0);
+    EXPECT_EQ(mcp.errors(), "");
 }
 
 TEST(KivroMcp, WorksWithoutAProductFolderAndMakesTheLogOnTheFirstCall) {
     fs::path folder = paths::productFolder();
     ASSERT_FALSE(fs::exists(folder));
-    McpProcess mcp({"--ignored", "arguments"});
+    McpProcess mcp({"ignored", "arguments"});
     mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
     auto init = Json::parse(*mcp.reply());
     EXPECT_EQ(init["result"]["protocolVersion"], "2025-06-18");
@@ -309,4 +334,75 @@ TEST(KivroMcp, EndsQuietlyWhenItsOutputCloses) {
     mcp.closeOutput();
     mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
     EXPECT_EQ(mcp.exitStatus(), 0);
+}
+
+namespace {
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string errStart;
+};
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class McpArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+const std::string version = std::string("kivro-mcp ") + kVersion + "\n";
+const ArgumentCase kArgumentCases[] = {
+    {"help", {"--help"}, 0, "Usage: kivro-mcp [options]\n", ""},
+    {"helpShort", {"-h"}, 0, "Usage: kivro-mcp [options]\n", ""},
+    {"version", {"--version"}, 0, version, ""},
+    {"versionShort", {"stdio", "-v"}, 0, version, ""},
+    {"unknown", {"--bogus"}, 2, "", "kivro-mcp: unknown option '--bogus'\nUsage: kivro-mcp [options]\n"},
+    {"unknownAfterAWord", {"stdio", "-x"}, 2, "", "kivro-mcp: unknown option '-x'\nUsage: kivro-mcp"},
+};
+} // namespace
+
+TEST_P(McpArguments, PrintAndExitBeforeServing) {
+    const ArgumentCase& c = GetParam();
+    McpProcess mcp(c.arguments);
+    EXPECT_EQ(mcp.exitStatus(), c.exitCode);
+    const std::string out = mcp.allOutput();
+    const std::string err = mcp.errors();
+    if (c.out.empty()) {
+        EXPECT_EQ(out, "");
+    } else {
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out) << out;
+    }
+    if (c.errStart.empty()) {
+        EXPECT_EQ(err, "");
+    } else {
+        EXPECT_EQ(err.substr(0, c.errStart.size()), c.errStart) << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KivroMcp, McpArguments, ::testing::ValuesIn(kArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// AI apps may start it with words of their own (the launcher passes them on): it serves anyway.
+TEST(KivroMcp, PlainArgumentsAreIgnored) {
+    McpProcess mcp({"stdio", "--", "--help"});
+    mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+    EXPECT_EQ(mcp.reply(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    mcp.closeInput();
+    EXPECT_EQ(mcp.exitStatus(), 0);
+}
+
+TEST(KivroMcp, OnATerminalItSaysWhatItIsOnceAndServes) {
+    McpProcess mcp({}, true);
+    mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+    EXPECT_EQ(mcp.reply(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    mcp.sendBytes("\x04"); // Ctrl-D: the end of input
+    EXPECT_EQ(mcp.exitStatus(), 0);
+    const std::string err = mcp.errors();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("kivro-mcp: this is an MCP server, waiting for a client on standard input", 0), 0u)
+        << err;
+    EXPECT_NE(err.find("Memory for AI apps"), std::string::npos) << err;
+    // The launcher is not installed here: the program names itself.
+    EXPECT_NE(err.find(" add " + fs::canonical(KIVRO_MCP_PROGRAM).string() + " to its MCP servers\n"),
+              std::string::npos)
+        << err;
 }

@@ -16,3 +16,5 @@ file(WRITE ${_kivro_input_lock}
 # A deferred call reads its variables only when it runs: hand it the path itself.
 cmake_language(EVAL CODE
     "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_input_lock}]])")
+# The version the program reports.
+target_compile_definitions(${target} PRIVATE KIVRO_TEST_VERSION="${PROJECT_VERSION}")

@@ -1,3 +1,5 @@
+#include "tests/platform/Linux/X11Driver.h"
+
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
@@ -11,12 +13,16 @@
 using namespace kivro;
 
 namespace {
-// The program under the test's private home, on the session's display, with the shell's step log on.
+// The program under the test's private home, on the session's display, with the shell's step log on
+// unless `quiet` (as a user starts it).
 class RunningKivro {
 public:
-    explicit RunningKivro(const QStringList& arguments, const QString& workingDirectory = {}) {
+    explicit RunningKivro(const QStringList& arguments, const QString& workingDirectory = {},
+                          bool quiet = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true");
+        env.remove("QT_LOGGING_RULES");
+        if (!quiet)
+            env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true");
         m_process.setProcessEnvironment(env);
         if (!workingDirectory.isEmpty())
             m_process.setWorkingDirectory(workingDirectory);
@@ -116,4 +122,125 @@ TEST(Kivro, ASecondLaunchForwardsItsSkinFileAndExitsZero) {
     first.signal(SIGINT);
     ASSERT_TRUE(first.process().waitForFinished(10000));
     EXPECT_EQ(first.process().exitCode(), 0);
+}
+
+namespace {
+struct ArgumentCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    // What standard output, or else standard error, must hold; the other stream stays empty.
+    const char* out;
+    const char* err;
+};
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KivroArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+const ArgumentCase kArgumentCases[] = {
+    {"help", {"--help"}, 0, "Usage: Kivro [options] [files...]", nullptr},
+    {"helpShort", {"-h"}, 0, "--no-onboarding", nullptr},
+    {"helpAfterASwitch", {"--no-onboarding", "--help"}, 0, "--verbose", nullptr},
+    {"version", {"--version"}, 0, "Kivro " KIVRO_TEST_VERSION "\n", nullptr},
+    {"versionShort", {"-v"}, 0, "Kivro " KIVRO_TEST_VERSION "\n", nullptr},
+    {"unknownOption", {"--bogus"}, 2, nullptr, "Unknown option 'bogus'"},
+    {"switchWithAValue", {"--expand=1"}, 2, nullptr, "Usage: Kivro"},
+};
+} // namespace
+
+// Answered before the app needs a display: they work from a plain terminal or over ssh.
+TEST_P(KivroArguments, AreAnsweredWithoutADisplay) {
+    const ArgumentCase& c = GetParam();
+    QProcess kivro;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    kivro.setProcessEnvironment(env);
+    kivro.start(KIVRO_APP_BINARY, c.arguments);
+    ASSERT_TRUE(kivro.waitForFinished(10000));
+    const QString out = QString::fromUtf8(kivro.readAllStandardOutput());
+    const QString err = QString::fromUtf8(kivro.readAllStandardError());
+    EXPECT_EQ(kivro.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kivro.exitCode(), c.exitCode) << err.toStdString();
+    if (c.out) {
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.out))) << out.toStdString();
+        EXPECT_EQ(err, QString());
+    } else {
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+        EXPECT_TRUE(err.contains("Usage: Kivro")) << err.toStdString();
+        EXPECT_EQ(out, QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kivro, KivroArguments, ::testing::ValuesIn(kArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Kivro, VerboseShowsTheStepLog) {
+    RunningKivro kivro({"--no-onboarding", "--verbose"}, {}, true);
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    kivro.signal(SIGTERM);
+    ASSERT_TRUE(kivro.process().waitForFinished(10000));
+    EXPECT_EQ(kivro.stderrText().count("shutdown:end"), 1);
+}
+
+namespace {
+// The top-level override-redirect windows of process `pid` that are shown (popup menus), in
+// root coordinates.
+QList<QRect> popupsOf(test::X11Driver& driver, std::uint32_t pid) {
+    xcb_connection_t* c = driver.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QList<QRect> out;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool popup =
+            attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!popup || driver.pidOf(children[i]) != pid)
+            continue;
+        if (auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)) {
+            out.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
+            std::free(geometry);
+        }
+    }
+    std::free(tree);
+    return out;
+}
+} // namespace
+
+// The rig has no tray host: the notch is the way to the menu, and a plain start says nothing but that.
+TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZero) {
+    test::X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    ASSERT_TRUE(driver.waitForWindowManager());
+    driver.move(960, 800);
+    RunningKivro kivro({"--no-onboarding"}, {}, true);
+    const QString trayLine =
+        "Kivro: this desktop has no system tray; right-click the notch for Kivro's menu\n";
+    ASSERT_TRUE(kivro.waitFor(trayLine)) << kivro.stderrText().toStdString();
+    const auto pid = static_cast<std::uint32_t>(kivro.process().processId());
+
+    // The notch shows once the launch has run; until then a right click finds nothing.
+    QList<QRect> popups;
+    for (int attempt = 0; attempt < 20 && popups.isEmpty(); ++attempt) {
+        driver.click(960, 45, 3);
+        test::waitUntil([&] { return !(popups = popupsOf(driver, pid)).isEmpty(); }, 500);
+    }
+    ASSERT_EQ(popups.size(), 1) << kivro.stderrText().toStdString();
+    const QRect menu = popups.first();
+    EXPECT_LE(std::abs(menu.x() - 960), 2);
+    EXPECT_EQ(kivro.stderrText(), trayLine);
+
+    // "Quit Kivro" is the last item.
+    driver.click(menu.x() + 30, menu.bottom() - 12);
+    ASSERT_TRUE(kivro.process().waitForFinished(10000));
+    EXPECT_EQ(kivro.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kivro.process().exitCode(), 0);
+    EXPECT_EQ(kivro.stderrText(), trayLine);
 }

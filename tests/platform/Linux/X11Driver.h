@@ -68,15 +68,16 @@ public:
                             static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
         sync();
     }
-    void button(bool press) {
-        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
+    // Button 1 is the left, 3 the right one.
+    void button(bool press, std::uint8_t number = 1) {
+        xcb_test_fake_input(m_connection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, number,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
-    void click(int x, int y) {
+    void click(int x, int y, std::uint8_t number = 1) {
         move(x, y);
-        button(true);
-        button(false);
+        button(true, number);
+        button(false, number);
     }
     // Grabs a chord for this client, as another program holding a shortcut would.
     bool grab(std::uint16_t modifiers, std::uint32_t sym) {
