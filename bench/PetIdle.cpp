@@ -1,6 +1,6 @@
 // What a calm pet costs while nobody touches the machine: the frames a calm 26-point TukView draws
 // in a window over a minute, and the built app's share of one core over a minute of idling.
-// Runs inside tools/test-session.sh (it starts one itself when there is no display).
+// Runs inside tools/test-session.sh, which it starts itself.
 #include "Kivro/Pet/TukView.h"
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr double kFrameGoal = 30;
@@ -98,7 +99,9 @@ BENCHMARK(CalmTukViewFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kS
 BENCHMARK(IdleAppCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    // Always on the rig's private desktop, never on the user's own.
+    if (!std::getenv("KIVRO_PET_IDLE_SESSION")) {
+        ::setenv("KIVRO_PET_IDLE_SESSION", "1", 1);
         std::vector<char*> args{const_cast<char*>(KIVRO_SOURCE_DIR "/tools/test-session.sh")};
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);

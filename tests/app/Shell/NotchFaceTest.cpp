@@ -217,16 +217,6 @@ TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {
     AppActions::shared().showMemory = nullptr;
 }
 
-TEST_F(NotchFaceTest, ReducedMotionExpandsWithAShortEaseOut) {
-    motion->set(true);
-    QElapsedTimer timer;
-    timer.start();
-    state.setExpanded(true);
-    settle();
-    EXPECT_LT(timer.elapsed(), 400);
-    EXPECT_EQ(view->shapePath().boundingRect().width(), 560);
-}
-
 // --- Status wing ---
 
 namespace {

@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Platform/fake/FakeMotion.h"
 #include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchState.h"
@@ -215,4 +216,21 @@ TEST_F(NotchWindowTest, ARightClickAsksForTheMenuWhereItWasAndLeavesTheNotchAsIt
     QTest::mouseClick(&view, Qt::RightButton, {}, view.mapFromGlobal(kInExpandedOnly.toPoint()));
     EXPECT_EQ(menu.size(), 2);
     EXPECT_TRUE(expanded());
+}
+
+TEST_F(NotchWindowTest, ReducedMotionExpandsWithAShortEaseOut) {
+    auto motion = std::make_unique<FakeMotion>();
+    FakeMotion* reduce = motion.get();
+    Platform::setMotion(std::move(motion));
+    reduce->set(true);
+    window->open(NotchTab::home, false);
+    ASSERT_TRUE(window->view().isAnimating());
+    QTest::qWait(250);
+    EXPECT_FALSE(window->view().isAnimating()) << "0.12 s, not the spring's settling time";
+
+    reduce->set(false);
+    window->collapse();
+    QTest::qWait(250);
+    EXPECT_TRUE(window->view().isAnimating()) << "the spring takes longer";
+    Platform::setMotion(nullptr);
 }
