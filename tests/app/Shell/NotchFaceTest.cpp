@@ -18,6 +18,7 @@
 #include "KivroCore/Notch/NotchGeometry.h"
 
 #include <QMimeData>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -383,4 +384,28 @@ TEST(TabBar, TheUnreadDotTheEditTabAndTheCapsuleEdge) {
     QTest::mouseClick(bar.button(NotchTab::tools), Qt::LeftButton, {}, QPoint(2, 11));
     EXPECT_EQ(state.tab(), NotchTab::tools);
     EXPECT_EQ(bar.button(NotchTab::tools)->grab().toImage().pixelColor(3, 11), marked);
+}
+
+TEST_F(NotchFaceTest, UnderACompositorTheExpandedShadowFadesSmoothly) {
+    desktop.windows->compositing = true;
+    state.setExpanded(true);
+    settle();
+    const QImage image = grab();
+    const QRectF shape = view->shapePath().boundingRect();
+    // Straight down from the middle of the shape's bottom edge: the shadow's alpha falls off
+    // through many small steps, never in a few hard bands.
+    const int x = static_cast<int>(shape.center().x());
+    const int first = static_cast<int>(shape.bottom()) + 2;
+    int previous = qAlpha(image.pixel(x, first));
+    EXPECT_GT(previous, 60) << "a shadow right under the panel";
+    QSet<int> levels;
+    for (int y = first; y < image.height(); ++y) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        EXPECT_LE(alpha, previous) << "at " << y;
+        EXPECT_LE(previous - alpha, 25) << "a hard step at " << y;
+        previous = alpha;
+        levels.insert(alpha);
+    }
+    EXPECT_GT(levels.size(), 12);
+    EXPECT_LT(previous, 10) << "it fades out inside the canvas";
 }
