@@ -40,6 +40,7 @@ constexpr double kNotchedRadius = 12;
 constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
 constexpr double kHUDSymbolSize = 12;
+constexpr double kTraySymbolSize = 11;
 constexpr const char* kPetHiddenKey = "petHidden";
 
 constexpr int kShadowRadius = 18;
@@ -243,10 +244,12 @@ void NotchView::refreshWings() {
     const auto& hud = HUDModel::shared().current();
     m_pet->setAnticipating(m_state.dropTargeted());
     if (lead == Leading::hudSymbol && hud) {
+        m_symbol->setSize(kHUDSymbolSize);
         m_symbol->setSymbol(hud->symbol, m_symbol->isVisible() && m_symbol->property("hud").toBool());
         m_symbol->setColor(hud->tint.value_or(QColor(Qt::white)));
         m_symbol->setProperty("hud", true);
     } else if (lead == Leading::tray) {
+        m_symbol->setSize(kTraySymbolSize);
         m_symbol->setSymbol(QStringLiteral("tray.and.arrow.down.fill"), false);
         m_symbol->setColor(m_state.dropTargeted() ? Palette::accent() : Palette::textSecondary());
         m_symbol->setProperty("hud", false);

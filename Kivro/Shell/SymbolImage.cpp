@@ -45,6 +45,14 @@ void SymbolImage::setColor(const QColor& color) {
     update();
 }
 
+void SymbolImage::setSize(double size) {
+    if (size == m_size)
+        return;
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
 QSize SymbolImage::sizeHint() const {
     const int side = static_cast<int>(std::ceil(m_size));
     return QSize(side, side);

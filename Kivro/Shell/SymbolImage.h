@@ -19,6 +19,9 @@ public:
 
     void setSymbol(const QString& symbol, bool animated = true);
     void setColor(const QColor& color);
+    // Height of the symbol in pixels.
+    void setSize(double size);
+    double size() const { return m_size; }
     const QString& symbol() const { return m_symbol; }
     const QColor& color() const { return m_color; }
 
