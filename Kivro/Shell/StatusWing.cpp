@@ -68,13 +68,8 @@ StatusWing::~StatusWing() = default;
 void StatusWing::refresh() {
     const Content next = content(m_status.snapshot(), Platform::clock().date());
     if (!(next == m_content)) {
-        const bool resized =
-            !(next.captureDot == m_content.captureDot && next.keepAwakeCup == m_content.keepAwakeCup &&
-              next.indicator.has_value() == m_content.indicator.has_value() &&
-              (!next.indicator || next.indicator->text.size() == m_content.indicator->text.size()));
         m_content = next;
-        if (resized)
-            updateGeometry();
+        updateGeometry();
         update();
         emit contentChanged();
     }
