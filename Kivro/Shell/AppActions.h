@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUrl>
+
+class QWidget;
 
 #include <functional>
 
@@ -21,6 +25,14 @@ struct AppActions {
     // Installs one pet-skin file; reports success or failure to the user itself.
     std::function<void(const QString& path)> installSkin;
     std::function<void()> showWelcomeTour;
+    // The memory window on its to-dos; the notch shows its Memory button only when this is set.
+    std::function<void()> showMemory;
+    // What was dropped on the notch, as given (local files and other URLs alike).
+    std::function<void(const QList<QUrl>& urls)> acceptDrop;
+    // The home tab's cards: each builds its widget under `parent`; an empty slot shows nothing.
+    std::function<QWidget*(QWidget* parent)> nowPlayingCard;
+    std::function<QWidget*(QWidget* parent)> eventCard;
+    std::function<QWidget*(QWidget* parent)> todoCard;
 
     static AppActions& shared();
 };

@@ -71,7 +71,8 @@ void MenuBarMenu::rebuild() {
     const AppActions& actions = AppActions::shared();
     std::vector<std::vector<Item>> groups(3);
     PetModel& pet = PetModel::shared();
-    const QString name = pet.name();
+    // The user's name for the pet: an "&" in it is text, not a mnemonic.
+    const QString name = QString(pet.name()).replace('&', QStringLiteral("&&"));
     groups[0].push_back({name + QStringLiteral(" \u00B7 ") +
                              QString::fromStdString(displayName(pet.genome().species)) +
                              QStringLiteral(" \u00B7 Level ") + QString::number(pet.brain().stats.level()),

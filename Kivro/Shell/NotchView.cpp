@@ -2,50 +2,107 @@
 
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Pet/HomePanel.h"
+#include "Kivro/Pet/PetBinding.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/HUDReadout.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/NotchShape.h"
 #include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/StatusWing.h"
+#include "Kivro/Shell/SymbolImage.h"
 #include "Kivro/Shell/TabBar.h"
 
+#include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <vector>
 
 namespace kivro {
 
 namespace {
 constexpr double kExpandedRadius = 26;
-constexpr int kReducedMotionMs = 120;
 constexpr double kNotchedRadius = 12;
 constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
+constexpr double kHUDSymbolSize = 12;
+constexpr double kTraySymbolSize = 11;
+constexpr const char* kPetHiddenKey = "petHidden";
+
+constexpr int kShadowRadius = 18;
 
 QSizeF toQt(Size s) {
     return QSizeF(s.width, s.height);
 }
+
+// One pass of a running-sum box blur over the alpha of every row (or column) of `image`.
+void boxBlurAlpha(QImage& image, int radius, bool rows) {
+    const int lines = rows ? image.height() : image.width();
+    const int length = rows ? image.width() : image.height();
+    std::vector<int> alpha(static_cast<size_t>(length));
+    const int window = 2 * radius + 1;
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int i) -> QRgb& {
+            return rows ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
+                        : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
+        };
+        for (int i = 0; i < length; ++i)
+            alpha[static_cast<size_t>(i)] = qAlpha(at(i));
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? alpha[static_cast<size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            // Premultiplied black: the colour channels stay 0.
+            at(i) = qRgba(0, 0, 0, sum / window);
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            sum -= (out >= 0) ? alpha[static_cast<size_t>(out)] : 0;
+            sum += (in < length) ? alpha[static_cast<size_t>(in)] : 0;
+        }
+    }
+}
 } // namespace
 
 NotchView::NotchView(NotchState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_animation(new QVariantAnimation(this)) {
+    : QWidget(parent), m_state(state), m_animation(new QVariantAnimation(this)),
+      m_hudAnimation(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
+    setAcceptDrops(true);
 
     m_band = new QWidget(this);
     auto* band = new QHBoxLayout(m_band);
     band->setContentsMargins(0, 0, 0, 0);
-    band->setSpacing(8);
+    band->setSpacing(4);
     m_tabBar = new TabBar(state, m_band);
     band->addWidget(m_tabBar, 0, Qt::AlignVCenter);
     band->addStretch(1);
+    m_memory = new IconButton(QStringLiteral("brain.head.profile"),
+                              QStringLiteral("Memory: to-dos, people and search"), 11,
+                              Palette::textSecondary(), m_band);
+    band->addWidget(m_memory, 0, Qt::AlignVCenter);
+    connect(m_memory, &QAbstractButton::clicked, this, [this] {
+        if (NotchWindow* window = m_state.window())
+            window->collapse();
+        if (AppActions::shared().showMemory)
+            AppActions::shared().showMemory();
+    });
     m_settings = new IconButton(QStringLiteral("gearshape.fill"), QStringLiteral("Settings"), 11,
                                 Palette::textSecondary(), m_band);
     band->addWidget(m_settings, 0, Qt::AlignVCenter);
@@ -57,7 +114,7 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
 
     m_pages = new QStackedWidget(this);
     for (NotchTab tab : allNotchTabs()) {
-        auto* page = new QWidget(m_pages);
+        QWidget* page = tab == NotchTab::home ? new HomePanel(state, m_pages) : new QWidget(m_pages);
         page->setObjectName(QStringLiteral("page-") + toString(tab));
         if (tab == NotchTab::agents) {
             auto* fill = new QHBoxLayout(page);
@@ -74,29 +131,144 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     selectPage();
     connect(&state, &NotchState::tabChanged, this, selectPage);
 
+    // The collapsed bar's two wings.
+    m_wings = new QWidget(this);
+    PetModel& pet = PetModel::shared();
+    m_pet = new TukView(m_wings);
+    followPet(*m_pet, pet);
+    m_pet->setTracking(pet.lookActive());
+    connect(&pet, &PetModel::lookActiveChanged, m_pet,
+            [this, &pet] { m_pet->setTracking(pet.lookActive()); });
+    m_symbol = new SymbolImage(kHUDSymbolSize, m_wings);
+    m_status = new StatusWing(NotchStatus::shared(), m_wings);
+    m_readout = new HUDReadout(m_wings);
+    connect(m_status, &StatusWing::contentChanged, this, &NotchView::layoutWings);
+
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
-    m_animation->setDuration(static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double v = value.toDouble();
-        const double t = v * m_animation->duration() / 1000.0;
-        // Reduced motion: a short ease-out instead of the spring's overshoot.
-        const double eased = m_reducedMotion ? 1 - (1 - v) * (1 - v) : m_spring.value(t);
+        const double t = value.toDouble() * m_animation->duration() / 1000.0;
+        const double eased = m_reducedMotion
+                                 ? QEasingCurve(QEasingCurve::OutQuad).valueForProgress(value.toDouble())
+                                 : m_spring.value(t);
         setProgress(m_from + (m_to - m_from) * eased);
     });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         setProgress(m_to);
         showContent(m_state.expanded());
     });
-    connect(&state, &NotchState::expandedChanged, this, &NotchView::animateTo);
+    m_hudAnimation->setStartValue(0.0);
+    m_hudAnimation->setEndValue(1.0);
+    m_hudAnimation->setDuration(static_cast<int>(std::lround(Animation::tuk().settlingTime() * 1000)));
+    connect(m_hudAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble() * m_hudAnimation->duration() / 1000.0;
+        setHUDProgress(m_hudFrom + (m_hudTo - m_hudFrom) * Animation::tuk().value(t));
+    });
+    connect(m_hudAnimation, &QVariantAnimation::finished, this, [this] { setHUDProgress(m_hudTo); });
+
+    connect(&state, &NotchState::expandedChanged, this, [this](bool expanded) {
+        animateTo(expanded);
+        // A HUD that came while expanded is already in place when the bar collapses.
+        hudOrExpansionChanged(false);
+    });
     connect(&state, &NotchState::geometryChanged, this, [this] {
         m_compositing = Platform::windowSystem().isCompositing();
         layoutContent();
         updateMask();
         update();
     });
+    connect(&state, &NotchState::dropTargetedChanged, this, [this](bool targeted) {
+        // A drag over the notch heads for the shelf; leaving does not switch back.
+        if (targeted)
+            m_state.setTab(NotchTab::shelf);
+        refreshWings();
+        update();
+    });
+    connect(&HUDModel::shared(), &HUDModel::currentChanged, this, [this] { hudOrExpansionChanged(true); });
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(kPetHiddenKey))
+            refreshWings();
+    });
     m_compositing = Platform::windowSystem().isCompositing();
+    m_hudShown = showHUD();
+    m_hudProgress = m_hudShown ? 1 : 0;
+    refreshWings();
     showContent(false);
+}
+
+bool NotchView::petHidden() const {
+    return Settings::shared().boolValue(QLatin1String(kPetHiddenKey), false);
+}
+
+bool NotchView::showHUD() const {
+    return HUDModel::shared().current().has_value() && !m_state.expanded();
+}
+
+NotchView::Leading NotchView::leading() const {
+    if (m_state.expanded())
+        return Leading::tabs;
+    if (showHUD())
+        return Leading::hudSymbol;
+    if (petHidden())
+        return Leading::tray;
+    return Leading::pet;
+}
+
+NotchView::Trailing NotchView::trailing() const {
+    if (m_state.expanded())
+        return Trailing::buttons;
+    return showHUD() ? Trailing::readout : Trailing::status;
+}
+
+void NotchView::hudOrExpansionChanged(bool animated) {
+    const bool shown = showHUD();
+    if (shown != m_hudShown) {
+        m_hudShown = shown;
+        m_hudAnimation->stop();
+        if (animated && isVisible()) {
+            m_hudFrom = m_hudProgress;
+            m_hudTo = shown ? 1 : 0;
+            m_hudAnimation->start();
+        } else {
+            m_hudTo = shown ? 1 : 0;
+            setHUDProgress(m_hudTo);
+        }
+    }
+    refreshWings();
+}
+
+void NotchView::setHUDProgress(double progress) {
+    if (m_hudProgress == progress)
+        return;
+    m_hudProgress = progress;
+    layoutWings();
+    updateMask();
+    update();
+}
+
+void NotchView::refreshWings() {
+    const Leading lead = leading();
+    const auto& hud = HUDModel::shared().current();
+    m_pet->setAnticipating(m_state.dropTargeted());
+    if (lead == Leading::hudSymbol && hud) {
+        m_symbol->setSize(kHUDSymbolSize);
+        m_symbol->setSymbol(hud->symbol, m_symbol->isVisible() && m_symbol->property("hud").toBool());
+        m_symbol->setColor(hud->tint.value_or(QColor(Qt::white)));
+        m_symbol->setProperty("hud", true);
+    } else if (lead == Leading::tray) {
+        m_symbol->setSize(kTraySymbolSize);
+        m_symbol->setSymbol(QStringLiteral("tray.and.arrow.down.fill"), false);
+        m_symbol->setColor(m_state.dropTargeted() ? Palette::accent() : Palette::textSecondary());
+        m_symbol->setProperty("hud", false);
+    }
+    m_pet->setVisible(lead == Leading::pet);
+    m_symbol->setVisible(lead == Leading::hudSymbol || lead == Leading::tray);
+    const Trailing trail = trailing();
+    if (trail == Trailing::readout)
+        m_readout->setHUD(hud);
+    m_readout->setVisible(trail == Trailing::readout);
+    m_status->setVisible(trail == Trailing::status);
+    layoutWings();
 }
 
 bool NotchView::isAnimating() const {
@@ -105,7 +277,7 @@ bool NotchView::isAnimating() const {
 
 QRectF NotchView::shapeRect(double progress) const {
     const NotchGeometry& g = m_state.geometry();
-    const QSizeF collapsed = toQt(g.collapsedSize());
+    const QSizeF collapsed = toQt(g.collapsedSize()) + QSizeF(kHUDWidening * m_hudProgress, 0);
     const QSizeF expanded = toQt(g.expandedSize());
     QSizeF size = collapsed + (expanded - collapsed) * progress;
     if (g.hasNotch)
@@ -135,13 +307,14 @@ QRectF NotchView::bandRect() const {
 
 void NotchView::animateTo(bool expanded) {
     m_compositing = Platform::windowSystem().isCompositing();
+    m_reducedMotion = Platform::motion().reduceMotion();
+    m_animation->setDuration(m_reducedMotion ? static_cast<int>(kReducedMotionSeconds * 1000)
+                                             : static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     showContent(false);
+    m_wings->setVisible(false);
     m_from = m_progress;
     m_to = expanded ? 1 : 0;
     m_animation->stop();
-    m_reducedMotion = Platform::motion().reduceMotion();
-    m_animation->setDuration(m_reducedMotion ? kReducedMotionMs
-                                             : static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     m_animation->start();
 }
 
@@ -164,22 +337,93 @@ void NotchView::layoutContent() {
     const QRectF page(shape.left() + inset + 16, shape.top() + g.headerHeight() + 8,
                       shape.width() - 2 * inset - 32, shape.height() - g.headerHeight() - 8 - 14);
     m_pages->setGeometry(page.toAlignedRect());
+    layoutWings();
+}
+
+void NotchView::layoutWings() {
+    // The collapsed bar: its leading and trailing wings, each padded in from the shape's ends.
+    const NotchGeometry& g = m_state.geometry();
+    const QRectF shape = shapeRect(0);
+    m_wings->setGeometry(shape.toAlignedRect());
+    const QRectF local(QPointF(0, 0), shape.size());
+    const bool hud = leading() == Leading::hudSymbol;
+    double height = NotchGeometry::pillHeight;
+    QRectF leadingArea, trailingArea;
+    if (g.hasNotch) {
+        height = g.barHeight;
+        const double inner = local.width() - 2 * NotchGeometry::flare;
+        const double wing = std::max((inner - g.notchWidth) / 2, 0.0);
+        const double leadPad = leading() == Leading::pet ? 12 : 14;
+        leadingArea = QRectF(NotchGeometry::flare + leadPad, 0, std::max(wing - leadPad, 0.0), height);
+        trailingArea =
+            QRectF(local.width() - NotchGeometry::flare - wing, 0, std::max(wing - 14, 0.0), height);
+    } else {
+        leadingArea = QRectF(kBandPadding, 0, local.width() / 2 - kBandPadding, height);
+        trailingArea = QRectF(local.width() / 2, 0, local.width() / 2 - kBandPadding, height);
+    }
+    (void)hud;
+    const double petSide = g.hasNotch ? std::max(g.barHeight - 4, 1.0) : 26;
+    m_pet->setSide(petSide);
+    auto placeLeading = [&](QWidget* w) {
+        const QSize size = w->sizeHint();
+        w->setGeometry(QRectF(leadingArea.left(), leadingArea.center().y() - size.height() / 2.0,
+                              size.width(), size.height())
+                           .toAlignedRect());
+    };
+    auto placeTrailing = [&](QWidget* w) {
+        const QSize size = w->sizeHint();
+        w->setGeometry(QRectF(trailingArea.right() - size.width(),
+                              trailingArea.center().y() - size.height() / 2.0, size.width(), size.height())
+                           .toAlignedRect());
+    };
+    placeLeading(m_pet);
+    placeLeading(m_symbol);
+    placeTrailing(m_status);
+    placeTrailing(m_readout);
 }
 
 void NotchView::showContent(bool shown) {
+    m_memory->setVisible(static_cast<bool>(AppActions::shared().showMemory));
     m_band->setVisible(shown);
     m_pages->setVisible(shown);
+    // The wings belong to the resting collapsed bar only.
+    m_wings->setVisible(!shown && !isAnimating() && !m_state.expanded());
 }
 
 void NotchView::updateMask() {
-    // Without a compositor the transparent canvas would show as a black box: clip the window to
-    // the shape instead (its shadow is then not drawn).
+    // Without a compositor the window's transparent canvas shows as an opaque box over the windows
+    // below: the top-level window itself takes the drawn shape as its bounding region (its shadow
+    // is then not drawn).
+    QWidget* top = window();
     if (m_compositing) {
-        if (!mask().isEmpty())
-            clearMask();
+        if (!top->mask().isEmpty())
+            top->clearMask();
         return;
     }
-    setMask(QRegion(shapePath().toFillPolygon().toPolygon()));
+    const QPoint offset = top == this ? QPoint() : mapTo(top, QPoint());
+    top->setMask(QRegion(shapePath().translated(offset).toFillPolygon().toPolygon(), Qt::WindingFill));
+}
+
+QImage NotchView::shadowImage(const QPainterPath& outline) const {
+    // Three box blurs of a third of the radius each come close to a Gaussian: a soft edge, no bands.
+    const QRect bounds = outline.boundingRect().toAlignedRect();
+    if (!m_shadow.isNull() && m_shadowBounds == bounds && m_shadowRadius == radius(m_progress))
+        return m_shadow;
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(outline, Qt::black);
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurAlpha(image, kShadowRadius / 3, true);
+        boxBlurAlpha(image, kShadowRadius / 3, false);
+    }
+    m_shadow = image;
+    m_shadowBounds = bounds;
+    m_shadowRadius = radius(m_progress);
+    return m_shadow;
 }
 
 void NotchView::resizeEvent(QResizeEvent* event) {
@@ -194,16 +438,11 @@ void NotchView::paintEvent(QPaintEvent*) {
     const QPainterPath outline = shapePath();
     const NotchGeometry& g = m_state.geometry();
     if (m_progress > 0.01 && m_compositing) {
-        // A soft shadow 10 below the expanded panel, about 18 wide, fading in with the expansion.
-        const QPainterPath dropped = outline.translated(0, 10);
-        const double strength = std::clamp(m_progress, 0.0, 1.0) * 0.55;
-        for (double spread : {18.0, 12.0, 6.0}) {
-            QPainterPathStroker stroker;
-            stroker.setWidth(spread * 2);
-            stroker.setJoinStyle(Qt::RoundJoin);
-            painter.fillPath(stroker.createStroke(dropped).united(dropped),
-                             QColor(0, 0, 0, static_cast<int>(255 * strength / 3)));
-        }
+        // The shadow 10 below the expanded panel, blurred over 18, fading in with the expansion.
+        painter.save();
+        painter.setOpacity(std::clamp(m_progress, 0.0, 1.0) * 0.55);
+        painter.drawImage(QPointF(0, 10), shadowImage(outline));
+        painter.restore();
     }
     painter.fillPath(outline, Qt::black);
     QPen pen;
@@ -242,6 +481,39 @@ void NotchView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void NotchView::dragEnterEvent(QDragEnterEvent* event) {
+    // Only a drag carrying URLs over the drawn shape makes the notch a drop target.
+    if (!event->mimeData()->hasUrls() || !shapePath().contains(event->position())) {
+        event->ignore();
+        return;
+    }
+    m_state.setDropTargeted(true);
+    event->acceptProposedAction();
+}
+
+void NotchView::dragMoveEvent(QDragMoveEvent* event) {
+    const bool over = event->mimeData()->hasUrls() && shapePath().contains(event->position());
+    m_state.setDropTargeted(over);
+    if (over)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void NotchView::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_state.setDropTargeted(false);
+    event->accept();
+}
+
+void NotchView::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    m_state.setDropTargeted(false);
+    // The drop is reported as taken whatever becomes of it.
+    event->acceptProposedAction();
+    if (!urls.isEmpty() && AppActions::shared().acceptDrop)
+        AppActions::shared().acceptDrop(urls);
 }
 
 } // namespace kivro

@@ -2,6 +2,7 @@
 
 #include "Kivro/Shell/Spring.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -10,16 +11,30 @@ class QVariantAnimation;
 
 namespace kivro {
 
+class HUDReadout;
 class IconButton;
 class NotchState;
+class StatusWing;
+class SymbolImage;
 class TabBar;
+class TukView;
 
 // Everything drawn in a notch panel: a black shape hanging from the top of the canvas that grows
 // into the expanded panel with a spring, the band across its top, and, while expanded, the tab
-// bar, the settings button and the page of the selected tab.
+// bar, the Memory and Settings buttons and the page of the selected tab. Collapsed, the pet (or a
+// HUD message's symbol) sits on the leading side and the status icons (or the HUD's readout) on
+// the trailing side; a HUD widens the bar by 72.
 class NotchView final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double kHUDWidening = 72;
+    static constexpr double kReducedMotionSeconds = 0.12;
+
+    // What the leading wing shows, first matching case.
+    enum class Leading { tabs, hudSymbol, tray, pet };
+    // What the trailing wing shows.
+    enum class Trailing { buttons, readout, status };
+
     explicit NotchView(NotchState& state, QWidget* parent = nullptr);
 
     // The outline as drawn now, in view coordinates.
@@ -28,37 +43,72 @@ public:
     QRectF bandRect() const;
     bool isAnimating() const;
 
+    // A HUD message is up and the notch is collapsed.
+    bool showHUD() const;
+    Leading leading() const;
+    Trailing trailing() const;
+
     TabBar* tabBar() const { return m_tabBar; }
     QStackedWidget* pages() const { return m_pages; }
     IconButton* settingsButton() const { return m_settings; }
+    IconButton* memoryButton() const { return m_memory; }
+    TukView* pet() const { return m_pet; }
+    // The HUD symbol, or the tray while the pet is hidden.
+    SymbolImage* leadingSymbol() const { return m_symbol; }
+    StatusWing* statusWing() const { return m_status; }
+    HUDReadout* readout() const { return m_readout; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QRectF shapeRect(double progress) const;
     double radius(double progress) const;
     void animateTo(bool expanded);
     void setProgress(double progress);
+    void setHUDProgress(double progress);
+    void hudOrExpansionChanged(bool animated);
     void layoutContent();
+    void layoutWings();
+    void refreshWings();
     void showContent(bool shown);
     void updateMask();
+    bool petHidden() const;
+    QImage shadowImage(const QPainterPath& outline) const;
 
     NotchState& m_state;
     const Spring m_spring{0.36, 0.8};
     // Asked of the desktop when the shape starts to change, not on every frame.
     bool m_compositing = true;
+    bool m_reducedMotion = false;
     double m_progress = 0;
     double m_from = 0;
     double m_to = 0;
     QVariantAnimation* m_animation;
-    bool m_reducedMotion = false;
+    bool m_hudShown = false;
+    double m_hudProgress = 0;
+    double m_hudFrom = 0;
+    double m_hudTo = 0;
+    QVariantAnimation* m_hudAnimation;
     QWidget* m_band;
     TabBar* m_tabBar;
+    IconButton* m_memory;
     IconButton* m_settings;
     QStackedWidget* m_pages;
+    QWidget* m_wings;
+    TukView* m_pet;
+    SymbolImage* m_symbol;
+    StatusWing* m_status;
+    HUDReadout* m_readout;
+    mutable QImage m_shadow;
+    mutable QRect m_shadowBounds;
+    mutable double m_shadowRadius = 0;
 };
 
 } // namespace kivro

@@ -4,12 +4,19 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace kivro::Symbols {
 
-// The icon for a symbol name used across the app ("house.fill", "gearshape.fill", ...), taken
-// from the desktop's icon theme (Adwaita when the theme lacks it). A name the table does not know
-// is looked up in the theme as it is. May be null when no theme has it.
+// Every symbol name the app draws ("house.fill", "battery.25percent", ...). Each maps either to an
+// Adwaita symbolic icon showing the same thing or to a monochrome SVG of our own under
+// ":/kivro/symbols/<name>.svg".
+QStringList catalogue();
+// The symbol is drawn from our own SVG, not from the icon theme.
+bool isBundled(const QString& symbol);
+
+// The icon for a catalogued symbol; null for a name outside the catalogue (logged once) or when
+// the icon theme lacks the one it maps to.
 QIcon icon(const QString& symbol);
 
 // The symbol drawn `size` pixels high in one colour; a plain dot when no icon exists.

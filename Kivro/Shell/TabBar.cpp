@@ -1,6 +1,7 @@
 #include "Kivro/Shell/TabBar.h"
 
 #include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -64,6 +65,11 @@ protected:
         const QPointF c = QRectF(rect()).center();
         painter.drawPixmap(QPointF(c.x() - kSymbolSize / 2, c.y() - kSymbolSize / 2),
                            Symbols::pixmap(symbolFor(m_tab), kSymbolSize, color, devicePixelRatioF()));
+        if (m_tab == NotchTab::chat && NotchStatus::shared().snapshot().chatUnread) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Palette::accent());
+            painter.drawEllipse(TabBar::unreadDot(rect()));
+        }
     }
     bool hitButton(const QPoint& pos) const override { return capsule(rect()).contains(pos); }
 
@@ -72,6 +78,10 @@ private:
     NotchState& m_state;
 };
 } // namespace
+
+QRectF TabBar::unreadDot(const QRectF& button) {
+    return QRectF(button.right() - 5 - kUnreadDot, button.top() + 3, kUnreadDot, kUnreadDot);
+}
 
 TabBar::TabBar(NotchState& state, QWidget* parent) : QWidget(parent), m_state(state) {
     auto* layout = new QHBoxLayout(this);
@@ -83,6 +93,10 @@ TabBar::TabBar(NotchState& state, QWidget* parent) : QWidget(parent), m_state(st
         layout->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons[tab] = button;
     }
+    connect(&NotchStatus::shared(), &NotchStatus::chatUnreadChanged, this, [this] {
+        if (QAbstractButton* chat = button(NotchTab::chat))
+            chat->update();
+    });
     connect(&state, &NotchState::tabChanged, this, [this] {
         for (auto& [_, button] : m_buttons)
             button->update();

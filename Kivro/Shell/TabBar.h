@@ -3,6 +3,7 @@
 #include "Kivro/Shell/NotchTab.h"
 
 #include <QAbstractButton>
+#include <QRectF>
 #include <QWidget>
 
 #include <map>
@@ -16,7 +17,13 @@ class NotchState;
 class TabBar final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double kUnreadDot = 5;
+
     explicit TabBar(NotchState& state, QWidget* parent = nullptr);
+
+    // Where the chat's unread dot sits on a button's rectangle: its top-trailing corner, 5 in and
+    // 3 down.
+    static QRectF unreadDot(const QRectF& button);
 
     QAbstractButton* button(NotchTab tab) const;
 

@@ -66,6 +66,11 @@ TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {
     const auto pets = PetModel::shared().brain().stats.pets;
     menuBar.menu()->actions().at(1)->trigger();
     EXPECT_EQ(PetModel::shared().brain().stats.pets, pets + 1);
+    Settings::shared().setString("petName", "Tom & Jerry");
+    emit menuBar.menu()->aboutToShow();
+    items = layout(*menuBar.menu());
+    EXPECT_TRUE(items.at(0).startsWith("Tom && Jerry \u00B7 ")) << "an & in the name is no mnemonic";
+    EXPECT_EQ(items.at(1), "Pet Tom && Jerry");
     Settings::shared().remove("petName");
     emit menuBar.menu()->aboutToShow();
     EXPECT_EQ(layout(*menuBar.menu()).at(1), "Pet Tuk");

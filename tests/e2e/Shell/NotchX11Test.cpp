@@ -9,12 +9,20 @@
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 
 #include "TestEnv.h"
 
+#include <QDrag>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainterPathStroker>
+#include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace kivro;
 using namespace kivro::test;
@@ -68,6 +76,161 @@ protected:
     int edits = 0;
 };
 } // namespace
+
+// The root window's background, painted grey for as long as it lives.
+class GreyRoot {
+public:
+    static constexpr std::uint32_t grey = 0x808080;
+    explicit GreyRoot(X11Driver& driver) : m_driver(driver) { paint(grey); }
+    ~GreyRoot() { paint(0); }
+
+private:
+    void paint(std::uint32_t pixel) {
+        xcb_connection_t* c = m_driver.connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(c, 1, root, 0, 0, 0, 0);
+        m_driver.sync();
+    }
+    X11Driver& m_driver;
+};
+
+// What the screen shows over `rect`: 0xRRGGBB per pixel, row by row.
+std::vector<std::uint32_t> screenPixels(X11Driver& driver, const QRect& rect) {
+    xcb_connection_t* c = driver.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(rect.x()),
+                                          static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
+                                          static_cast<uint16_t>(rect.height()), ~0u),
+                            nullptr),
+        &std::free);
+    std::vector<std::uint32_t> pixels;
+    if (!image || xcb_get_image_data_length(image.get()) < rect.width() * rect.height() * 4)
+        return pixels;
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+    for (int i = 0; i < rect.width() * rect.height(); ++i)
+        pixels.push_back(data[i] & 0xffffff);
+    return pixels;
+}
+
+// Over the panel's whole window: the root's grey everywhere off the drawn shape, the notch inside it.
+// Pixels within 2 of the outline are left out (anti-aliasing).
+void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window) {
+    const QRect frame = window.panel().geometry();
+    const QPainterPath shape =
+        window.view().shapePath().translated(window.view().mapTo(&window.panel(), QPoint()));
+    QPainterPathStroker stroker;
+    stroker.setWidth(4);
+    const QPainterPath edge = stroker.createStroke(shape);
+    const std::vector<std::uint32_t> pixels = screenPixels(driver, frame);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(frame.width() * frame.height()));
+    int wrongOutside = 0, wrongInside = 0;
+    QPoint firstWrong(-1, -1);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            if (edge.contains(centre))
+                continue;
+            const std::uint32_t pixel = pixels[static_cast<size_t>(y * frame.width() + x)];
+            const bool inside = shape.contains(centre);
+            if (!inside && pixel != GreyRoot::grey) {
+                ++wrongOutside;
+                if (firstWrong.x() < 0)
+                    firstWrong = QPoint(x, y);
+            }
+            if (inside && pixel == GreyRoot::grey)
+                ++wrongInside;
+        }
+    }
+    EXPECT_EQ(wrongOutside, 0) << "first at " << firstWrong.x() << "," << firstWrong.y() << " of "
+                               << frame.width() << "x" << frame.height();
+    EXPECT_EQ(wrongInside, 0);
+}
+
+TEST_F(NotchOnX11, WithoutACompositorOnlyTheShapeCoversTheScreen) {
+    ASSERT_FALSE(Platform::windowSystem().isCompositing());
+    GreyRoot root(driver);
+    QTest::qWait(300);
+    {
+        SCOPED_TRACE("collapsed");
+        expectOnlyTheShapeCovers(driver, *window);
+    }
+    controller->open(NotchTab::home, false);
+    ASSERT_TRUE(waitUntil([&] { return !window->view().isAnimating(); }));
+    QTest::qWait(300);
+    {
+        SCOPED_TRACE("expanded");
+        expectOnlyTheShapeCovers(driver, *window);
+    }
+    controller->collapseAll();
+    ASSERT_TRUE(waitUntil([&] { return !window->view().isAnimating(); }));
+    QTest::qWait(300);
+    {
+        SCOPED_TRACE("collapsed again");
+        expectOnlyTheShapeCovers(driver, *window);
+    }
+}
+
+// A window holding one file that starts dragging it when pressed, as a file manager would. While
+// the drag runs, `during` drives the pointer.
+class FileDragSource final : public QWidget {
+public:
+    QUrl file;
+    std::function<void()> during;
+    Qt::DropAction result = Qt::IgnoreAction;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        auto* data = new QMimeData;
+        data->setUrls({file});
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        QTimer::singleShot(50, this, [this] { during(); });
+        result = drag->exec(Qt::CopyAction);
+    }
+};
+
+TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
+    const std::filesystem::path path = testHome() / "dragged file.txt";
+    { std::ofstream(path) << "hello"; }
+    QList<QUrl> dropped;
+    AppActions::shared().acceptDrop = [&](const QList<QUrl>& urls) { dropped = urls; };
+    QSignalSpy targeted(&window->state(), &NotchState::dropTargetedChanged);
+
+    FileDragSource source;
+    source.file = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    source.setWindowFlag(Qt::FramelessWindowHint);
+    source.setGeometry(200, 400, 200, 200);
+    source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+    QTest::qWait(200);
+    bool sawShelf = false;
+    source.during = [&] {
+        for (int step = 0; step <= 20; ++step) {
+            driver.move(300 + (960 - 300) * step / 20, 500 + (45 - 500) * step / 20);
+            QTest::qWait(30);
+        }
+        // Hover a moment over the pill so the notch hears of the drag.
+        for (int i = 0; i < 10; ++i) {
+            driver.move(960 + (i % 2), 45);
+            QTest::qWait(50);
+        }
+        sawShelf = window->state().tab() == NotchTab::shelf && window->state().dropTargeted();
+        driver.button(false);
+    };
+    driver.move(300, 500);
+    QTest::qWait(100);
+    driver.button(true);
+    ASSERT_TRUE(waitUntil([&] { return !dropped.isEmpty(); }, 5000));
+    EXPECT_TRUE(sawShelf);
+    EXPECT_GE(targeted.count(), 2) << "targeted while over the notch, cleared by the drop";
+    EXPECT_FALSE(window->state().dropTargeted());
+    EXPECT_EQ(dropped, QList<QUrl>{source.file});
+    EXPECT_EQ(source.result, Qt::CopyAction) << "the drop is reported as taken";
+    AppActions::shared().acceptDrop = nullptr;
+}
 
 TEST_F(NotchOnX11, HoverExpandsAndLeavingCollapses) {
     driver.move(960, 45);

@@ -1,0 +1,70 @@
+#include "Kivro/Pet/HomePanel.h"
+
+#include "Kivro/Pet/PetCorner.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/Palette.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+namespace {
+class Hairline final : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::border()); }
+};
+} // namespace
+
+HomePanel::HomePanel(NotchState& state, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+
+    m_corner = new PetCorner(PetModel::shared(), this);
+    m_corner->setFixedWidth(kCornerWidth);
+    m_corner->setAnticipating(state.dropTargeted());
+    connect(&state, &NotchState::dropTargetedChanged, m_corner, &PetCorner::setAnticipating);
+    row->addWidget(m_corner, 0, Qt::AlignTop);
+    row->addWidget(new Hairline(this));
+
+    m_cards = new QScrollArea(this);
+    m_cards->setFrameShape(QFrame::NoFrame);
+    m_cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cards->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cards->setWidgetResizable(true);
+    m_cards->viewport()->setAutoFillBackground(false);
+    row->addWidget(m_cards, 1);
+}
+
+void HomePanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_cards->widget())
+        return;
+    // Built on first sight, after every feature has filled its card slot at launch.
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const AppActions& actions = AppActions::shared();
+    for (const auto* card : {&actions.nowPlayingCard, &actions.eventCard, &actions.todoCard}) {
+        if (*card) {
+            if (QWidget* widget = (*card)(content))
+                column->addWidget(widget, 0, Qt::AlignHCenter);
+        }
+    }
+    column->addStretch(1);
+    m_cards->setWidget(content);
+    // The scroll area paints its content opaque; the notch's black shows through instead.
+    content->setAutoFillBackground(false);
+}
+
+} // namespace kivro

@@ -1,0 +1,252 @@
+#include "Kivro/Pet/PetCorner.h"
+
+#include "Kivro/Pet/PetBinding.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/TukView.h"
+#include "Kivro/Pet/WardrobeMenu.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/SymbolImage.h"
+#include "KivroCore/Mascot/PetSkin.h"
+#include "KivroCore/Mascot/Species.h"
+
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kivro {
+
+namespace {
+constexpr const char* kPetHiddenKey = "petHidden";
+
+// Names come from the user and from skin files: "&" must not become a mnemonic.
+QString menuText(const QString& s) {
+    QString out = s;
+    return out.replace('&', QStringLiteral("&&"));
+}
+
+QString fromView(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QLabel* plainLabel(const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The notch is dark whatever the desktop's theme; so are the menus it opens.
+void darken(QMenu* menu) {
+    QPalette p = menu->palette();
+    p.setColor(QPalette::Window, QColor(0x1c, 0x1d, 0x20));
+    p.setColor(QPalette::Base, QColor(0x1c, 0x1d, 0x20));
+    p.setColor(QPalette::WindowText, Palette::text());
+    p.setColor(QPalette::Text, Palette::text());
+    p.setColor(QPalette::ButtonText, Palette::text());
+    p.setColor(QPalette::Highlight, QColor(0x3a, 0x3c, 0x42));
+    p.setColor(QPalette::HighlightedText, Palette::text());
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Palette::textSecondary());
+    p.setColor(QPalette::Disabled, QPalette::Text, Palette::textSecondary());
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, Palette::textSecondary());
+    // No etched shadow under disabled items.
+    p.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
+    menu->setPalette(p);
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            darken(action->menu());
+}
+
+QFont mono(double size, QFont::Weight weight) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(static_cast<int>(size + 0.5));
+    font.setWeight(weight);
+    return font;
+}
+
+class ExperienceBar final : public QWidget {
+public:
+    ExperienceBar(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet(pet) {
+        setFixedHeight(static_cast<int>(PetCorner::kBarHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double h = PetCorner::kBarHeight;
+        auto capsule = [h](double w) {
+            QPainterPath p;
+            p.addRoundedRect(QRectF(0, 0, w, h), h / 2, h / 2);
+            return p;
+        };
+        painter.fillPath(capsule(width()), Palette::well());
+        painter.fillPath(capsule(PetCorner::experienceWidth(width(), m_pet.brain().stats.levelProgress())),
+                         Palette::accent());
+    }
+
+private:
+    PetModel& m_pet;
+};
+} // namespace
+
+PetCorner::PetCorner(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet_model(pet) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+
+    m_pet = new TukView(this);
+    m_pet->setSide(kPetSide);
+    m_pet->setLively(true);
+    followPet(*m_pet, pet);
+    m_pet->installEventFilter(this);
+    m_pet->setCursor(Qt::PointingHandCursor);
+    column->addWidget(m_pet, 0, Qt::AlignHCenter);
+
+    m_placeholder = new SymbolImage(26, this);
+    m_placeholder->setSymbol(QStringLiteral("eye.slash"), false);
+    m_placeholder->setColor(Palette::textTertiary());
+    m_placeholder->setFixedHeight(static_cast<int>(kPetSide));
+    column->addWidget(m_placeholder, 0, Qt::AlignHCenter);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(4);
+    m_name = plainLabel(Palette::font(12.5, QFont::DemiBold), Palette::text(), this);
+    m_shiny = plainLabel(Palette::font(10), Palette::gold(), this);
+    m_shiny->setText(QStringLiteral("✦"));
+    nameRow->addStretch(1);
+    nameRow->addWidget(m_name, 0, Qt::AlignVCenter);
+    nameRow->addWidget(m_shiny, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
+    column->addLayout(nameRow);
+
+    m_species = plainLabel(Palette::font(10), Palette::textTertiary(), this);
+    column->addWidget(m_species, 0, Qt::AlignHCenter);
+
+    auto* levelBlock = new QVBoxLayout;
+    levelBlock->setSpacing(3);
+    auto* levelRow = new QHBoxLayout;
+    levelRow->setSpacing(0);
+    m_level = plainLabel(mono(10, QFont::DemiBold), Palette::accent(), this);
+    m_count = plainLabel(mono(9.5, QFont::Normal), Palette::textTertiary(), this);
+    levelRow->addWidget(m_level);
+    levelRow->addStretch(1);
+    levelRow->addWidget(m_count);
+    levelBlock->addLayout(levelRow);
+    m_bar = new ExperienceBar(pet, this);
+    levelBlock->addWidget(m_bar);
+    column->addLayout(levelBlock);
+    column->addStretch(1);
+
+    connect(&pet, &PetModel::genomeChanged, this, &PetCorner::refresh);
+    connect(&pet, &PetModel::brainChanged, this, &PetCorner::refresh);
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(kPetHiddenKey) || key == QLatin1String("petName"))
+            refresh();
+    });
+    refresh();
+}
+
+bool PetCorner::petHidden() const {
+    return Settings::shared().boolValue(QLatin1String(kPetHiddenKey), false);
+}
+
+double PetCorner::experienceWidth(double width, double progress) {
+    return std::max(3.0, width * std::clamp(progress, 0.0, 1.0));
+}
+
+void PetCorner::setAnticipating(bool on) {
+    m_pet->setAnticipating(on);
+}
+
+void PetCorner::refresh() {
+    const bool hidden = petHidden();
+    m_pet->setVisible(!hidden);
+    m_placeholder->setVisible(hidden);
+    const QString name = m_pet_model.name();
+    m_name->setText(name);
+    m_pet->setToolTip(Qt::convertFromPlainText(QStringLiteral("Pet ") + name, Qt::WhiteSpaceNoWrap));
+    const PetGenome& genome = m_pet_model.genome();
+    m_shiny->setVisible(genome.shiny);
+    m_species->setText(QString::fromStdString(displayName(genome.species)) + QStringLiteral(" · ") +
+                       fromView(toString(genome.rarity())));
+    const MascotStats& stats = m_pet_model.brain().stats;
+    m_level->setText(QStringLiteral("Lv %1").arg(stats.level()));
+    m_count->setText(QStringLiteral("%1 kivroed").arg(stats.filesKivroed));
+    m_bar->update();
+}
+
+QMenu* PetCorner::buildMenu(QWidget* parent) {
+    if (petHidden())
+        return nullptr;
+    PetModel& pet = m_pet_model;
+    auto* menu = new QMenu(parent);
+    connect(menu->addAction(menuText(QStringLiteral("Pet ") + pet.name())), &QAction::triggered, menu,
+            [&pet] { pet.send(MascotSignal::petted()); });
+
+    QMenu* characters = menu->addMenu(QStringLiteral("Character"));
+    for (PetCharacter character : allCharacters()) {
+        QAction* item = characters->addAction(fromView(title(character)));
+        if (character == pet.character()) {
+            item->setCheckable(true);
+            item->setChecked(true);
+        }
+        connect(item, &QAction::triggered, menu, [&pet, character] { pet.setCharacter(character); });
+    }
+
+    QMenu* skins = menu->addMenu(QStringLiteral("Skin"));
+    QAction* species = skins->addAction(QStringLiteral("Species colours"));
+    if (!pet.skinID()) {
+        species->setCheckable(true);
+        species->setChecked(true);
+    }
+    connect(species, &QAction::triggered, menu, [&pet] { pet.setSkinID(std::nullopt); });
+    for (const PetSkin& skin : PetSkin::builtIn()) {
+        const QString id = QString::fromStdString(skin.id);
+        QAction* item = skins->addAction(menuText(QString::fromStdString(skin.name)));
+        if (pet.skinID() == id) {
+            item->setCheckable(true);
+            item->setChecked(true);
+        }
+        connect(item, &QAction::triggered, menu, [&pet, id] { pet.setSkinID(id); });
+    }
+
+    auto* wardrobe = new WardrobeMenu(pet, menu);
+    menu->addMenu(wardrobe);
+    menu->addSeparator();
+    darken(menu);
+    return menu;
+}
+
+bool PetCorner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pet && !petHidden()) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            m_pet->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            m_pet_model.send(MascotSignal::petted());
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            if (QMenu* menu = buildMenu(this)) {
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kivro

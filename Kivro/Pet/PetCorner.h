@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace kivro {
+
+class PetModel;
+class SymbolImage;
+class TukView;
+
+// The pet's column on the home tab: the animated pet, its name, species and rarity, its level
+// and experience. A tap pets it; a right click opens the menu that dresses it.
+class PetCorner final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kPetSide = 84;
+    static constexpr double kBarHeight = 3;
+
+    explicit PetCorner(PetModel& pet, QWidget* parent = nullptr);
+
+    void setAnticipating(bool on);
+
+    // The experience bar's fill for a bar `width` wide: never less than a 3-point dot.
+    static double experienceWidth(double width, double progress);
+
+    // The context menu as it would open now; null while the pet is hidden. The caller owns it.
+    QMenu* buildMenu(QWidget* parent = nullptr);
+
+    TukView* pet() const { return m_pet; }
+    SymbolImage* placeholder() const { return m_placeholder; }
+    QWidget* experienceBar() const { return m_bar; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* shinyMark() const { return m_shiny; }
+    QLabel* speciesLabel() const { return m_species; }
+    QLabel* levelLabel() const { return m_level; }
+    QLabel* countLabel() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    bool petHidden() const;
+
+    PetModel& m_pet_model;
+    TukView* m_pet;
+    SymbolImage* m_placeholder;
+    QLabel* m_name;
+    QLabel* m_shiny;
+    QLabel* m_species;
+    QLabel* m_level;
+    QLabel* m_count;
+    QWidget* m_bar;
+};
+
+} // namespace kivro

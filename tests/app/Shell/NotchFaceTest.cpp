@@ -1,0 +1,411 @@
+#include "FakeDesktop.h"
+
+#include "Kivro/Pet/TukView.h"
+#include "Kivro/Platform/fake/FakeMotion.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/HUDReadout.h"
+#include "Kivro/Shell/IconButton.h"
+#include "Kivro/Shell/NotchSpace.h"
+#include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchStatus.h"
+#include "Kivro/Shell/NotchView.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/StatusWing.h"
+#include "Kivro/Shell/SymbolImage.h"
+#include "Kivro/Shell/TabBar.h"
+#include "KivroCore/Notch/NotchGeometry.h"
+
+#include <QMimeData>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+constexpr double kBottom = 1080;
+
+// The box of the drawn (not fully transparent) pixels in `image`.
+QRect opaqueBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool near(QColor a, QColor b, int tolerance = 40) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// One notch view on the rig's 1920 × 1080 display without a camera housing (wing 64).
+class NotchFaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop = test::FakeDesktop::install();
+        auto m = std::make_unique<FakeMotion>();
+        motion = m.get();
+        Platform::setMotion(std::move(m));
+        HUDModel::shared().hideNow();
+        Settings::shared().setBool("petHidden", false);
+        ScreenMetrics metrics;
+        metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
+        metrics.visibleFrame = metrics.frame;
+        state.setGeometry(NotchGeometry(metrics, 64));
+        view = std::make_unique<NotchView>(state);
+        const Size canvas = state.geometry().canvas();
+        view->resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
+        view->show();
+        QTest::qWait(20);
+    }
+    void TearDown() override {
+        view.reset();
+        HUDModel::shared().hideNow();
+        Settings::shared().setBool("petHidden", false);
+    }
+
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 3000));
+    }
+    void settleWidth(int width) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opaqueBox(grab()).width() == width; }, 3000))
+            << "width " << opaqueBox(grab()).width();
+    }
+    QImage grab() const { return view->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+    void showHUD(HUDModel::HUD hud) { HUDModel::shared().show(hud, 60); }
+    // The colour most of the leading symbol is drawn in.
+    QColor symbolColour() const { return view->leadingSymbol()->color(); }
+
+    test::FakeDesktop desktop;
+    FakeMotion* motion = nullptr;
+    NotchState state;
+    std::unique_ptr<NotchView> view;
+};
+} // namespace
+
+TEST_F(NotchFaceTest, ThePillIsAnOutlinedRoundedBoxThatAHUDWidensBy72) {
+    const QImage pill = grab();
+    const QRect box = opaqueBox(pill);
+    EXPECT_EQ(box.size(), QSize(152, 30));
+    EXPECT_EQ(box.top(), 0);
+    EXPECT_EQ(qAlpha(pill.pixel(box.left(), box.bottom())), 0) << "a rounded corner";
+    EXPECT_EQ(qAlpha(pill.pixel(box.right(), box.top())), 0);
+    const QColor edge = pill.pixelColor(box.center().x(), box.bottom());
+    const QColor inside = pill.pixelColor(box.center().x(), box.bottom() - 3);
+    EXPECT_EQ(inside, QColor(Qt::black));
+    EXPECT_GT(edge.red(), 10) << "the 1-pt border over black";
+    EXPECT_EQ(view->pet()->side(), 26);
+
+    showHUD({"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt});
+    settleWidth(224);
+    EXPECT_EQ(opaqueBox(grab()).height(), 30);
+    HUDModel::shared().hideNow();
+    settleWidth(152);
+}
+
+TEST_F(NotchFaceTest, AHUDWhileExpandedChangesNothingAndThePillCollapsesWidened) {
+    state.setExpanded(true);
+    settle();
+    const QRect expanded = opaqueBox(grab());
+    showHUD({"party.popper.fill", std::nullopt, QString("Level 3"), std::nullopt});
+    QTest::qWait(50);
+    EXPECT_FALSE(view->showHUD());
+    EXPECT_EQ(view->leading(), NotchView::Leading::tabs);
+    EXPECT_EQ(opaqueBox(grab()), expanded);
+
+    state.setExpanded(false);
+    settle();
+    EXPECT_EQ(opaqueBox(grab()).width(), 224);
+    EXPECT_EQ(view->leading(), NotchView::Leading::hudSymbol);
+    EXPECT_EQ(view->trailing(), NotchView::Trailing::readout);
+    EXPECT_EQ(view->readout()->hud()->label, QString("Level 3"));
+}
+
+TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
+    EXPECT_EQ(view->leading(), NotchView::Leading::pet);
+    EXPECT_EQ(view->trailing(), NotchView::Trailing::status);
+    EXPECT_TRUE(view->pet()->isVisible());
+    EXPECT_FALSE(view->leadingSymbol()->isVisible());
+
+    Settings::shared().setBool("petHidden", true);
+    EXPECT_EQ(view->leading(), NotchView::Leading::tray);
+    EXPECT_FALSE(view->pet()->isVisible());
+    EXPECT_EQ(view->leadingSymbol()->symbol(), "tray.and.arrow.down.fill");
+    EXPECT_EQ(symbolColour(), Palette::textSecondary());
+    state.setDropTargeted(true);
+    EXPECT_EQ(symbolColour(), Palette::accent());
+    EXPECT_EQ(state.tab(), NotchTab::shelf) << "a drag heads for the shelf";
+    state.setDropTargeted(false);
+    EXPECT_EQ(state.tab(), NotchTab::shelf) << "and stays there";
+
+    // Hidden pet and a HUD: the HUD's symbol, white without a tint.
+    showHUD({"capslock.fill", std::nullopt, QString("Caps Lock"), std::nullopt});
+    EXPECT_EQ(view->leading(), NotchView::Leading::hudSymbol);
+    EXPECT_EQ(view->leadingSymbol()->symbol(), "capslock.fill");
+    EXPECT_EQ(symbolColour(), QColor(Qt::white));
+
+    Settings::shared().setBool("petHidden", false);
+    showHUD({"battery.25percent", std::nullopt, QString("25%"), QColor("#ff3b30")});
+    EXPECT_EQ(view->leading(), NotchView::Leading::hudSymbol);
+    EXPECT_EQ(symbolColour(), QColor("#ff3b30"));
+    settleWidth(224);
+    // The tinted symbol is drawn in the wing's leading 30 points.
+    const QImage image = grab();
+    const QRect box = opaqueBox(image);
+    int tinted = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x < box.left() + 30; ++x)
+            tinted += near(image.pixelColor(x, y), QColor("#ff3b30"), 60);
+    EXPECT_GT(tinted, 5);
+
+    HUDModel::shared().hideNow();
+    EXPECT_EQ(view->leading(), NotchView::Leading::pet);
+    EXPECT_TRUE(view->pet()->isVisible());
+}
+
+TEST_F(NotchFaceTest, ADragWithURLsTargetsTheNotchAndItsDropReachesTheSlot) {
+    QList<QUrl> received;
+    AppActions::shared().acceptDrop = [&](const QList<QUrl>& urls) { received = urls; };
+    const QPointF onPill = view->shapePath().boundingRect().center();
+
+    QMimeData text;
+    text.setText("just words");
+    QDragEnterEvent plain(onPill.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &plain);
+    EXPECT_FALSE(state.dropTargeted()) << "a drag without URLs is no drop target";
+
+    QMimeData files;
+    const QList<QUrl> urls{QUrl::fromLocalFile("/tmp/a b.txt"), QUrl("https://example.org/x?y=1")};
+    files.setUrls(urls);
+    QDragEnterEvent enter(onPill.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(state.dropTargeted());
+    EXPECT_EQ(state.tab(), NotchTab::shelf);
+    EXPECT_TRUE(view->pet()->currentFrame().anticipating);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view.get(), &leave);
+    EXPECT_FALSE(state.dropTargeted());
+
+    QCoreApplication::sendEvent(view.get(), &enter);
+    QDropEvent drop(onPill, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(state.dropTargeted());
+    EXPECT_EQ(received, urls) << "URLs reach the slot unchanged";
+    AppActions::shared().acceptDrop = nullptr;
+}
+
+TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {
+    state.setExpanded(true);
+    settle();
+    EXPECT_FALSE(view->memoryButton()->isVisible());
+    EXPECT_TRUE(view->settingsButton()->isVisible());
+    state.setExpanded(false);
+    settle();
+    int shown = 0;
+    AppActions::shared().showMemory = [&] { ++shown; };
+    state.setExpanded(true);
+    settle();
+    EXPECT_TRUE(view->memoryButton()->isVisible());
+    view->memoryButton()->click();
+    EXPECT_EQ(shown, 1);
+    AppActions::shared().showMemory = nullptr;
+}
+
+// --- Status wing ---
+
+namespace {
+using Snapshot = NotchStatus::Snapshot;
+constexpr double kNow = 800000000;
+
+struct WingCase {
+    const char* name;
+    Snapshot status;
+    QString symbol; // empty: no indicator
+    QString text;
+};
+} // namespace
+
+TEST(StatusWing, PicksTheMostUrgentIndicator) {
+    const WingCase cases[] = {
+        {"nothing", {}, "", ""},
+        {"waiting beats working",
+         {.agentsWaiting = true, .agentsWorking = 3},
+         "exclamationmark.bubble.fill",
+         ""},
+        {"one working has no count", {.agentsWorking = 1}, "sparkles", ""},
+        {"two working show 2", {.agentsWorking = 2}, "sparkles", "2"},
+        {"agents hide focus", {.agentsWorking = 1, .focusEnd = kNow + 60}, "sparkles", ""},
+        {"focus countdown", {.focusEnd = kNow + 65, .musicPlaying = true, .shelfCount = 3}, "timer", "1:05"},
+        {"rest countdown",
+         {.focusPhase = NotchStatus::FocusPhase::rest, .focusEnd = kNow + 300},
+         "cup.and.saucer.fill",
+         "5:00"},
+        {"a passed end reads 0:00", {.focusEnd = kNow - 4}, "timer", "0:00"},
+        {"paused focus leaves music", {.musicPlaying = true, .shelfCount = 2}, "waveform", ""},
+        {"shelf shows its count", {.shelfCount = 1}, "tray.full.fill", "1"},
+    };
+    for (const WingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StatusWing::Content content = StatusWing::content(c.status, kNow);
+        if (c.symbol.isEmpty()) {
+            EXPECT_FALSE(content.indicator);
+            continue;
+        }
+        ASSERT_TRUE(content.indicator);
+        EXPECT_EQ(content.indicator->symbol, c.symbol);
+        EXPECT_EQ(content.indicator->text, c.text);
+    }
+    const auto waiting = StatusWing::content({.agentsWaiting = true}, kNow);
+    EXPECT_EQ(waiting.indicator->color, Palette::gold());
+    EXPECT_TRUE(StatusWing::content({.focusEnd = kNow + 1}, kNow).indicator->whiteText);
+    EXPECT_FALSE(StatusWing::content({.shelfCount = 4}, kNow).indicator->whiteText);
+    EXPECT_TRUE(StatusWing::content({}, kNow).isEmpty());
+}
+
+TEST(StatusWing, TheDotAndTheCupSitFivePointsApart) {
+    auto desktop = test::FakeDesktop::install();
+    NotchStatus status;
+    StatusWing wing(status);
+    EXPECT_EQ(wing.sizeHint().width(), 0) << "an empty wing takes no room";
+    status.setCapturing(true);
+    status.setKeepAwake(true);
+    EXPECT_EQ(wing.sizeHint().width(), 20); // 5 + 5 + 9.5
+    wing.resize(wing.sizeHint());
+    const QImage image = wing.grab().toImage();
+    const int mid = image.height() / 2;
+    EXPECT_TRUE(near(image.pixelColor(2, mid), Palette::accent()));
+    for (int x = 6; x < 10; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            EXPECT_FALSE(near(image.pixelColor(x, y), Palette::accent(), 60) ||
+                         near(image.pixelColor(x, y), Palette::gold(), 60))
+                << "gap at " << x << "," << y;
+    int gold = 0;
+    for (int x = 10; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            gold += near(image.pixelColor(x, y), Palette::gold(), 60);
+    EXPECT_GT(gold, 4);
+}
+
+TEST(StatusWing, TheCountdownTicksOnlyWhileAPhaseRunsAndTheWingShows) {
+    auto desktop = test::FakeDesktop::install();
+    desktop.clock->setDate(kNow);
+    NotchStatus status;
+    StatusWing wing(status);
+    wing.show();
+    EXPECT_FALSE(wing.isTicking());
+    status.setFocus(NotchStatus::FocusPhase::focus, kNow + 10);
+    EXPECT_TRUE(wing.isTicking());
+    EXPECT_EQ(wing.shown().indicator->text, "0:10");
+    desktop.clock->advance(3);
+    EXPECT_EQ(wing.shown().indicator->text, "0:07");
+    wing.hide();
+    EXPECT_FALSE(wing.isTicking());
+    wing.show();
+    EXPECT_TRUE(wing.isTicking());
+    status.setFocus(NotchStatus::FocusPhase::focus, std::nullopt);
+    EXPECT_FALSE(wing.isTicking());
+}
+
+// --- HUD readout ---
+
+TEST(HUDReadout, TheLevelBarAndTheLabel) {
+    EXPECT_EQ(HUDReadout::levelWidth(0), 4);
+    EXPECT_EQ(HUDReadout::levelWidth(0.5), 26);
+    EXPECT_EQ(HUDReadout::levelWidth(1), 52);
+    EXPECT_EQ(HUDReadout::levelWidth(7), 52);
+
+    HUDReadout readout;
+    readout.setHUD(HUDModel::HUD{"speaker.wave.2.fill", 0.5, QString("Volume"), QColor(Qt::red)});
+    EXPECT_TRUE(readout.showsBar()) << "a value beats a label";
+    EXPECT_FALSE(readout.showsLabel());
+    EXPECT_EQ(readout.sizeHint().width(), 52);
+    readout.resize(readout.sizeHint());
+    const QImage bar = readout.grab().toImage();
+    const int mid = bar.height() / 2;
+    EXPECT_TRUE(near(bar.pixelColor(24, mid), Qt::red));
+    EXPECT_FALSE(near(bar.pixelColor(28, mid), Qt::red));
+
+    readout.setHUD(HUDModel::HUD{"capslock.fill", std::nullopt, QString("<b>Caps</b> Lock"), std::nullopt});
+    EXPECT_TRUE(readout.showsLabel());
+    const QFontMetricsF metrics(Palette::font(11.5, QFont::DemiBold));
+    EXPECT_GE(readout.sizeHint().width(), metrics.horizontalAdvance("<b>Caps</b> Lock"))
+        << "a label is plain text at its natural width";
+
+    readout.setHUD(HUDModel::HUD{"moon.fill", std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(readout.sizeHint().width(), 0);
+}
+
+TEST(HUDReadout, ASecondLevelSlidesTheBarsEnd) {
+    HUDReadout readout;
+    readout.setHUD(HUDModel::HUD{"sun.max.fill", 0.5, std::nullopt, std::nullopt});
+    EXPECT_EQ(readout.shownLevelWidth(), 26);
+    readout.setHUD(HUDModel::HUD{"sun.max.fill", 0.6, std::nullopt, std::nullopt});
+    EXPECT_LT(readout.shownLevelWidth(), 31.2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(readout.shownLevelWidth() - 31.2) < 1e-6; }, 1000));
+}
+
+// --- Tab bar ---
+
+TEST(TabBar, TheUnreadDotTheEditTabAndTheCapsuleEdge) {
+    NotchState state;
+    TabBar bar(state);
+    bar.resize(bar.sizeHint());
+    QAbstractButton* chat = bar.button(NotchTab::chat);
+    const QPointF dotCentre = TabBar::unreadDot(QRectF(chat->rect())).center();
+    auto dotShown = [&] {
+        const QImage image = chat->grab().toImage();
+        return near(image.pixelColor(dotCentre.toPoint()), Palette::accent(), 30);
+    };
+    NotchStatus::shared().setChatUnread(false);
+    EXPECT_FALSE(dotShown());
+    state.setTab(NotchTab::chat);
+    NotchStatus::shared().setChatUnread(true);
+    EXPECT_TRUE(dotShown()) << "even on the selected chat tab";
+    NotchStatus::shared().setChatUnread(false);
+    EXPECT_FALSE(dotShown());
+
+    // The edit tab marks no button: every button looks as an unselected one.
+    state.setTab(NotchTab::home);
+    const QColor unmarked = bar.button(NotchTab::tools)->grab().toImage().pixelColor(3, 11);
+    const QColor marked = bar.button(NotchTab::home)->grab().toImage().pixelColor(3, 11);
+    EXPECT_NE(marked, unmarked);
+    state.setTab(NotchTab::edit);
+    for (NotchTab tab : notchTabBar())
+        EXPECT_EQ(bar.button(tab)->grab().toImage().pixelColor(3, 11), unmarked)
+            << toString(tab).toStdString();
+    // The capsule's edge is a hit.
+    QTest::mouseClick(bar.button(NotchTab::tools), Qt::LeftButton, {}, QPoint(2, 11));
+    EXPECT_EQ(state.tab(), NotchTab::tools);
+    EXPECT_EQ(bar.button(NotchTab::tools)->grab().toImage().pixelColor(3, 11), marked);
+}
+
+TEST_F(NotchFaceTest, UnderACompositorTheExpandedShadowFadesSmoothly) {
+    desktop.windows->compositing = true;
+    state.setExpanded(true);
+    settle();
+    const QImage image = grab();
+    const QRectF shape = view->shapePath().boundingRect();
+    // Straight down from the middle of the shape's bottom edge: the shadow's alpha falls off
+    // through many small steps, never in a few hard bands.
+    const int x = static_cast<int>(shape.center().x());
+    const int first = static_cast<int>(shape.bottom()) + 2;
+    int previous = qAlpha(image.pixel(x, first));
+    EXPECT_GT(previous, 60) << "a shadow right under the panel";
+    QSet<int> levels;
+    for (int y = first; y < image.height(); ++y) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        EXPECT_LE(alpha, previous) << "at " << y;
+        EXPECT_LE(previous - alpha, 25) << "a hard step at " << y;
+        previous = alpha;
+        levels.insert(alpha);
+    }
+    EXPECT_GT(levels.size(), 12);
+    EXPECT_LT(previous, 10) << "it fades out inside the canvas";
+}
