@@ -1,5 +1,6 @@
 #include "Kivro/Agents/MCPConnectorSection.h"
 
+#include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Settings/Settings.h"
 #include "TestEnv.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -115,4 +117,13 @@ TEST(MCPConnectorSectionTest, CopyRewritesTheLauncherAndCountsRequests) {
     EXPECT_TRUE(std::filesystem::exists(MCPLink::shimURL()));
     EXPECT_EQ(section.copyButton()->text(), "Copied");
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), MCPLink::shimURL().string());
+}
+
+TEST(MCPConnectorSectionTest, FollowsTheAgentsSectionInSettings) {
+    AgentsSettingsSection agents;
+    auto* memory = agents.findChild<MCPConnectorSection*>();
+    ASSERT_TRUE(memory);
+    auto* column = qobject_cast<QVBoxLayout*>(agents.layout());
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->indexOf(memory), column->count() - 1) << "it comes after everything of AI Agents";
 }

@@ -298,3 +298,16 @@ TEST_F(MCPLinkTest, ToolsAreTriedFirstAndTheFileEditFollowsWhenTheyFail) {
         EXPECT_FALSE(MCPLink::currentCommand(codex)) << c.name;
     }
 }
+
+TEST_F(MCPLinkTest, AHangingLoginShellLeavesTheFallbackCached) {
+    fs::path hanging = script(tools, "shell", "#!/bin/sh\nsleep 60\n");
+    EnvVar useShell("SHELL", hanging.string());
+    auto start = std::chrono::steady_clock::now();
+    std::string first = MCPLink::loginPATH();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 9s);
+    EXPECT_TRUE(first.starts_with(tools.string() + ":/usr/bin:/bin:/usr/local/bin:")) << first;
+
+    // The value is kept: a working shell afterwards is not asked.
+    script(tools, "shell", "#!/bin/sh\nprintf '\\n__KIVRO_PATH__/late\\n'\n");
+    EXPECT_EQ(MCPLink::loginPATH(), first);
+}
