@@ -311,3 +311,18 @@ TEST_F(MCPLinkTest, AHangingLoginShellLeavesTheFallbackCached) {
     script(tools, "shell", "#!/bin/sh\nprintf '\\n__KIVRO_PATH__/late\\n'\n");
     EXPECT_EQ(MCPLink::loginPATH(), first);
 }
+
+TEST_F(MCPLinkTest, CodexSettingsStillReadAsTOMLAfterConnect) {
+    if (std::system("python3 -c 'import tomllib' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 with tomllib is not available";
+    fs::path toml = paths::home() / ".codex" / "config.toml";
+    test::writeFile(toml,
+                    "model = \"o4\"\n\n[mcp_servers.notes]\ncommand = \"notes\"\nargs = [\"--ünïcode\"]\n");
+    ASSERT_EQ(MCPLink::connect(client("codex")), MCPLink::Status::connected());
+    const std::string check = "python3 -c 'import sys, tomllib; d = tomllib.load(open(sys.argv[1], \"rb\")); "
+                              "s = d[\"mcp_servers\"]; "
+                              "sys.exit(0 if s[\"kivro\"][\"command\"] == sys.argv[2] and "
+                              "s[\"notes\"][\"command\"] == \"notes\" and d[\"model\"] == \"o4\" else 1)' '" +
+                              toml.string() + "' '" + MCPLink::shimURL().string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
