@@ -1,6 +1,7 @@
 #include "Kivro/Agents/AgentHub.h"
 
 #include "Kivro/Agents/AgentSocketServer.h"
+#include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
@@ -13,6 +14,8 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +73,10 @@ AgentHub::~AgentHub() {
 void AgentHub::start() {
     if (m_server)
         return;
+    // Once per process: a hub that failed to start and is started again must not link twice.
+    static bool mcpLaunched = false;
+    if (!std::exchange(mcpLaunched, true))
+        MCPConnector::shared().launch();
     QPointer<AgentHub> self(this);
     auto server = std::make_unique<AgentSocketServer>(
         m_socketPath, [self](const std::string& line, std::shared_ptr<AgentReply> reply) {

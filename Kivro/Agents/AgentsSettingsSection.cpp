@@ -1,6 +1,8 @@
 #include "Kivro/Agents/AgentsSettingsSection.h"
 
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Agents/MCPConnectorSection.h"
 #include "Kivro/Shell/Symbols.h"
 
 #include <QCheckBox>
@@ -137,6 +139,8 @@ AgentsSettingsSection::AgentsSettingsSection(QWidget* parent)
                                "is sent anywhere. Each file is backed up to .kivro-backup before it's "
                                "changed."),
                 this));
+
+    column->addWidget(new MCPConnectorSection(MCPConnector::shared(), this));
 
     connect(m_claudeSwitch, &QCheckBox::toggled, this,
             [this](bool on) { setClaude(on, m_claude.approvals); });

@@ -1,0 +1,234 @@
+#include "Kivro/Agents/MCPConnectorSection.h"
+
+#include "Kivro/Agents/MCPConnector.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace kivro {
+
+namespace {
+
+const QColor orange(255, 149, 0);
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QColor statusColour(const MCPLink::Status& status, const QPalette& palette) {
+    switch (status.kind) {
+    case MCPLink::Status::Kind::connected:
+        return QColor(52, 199, 89);
+    case MCPLink::Status::Kind::manual:
+        return orange;
+    case MCPLink::Status::Kind::failed:
+        return QColor(255, 59, 48);
+    case MCPLink::Status::Kind::notConnected:
+        break;
+    }
+    QColor dim = palette.color(QPalette::PlaceholderText);
+    dim.setAlphaF(dim.alphaF() * 0.5);
+    return dim;
+}
+
+QString plural(long long n, const char* unit) {
+    return QStringLiteral("%1 %2%3 ago").arg(n).arg(QString::fromLatin1(unit)).arg(n == 1 ? "" : "s");
+}
+
+// "5 minutes ago", "yesterday": spelled out, in the largest unit that fits.
+QString relativeWide(TimePoint date, TimePoint now) {
+    using namespace std::chrono;
+    const long long s = duration_cast<seconds>(now - date).count();
+    if (s < 60)
+        return QStringLiteral("now");
+    if (s < 3600)
+        return plural(s / 60, "minute");
+    if (s < 86400)
+        return plural(s / 3600, "hour");
+    if (s < 2 * 86400)
+        return QStringLiteral("yesterday");
+    if (s < 7 * 86400)
+        return plural(s / 86400, "day");
+    if (s < 30 * 86400)
+        return s < 14 * 86400 ? QStringLiteral("last week") : plural(s / (7 * 86400), "week");
+    if (s < 365 * 86400)
+        return s < 60 * 86400 ? QStringLiteral("last month") : plural(s / (30 * 86400), "month");
+    return s < 2 * 365 * 86400 ? QStringLiteral("last year") : plural(s / (365 * 86400), "year");
+}
+
+QString detail(const MCPConnector::Row& row, bool restart) {
+    if (row.status.kind == MCPLink::Status::Kind::manual || row.status.kind == MCPLink::Status::Kind::failed)
+        return QString::fromStdString(row.status.text);
+    if (restart)
+        return QStringLiteral("Restart needed");
+    return row.status.kind == MCPLink::Status::Kind::connected ? QStringLiteral("Connected")
+                                                               : QStringLiteral("Not connected");
+}
+
+} // namespace
+
+MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* parent)
+    : QWidget(parent), m_connector(connector) {
+    setObjectName(QStringLiteral("mcpConnectorSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(8);
+    auto* header = new QLabel(QStringLiteral("Memory for AI apps"), this);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    column->addWidget(header);
+
+    auto* switchRow = new QWidget(this);
+    auto* switchColumn = new QVBoxLayout(switchRow);
+    switchColumn->setContentsMargins(0, 0, 0, 0);
+    switchColumn->setSpacing(2);
+    m_switch = new QCheckBox(QStringLiteral("Connect AI apps automatically"), switchRow);
+    switchColumn->addWidget(m_switch);
+    switchColumn->addWidget(
+        caption(QStringLiteral("Claude, ChatGPT, Cursor and others can search your memory, "
+                               "to-dos and people, and set reminders. Answers come from "
+                               "this computer."),
+                switchRow));
+    column->addWidget(switchRow);
+
+    m_empty = caption(QStringLiteral("No AI apps found on this computer."), this);
+    column->addWidget(m_empty);
+    m_rows = new QWidget(this);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(6);
+    column->addWidget(m_rows);
+
+    auto* commandRow = new QWidget(this);
+    auto* commandLine = new QHBoxLayout(commandRow);
+    commandLine->setContentsMargins(0, 0, 0, 0);
+    auto* command = caption(QString::fromStdString(MCPLink::shimURL().string()), commandRow);
+    command->setWordWrap(false);
+    QFont mono = command->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    command->setFont(mono);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    command->setMinimumWidth(0);
+    command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    commandLine->addWidget(command, 1);
+    m_copy = new QPushButton(QStringLiteral("Copy"), commandRow);
+    commandLine->addWidget(m_copy);
+    column->addWidget(commandRow);
+
+    m_requests = caption(QString(), this);
+    column->addWidget(m_requests);
+    column->addWidget(
+        caption(QStringLiteral("For any other app, add an MCP server that runs the command above. "
+                               "Only the tool name and time of each request are logged, in "
+                               "mcp-requests.jsonl."),
+                this));
+
+    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_connector.autoConnect())
+            m_connector.setAutoConnect(on);
+    });
+    connect(m_copy, &QPushButton::clicked, this, [this] { copy(); });
+    connect(&m_connector, &MCPConnector::changed, this, [this] { render(); });
+    render();
+}
+
+void MCPConnectorSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_connector.refresh();
+}
+
+void MCPConnectorSection::copy() {
+    try {
+        MCPLink::installShim();
+    } catch (const std::exception&) {
+        // The path is still what the user needs to add by hand.
+    }
+    if (QClipboard* clipboard = QApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(QString::fromStdString(MCPLink::shimURL().string()));
+    }
+    m_copied = true;
+    render();
+}
+
+QString MCPConnectorSection::requestsText() const {
+    const std::size_t count = m_connector.requestCount();
+    QString text = count == 1 ? QStringLiteral("1 request from AI apps")
+                              : QStringLiteral("%1 requests from AI apps").arg(count);
+    if (const auto& last = m_connector.lastRequest())
+        text += QStringLiteral(", last ") + relativeWide(*last, std::chrono::system_clock::now());
+    return text;
+}
+
+void MCPConnectorSection::render() {
+    {
+        const QSignalBlocker block(m_switch);
+        m_switch->setChecked(m_connector.autoConnect());
+    }
+    m_switch->setEnabled(!m_connector.busy());
+    m_empty->setVisible(m_connector.loaded() && m_connector.rows().empty());
+
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const MCPConnector::Row& row : m_connector.rows()) {
+        auto* line = new QWidget(m_rows);
+        line->setObjectName(QString::fromStdString("row-" + row.client.id));
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto* dot = new QLabel(line);
+        dot->setObjectName(QStringLiteral("dot"));
+        dot->setFixedSize(8, 8);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
+                               .arg(statusColour(row.status, palette()).name(QColor::HexArgb)));
+        layout->addWidget(dot, 0, Qt::AlignVCenter);
+        layout->addWidget(new QLabel(QString::fromStdString(row.client.name), line));
+        layout->addStretch(1);
+        if (m_connector.busy()) {
+            auto* spinner = new QProgressBar(line);
+            spinner->setObjectName(QStringLiteral("spinner"));
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setFixedSize(40, 8);
+            layout->addWidget(spinner);
+        } else {
+            const bool restart = m_connector.restartNeeded().contains(QString::fromStdString(row.client.id));
+            QLabel* text = caption(detail(row, restart), line);
+            text->setObjectName(QStringLiteral("detail"));
+            text->setWordWrap(false);
+            if (restart) {
+                QPalette p = text->palette();
+                p.setColor(QPalette::WindowText, orange);
+                text->setPalette(p);
+                text->setForegroundRole(QPalette::WindowText);
+            }
+            layout->addWidget(text);
+        }
+        m_rowsLayout->addWidget(line);
+    }
+
+    m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    m_requests->setVisible(m_connector.requestCount() >= 1);
+    m_requests->setText(requestsText());
+}
+
+} // namespace kivro

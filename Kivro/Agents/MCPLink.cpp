@@ -1,0 +1,419 @@
+#include "Kivro/Agents/MCPLink.h"
+
+#include "Kivro/Agents/InstalledApps.h"
+#include "KivroCore/Agents/AgentHookConfigMCP.h"
+#include "KivroCore/Agents/ForeignFile.h"
+#include "KivroCore/MCP/MCPShim.h"
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Paths.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <variant>
+
+extern char** environ;
+
+namespace kivro::MCPLink {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto toolTimeout = std::chrono::seconds(30);
+constexpr auto shellTimeout = std::chrono::seconds(6);
+constexpr std::string_view pathMarker = "__KIVRO_PATH__";
+
+std::mutex pathLock;
+std::optional<std::string> cachedPATH;
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+fs::path appPath() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath().toStdString();
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec);
+}
+
+// Invalid UTF-8 becomes U+FFFD, so tool output is always text.
+std::string repaired(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
+
+// A settings file read without trusting it: a FIFO or a huge file is refused, not read.
+struct Unreadable {
+    std::string why;
+};
+using Settings = std::variant<std::monostate, std::string, Unreadable>; // missing, bytes, refused
+
+Settings readSettings(const fs::path& url) {
+    int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::monostate{};
+        return Unreadable{"Couldn't read " + url.string() + ": " + std::strerror(errno)};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Unreadable{url.string() + " isn't a regular file"};
+    }
+    if (static_cast<std::size_t>(st.st_size) > maxSettingsSize) {
+        ::close(fd);
+        return Unreadable{url.string() + " is too large to be a settings file"};
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return Unreadable{"Couldn't read " + url.string() + ": " + std::strerror(err)};
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxSettingsSize) {
+            ::close(fd);
+            return Unreadable{url.string() + " is too large to be a settings file"};
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> bytesOf(const Settings& settings) {
+    if (const auto* bytes = std::get_if<std::string>(&settings))
+        return *bytes;
+    return std::nullopt;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string fallbackPATH() {
+    std::string base = std::getenv("PATH") ? variable("PATH") : "/usr/bin:/bin:/usr/sbin:/sbin";
+    return base + ":/usr/local/bin:/home/linuxbrew/.linuxbrew/bin:" + paths::home().string() + "/.local/bin";
+}
+
+std::string loginShell() {
+    std::string shell = variable("SHELL");
+    if (!shell.empty())
+        return shell;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_shell && *entry->pw_shell)
+        return entry->pw_shell;
+    return "/bin/sh";
+}
+
+bool reap(pid_t pid, int& status, Clock::time_point until) {
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return true;
+        if (done < 0 && errno != EINTR)
+            return true; // already reaped or not ours: nothing to wait for
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+fs::path supportDirectory() {
+    return paths::productFolder();
+}
+
+fs::path shimURL() {
+    return supportDirectory() / "bin" / "kivro-mcp";
+}
+
+fs::path requestLogURL() {
+    return supportDirectory() / "mcp-requests.jsonl";
+}
+
+void installShim() {
+    const std::string script = MCPShim::script(appPath());
+    const fs::path shim = shimURL();
+    files::createDirectories(shim.parent_path(), 0700);
+    if (files::readFile(shim) != script)
+        files::atomicWrite(shim, script, 0755);
+    if (::chmod(shim.c_str(), 0755) != 0)
+        throw files::FileError("cannot make " + shim.string() + " executable: " + std::strerror(errno),
+                               errno);
+}
+
+std::vector<MCPClient> installedClients() {
+    std::vector<MCPClient> out;
+    for (const MCPClient& client : MCPClient::all())
+        if (InstalledApps::isInstalled(client))
+            out.push_back(client);
+    return out;
+}
+
+fs::path configURL(const MCPClient& client) {
+    return ForeignFile::resolved(InstalledApps::configPath(client));
+}
+
+std::optional<std::string> currentCommand(const MCPClient& client) {
+    std::optional<std::string> bytes = bytesOf(readSettings(configURL(client)));
+    if (client.format.kind == MCPClient::Format::Kind::codexTOML)
+        return AgentHookConfig::codexMCPCommand(bytes.value_or(""));
+    return AgentHookConfig::mcpCommand(bytes, client.format.key);
+}
+
+Status connect(const MCPClient& client) {
+    try {
+        installShim();
+    } catch (const std::exception&) {
+        return Status::failed("Couldn't install the kivro-mcp command");
+    }
+    const std::string shim = shimURL().string();
+    std::optional<std::string> current = currentCommand(client);
+    if (current == shim)
+        return Status::connected();
+    std::optional<std::string> tool = cliPath(client);
+    std::optional<std::vector<std::string>> args = client.addArguments(shim);
+    if (tool && args) {
+        if (current && client.remove)
+            run(*tool, *client.remove, std::nullopt, toolTimeout);
+        if (run(*tool, *args, std::nullopt, toolTimeout).ok && currentCommand(client) == shim)
+            return Status::connected();
+    }
+    return editFile(client, true);
+}
+
+Status disconnect(const MCPClient& client) {
+    if (!currentCommand(client))
+        return Status::notConnected();
+    if (std::optional<std::string> tool = cliPath(client); tool && client.remove) {
+        if (run(*tool, *client.remove, std::nullopt, toolTimeout).ok && !currentCommand(client))
+            return Status::notConnected();
+    }
+    return editFile(client, false);
+}
+
+Status editFile(const MCPClient& client, bool install) {
+    using AgentHookConfig::MCPConfigError;
+    const fs::path url = configURL(client);
+    Settings settings = readSettings(url);
+    if (const auto* refused = std::get_if<Unreadable>(&settings))
+        return Status::failed(refused->why);
+    const std::optional<std::string> old = bytesOf(settings);
+    const std::string shim = shimURL().string();
+    const bool json = client.format.kind == MCPClient::Format::Kind::json;
+    try {
+        std::string updated;
+        if (json && install)
+            updated = AgentHookConfig::installMCP(old, client.format.key,
+                                                  AgentHookConfig::mcpEntry(client.format.style, shim));
+        else if (json)
+            updated = AgentHookConfig::uninstallMCP(old, client.format.key);
+        else if (install)
+            updated = AgentHookConfig::installCodexMCP(old.value_or(""), shim);
+        else
+            updated = AgentHookConfig::uninstallCodexMCP(old.value_or(""));
+
+        if (old != updated) {
+            if (updated.empty() && !install) {
+                // The file held nothing but the entry we created: removing it gives the user's
+                // state back.
+                ForeignFile::remove(url);
+            } else {
+                // A file that held only our entry is ours: backing it up would keep a copy of
+                // our own edit instead of the user's original.
+                bool ours = json && AgentHookConfig::holdsOnlyOurMCP(old, client.format.key);
+                ForeignFile::write(url, updated, ours ? std::nullopt : old);
+            }
+        }
+    } catch (const MCPConfigError& e) {
+        switch (e.kind()) {
+        case MCPConfigError::Kind::jsonc:
+            return Status::manual("Its settings have comments: add Kivro by hand");
+        case MCPConfigError::Kind::invalidJSON:
+        case MCPConfigError::Kind::notJSONObject:
+            return Status::manual("Its settings file isn't valid JSON: edit it by hand");
+        case MCPConfigError::Kind::invalidTOML:
+            return Status::failed(e.what());
+        }
+        return Status::failed(e.what());
+    } catch (const std::exception& e) {
+        return Status::failed(e.what());
+    }
+    return install ? Status::connected() : Status::notConnected();
+}
+
+std::optional<std::string> cliPath(const MCPClient& client) {
+    if (!client.cli)
+        return std::nullopt;
+    const std::string search = loginPATH();
+    std::size_t start = 0;
+    while (start <= search.size()) {
+        std::size_t end = search.find(':', start);
+        if (end == std::string::npos)
+            end = search.size();
+        std::string folder = search.substr(start, end - start);
+        if (!folder.empty() && folder.front() == '/') {
+            std::string candidate = folder + "/" + *client.cli;
+            if (isExecutableFile(candidate))
+                return candidate;
+        }
+        start = end + 1;
+    }
+    for (const std::string& candidate : client.cliPaths)
+        if (isExecutableFile(candidate))
+            return candidate;
+    return std::nullopt;
+}
+
+std::string loginPATH() {
+    std::lock_guard lock(pathLock);
+    if (cachedPATH)
+        return *cachedPATH;
+    const std::string fallback = fallbackPATH();
+    RunResult result =
+        run(loginShell(), {"-ilc", "printf '\\n__KIVRO_PATH__%s\\n' \"$PATH\""}, fallback, shellTimeout);
+    std::string value;
+    std::size_t start = 0;
+    const std::string& out = result.output;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string_view line(out.data() + start, end - start);
+        if (line.starts_with(pathMarker))
+            value = std::string(line.substr(pathMarker.size()));
+        start = end + 1;
+    }
+    // A stray carriage return would make the last folder unusable.
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+        value.pop_back();
+    cachedPATH = value.empty() ? fallback : value + ":" + fallback;
+    return *cachedPATH;
+}
+
+void resetLoginPATH() {
+    std::lock_guard lock(pathLock);
+    cachedPATH.reset();
+}
+
+RunResult run(const std::string& path, const std::vector<std::string>& arguments,
+              const std::optional<std::string>& pathValue, std::chrono::milliseconds timeout) {
+    const std::string searchPath = pathValue ? *pathValue : loginPATH();
+
+    // Everything the child needs is built before fork: it may only call async-signal-safe
+    // functions afterwards.
+    std::vector<std::string> argStore{path};
+    argStore.insert(argStore.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStore)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (std::strncmp(*entry, "PATH=", 5) != 0)
+            envStore.emplace_back(*entry);
+    envStore.push_back("PATH=" + searchPath);
+    std::vector<char*> envp;
+    for (std::string& entry : envStore)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    const int nullFD = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nullFD < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    const auto deadline = Clock::now() + timeout;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        ::dup2(nullFD, STDIN_FILENO);
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(nullFD);
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return {};
+    }
+
+    std::string output;
+    bool timedOut = false;
+    char buffer[65536];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{fds[0], POLLIN, 0};
+        int ready = ::poll(&pfd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            break;
+        // Past the cap the pipe is still drained, so the tool never blocks on a full pipe.
+        std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(n), maxOutput - output.size());
+        output.append(buffer, keep);
+    }
+    ::close(fds[0]);
+
+    int status = 0;
+    if (!timedOut && !reap(pid, status, deadline))
+        timedOut = true;
+    if (timedOut) {
+        // The leader is left unreaped (WNOWAIT) until the group is killed, so its group id cannot
+        // be reused by an unrelated process in between.
+        ::kill(-pid, SIGTERM);
+        const auto grace = Clock::now() + std::chrono::seconds(1);
+        siginfo_t info{};
+        while (Clock::now() < grace) {
+            info.si_pid = 0;
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return {false, repaired(output)};
+    }
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, repaired(output)};
+}
+
+} // namespace kivro::MCPLink

@@ -1,0 +1,129 @@
+#include "Kivro/Agents/MCPConnectorSection.h"
+
+#include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Settings/Settings.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+using namespace kivro;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Fake {
+    std::mutex gate; // held by the test to keep a switch run in progress
+    std::atomic<std::size_t> requests = 0;
+    std::vector<std::string> installed;
+
+    MCPConnector::Links links() {
+        MCPConnector::Links l;
+        l.installedClients = [this] {
+            std::vector<MCPClient> out;
+            for (const std::string& id : installed)
+                out.push_back(*MCPClient::find(id));
+            return out;
+        };
+        l.currentCommand = [](const MCPClient&) { return std::optional<std::string>(); };
+        l.connect = [this](const MCPClient&) {
+            std::lock_guard lock(gate);
+            return MCPLink::Status::connected();
+        };
+        l.disconnect = [](const MCPClient&) { return MCPLink::Status::notConnected(); };
+        l.shimExists = [] { return false; };
+        l.installShim = [] {};
+        l.requestCount = [this] { return requests.load(); };
+        l.lastRequest = [] { return std::optional<TimePoint>(std::chrono::system_clock::now() - 5min); };
+        return l;
+    }
+};
+
+QLabel* detailOf(MCPConnectorSection& section, const char* id) {
+    QWidget* row = section.rowsBox()->findChild<QWidget*>(QStringLiteral("row-") + id);
+    return row ? row->findChild<QLabel*>(QStringLiteral("detail")) : nullptr;
+}
+
+} // namespace
+
+TEST(MCPConnectorSectionTest, ShowsRowsSpinnersAndRestartMarks) {
+    Settings settings(test::makeTempDir("settings") / "settings.json");
+    Fake fake;
+    MCPConnector connector(settings, fake.links());
+    MCPConnectorSection section(connector);
+    EXPECT_TRUE(section.emptyLabel()->isHidden()) << "no empty line before the first refresh";
+    section.show();
+    connector.waitForIdle();
+    EXPECT_FALSE(section.emptyLabel()->isHidden());
+    EXPECT_TRUE(section.requestsLabel()->isHidden());
+
+    fake.installed = {"cursor", "codex"};
+    {
+        std::unique_lock hold(fake.gate);
+        section.autoSwitch()->click();
+        EXPECT_TRUE(connector.busy());
+        EXPECT_FALSE(section.autoSwitch()->isEnabled());
+    }
+    connector.waitForIdle();
+    EXPECT_TRUE(section.autoSwitch()->isEnabled());
+    EXPECT_TRUE(section.autoSwitch()->isChecked());
+    EXPECT_TRUE(section.emptyLabel()->isHidden());
+    ASSERT_TRUE(detailOf(section, "cursor"));
+    EXPECT_EQ(detailOf(section, "cursor")->text(), "Restart needed");
+    EXPECT_EQ(detailOf(section, "cursor")->palette().color(QPalette::WindowText), QColor(255, 149, 0));
+    EXPECT_EQ(detailOf(section, "codex")->text(), "Connected");
+}
+
+TEST(MCPConnectorSectionTest, SpinnerPerRowWhileBusy) {
+    Settings settings(test::makeTempDir("settings") / "settings.json");
+    Fake fake;
+    fake.installed = {"cursor", "codex"};
+    MCPConnector connector(settings, fake.links());
+    MCPConnectorSection section(connector);
+    section.show();
+    connector.waitForIdle();
+    std::unique_lock hold(fake.gate);
+    section.autoSwitch()->click();
+    EXPECT_EQ(section.rowsBox()->findChildren<QProgressBar*>().size(), 2);
+    hold.unlock();
+    connector.waitForIdle();
+    EXPECT_TRUE(section.rowsBox()->findChildren<QProgressBar*>().isEmpty());
+}
+
+TEST(MCPConnectorSectionTest, CopyRewritesTheLauncherAndCountsRequests) {
+    Settings settings(test::makeTempDir("settings") / "settings.json");
+    Fake fake;
+    fake.requests = 1;
+    MCPConnector connector(settings, fake.links());
+    MCPConnectorSection section(connector);
+    section.show();
+    connector.waitForIdle();
+    EXPECT_FALSE(section.requestsLabel()->isHidden());
+    EXPECT_EQ(section.requestsLabel()->text(), "1 request from AI apps, last 5 minutes ago");
+
+    std::filesystem::remove(MCPLink::shimURL());
+    section.copyButton()->click();
+    EXPECT_TRUE(std::filesystem::exists(MCPLink::shimURL()));
+    EXPECT_EQ(section.copyButton()->text(), "Copied");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), MCPLink::shimURL().string());
+}
+
+TEST(MCPConnectorSectionTest, FollowsTheAgentsSectionInSettings) {
+    AgentsSettingsSection agents;
+    auto* memory = agents.findChild<MCPConnectorSection*>();
+    ASSERT_TRUE(memory);
+    auto* column = qobject_cast<QVBoxLayout*>(agents.layout());
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->indexOf(memory), column->count() - 1) << "it comes after everything of AI Agents";
+}
