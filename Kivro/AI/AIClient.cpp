@@ -136,8 +136,8 @@ void AIClient::installKey(bool mustBeKept, KeyDone done) {
                     return done(*key);
             InstallKey key = InstallKey::generate();
             const std::string raw = key.rawRepresentation();
-            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount, this,
-                           [done, key, mustBeKept](bool stored) {
+            m_keyStore.set(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())), kInstallKeyAccount,
+                           this, [done, key, mustBeKept](bool stored) {
                                if (mustBeKept && !stored)
                                    done(std::unexpected(Failure(KeyStore::unavailableText())));
                                else if (mustBeKept)

@@ -147,7 +147,8 @@ Status status(std::optional<std::string_view> bytes, const std::array<std::strin
 }
 
 bool isLegacyNotifyLine(std::string_view line) {
-    return kivro::text::trimmedSpacesAndTabs(line).starts_with("notify") && line.find(marker) != std::string_view::npos;
+    return kivro::text::trimmedSpacesAndTabs(line).starts_with("notify") &&
+           line.find(marker) != std::string_view::npos;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KivroCore/Mascot/AgentActivity.h"
 #include "KivroCore/Agents/AgentEvent.h"
 #include "KivroCore/Agents/AgentSession.h"
+#include "KivroCore/Mascot/AgentActivity.h"
 
 #include <cstddef>
 #include <optional>

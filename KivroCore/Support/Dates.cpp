@@ -12,7 +12,9 @@
 
 namespace kivro::dates {
 
-TimePoint now() { return std::chrono::time_point_cast<TimePoint::duration>(WallClock::now()); }
+TimePoint now() {
+    return std::chrono::time_point_cast<TimePoint::duration>(WallClock::now());
+}
 
 TimePoint fromUnixSeconds(double seconds) {
     return TimePoint(std::chrono::duration<double>(seconds));

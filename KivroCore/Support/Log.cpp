@@ -18,10 +18,14 @@ Sink& currentSink() {
 
 const char* levelName(Level level) {
     switch (level) {
-    case Level::Debug: return "debug";
-    case Level::Info: return "info";
-    case Level::Warning: return "warning";
-    case Level::Error: return "error";
+    case Level::Debug:
+        return "debug";
+    case Level::Info:
+        return "info";
+    case Level::Warning:
+        return "warning";
+    case Level::Error:
+        return "error";
     }
     return "info";
 }
@@ -44,8 +48,8 @@ void write(Level level, std::string_view category, std::string_view message) {
     }
     if (level == Level::Debug)
         return;
-    std::fprintf(stderr, "com.nelu.kivro.%.*s: %s: %.*s\n", static_cast<int>(category.size()), category.data(),
-                 levelName(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "com.nelu.kivro.%.*s: %s: %.*s\n", static_cast<int>(category.size()),
+                 category.data(), levelName(level), static_cast<int>(message.size()), message.data());
 }
 
 } // namespace kivro::log

@@ -38,11 +38,17 @@ fs::path configHome() {
     return p.empty() ? home() / ".config" : p;
 }
 
-fs::path runtimeDir() { return fromEnv("XDG_RUNTIME_DIR"); }
+fs::path runtimeDir() {
+    return fromEnv("XDG_RUNTIME_DIR");
+}
 
-fs::path productFolder() { return dataHome() / "Kivro"; }
+fs::path productFolder() {
+    return dataHome() / "Kivro";
+}
 
-fs::path configFolder() { return configHome() / "Kivro"; }
+fs::path configFolder() {
+    return configHome() / "Kivro";
+}
 
 fs::path downloadsFolder() {
     if (auto text = files::readFile(configHome() / "user-dirs.dirs")) {

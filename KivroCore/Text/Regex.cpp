@@ -16,7 +16,9 @@ std::optional<Utf16Range> RegexMatch::range(std::size_t group) const {
     return group < m_groups.size() ? m_groups[group] : std::nullopt;
 }
 
-std::string RegexMatch::group(std::size_t index) const { return optionalGroup(index).value_or(std::string()); }
+std::string RegexMatch::group(std::size_t index) const {
+    return optionalGroup(index).value_or(std::string());
+}
 
 std::optional<std::string> RegexMatch::optionalGroup(std::size_t index) const {
     auto r = range(index);
@@ -31,7 +33,8 @@ Regex::Regex(std::string_view pattern, uint32_t options) : m_pattern(pattern) {
     std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(toUnicode(pattern), options, parseError, status));
     if (U_FAILURE(status) || !compiled)
-        throw RegexError("invalid regular expression (" + std::string(u_errorName(status)) + "): " + m_pattern);
+        throw RegexError("invalid regular expression (" + std::string(u_errorName(status)) +
+                         "): " + m_pattern);
     m_compiled = std::move(compiled);
 }
 
@@ -84,7 +87,9 @@ bool Regex::matchesWhole(std::string_view text) const {
     return matched;
 }
 
-std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const { return firstMatchUtf16(toUnicode(text)); }
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
+    return firstMatchUtf16(toUnicode(text));
+}
 
 std::optional<RegexMatch> Regex::firstMatchUtf16(const icu::UnicodeString& text, int32_t from) const {
     if (from < 0 || from > text.length())
@@ -98,7 +103,9 @@ std::optional<RegexMatch> Regex::firstMatchUtf16(const icu::UnicodeString& text,
     return currentMatch(text, *m);
 }
 
-std::vector<RegexMatch> Regex::allMatches(std::string_view text) const { return allMatchesUtf16(toUnicode(text)); }
+std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
+    return allMatchesUtf16(toUnicode(text));
+}
 
 std::vector<RegexMatch> Regex::allMatchesUtf16(const icu::UnicodeString& text) const {
     std::vector<RegexMatch> out;

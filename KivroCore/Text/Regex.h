@@ -62,8 +62,8 @@ public:
     // Throws RegexError when the pattern does not compile.
     explicit Regex(std::string_view pattern, uint32_t options = None);
 
-    bool matches(std::string_view text) const;         // a match anywhere
-    bool matchesWhole(std::string_view text) const;    // the whole text matches
+    bool matches(std::string_view text) const;      // a match anywhere
+    bool matchesWhole(std::string_view text) const; // the whole text matches
     std::optional<RegexMatch> firstMatch(std::string_view text) const;
     std::optional<RegexMatch> firstMatchUtf16(const icu::UnicodeString& text, int32_t from = 0) const;
     std::vector<RegexMatch> allMatches(std::string_view text) const;

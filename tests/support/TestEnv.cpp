@@ -51,7 +51,8 @@ IsolatedEnv::~IsolatedEnv() {
     tzset();
     std::error_code ec;
     // Tests may leave read-only folders behind on purpose; make them removable first.
-    for (auto it = fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied, ec);
+    for (auto it =
+             fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_directory(ec) && !it->is_symlink(ec))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -106,6 +107,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
-fs::path sourceDir() { return KIVRO_SOURCE_DIR; }
+fs::path sourceDir() {
+    return KIVRO_SOURCE_DIR;
+}
 
 } // namespace kivro::test

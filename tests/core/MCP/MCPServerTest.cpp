@@ -246,14 +246,23 @@ TEST(MCPServer, SurvivesGarbageAndHugeLines) {
 
 TEST(MCPServer, WrongTypesInEveryArgumentOfEveryToolAreToolErrors) {
     Server s;
-    const std::vector<Json> odd = {nullptr, true, 1.5, -1, "", "  ", "\u0000x", Json::array({1}), Json::object(),
+    const std::vector<Json> odd = {nullptr,
+                                   true,
+                                   1.5,
+                                   -1,
+                                   "",
+                                   "  ",
+                                   "\u0000x",
+                                   Json::array({1}),
+                                   Json::object(),
                                    std::string(5000, 'z')};
     int id = 0;
     for (const Json& tool : MCPTools::definitions()) {
         for (const auto& [name, property] : tool["inputSchema"]["properties"].items()) {
             for (const Json& value : odd) {
                 Json arguments = {{name, value}};
-                auto reply = s.reply(request("tools/call", {{"name", tool["name"]}, {"arguments", arguments}}, ++id));
+                auto reply =
+                    s.reply(request("tools/call", {{"name", tool["name"]}, {"arguments", arguments}}, ++id));
                 ASSERT_TRUE(reply) << tool["name"] << " " << name << " " << value;
                 ASSERT_TRUE(reply->contains("result")) << reply->dump();
                 EXPECT_EQ((*reply)["id"], id);

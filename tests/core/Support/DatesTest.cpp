@@ -22,8 +22,8 @@ TEST(Dates, Iso8601RoundTrips) {
 }
 
 TEST(Dates, RejectsMalformedIso8601) {
-    for (const char* bad : {"", "2026-12-16", "2026-13-01T00:00:00Z", "2026-02-30T00:00:00Z", "2026-12-16T06:20:05",
-                            "2026-12-16T06:20:05Zjunk", "2026-12-16T06:20:05.Z"})
+    for (const char* bad : {"", "2026-12-16", "2026-13-01T00:00:00Z", "2026-02-30T00:00:00Z",
+                            "2026-12-16T06:20:05", "2026-12-16T06:20:05Zjunk", "2026-12-16T06:20:05.Z"})
         EXPECT_FALSE(dates::parseIso8601(bad)) << bad;
 }
 

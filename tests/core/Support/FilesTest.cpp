@@ -61,7 +61,8 @@ TEST(Paths, FollowTheXdgVariables) {
 
 TEST(Paths, ReadsTheDownloadFolderFromUserDirs) {
     fs::path home = test::testHome();
-    test::writeFile(home / ".config/user-dirs.dirs", "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
+    test::writeFile(home / ".config/user-dirs.dirs",
+                    "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
     EXPECT_EQ(paths::downloadsFolder(), home / "Téléchargements");
     test::writeFile(home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"/data/dl\"\n");
     EXPECT_EQ(paths::downloadsFolder(), fs::path("/data/dl"));

@@ -21,15 +21,16 @@ TEST_P(CharacterCount, CountsUserPerceivedCharacters) {
     EXPECT_EQ(characterCount(GetParam().text), GetParam().characters) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CharacterCount,
-                         ::testing::Values(CountCase{"", 0}, CountCase{"hello", 5}, CountCase{"héllo", 5},
-                                           CountCase{"e\xCC\x81", 1},                       // e + combining acute
-                                           CountCase{"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1}, // thumbs up + skin tone
-                                           CountCase{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
-                                                     "\xF0\x9F\x91\xA7",
-                                                     1},         // family ZWJ sequence
-                                           CountCase{"a\r\nb", 3}, // CR LF is one character
-                                           CountCase{"日本語", 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CharacterCount,
+    ::testing::Values(CountCase{"", 0}, CountCase{"hello", 5}, CountCase{"héllo", 5},
+                      CountCase{"e\xCC\x81", 1},                        // e + combining acute
+                      CountCase{"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1}, // thumbs up + skin tone
+                      CountCase{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                                "\xF0\x9F\x91\xA7",
+                                1},           // family ZWJ sequence
+                      CountCase{"a\r\nb", 3}, // CR LF is one character
+                      CountCase{"日本語", 3}));
 
 TEST(CharacterPrefix, NeverSplitsACluster) {
     const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
@@ -43,7 +44,8 @@ TEST(CharacterPrefix, NeverSplitsACluster) {
 
 TEST(Trimmed, RemovesWhiteSpaceAndNewLinesOnBothEnds) {
     EXPECT_EQ(trimmed("  \t\nhello world\r\n "), "hello world");
-    EXPECT_EQ(trimmed("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8"), "x"); // no-break space, ideographic space, line sep
+    EXPECT_EQ(trimmed("\xC2\xA0\xE3\x80\x80x\xE2\x80\xA8"),
+              "x"); // no-break space, ideographic space, line sep
     EXPECT_EQ(trimmed(" \n "), "");
     EXPECT_EQ(trimmed("inner  space"), "inner  space");
     EXPECT_TRUE(isBlank("\t \n"));
