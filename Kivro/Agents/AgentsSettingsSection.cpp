@@ -3,6 +3,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Agents/MCPConnectorSection.h"
+#include "Kivro/Settings/Caption.h"
 #include "Kivro/Shell/Symbols.h"
 
 #include <QCheckBox>
@@ -29,17 +30,6 @@ bool grokState() {
     return AgentHookConfig::grokStatus(view(AgentLink::readBytes(AgentLink::grokHooksPath()))).connected;
 }
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 // A switch with its title, and a caption under the title.
 QWidget* switchRow(const QString& title, const QString& subtitle, QCheckBox*& box, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -48,7 +38,7 @@ QWidget* switchRow(const QString& title, const QString& subtitle, QCheckBox*& bo
     column->setSpacing(2);
     box = new QCheckBox(title, row);
     column->addWidget(box);
-    auto* sub = caption(subtitle, row);
+    auto* sub = makeCaption(subtitle, row);
     sub->setContentsMargins(24, 0, 0, 0);
     column->addWidget(sub);
     return row;
@@ -64,7 +54,7 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* co
     const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
     icon->setPixmap(Symbols::pixmap(symbol, 12, tint, row->devicePixelRatioF()));
     line->addWidget(icon, 0, Qt::AlignTop);
-    auto* label = caption(text, row);
+    auto* label = makeCaption(text, row);
     if (color) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, *color);
@@ -134,11 +124,11 @@ AgentsSettingsSection::AgentsSettingsSection(QWidget* parent)
     connect(m_test, &QPushButton::clicked, this, [] { AgentLink::sendTest(); });
     column->addWidget(m_test, 0, Qt::AlignLeft);
     column->addWidget(
-        caption(QStringLiteral("Tuk works along while your agent runs and cheers when it finishes. "
-                               "Events go to Kivro through a private socket on this computer; nothing "
-                               "is sent anywhere. Each file is backed up to .kivro-backup before it's "
-                               "changed."),
-                this));
+        makeCaption(QStringLiteral("Tuk works along while your agent runs and cheers when it finishes. "
+                                   "Events go to Kivro through a private socket on this computer; nothing "
+                                   "is sent anywhere. Each file is backed up to .kivro-backup before it's "
+                                   "changed."),
+                    this));
 
     column->addWidget(new MCPConnectorSection(MCPConnector::shared(), this));
 

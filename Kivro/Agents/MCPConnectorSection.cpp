@@ -1,6 +1,7 @@
 #include "Kivro/Agents/MCPConnectorSection.h"
 
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Settings/Caption.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,17 +19,6 @@ namespace kivro {
 namespace {
 
 const QColor orange(255, 149, 0);
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 QColor statusColour(const MCPLink::Status& status, const QPalette& palette) {
     switch (status.kind) {
@@ -101,13 +91,13 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
     m_switch = new QCheckBox(QStringLiteral("Connect AI apps automatically"), switchRow);
     switchColumn->addWidget(m_switch);
     switchColumn->addWidget(
-        caption(QStringLiteral("Claude, ChatGPT, Cursor and others can search your memory, "
-                               "to-dos and people, and set reminders. Answers come from "
-                               "this computer."),
-                switchRow));
+        makeCaption(QStringLiteral("Claude, ChatGPT, Cursor and others can search your memory, "
+                                   "to-dos and people, and set reminders. Answers come from "
+                                   "this computer."),
+                    switchRow));
     column->addWidget(switchRow);
 
-    m_empty = caption(QStringLiteral("No AI apps found on this computer."), this);
+    m_empty = makeCaption(QStringLiteral("No AI apps found on this computer."), this);
     column->addWidget(m_empty);
     m_rows = new QWidget(this);
     m_rowsLayout = new QVBoxLayout(m_rows);
@@ -118,7 +108,7 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
     auto* commandRow = new QWidget(this);
     auto* commandLine = new QHBoxLayout(commandRow);
     commandLine->setContentsMargins(0, 0, 0, 0);
-    auto* command = caption(QString::fromStdString(MCPLink::shimURL().string()), commandRow);
+    auto* command = makeCaption(QString::fromStdString(MCPLink::shimURL().string()), commandRow);
     command->setWordWrap(false);
     QFont mono = command->font();
     mono.setFamily(QStringLiteral("monospace"));
@@ -132,13 +122,13 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
     commandLine->addWidget(m_copy);
     column->addWidget(commandRow);
 
-    m_requests = caption(QString(), this);
+    m_requests = makeCaption(QString(), this);
     column->addWidget(m_requests);
     column->addWidget(
-        caption(QStringLiteral("For any other app, add an MCP server that runs the command above. "
-                               "Only the tool name and time of each request are logged, in "
-                               "mcp-requests.jsonl."),
-                this));
+        makeCaption(QStringLiteral("For any other app, add an MCP server that runs the command above. "
+                                   "Only the tool name and time of each request are logged, in "
+                                   "mcp-requests.jsonl."),
+                    this));
 
     connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
         if (on != m_connector.autoConnect())
@@ -212,7 +202,7 @@ void MCPConnectorSection::render() {
             layout->addWidget(spinner);
         } else {
             const bool restart = m_connector.restartNeeded().contains(QString::fromStdString(row.client.id));
-            QLabel* text = caption(detail(row, restart), line);
+            QLabel* text = makeCaption(detail(row, restart), line);
             text->setObjectName(QStringLiteral("detail"));
             text->setWordWrap(false);
             if (restart) {
