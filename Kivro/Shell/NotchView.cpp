@@ -81,7 +81,8 @@ void boxBlurAlpha(QImage& image, int radius, bool rows) {
 
 NotchView::NotchView(NotchState& state, QWidget* parent)
     : QWidget(parent), m_state(state), m_animation(new QVariantAnimation(this)),
-      m_hudAnimation(new QVariantAnimation(this)) {
+      m_hudAnimation(new QVariantAnimation(this)), m_shownGeometry(state.geometry()),
+      m_geometryAnimation(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
     setAcceptDrops(true);
@@ -171,12 +172,21 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
         // A HUD that came while expanded is already in place when the bar collapses.
         hudOrExpansionChanged(false);
     });
-    connect(&state, &NotchState::geometryChanged, this, [this] {
-        m_compositing = Platform::windowSystem().isCompositing();
-        layoutContent();
+    m_geometryAnimation->setStartValue(0.0);
+    m_geometryAnimation->setEndValue(1.0);
+    m_geometryAnimation->setDuration(m_hudAnimation->duration());
+    connect(m_geometryAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble() * m_geometryAnimation->duration() / 1000.0;
+        m_geometryOffset = m_geometryFrom * (1 - Animation::tuk().value(t));
         updateMask();
         update();
     });
+    connect(m_geometryAnimation, &QVariantAnimation::finished, this, [this] {
+        m_geometryOffset = QSizeF(0, 0);
+        updateMask();
+        update();
+    });
+    connect(&state, &NotchState::geometryChanged, this, &NotchView::geometryChanged);
     connect(&state, &NotchState::dropTargetedChanged, this, [this](bool targeted) {
         // A drag over the notch heads for the shelf; leaving does not switch back.
         if (targeted)
@@ -275,14 +285,32 @@ bool NotchView::isAnimating() const {
     return m_animation->state() == QAbstractAnimation::Running;
 }
 
-QRectF NotchView::shapeRect(double progress) const {
-    const NotchGeometry& g = m_state.geometry();
+QSizeF NotchView::shapeSize(const NotchGeometry& g, double progress) const {
     const QSizeF collapsed = toQt(g.collapsedSize()) + QSizeF(kHUDWidening * m_hudProgress, 0);
     const QSizeF expanded = toQt(g.expandedSize());
     QSizeF size = collapsed + (expanded - collapsed) * progress;
     if (g.hasNotch)
         size.setWidth(size.width() + 2 * NotchGeometry::flare);
+    return size;
+}
+
+QRectF NotchView::shapeRect(double progress) const {
+    const QSizeF size = shapeSize(m_state.geometry(), progress) + m_geometryOffset;
     return QRectF((width() - size.width()) / 2, 0, size.width(), size.height());
+}
+
+void NotchView::geometryChanged() {
+    m_compositing = Platform::windowSystem().isCompositing();
+    const QSizeF shown = shapeSize(m_shownGeometry, m_progress) + m_geometryOffset;
+    m_shownGeometry = m_state.geometry();
+    m_geometryAnimation->stop();
+    m_geometryFrom = shown - shapeSize(m_shownGeometry, m_progress);
+    m_geometryOffset = isVisible() ? m_geometryFrom : QSizeF(0, 0);
+    if (!m_geometryOffset.isNull())
+        m_geometryAnimation->start();
+    layoutContent();
+    updateMask();
+    update();
 }
 
 double NotchView::radius(double progress) const {

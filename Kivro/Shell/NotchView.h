@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Shell/Spring.h"
+#include "KivroCore/Notch/NotchGeometry.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -69,6 +70,8 @@ protected:
 
 private:
     QRectF shapeRect(double progress) const;
+    QSizeF shapeSize(const NotchGeometry& geometry, double progress) const;
+    void geometryChanged();
     double radius(double progress) const;
     void animateTo(bool expanded);
     void setProgress(double progress);
@@ -96,6 +99,11 @@ private:
     double m_hudFrom = 0;
     double m_hudTo = 0;
     QVariantAnimation* m_hudAnimation;
+    // A new display's sizes are reached with the HUD's easing: the shape starts from what was shown.
+    NotchGeometry m_shownGeometry;
+    QSizeF m_geometryFrom{0, 0};
+    QSizeF m_geometryOffset{0, 0};
+    QVariantAnimation* m_geometryAnimation;
     QWidget* m_band;
     TabBar* m_tabBar;
     IconButton* m_memory;

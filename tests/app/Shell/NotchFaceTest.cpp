@@ -107,6 +107,14 @@ TEST_F(NotchFaceTest, ThePillIsAnOutlinedRoundedBoxThatAHUDWidensBy72) {
     settleWidth(152);
 }
 
+TEST_F(NotchFaceTest, ANewDisplaysSizesAreReachedGraduallyFromWhatWasShown) {
+    NotchGeometry wider = state.geometry();
+    wider.wing += 40;
+    state.setGeometry(wider);
+    EXPECT_EQ(opaqueBox(grab()).width(), 152) << "the shape starts from what was shown";
+    settleWidth(232);
+}
+
 TEST_F(NotchFaceTest, AHUDWhileExpandedChangesNothingAndThePillCollapsesWidened) {
     state.setExpanded(true);
     settle();
