@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace kivro {
 
@@ -17,6 +18,17 @@ namespace {
 using text::Regex;
 
 // API keys of payment, AI, cloud, code-hosting and team-chat services, and PEM private keys.
+// One pattern matching any of `parts`.
+std::string alternation(std::span<const std::string_view> parts) {
+    std::string out;
+    for (auto part : parts) {
+        if (!out.empty())
+            out += "|";
+        out += part;
+    }
+    return out;
+}
+
 // The private-key body may not contain another begin marker, so a run of unterminated markers
 // is scanned once rather than once per marker; the nearest end marker still closes the block.
 std::string keyPattern() {
@@ -29,13 +41,7 @@ std::string keyPattern() {
         R"(\bAIza[0-9A-Za-z_-]{35}\b)",
         R"(-----BEGIN [A-Z ]*PRIVATE KEY(?: BLOCK)?-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)",
     };
-    std::string out;
-    for (auto part : parts) {
-        if (!out.empty())
-            out += "|";
-        out += part;
-    }
-    return out;
+    return alternation(parts);
 }
 
 using Accept = bool (*)(std::string_view);
@@ -88,13 +94,7 @@ std::string prefixedTokenPattern() {
         // Chat webhooks: the address itself is the credential.
         R"(\bhttps?://(?:hooks\.slack\.com/(?:services|workflows|triggers)/[A-Za-z0-9/_+-]{16,}|(?:ptb\.|canary\.)?discord(?:app)?\.com/api/webhooks/[0-9]+/[A-Za-z0-9_-]{20,}))",
     };
-    std::string out;
-    for (auto part : parts) {
-        if (!out.empty())
-            out += "|";
-        out += part;
-    }
-    return out;
+    return alternation(parts);
 }
 
 // A value after a secret's name: quoted, or a run of non-blank text that is not a call or an
