@@ -30,9 +30,9 @@ const text::Regex& fileName() {
     return regex;
 }
 
-std::vector<std::string> alternatives(std::string_view pattern) {
+std::vector<std::unique_ptr<const TodoRules::Alternative>> alternatives(std::string_view pattern) {
     std::string lowered = text::lowercased(pattern);
-    std::vector<std::string> out;
+    std::vector<std::unique_ptr<const TodoRules::Alternative>> out;
     std::size_t start = 0;
     while (start <= lowered.size()) {
         std::size_t bar = lowered.find('|', start);
@@ -41,15 +41,16 @@ std::vector<std::string> alternatives(std::string_view pattern) {
         std::string_view piece =
             text::trimmedWhere(std::string_view(lowered).substr(start, bar - start), isSpaceOrTab);
         if (text::characterCount(piece) >= 3)
-            out.emplace_back(piece);
+            out.push_back(std::make_unique<const TodoRules::Alternative>(std::string(piece)));
         start = bar + 1;
     }
     return out;
 }
 
-bool anyOccurs(const std::vector<std::string>& alternatives, const std::string& lowered) {
-    for (const std::string& alternative : alternatives)
-        if (lowered.find(alternative) != std::string::npos)
+bool anyOccurs(const std::vector<std::unique_ptr<const TodoRules::Alternative>>& alternatives,
+               const std::string& lowered) {
+    for (const auto& alternative : alternatives)
+        if (alternative->occursIn(lowered))
             return true;
     return false;
 }

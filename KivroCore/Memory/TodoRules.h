@@ -5,6 +5,8 @@
 #include "KivroCore/Support/Dates.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -54,13 +56,28 @@ bool isDuplicate(const MemoryTodo& candidate, const MemoryTodo& existing);
 bool isStale(const MemoryTodo& todo, TimePoint now);
 bool resolves(const MemoryTodo& todo, const TodoObservation& observation);
 
+// One lower-cased alternative of a done signal with its search table, made once. Never moves, so
+// the table's view of the text stays valid.
+struct Alternative {
+    explicit Alternative(std::string phrase)
+        : text(std::move(phrase)), searcher(text.data(), text.data() + text.size()) {}
+    Alternative(const Alternative&) = delete;
+    Alternative& operator=(const Alternative&) = delete;
+    bool occursIn(std::string_view haystack) const {
+        return searcher(haystack.data(), haystack.data() + haystack.size()).first !=
+               haystack.data() + haystack.size();
+    }
+    const std::string text;
+    const std::boyer_moore_horspool_searcher<const char*> searcher;
+};
+
 // The done test with the work that does not depend on the other side done once: a to-do's
 // alternatives are split once, an observation's text lower-cased once and searched for a file
 // name at most once, however many pairs they meet in.
 struct PreparedTodo {
     const MemoryTodo* todo = nullptr;
     bool canResolve = false; // open, with a done signal that is not "none"
-    std::vector<std::string> alternatives;
+    std::vector<std::unique_ptr<const Alternative>> alternatives;
     std::vector<std::string> foldedPeople;
 };
 struct PreparedObservation {
