@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/Settings.h"
@@ -10,10 +11,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -223,19 +220,7 @@ void AISettingsSection::openSheet() {
 }
 
 void AISettingsSection::revealInFileManager(const std::filesystem::path& file) {
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{url.toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, folder] {
-        // No file manager answers the call: the folder opens in whatever handles folders.
-        if (watcher->isError())
-            QDesktopServices::openUrl(folder);
-        watcher->deleteLater();
-    });
+    Share::show({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
 }
 
 } // namespace kivro

@@ -46,7 +46,7 @@ public:
 
     // What "Show What Was Sent" does with the log file; the file manager unless replaced.
     void setReveal(std::function<void(const std::filesystem::path&)> reveal) { m_reveal = std::move(reveal); }
-    // Shows `file` selected in the file manager, else opens its folder.
+    // Shows `file` selected in the file manager (else its folder opens).
     static void revealInFileManager(const std::filesystem::path& file);
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/AIStream.h"
+#include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/NotchController.h"
@@ -31,6 +32,7 @@ const QStringList& EditSession::suggestions() {
 EditSession& EditSession::shared() {
     static EditSession* instance = [] {
         auto* session = new EditSession(AIClient::shared());
+        session->setDictation(&Dictation::shared());
         connect(session, &EditSession::petSignal, &PetModel::shared(), &PetModel::send);
         return session;
     }();
@@ -198,8 +200,20 @@ void EditSession::takeDictation(const QString& text) {
     submit();
 }
 
-void EditSession::routeDictation() {}
+void EditSession::routeDictation() {
+    if (!m_dictation)
+        return;
+    QPointer<EditSession> self(this);
+    m_dictation->setRedirect(QStringLiteral("edit"), [self](const QString& text) {
+        if (self)
+            self->takeDictation(text);
+    });
+}
 
-void EditSession::releaseDictation() {}
+void EditSession::releaseDictation() {
+    // A route another owner installed meanwhile stays.
+    if (m_dictation)
+        m_dictation->clearRedirect(QStringLiteral("edit"));
+}
 
 } // namespace kivro

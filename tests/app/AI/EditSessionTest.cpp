@@ -1,4 +1,7 @@
 #include "Kivro/AI/EditSession.h"
+#include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Platform/AudioRecorder.h"
+#include "Kivro/Platform/SpeechEngine.h"
 
 #include "WritingFixture.h"
 
@@ -197,16 +200,42 @@ TEST_F(EditSessionTest, BlankInstructionIsNotSent) {
     EXPECT_TRUE(server.requests("/v1/edit").empty());
 }
 
-TEST_F(EditSessionTest, DictatedInstructionReplacesTheTypedOneAndIsSent) {
+// Dictation without a microphone or an engine: only its route matters here.
+struct SilentEngines final : SpeechEngines {
+    std::optional<std::filesystem::path> packagedModel() const override { return std::nullopt; }
+    std::unique_ptr<SpeechEngine> load(const std::filesystem::path&) override { return nullptr; }
+};
+struct SilentAudio final : AudioRecorder {
+    void start(LevelHandler, FailureHandler) override {}
+    void stop() override {}
+    std::vector<float> samples() const override { return {}; }
+};
+
+TEST_F(EditSessionTest, DictationIsRoutedWhileTheSessionHoldsAField) {
+    SilentEngines engines;
+    SilentAudio audio;
+    Dictation dictation(*settings, engines, audio, client.get());
+    session->setDictation(&dictation);
     registerOrFail();
     beginOn("draft zero");
+    ASSERT_EQ(dictation.redirectOwner, QString("edit"));
     answer("/v1/edit", {"Draft zero."});
     session->setInstruction("typed half");
-    session->takeDictation("fix the punctuation");
+    dictation.redirect("fix the punctuation");
     ASSERT_TRUE(waitFor([&] { return !session->streaming(); }));
     ASSERT_EQ(bodies("/v1/edit").size(), 1u);
     EXPECT_EQ(bodies("/v1/edit")[0]["instruction"], "fix the punctuation");
     EXPECT_EQ(session->draft(), "Draft zero.");
+
+    // Another owner's route survives the session letting go; the session's own does not.
+    session->detach();
+    EXPECT_FALSE(dictation.redirectOwner);
+    session->setDictation(&dictation);
+    beginOn("draft zero");
+    dictation.setRedirect("chat", [](const QString&) {});
+    session->detach();
+    EXPECT_EQ(dictation.redirectOwner, QString("chat"));
+    session->setDictation(nullptr);
 }
 
 struct BeginCase {
