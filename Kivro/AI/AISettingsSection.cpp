@@ -182,8 +182,9 @@ void AISettingsSection::refreshTrust() {
         return;
     m_trustAsked = true;
     QPointer<AISettingsSection> self(this);
-    QThreadPool::globalInstance()->start([self] {
-        const bool trusted = Platform::trust().isAccessibilityTrusted();
+    Trust* trust = &Platform::trust(); // made on the GUI thread, asked on a worker
+    QThreadPool::globalInstance()->start([self, trust] {
+        const bool trusted = trust->isAccessibilityTrusted();
         QMetaObject::invokeMethod(
             qApp,
             [self, trusted] {

@@ -179,4 +179,14 @@ TEST_F(WritingEndToEnd, DoubleTapEditsAndReplaceWritesTheChosenVersion) {
     EXPECT_EQ(bodies("/v1/edit")[0]["text"], "see you tmrw");
 }
 
+TEST(WebEngineLink, TheAppDoesNotLinkTheWebEngine) {
+    QProcess readelf;
+    readelf.start("readelf", {"-d", KIVRO_APP_BINARY});
+    ASSERT_TRUE(readelf.waitForFinished(10000));
+    const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+    ASSERT_TRUE(dynamic.contains("NEEDED")) << dynamic.toStdString();
+    EXPECT_FALSE(dynamic.contains("WebEngine", Qt::CaseInsensitive)) << dynamic.toStdString();
+    EXPECT_FALSE(dynamic.contains("WebChannel", Qt::CaseInsensitive)) << dynamic.toStdString();
+}
+
 } // namespace
