@@ -1,5 +1,6 @@
 #include "Kivro/Settings/SettingsView.h"
 
+#include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "KivroCore/Support/Version.h"
 
@@ -13,6 +14,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(20, 20, 20, 16);
     m_sections = new QVBoxLayout;
     layout->addLayout(m_sections);
+    m_sections->addWidget(new AISettingsSection(this));
     m_sections->addWidget(new AgentsSettingsSection(this));
     layout->addStretch(1);
     auto* footer = new QLabel(QStringLiteral("Kivro %1").arg(QString::fromUtf8(kVersion)), this);

@@ -1,7 +1,10 @@
 #include "Kivro/Shell/KivroApp.h"
 
+#include "Kivro/AI/EditSession.h"
+#include "Kivro/AI/WriteAction.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/CommandLine.h"
 #include "Kivro/Shell/Logging.h"
@@ -31,6 +34,11 @@ KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
 KivroApp::~KivroApp() = default;
 
 void KivroApp::start(const QStringList& files) {
+    // The writing features fill their slots before the launch steps run, so the key and the hot
+    // key find them.
+    AppActions& actions = AppActions::shared();
+    actions.runWriteAction = [] { WriteAction::shared().run(); };
+    actions.beginEditSession = [] { EditSession::shared().begin(); };
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);
@@ -61,6 +69,8 @@ int KivroApp::main(int argc, char** argv) {
     }
     applyLogRules(check.verbose);
 
+    // The human check's web view, loaded later from its module, shares the app's GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivro"));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));

@@ -1,5 +1,7 @@
 #include "Kivro/Shell/NotchView.h"
 
+#include "Kivro/AI/EditPanel.h"
+#include "Kivro/AI/EditSession.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
 #include "Kivro/Pet/HomePanel.h"
@@ -121,6 +123,11 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
             auto* fill = new QHBoxLayout(page);
             fill->setContentsMargins(0, 0, 0, 0);
             fill->addWidget(new AgentsPanel(AgentHub::shared(), page));
+        }
+        if (tab == NotchTab::edit) {
+            auto* fill = new QHBoxLayout(page);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(new EditPanel(EditSession::shared(), page));
         }
         m_pages->addWidget(page);
     }

@@ -2,6 +2,7 @@
 //   --focus NAME            field, password, search or area gets the keyboard focus
 //   --fill NAME=TEXT        starts a field with TEXT (repeatable)
 //   --wm-class NAME         poses as another app: WM_CLASS NAME/NAME
+//   --select NAME=FROM,LEN  selects LEN characters from FROM in a field
 //   --reformat              the field shows what it receives in upper case
 //   --hang-after MS         the GUI thread stops answering MS milliseconds after start
 //   --focus-after NAME,MS   moves the focus to NAME after MS milliseconds
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -150,6 +152,23 @@ int main(int argc, char** argv) {
                 line->setText(given.mid(eq + 1));
             else if (auto* edit = qobject_cast<QTextEdit*>(it->second))
                 edit->setPlainText(given.mid(eq + 1));
+        }
+    }
+
+    if (const QString given = option("--select"); !given.isEmpty()) {
+        const qsizetype eq = given.indexOf('=');
+        const auto range = given.mid(eq + 1).split(',');
+        if (auto it = fields.find(given.left(eq)); eq > 0 && it != fields.end() && range.size() == 2) {
+            const int from = range.at(0).toInt();
+            const int length = range.at(1).toInt();
+            if (auto* line = qobject_cast<QLineEdit*>(it->second)) {
+                line->setSelection(from, length);
+            } else if (auto* edit = qobject_cast<QTextEdit*>(it->second)) {
+                QTextCursor cursor = edit->textCursor();
+                cursor.setPosition(from);
+                cursor.setPosition(from + length, QTextCursor::KeepAnchor);
+                edit->setTextCursor(cursor);
+            }
         }
     }
 

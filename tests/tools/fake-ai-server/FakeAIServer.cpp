@@ -49,6 +49,7 @@ struct FakeAIServer::State {
     std::uint64_t releaseGeneration = 0;
     std::map<std::string, std::deque<Answer>> scripts;
     std::map<std::string, Answer> fallbacks;
+    std::map<std::string, std::string> pages; // unsigned GET paths -> HTML
     std::vector<Request> requests;
     std::map<std::string, std::string> installs; // id -> raw public key
     std::optional<std::int64_t> quota = 42;
@@ -182,7 +183,11 @@ FakeAIServer::FakeAIServer(std::string prefix)
         std::optional<Answer> answer;
         {
             std::lock_guard lock(state->mutex);
-            if (record.signedPath == "/v1/register" && req.method == "POST") {
+            if (auto page = state->pages.find(record.signedPath);
+                page != state->pages.end() && req.method == "GET") {
+                record.verdict = "unsigned";
+                answer = Answer::text(200, page->second, "text/html; charset=utf-8");
+            } else if (record.signedPath == "/v1/register" && req.method == "POST") {
                 record.verdict = "unsigned";
                 answer = state->take(record.signedPath);
                 if (answer)
@@ -267,6 +272,11 @@ void FakeAIServer::script(const std::string& path, Answer answer) {
 void FakeAIServer::setFallback(const std::string& path, Answer answer) {
     std::lock_guard lock(m_state->mutex);
     m_state->fallbacks[path] = std::move(answer);
+}
+
+void FakeAIServer::servePage(const std::string& path, std::string html) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->pages[path] = std::move(html);
 }
 
 void FakeAIServer::setQuota(std::optional<std::int64_t> actionsRemaining) {

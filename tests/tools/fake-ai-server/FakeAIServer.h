@@ -60,6 +60,8 @@ public:
     void script(const std::string& path, Answer answer);
     // The answer for `path` whenever nothing is scripted for it.
     void setFallback(const std::string& path, Answer answer);
+    // Serves `html` to unsigned GETs of `path` ("/verify"): the product site's pages.
+    void servePage(const std::string& path, std::string html);
     // What "/v1/quota" answers when nothing is scripted: {"actionsRemaining": n}, or {} when none.
     void setQuota(std::optional<std::int64_t> actionsRemaining);
     // The token a registration must carry; empty accepts any non-empty token.

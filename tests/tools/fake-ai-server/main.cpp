@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
          "event: delta\ndata: {\"text\":\"stand-in service.\"}\n\n", "event: done\ndata: {}\n\n"});
     for (const char* path : {"/v1/chat", "/v1/write", "/v1/edit", "/v1/cleanup", "/v1/brief"})
         server.setFallback(path, answer);
+    // The human check passes at once: the page posts one token.
+    server.servePage("/verify", "<!doctype html><html><body style='background:transparent'>"
+                                "<script>window.webkit.messageHandlers.kivro.postMessage('stand-in-check');"
+                                "</script></body></html>");
     std::printf("%s\n", server.baseURL().c_str());
     std::fflush(stdout);
 

@@ -1,0 +1,227 @@
+#include "Kivro/AI/AISettingsSection.h"
+
+#include "Kivro/AI/AIClient.h"
+#include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Platform/Share.h"
+#include "Kivro/Platform/Trust.h"
+#include "Kivro/Settings/Caption.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/KivroKey.h"
+#include "Kivro/Shell/Symbols.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+namespace {
+QWidget* symbolLine(const QString& symbol, const QColor* color, QLabel*& text, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto* icon = new QLabel(row);
+    const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
+    icon->setPixmap(Symbols::pixmap(symbol, 12, tint, row->devicePixelRatioF()));
+    line->addWidget(icon, 0, Qt::AlignTop);
+    text = makeCaption(QString(), row);
+    if (color) {
+        QPalette pal = text->palette();
+        pal.setColor(QPalette::WindowText, *color);
+        text->setPalette(pal);
+        text->setForegroundRole(QPalette::WindowText);
+    }
+    line->addWidget(text, 1);
+    return row;
+}
+} // namespace
+
+AISettingsSection::AISettingsSection(QWidget* parent)
+    : AISettingsSection(AIClient::shared(), Settings::shared(), VerifySheet::defaultPage(), parent) {}
+
+AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl verifyPage, QWidget* parent)
+    : QWidget(parent), m_client(client), m_settings(settings), m_verifyPage(std::move(verifyPage)),
+      m_reveal(&AISettingsSection::revealInFileManager), m_trustTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("aiSettingsSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(8);
+    auto* header = new QLabel(QStringLiteral("AI (beta)"), this);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    column->addWidget(header);
+
+    m_onRow = new QWidget(this);
+    auto* onLine = new QHBoxLayout(m_onRow);
+    onLine->setContentsMargins(0, 0, 0, 0);
+    onLine->addWidget(new QLabel(QStringLiteral("Status"), m_onRow));
+    onLine->addStretch(1);
+    m_statusValue = new QLabel(m_onRow);
+    m_statusValue->setObjectName(QStringLiteral("aiStatus"));
+    m_statusValue->setTextFormat(Qt::PlainText);
+    onLine->addWidget(m_statusValue);
+    column->addWidget(m_onRow);
+
+    m_offRow = new QWidget(this);
+    auto* offLine = new QHBoxLayout(m_offRow);
+    offLine->setContentsMargins(0, 0, 0, 0);
+    auto* pitch = new QLabel(QStringLiteral("Write, rewrite and polish text anywhere. Free during the beta."),
+                             m_offRow);
+    pitch->setWordWrap(true);
+    offLine->addWidget(pitch, 1);
+    m_turnOn = new QPushButton(QStringLiteral("Turn On…"), m_offRow);
+    offLine->addWidget(m_turnOn);
+    column->addWidget(m_offRow);
+    connect(m_turnOn, &QPushButton::clicked, this, &AISettingsSection::openSheet);
+
+    m_failureRow = symbolLine(QStringLiteral("exclamationmark.triangle"), nullptr, m_failure, this);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_failureRow);
+
+    auto* keyRow = new QWidget(this);
+    auto* keyColumn = new QVBoxLayout(keyRow);
+    keyColumn->setContentsMargins(0, 0, 0, 0);
+    keyColumn->setSpacing(2);
+    m_keySwitch = new QCheckBox(QStringLiteral("Kivro key: right Alt"), keyRow);
+    keyColumn->addWidget(m_keySwitch);
+    auto* keyHelp =
+        makeCaption(QStringLiteral("Tap to write or rewrite in any text field. Double-tap for edit "
+                                   "mode, hold to dictate. Ctrl+Alt+G also writes."),
+                    keyRow);
+    keyHelp->setContentsMargins(24, 0, 0, 0);
+    keyColumn->addWidget(keyHelp);
+    column->addWidget(keyRow);
+    connect(m_keySwitch, &QCheckBox::toggled, this, &AISettingsSection::keySwitched);
+
+    static const QColor orange(255, 149, 0);
+    QLabel* warning = nullptr;
+    m_trustWarning = symbolLine(QStringLiteral("exclamationmark.triangle.fill"), &orange, warning, this);
+    warning->setText(QStringLiteral("The Kivro key needs accessibility turned on"));
+    column->addWidget(m_trustWarning);
+
+    auto* buttons = new QHBoxLayout;
+    m_showSent = new QPushButton(QStringLiteral("Show What Was Sent"), this);
+    buttons->addWidget(m_showSent);
+    buttons->addStretch(1);
+    m_turnOff = new QPushButton(QStringLiteral("Turn Off"), this);
+    QPalette red = m_turnOff->palette();
+    red.setColor(QPalette::ButtonText, QColor(0xE0, 0x3E, 0x36));
+    m_turnOff->setPalette(red);
+    buttons->addWidget(m_turnOff);
+    column->addLayout(buttons);
+    connect(m_showSent, &QPushButton::clicked, this, [this] {
+        if (m_reveal)
+            m_reveal(m_client.logFile());
+    });
+    // Nothing is sent to the service: the install is forgotten here and its key deleted.
+    connect(m_turnOff, &QPushButton::clicked, this, [this] { m_client.turnOff(); });
+
+    column->addWidget(makeCaption(
+        QStringLiteral(
+            "Text you ask Kivro to write or rewrite, plus the nearby text for context, goes to Nelu's "
+            "AI service and an AI provider that doesn't keep it. Every request is logged on this "
+            "computer so you can check."),
+        this));
+
+    connect(&m_client, &AIClient::installIDChanged, this, &AISettingsSection::render);
+    connect(&m_client, &AIClient::remainingTodayChanged, this, &AISettingsSection::render);
+    connect(&m_client, &AIClient::lastErrorChanged, this, &AISettingsSection::render);
+    m_trustTimer->setInterval(kTrustRefreshMs);
+    m_trustTimer->setTimerType(Qt::CoarseTimer);
+    connect(m_trustTimer, &QTimer::timeout, this, &AISettingsSection::refreshTrust);
+    render();
+}
+
+AISettingsSection::~AISettingsSection() = default;
+
+void AISettingsSection::render() {
+    const bool on = m_client.installID().has_value();
+    m_onRow->setVisible(on);
+    m_offRow->setVisible(!on);
+    const auto& left = m_client.remainingToday();
+    m_statusValue->setText(left ? QStringLiteral("On · %1 actions left today").arg(*left)
+                                : QStringLiteral("On"));
+    const auto& failure = m_client.lastError();
+    m_failure->setText(failure.value_or(QString()));
+    m_failureRow->setVisible(failure.has_value());
+    const bool keyOn = KivroKey::enabled(m_settings);
+    {
+        const QSignalBlocker block(m_keySwitch);
+        m_keySwitch->setChecked(keyOn);
+    }
+    m_trustWarning->setVisible(keyOn && !m_trusted);
+    std::error_code ec;
+    m_showSent->setEnabled(std::filesystem::exists(m_client.logFile(), ec));
+    m_turnOff->setVisible(on);
+}
+
+void AISettingsSection::keySwitched(bool on) {
+    m_settings.setBool(QStringLiteral("kivroKeyEnabled"), on);
+    Trust& trust = Platform::trust();
+    if (on && !trust.isAccessibilityTrusted())
+        trust.requestAccessibility();
+    m_trusted = trust.isAccessibilityTrusted();
+    // The key itself is watched through the X server, which needs no accessibility; the launch
+    // rule decides whether it is installed.
+    KivroKey::shared().apply();
+    render();
+}
+
+void AISettingsSection::refreshTrust() {
+    // The check waits on the session bus: it runs off the GUI thread, one at a time.
+    if (m_trustAsked)
+        return;
+    m_trustAsked = true;
+    QPointer<AISettingsSection> self(this);
+    Trust* trust = &Platform::trust(); // made on the GUI thread, asked on a worker
+    QThreadPool::globalInstance()->start([self, trust] {
+        const bool trusted = trust->isAccessibilityTrusted();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, trusted] {
+                if (!self)
+                    return;
+                self->m_trustAsked = false;
+                self->m_trusted = trusted;
+                self->render();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AISettingsSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_client.refreshQuota();
+    refreshTrust();
+    m_trustTimer->start();
+    render();
+}
+
+void AISettingsSection::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_trustTimer->stop();
+}
+
+void AISettingsSection::openSheet() {
+    if (m_sheet)
+        return;
+    m_sheet = new VerifySheet(m_client, m_verifyPage, this);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &QDialog::finished, this, [this] { m_sheet = nullptr; });
+    m_sheet->open();
+}
+
+void AISettingsSection::revealInFileManager(const std::filesystem::path& file) {
+    Share::show({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+}
+
+} // namespace kivro

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace kivro {
+
+class AIClient;
+class Settings;
+class VerifySheet;
+
+// The "AI (beta)" section of Settings: whether AI is on and the actions left today, Turn On
+// through the human check, the last AI failure, the Kivro key switch with its accessibility
+// warning, the request log shown in the file manager, and Turn Off.
+class AISettingsSection final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTrustRefreshMs = 2000;
+
+    AISettingsSection(AIClient& client, Settings& settings, QUrl verifyPage, QWidget* parent = nullptr);
+    // The app's client and settings, and the maker's check page.
+    explicit AISettingsSection(QWidget* parent = nullptr);
+    ~AISettingsSection() override;
+
+    QLabel* statusValue() const { return m_statusValue; }
+    QWidget* statusRow() const { return m_onRow; }
+    QWidget* turnOnRow() const { return m_offRow; }
+    QPushButton* turnOnButton() const { return m_turnOn; }
+    QWidget* failureRow() const { return m_failureRow; }
+    QLabel* failureLabel() const { return m_failure; }
+    QCheckBox* keySwitch() const { return m_keySwitch; }
+    QWidget* trustWarning() const { return m_trustWarning; }
+    QPushButton* showSentButton() const { return m_showSent; }
+    QPushButton* turnOffButton() const { return m_turnOff; }
+    // The human-check sheet while it is open.
+    VerifySheet* sheet() const { return m_sheet; }
+    bool isTrusted() const { return m_trusted; }
+
+    // What "Show What Was Sent" does with the log file; the file manager unless replaced.
+    void setReveal(std::function<void(const std::filesystem::path&)> reveal) { m_reveal = std::move(reveal); }
+    // Shows `file` selected in the file manager (else its folder opens).
+    static void revealInFileManager(const std::filesystem::path& file);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void render();
+    void keySwitched(bool on);
+    void refreshTrust();
+    void openSheet();
+
+    AIClient& m_client;
+    Settings& m_settings;
+    QUrl m_verifyPage;
+    bool m_trusted = false;
+    bool m_trustAsked = false;
+    std::function<void(const std::filesystem::path&)> m_reveal;
+    QTimer* m_trustTimer;
+    VerifySheet* m_sheet = nullptr;
+
+    QWidget* m_onRow;
+    QLabel* m_statusValue;
+    QWidget* m_offRow;
+    QPushButton* m_turnOn;
+    QWidget* m_failureRow;
+    QLabel* m_failure;
+    QCheckBox* m_keySwitch;
+    QWidget* m_trustWarning;
+    QPushButton* m_showSent;
+    QPushButton* m_turnOff;
+};
+
+} // namespace kivro

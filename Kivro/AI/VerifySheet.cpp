@@ -1,0 +1,93 @@
+#include "Kivro/AI/VerifySheet.h"
+
+#include "Kivro/AI/AIClient.h"
+#include "Kivro/AI/TurnstileView.h"
+#include "Kivro/Settings/Caption.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#ifndef KIVRO_VERIFY_PAGE
+#define KIVRO_VERIFY_PAGE "https://nelu.com/verify"
+#endif
+
+namespace kivro {
+
+QUrl VerifySheet::defaultPage() {
+    return QUrl(QStringLiteral(KIVRO_VERIFY_PAGE));
+}
+
+VerifySheet::VerifySheet(AIClient& client, const QUrl& page, QWidget* parent)
+    : QDialog(parent), m_client(client) {
+    setObjectName(QStringLiteral("verifySheet"));
+    setWindowTitle(QStringLiteral("Turn on Kivro AI"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+
+    auto* title = new QLabel(QStringLiteral("Turn on Kivro AI"), this);
+    QFont headline = title->font();
+    headline.setBold(true);
+    headline.setPointSizeF(headline.pointSizeF() * 1.15);
+    title->setFont(headline);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* note = makeCaption(
+        QStringLiteral("A quick, private check keeps the free beta from being abused. Nothing is tracked."),
+        this);
+    note->setAlignment(Qt::AlignHCenter);
+    column->addWidget(note);
+
+    QString failure;
+    QPointer<VerifySheet> self(this);
+    m_view = TurnstileView::create(
+        page,
+        [self](const QString& token) {
+            if (self)
+                self->takeToken(token);
+        },
+        this, &failure);
+    if (m_view) {
+        m_view->setFixedSize(320, 90);
+        column->addWidget(m_view, 0, Qt::AlignHCenter);
+    }
+
+    m_statusLabel = makeCaption(QString(), this);
+    m_statusLabel->setObjectName(QStringLiteral("verifyStatus"));
+    m_statusLabel->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_statusLabel);
+    setStatus(m_view ? QStringLiteral("Checking you're a person…")
+                     : QStringLiteral("The check can't be shown: Kivro's web view module is missing."));
+
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    column->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    // A registration under way goes on: when it succeeds AI is on although the sheet has closed.
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+VerifySheet::~VerifySheet() = default;
+
+void VerifySheet::setStatus(const QString& status) {
+    m_status = status;
+    m_statusLabel->setText(status);
+}
+
+void VerifySheet::takeToken(const QString& token) {
+    if (m_working)
+        return;
+    m_working = true;
+    setStatus(QStringLiteral("Turning on…"));
+    m_client.registerInstall(token, this, [this](AIClient::Result<void> result) {
+        if (result) {
+            accept();
+            return;
+        }
+        setStatus(result.error().description());
+        m_working = false;
+    });
+}
+
+} // namespace kivro

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "KivroCore/Mascot/MascotSignal.h"
+
+#include <QObject>
+
+namespace kivro {
+
+class AIClient;
+
+// The one-shot writer in any app's focused text field: reads the field, picks the write mode from
+// its contents, asks the AI service once and puts the answer back into the same field, while the
+// collapsed notch says what is going on. One run at a time. GUI thread only.
+class WriteAction final : public QObject {
+    Q_OBJECT
+public:
+    static WriteAction& shared();
+    explicit WriteAction(AIClient& client, QObject* parent = nullptr);
+
+    // Checks, then starts the request and returns; a run while one is in flight does nothing.
+    void run();
+    bool isRunning() const { return m_running; }
+
+signals:
+    // What the pet should hear: busy while the request runs, a happy reaction once written.
+    void petSignal(const kivro::MascotSignal& signal);
+
+private:
+    void finish();
+
+    AIClient& m_client;
+    bool m_running = false;
+};
+
+} // namespace kivro

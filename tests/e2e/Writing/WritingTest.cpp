@@ -1,0 +1,192 @@
+#include "tests/platform/Linux/X11Driver.h"
+
+#include "Kivro/AI/AIClient.h"
+#include "Kivro/Platform/linux/SecretServiceKeyStore.h"
+#include "Kivro/Settings/Settings.h"
+
+#include "FakeAIServer.h"
+#include "RunningKivro.h"
+#include "TestEnv.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kivro;
+using namespace kivro::test;
+
+namespace {
+
+std::string delta(const std::string& text) {
+    return "event: delta\ndata: " + nlohmann::json{{"text", text}}.dump() + "\n\n";
+}
+FakeAIServer::Answer answer(const std::string& text) {
+    return FakeAIServer::Answer::events({delta(text), "event: done\ndata: {}\n\n"});
+}
+
+bool press(const QStringList& keys) {
+    return QProcess::execute("xdotool", QStringList{"key", "--clearmodifiers"} + keys) == 0;
+}
+
+// A fixture app whose fields are dumped to a file on every change.
+class Fixture {
+public:
+    explicit Fixture(QStringList arguments) {
+        m_dump = QString::fromStdString((makeTempDir("fixture") / "fields.json").string());
+        arguments << "--dump" << m_dump;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(KIVRO_A11Y_FIXTURE, arguments);
+        m_process.waitForStarted(5000);
+    }
+    ~Fixture() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QString field(const QString& name) const {
+        QFile file(m_dump);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(name).toString();
+    }
+    bool started() const { return QFile::exists(m_dump); }
+
+private:
+    QProcess m_process;
+    QString m_dump;
+};
+
+// AI turned on for the test's home (install id in the settings, key in a keyring daemon of its
+// own), then the app started on the session's display.
+class WritingEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QProcess::execute(
+                "sh",
+                {"-c", "command -v gnome-keyring-daemon >/dev/null && command -v xdotool >/dev/null"}) != 0)
+            GTEST_SKIP() << "needs gnome-keyring-daemon and xdotool";
+        QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
+        ASSERT_FALSE(names->isServiceRegistered("org.freedesktop.secrets").value())
+            << "another keyring runs on this bus";
+        keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        keyring.start("gnome-keyring-daemon", {"--foreground", "--components=secrets", "--unlock"});
+        ASSERT_TRUE(keyring.waitForStarted(5000));
+        keyring.write("\n");
+        keyring.closeWriteChannel();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return names->isServiceRegistered("org.freedesktop.secrets").value(); }, 10000));
+
+        Settings settings(testHome() / ".config/Kivro/settings.json");
+        settings.setString("aiBaseURL", QString::fromStdString(server.baseURL()));
+        settings.setBool("onboarded", true);
+        SecretServiceKeyStore keys;
+        AIClient client(settings, keys, testHome() / "unused.jsonl");
+        std::optional<AIClient::Result<void>> registered;
+        client.registerInstall("token", nullptr,
+                               [&](AIClient::Result<void> r) { registered = std::move(r); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registered.has_value(); }, 30000));
+        ASSERT_TRUE(*registered) << registered->error().description().toStdString();
+    }
+
+    void TearDown() override {
+        app.reset();
+        if (keyring.state() != QProcess::NotRunning) {
+            keyring.terminate();
+            keyring.waitForFinished(5000);
+        }
+    }
+
+    void startApp() {
+        app = std::make_unique<RunningKivro>();
+        ASSERT_TRUE(app->waitFor("launch:done")) << app->stderrText().toStdString();
+    }
+
+    std::vector<nlohmann::json> bodies(const std::string& path) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : server.requests(path))
+            out.push_back(nlohmann::json::parse(r.body));
+        return out;
+    }
+
+    FakeAIServer server;
+    QProcess keyring;
+    std::unique_ptr<RunningKivro> app;
+};
+
+TEST_F(WritingEndToEnd, ControlAltGAnswersInPlace) {
+    startApp();
+    Fixture fixture({"--focus", "field", "--fill", "field=/K   what is 2+2"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 10000));
+    QTest::qWait(1500); // the fixture reaches the accessibility bus
+    server.script("/v1/write", answer("4"));
+    ASSERT_TRUE(press({"ctrl+alt+g"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "4"; }, 20000))
+        << fixture.field("field").toStdString() << "\n"
+        << app->stderrText().toStdString();
+    const auto sent = bodies("/v1/write");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["mode"], "answer");
+    EXPECT_EQ(sent[0]["text"], "what is 2+2");
+    const std::string log = readFile(testHome() / ".local/share/Kivro/ai-requests.jsonl");
+    EXPECT_NE(log.find("/v1/write"), std::string::npos);
+    EXPECT_NE(log.find("what is 2+2"), std::string::npos);
+}
+
+TEST_F(WritingEndToEnd, SelectionRewriteReplacesOnlyTheSelection) {
+    startApp();
+    Fixture fixture({"--focus", "area", "--fill", "area=one two three", "--select", "area=4,3"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 10000));
+    QTest::qWait(1500);
+    server.script("/v1/write", answer("TWO"));
+    ASSERT_TRUE(press({"ctrl+alt+g"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.field("area") == "one TWO three"; }, 20000))
+        << fixture.field("area").toStdString() << "\n"
+        << app->stderrText().toStdString();
+    const auto sent = bodies("/v1/write");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["mode"], "rewrite");
+    EXPECT_EQ(sent[0]["selection"], "two");
+}
+
+TEST_F(WritingEndToEnd, DoubleTapEditsAndReplaceWritesTheChosenVersion) {
+    startApp();
+    Fixture fixture({"--focus", "field", "--fill", "field=see you tmrw"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 10000));
+    QTest::qWait(1500);
+    server.script("/v1/edit", answer("See you tomorrow."));
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    driver.tap(keysym::altR);
+    QTest::qWait(60);
+    driver.tap(keysym::altR);
+    // The edit tab takes the keyboard: the instruction is typed there and sent with Return.
+    QTest::qWait(1500);
+    ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", "More formal"}), 0);
+    ASSERT_TRUE(press({"Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("/v1/edit").size() == 1; }, 20000))
+        << app->stderrText().toStdString();
+    QTest::qWait(800);
+    ASSERT_TRUE(press({"ctrl+Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "See you tomorrow."; }, 20000))
+        << fixture.field("field").toStdString() << "\n"
+        << app->stderrText().toStdString();
+    EXPECT_EQ(bodies("/v1/edit")[0]["instruction"], "More formal");
+    EXPECT_EQ(bodies("/v1/edit")[0]["text"], "see you tmrw");
+}
+
+TEST(WebEngineLink, TheAppDoesNotLinkTheWebEngine) {
+    QProcess readelf;
+    readelf.start("readelf", {"-d", KIVRO_APP_BINARY});
+    ASSERT_TRUE(readelf.waitForFinished(10000));
+    const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+    ASSERT_TRUE(dynamic.contains("NEEDED")) << dynamic.toStdString();
+    EXPECT_FALSE(dynamic.contains("WebEngine", Qt::CaseInsensitive)) << dynamic.toStdString();
+    EXPECT_FALSE(dynamic.contains("WebChannel", Qt::CaseInsensitive)) << dynamic.toStdString();
+}
+
+} // namespace
