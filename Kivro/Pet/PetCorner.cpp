@@ -1,6 +1,7 @@
 #include "Kivro/Pet/PetCorner.h"
 
 #include "Kivro/Pet/PetBinding.h"
+#include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
@@ -237,6 +238,9 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
     auto* wardrobe = new WardrobeMenu(pet, menu);
     menu->addMenu(wardrobe);
     menu->addSeparator();
+    connect(
+        menu->addAction(menuText(QStringLiteral("Share ") + pet.name() + QStringLiteral("'s Card\u2026"))),
+        &QAction::triggered, menu, [] { PetCard::share(); });
     darken(menu);
     return menu;
 }

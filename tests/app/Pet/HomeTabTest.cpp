@@ -92,7 +92,8 @@ TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
         pet->setSkinID(c.skin);
         std::unique_ptr<QMenu> menu(corner.buildMenu());
         ASSERT_TRUE(menu);
-        EXPECT_EQ(texts(*menu), (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-"}));
+        EXPECT_EQ(texts(*menu),
+                  (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-", "Share Tuk's Card\u2026"}));
         QMenu* skins = submenu(*menu, "Skin");
         ASSERT_TRUE(skins);
         const QStringList skinTexts = texts(*skins);
