@@ -1,10 +1,12 @@
 // Draws Tuk into a PNG: one frame with the given options, with --sheet every body in every mood,
-// with --card the pet's share card.
+// with --card the pet's share card, with --unbox one frame of the unboxing scene.
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/TukPainter.h"
+#include "Kivro/Pet/UnboxScene.h"
 #include "KivroCore/Mascot/PetGenome.h"
 #include "KivroCore/Mascot/PetSkin.h"
 #include "KivroCore/Mascot/Species.h"
+#include "KivroCore/Mascot/UnboxPhase.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
          QStringLiteral("heat"), QStringLiteral("0")},
         {QStringLiteral("sheet"), QStringLiteral("Every body in every mood on one contact sheet.")},
         {QStringLiteral("card"), QStringLiteral("The pet's 1080 by 1080 share card (with --name, --level).")},
+        {QStringLiteral("unbox"),
+         QStringLiteral("The unboxing scene this many seconds after opening (negative: closed), at scale 2."),
+         QStringLiteral("seconds")},
         {QStringLiteral("name"), QStringLiteral("The pet's name on the card (Tuk)."), QStringLiteral("name"),
          QStringLiteral("Tuk")},
         {QStringLiteral("level"), QStringLiteral("The pet's level on the card (1)."), QStringLiteral("level"),
@@ -162,7 +167,22 @@ int main(int argc, char** argv) {
     const QString output = args.value(QStringLiteral("output"));
 
     QImage image;
-    if (args.isSet(QStringLiteral("card"))) {
+    if (args.isSet(QStringLiteral("unbox"))) {
+        const UnboxPhase phase = UnboxPhase::at(number(args, QStringLiteral("unbox"), -1e9, 1e9), frame.t);
+        TukFrame pet = frame;
+        pet.mood = phase.liveMood ? frame.mood : Mood::idle;
+        pet.stage = 0;
+        pet.hat = Hat::none;
+        pet.boot = phase.boot;
+        pet.extras = true;
+        image = QImage(static_cast<int>(UnboxPhase::kWidth * 2), static_cast<int>(UnboxPhase::kHeight * 2),
+                       QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        // The welcome tour's black page.
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        UnboxScene::paint(painter, phase, pet);
+    } else if (args.isSet(QStringLiteral("card"))) {
         PetCardView::Content card;
         card.name = args.value(QStringLiteral("name"));
         card.genome = genome;
