@@ -107,6 +107,7 @@ bool SkinLibrary::install(const QString& path) {
         alert(QStringLiteral("Tuk can't wear \u201C") + fileName + QStringLiteral("\u201D"), reason);
         return false;
     }
+    qCInfo(lcSkins).noquote() << "installed" << path << "as" << qs(saved.id);
     m_pet.setSkinID(qs(saved.id));
     m_pet.send(MascotSignal::celebrate());
     HUDModel::shared().show({QStringLiteral("paintpalette.fill"), std::nullopt,
