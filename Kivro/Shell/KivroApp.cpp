@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/AI/WriteAction.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
@@ -34,11 +35,12 @@ KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
 KivroApp::~KivroApp() = default;
 
 void KivroApp::start(const QStringList& files) {
-    // The writing features fill their slots before the launch steps run, so the key and the hot
-    // key find them.
+    // The writing features and the skin library fill their slots before the launch steps run, so
+    // the key, the hot key and files handed to this launch find them.
     AppActions& actions = AppActions::shared();
     actions.runWriteAction = [] { WriteAction::shared().run(); };
     actions.beginEditSession = [] { EditSession::shared().begin(); };
+    actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);

@@ -1,6 +1,7 @@
 // Revealing files through a python3-dbusmock file manager on a bus of the test's own, and the
 // folder fallback when no file manager serves the bus.
 #include "Kivro/Platform/linux/FileManagerShare.h"
+#include "Kivro/Pet/PetCard.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 
 #include "DBusMock.h"
@@ -80,6 +81,23 @@ TEST_F(FileManagerShareTest, ShowItemsGetsEachFileAsAURI) {
         << fileManager.calls().toStdString();
     QTest::qWait(100);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(FileManagerShareTest, SharingTheCardShowsItsFile) {
+    test::PrivateBus session("kivro-share-card");
+    ASSERT_FALSE(session.address().isEmpty());
+    FileManagerMock fileManager(session);
+    ASSERT_TRUE(fileManager.ready());
+    Platform::setShare(std::make_unique<FileManagerShare>(session.connection(), [](const QUrl&) {}));
+    const auto written = PetCard::render();
+    ASSERT_TRUE(written.has_value());
+    PetCard::share();
+    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(written->string())).toEncoded();
+    for (int i = 0; i < 100 && !fileManager.calls().contains("ShowItems"); ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(fileManager.calls().contains(QString("ShowItems [\"%1\"]").arg(uri)))
+        << fileManager.calls().toStdString();
+    Platform::setShare(std::make_unique<FakeShare>());
 }
 
 TEST_F(FileManagerShareTest, WithoutAFileManagerTheFolderOpensOnce) {

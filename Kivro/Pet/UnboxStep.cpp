@@ -1,0 +1,214 @@
+#include "Kivro/Pet/UnboxStep.h"
+
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/RarityChip.h"
+#include "Kivro/Pet/UnboxScene.h"
+#include "Kivro/Platform/Clock.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/PrimaryButton.h"
+#include "KivroCore/Mascot/UnboxPhase.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+namespace {
+
+const QString kNameKey = QStringLiteral("petName");
+constexpr double kPickerWidth = 300;
+constexpr double kNameWidth = 170;
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QLabel* label(const QFont& font, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignCenter);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+// The segmented picker's look on the tour's black page.
+const char* kSegmentStyle = R"(
+QPushButton { color: #EDEEF0; background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.10);
+              padding: 4px 0; }
+QPushButton:checked { color: black; background: #A6F25C; border-color: #A6F25C; }
+QPushButton#first { border-top-left-radius: 7px; border-bottom-left-radius: 7px; }
+QPushButton#last { border-top-right-radius: 7px; border-bottom-right-radius: 7px; }
+)";
+
+} // namespace
+
+UnboxStep::UnboxStep(std::function<void()> next, QWidget* parent)
+    : UnboxStep(std::move(next), PetModel::shared(), Settings::shared(), parent) {}
+
+UnboxStep::UnboxStep(std::function<void()> next, PetModel& pet, Settings& settings, QWidget* parent)
+    : QWidget(parent), m_next(std::move(next)), m_pet(pet), m_settings(settings) {
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, Qt::black);
+    page.setColor(QPalette::WindowText, Palette::text());
+    setPalette(page);
+
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(12);
+    column->setAlignment(Qt::AlignCenter);
+
+    m_scene = new UnboxScene(pet, this);
+    column->addWidget(m_scene, 0, Qt::AlignHCenter);
+    connect(m_scene, &UnboxScene::tapped, this, [this] {
+        if (m_revealed)
+            m_pet.send(MascotSignal::petted());
+    });
+
+    // Before the reveal.
+    m_before = new QWidget(this);
+    auto* before = new QVBoxLayout(m_before);
+    before->setContentsMargins(0, 0, 0, 0);
+    before->setSpacing(12);
+    m_title = label(Palette::font(24, QFont::Bold), Palette::text(), m_before);
+    m_title->setText(QStringLiteral("Your new computer has arrived."));
+    before->addWidget(m_title);
+    auto* subtitle = label(Palette::font(13.5), Palette::textSecondary(), m_before);
+    subtitle->setText(QStringLiteral("A tiny computer wants to move into your notch."));
+    before->addWidget(subtitle);
+    before->addSpacing(6);
+    m_openButton = new PrimaryButton(QStringLiteral("Open the box"), m_before);
+    before->addWidget(m_openButton, 0, Qt::AlignHCenter);
+    connect(m_openButton, &QAbstractButton::clicked, this, &UnboxStep::open);
+    column->addWidget(m_before);
+
+    // After the reveal.
+    m_after = new QWidget(this);
+    auto* after = new QVBoxLayout(m_after);
+    after->setContentsMargins(0, 0, 0, 0);
+    after->setSpacing(12);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    m_revealTitle = label(Palette::font(22, QFont::Bold), Palette::text(), m_after);
+    m_chip = new RarityChip(pet.genome().rarity(), pet.genome().shiny, m_after);
+    titleRow->addStretch(1);
+    titleRow->addWidget(m_revealTitle, 0, Qt::AlignVCenter);
+    titleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    after->addLayout(titleRow);
+    m_rarityLine = label(Palette::font(13), Palette::textSecondary(), m_after);
+    after->addWidget(m_rarityLine);
+
+    auto* picker = new QWidget(m_after);
+    picker->setFixedWidth(static_cast<int>(kPickerWidth));
+    picker->setStyleSheet(QString::fromLatin1(kSegmentStyle));
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    m_characters = new QButtonGroup(this);
+    m_characters->setExclusive(true);
+    const auto& all = allCharacters();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        auto* segment = new QPushButton(qs(kivro::title(all[i])), picker);
+        segment->setCheckable(true);
+        segment->setFocusPolicy(Qt::TabFocus);
+        segment->setFont(Palette::font(12, QFont::Medium));
+        if (i == 0)
+            segment->setObjectName(QStringLiteral("first"));
+        else if (i + 1 == all.size())
+            segment->setObjectName(QStringLiteral("last"));
+        m_characters->addButton(segment, static_cast<int>(i));
+        segments->addWidget(segment, 1);
+    }
+    connect(m_characters, &QButtonGroup::idClicked, this,
+            [this](int id) { m_pet.setCharacter(allCharacters().at(static_cast<std::size_t>(id))); });
+    after->addWidget(picker, 0, Qt::AlignHCenter);
+
+    after->addSpacing(4);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(10);
+    m_name = new QLineEdit(m_after);
+    m_name->setPlaceholderText(QStringLiteral("Name"));
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setFixedWidth(static_cast<int>(kNameWidth));
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { color: #EDEEF0; background: rgba(255,255,255,0.08); "
+                                         "border: 1px solid rgba(255,255,255,0.18); border-radius: 6px; "
+                                         "padding: 4px 6px; }"));
+    m_name->setText(settings.stringValue(kNameKey, QStringLiteral("Tuk")));
+    // Every keystroke is the pet's name; an empty one reads as "Tuk" wherever the name is shown.
+    connect(m_name, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_settings.setString(kNameKey, text); });
+    m_done = new PrimaryButton(QStringLiteral("That's my computer"), m_after);
+    connect(m_done, &QAbstractButton::clicked, this, &UnboxStep::finish);
+    nameRow->addStretch(1);
+    nameRow->addWidget(m_name);
+    nameRow->addWidget(m_done);
+    nameRow->addStretch(1);
+    after->addLayout(nameRow);
+    column->addWidget(m_after);
+    m_after->hide();
+
+    connect(&pet, &PetModel::characterChanged, this, &UnboxStep::refreshReveal);
+    connect(&pet, &PetModel::genomeChanged, this, &UnboxStep::refreshReveal);
+    refreshReveal();
+}
+
+UnboxStep::~UnboxStep() = default;
+
+void UnboxStep::open() {
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_title->setText(QStringLiteral("Unboxing\u2026"));
+    m_openButton->setEnabled(false);
+    m_scene->setOpenedAt(Platform::clock().now());
+    m_revealTimer = Platform::clock().schedule(UnboxPhase::kRevealAfter, false, [this] { reveal(); });
+}
+
+void UnboxStep::reveal() {
+    m_revealTimer.reset();
+    if (m_revealed)
+        return;
+    m_revealed = true;
+    m_before->hide();
+    m_after->show();
+    refreshReveal();
+    m_done->setFocus();
+    m_pet.send(MascotSignal::celebrate());
+}
+
+void UnboxStep::refreshReveal() {
+    const PetGenome& genome = m_pet.genome();
+    m_revealTitle->setText(qs(unboxTitle(genome, m_pet.character())));
+    m_chip->set(genome.rarity(), genome.shiny);
+    m_rarityLine->setText(qs(unboxRarityLine(genome)));
+    const auto& all = allCharacters();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == m_pet.character())
+            m_characters->button(static_cast<int>(i))->setChecked(true);
+}
+
+void UnboxStep::keyPressEvent(QKeyEvent* event) {
+    // The page's default action: Return presses "That's my computer" once the pet is revealed,
+    // also from the name field, which passes Return on.
+    if (m_revealed && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        finish();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void UnboxStep::finish() {
+    if (m_next)
+        m_next();
+}
+
+} // namespace kivro
