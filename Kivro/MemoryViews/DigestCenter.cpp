@@ -39,7 +39,12 @@ std::optional<TimePoint> readDate(const Json& value) {
 DigestCenter& DigestCenter::shared() {
     static DigestCenter center(Services{
         &Settings::shared(),
-        [] { return MemoryModel::shared().store(); },
+        []() -> std::shared_ptr<MemoryStore> {
+            // The model keeps its store open after Memory is switched off; digests then rest.
+            if (!Settings::shared().boolValue(QStringLiteral("memoryEnabled"), false))
+                return nullptr;
+            return MemoryModel::shared().store();
+        },
         [] { return MemoryModel::shared().isCapturing(); },
         []() -> AIClient& { return AIClient::shared(); },
         [] { return dates::now(); },

@@ -4,6 +4,7 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
+#include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/DayParts.h"
@@ -104,11 +105,17 @@ Json planBody(const std::string& question, const std::vector<Turn>& conversation
 Services Services::app() {
     Services s;
     s.memoryEnabled = [] { return Settings::shared().boolValue("memoryEnabled", false); };
-    s.store = [] { return MemoryModel::shared().store(); };
+    s.store = []() -> std::shared_ptr<MemoryStore> {
+        // The model keeps its store open after Memory is switched off; recall then has no memory.
+        if (!Settings::shared().boolValue("memoryEnabled", false))
+            return nullptr;
+        return MemoryModel::shared().store();
+    };
     s.client = []() -> AIClient& { return AIClient::shared(); };
     s.now = [] { return dates::now(); };
     s.calendar = [] { return Calendar::current(); };
     s.pausedUntil = [] { return MemoryModel::shared().pausedUntil(); };
+    s.openTodos = [] { return TodoCenter::shared().open(); };
     s.digestText = [](const std::string& day) { return DigestCenter::shared().text(day); };
     s.meaningSearch = [](std::string_view query, int limit) {
         return SemanticIndex::shared().search(query, limit);
