@@ -5,6 +5,8 @@
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
+#include "Kivro/MemoryViews/DigestCenter.h"
+#include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
@@ -94,6 +96,14 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [&todos] { todos.checkResolution(); });
                          todos.start();
                      }});
+    steps.push_back({"knowledgeCenter", [] {
+                         KnowledgeCenter& knowledge = KnowledgeCenter::shared();
+                         TodoCenter& todos = TodoCenter::shared();
+                         todos.setKnownNames([&knowledge] { return knowledge.knownNames(); });
+                         todos.setKnowledgePass([&knowledge] { knowledge.process(); });
+                         knowledge.start();
+                     }});
+    steps.push_back({"digestCenter", [] { DigestCenter::shared().start(); }});
     steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {
