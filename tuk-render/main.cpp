@@ -1,4 +1,6 @@
-// Draws Tuk into a PNG: one frame with the given options, or with --sheet every body in every mood.
+// Draws Tuk into a PNG: one frame with the given options, with --sheet every body in every mood,
+// with --card the pet's share card.
+#include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/TukPainter.h"
 #include "KivroCore/Mascot/PetGenome.h"
 #include "KivroCore/Mascot/PetSkin.h"
@@ -37,19 +39,19 @@ double number(const QCommandLineParser& args, const QString& name, double low, d
     return value;
 }
 
-std::optional<TukColors> skinColors(const QString& value) {
+std::optional<PetSkin> skinOption(const QString& value) {
     if (value.isEmpty())
         return std::nullopt;
     for (const PetSkin& skin : PetSkin::builtIn()) {
         if (QString::fromStdString(skin.id) == value)
-            return TukColors::fromSkin(skin);
+            return skin;
     }
     QFile file(value);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("--skin is neither a built-in skin id nor a readable skin file: \"%1\"")
                  .arg(value));
     try {
-        return TukColors::fromSkin(PetSkin::decode(file.readAll().toStdString()));
+        return PetSkin::decode(file.readAll().toStdString());
     } catch (const std::exception& e) {
         fail(QStringLiteral("%1: %2").arg(value, QString::fromUtf8(e.what())));
     }
@@ -102,6 +104,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("heat"), QStringLiteral("Typing heat: key presses in 2 s divided by 14."),
          QStringLiteral("heat"), QStringLiteral("0")},
         {QStringLiteral("sheet"), QStringLiteral("Every body in every mood on one contact sheet.")},
+        {QStringLiteral("card"), QStringLiteral("The pet's 1080 by 1080 share card (with --name, --level).")},
+        {QStringLiteral("name"), QStringLiteral("The pet's name on the card (Tuk)."), QStringLiteral("name"),
+         QStringLiteral("Tuk")},
+        {QStringLiteral("level"), QStringLiteral("The pet's level on the card (1)."), QStringLiteral("level"),
+         QStringLiteral("1")},
         {{QStringLiteral("o"), QStringLiteral("output")},
          QStringLiteral("PNG file to write (tuk.png)."),
          QStringLiteral("file"),
@@ -137,7 +144,9 @@ int main(int argc, char** argv) {
     if (!hat)
         fail(QStringLiteral("--hat is one of: ") + names(allHats(), [](auto h) { return toString(h); }));
     frame.hat = *hat;
-    frame.colors = skinColors(args.value(QStringLiteral("skin")));
+    const std::optional<PetSkin> skin = skinOption(args.value(QStringLiteral("skin")));
+    if (skin)
+        frame.colors = TukColors::fromSkin(*skin);
     const int size = static_cast<int>(number(args, QStringLiteral("size"), 8, 4096));
     frame.t = number(args, QStringLiteral("time"), 0, 1e9);
     if (args.isSet(QStringLiteral("boot")))
@@ -153,7 +162,18 @@ int main(int argc, char** argv) {
     const QString output = args.value(QStringLiteral("output"));
 
     QImage image;
-    if (args.isSet(QStringLiteral("sheet"))) {
+    if (args.isSet(QStringLiteral("card"))) {
+        PetCardView::Content card;
+        card.name = args.value(QStringLiteral("name"));
+        card.genome = genome;
+        const auto level = static_cast<std::int64_t>(number(args, QStringLiteral("level"), 1, 10000));
+        card.stats.xp = 10 * (level - 1) * (level - 1);
+        card.hat = frame.hat;
+        card.character = frame.character;
+        card.skin = skin;
+        card.now = dates::now();
+        image = PetCardView(std::move(card)).render();
+    } else if (args.isSet(QStringLiteral("sheet"))) {
         const int label = std::max(14, size / 8);
         const auto& moods = allMoods();
         const auto& characters = allCharacters();

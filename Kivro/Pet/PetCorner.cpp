@@ -1,7 +1,9 @@
 #include "Kivro/Pet/PetCorner.h"
 
 #include "Kivro/Pet/PetBinding.h"
+#include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/WardrobeMenu.h"
 #include "Kivro/Settings/Settings.h"
@@ -213,7 +215,10 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
         species->setChecked(true);
     }
     connect(species, &QAction::triggered, menu, [&pet] { pet.setSkinID(std::nullopt); });
-    for (const PetSkin& skin : PetSkin::builtIn()) {
+    SkinLibrary& library = SkinLibrary::shared();
+    std::vector<PetSkin> all = PetSkin::builtIn();
+    all.insert(all.end(), library.custom().begin(), library.custom().end());
+    for (const PetSkin& skin : all) {
         const QString id = QString::fromStdString(skin.id);
         QAction* item = skins->addAction(menuText(QString::fromStdString(skin.name)));
         if (pet.skinID() == id) {
@@ -222,10 +227,20 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
         }
         connect(item, &QAction::triggered, menu, [&pet, id] { pet.setSkinID(id); });
     }
+    if (const auto worn = library.skin(pet.skinID())) {
+        skins->addSeparator();
+        connect(
+            skins->addAction(menuText(QStringLiteral("Share \u201C") + QString::fromStdString(worn->name) +
+                                      QStringLiteral("\u201D\u2026"))),
+            &QAction::triggered, menu, [&library, skin = *worn] { library.share(skin); });
+    }
 
     auto* wardrobe = new WardrobeMenu(pet, menu);
     menu->addMenu(wardrobe);
     menu->addSeparator();
+    connect(
+        menu->addAction(menuText(QStringLiteral("Share ") + pet.name() + QStringLiteral("'s Card\u2026"))),
+        &QAction::triggered, menu, [] { PetCard::share(); });
     darken(menu);
     return menu;
 }

@@ -2,6 +2,7 @@
 
 #include "Kivro/Pet/MicLevel.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/Motion.h"
 #include "KivroCore/Mascot/Species.h"
 
@@ -16,13 +17,7 @@ Q_LOGGING_CATEGORY(lcPetFrames, "com.nelu.kivro.pet.frames", QtWarningMsg)
 
 namespace {
 TukView::SkinLookup& lookupSlot() {
-    static TukView::SkinLookup lookup = [](const QString& id) -> std::optional<PetSkin> {
-        for (const PetSkin& skin : PetSkin::builtIn()) {
-            if (QString::fromStdString(skin.id) == id)
-                return skin;
-        }
-        return std::nullopt;
-    };
+    static TukView::SkinLookup lookup = [](const QString& id) { return SkinLibrary::shared().skin(id); };
     return lookup;
 }
 } // namespace
@@ -39,6 +34,11 @@ TukView::TukView(QWidget* parent)
             restart();
     });
     connect(&pet, &PetModel::skinIDChanged, this, [this] {
+        if (!m_skin)
+            restart();
+    });
+    // A skin file installed or removed under the pet's skin id changes what it wears.
+    connect(&SkinLibrary::shared(), &SkinLibrary::customChanged, this, [this] {
         if (!m_skin)
             restart();
     });

@@ -53,7 +53,7 @@ public:
     // The frame the next paint draws, as gathered on the GUI thread.
     TukFrame currentFrame() const;
 
-    // Where a skin id is looked up; the built-in skins until a skin library is plugged in.
+    // Where a skin id is looked up: the skin library unless replaced (tests).
     static void setSkinLookup(SkinLookup lookup);
     static std::optional<PetSkin> skin(const QString& id);
 

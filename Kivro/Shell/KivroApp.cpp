@@ -1,7 +1,9 @@
 #include "Kivro/Shell/KivroApp.h"
 
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/CommandLine.h"
 #include "Kivro/Shell/Logging.h"
@@ -31,6 +33,7 @@ KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
 KivroApp::~KivroApp() = default;
 
 void KivroApp::start(const QStringList& files) {
+    AppActions::shared().installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);

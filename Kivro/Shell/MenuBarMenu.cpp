@@ -1,5 +1,6 @@
 #include "Kivro/Shell/MenuBarMenu.h"
 
+#include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/AppActions.h"
@@ -79,6 +80,8 @@ void MenuBarMenu::rebuild() {
                          nullptr});
     groups[0].push_back(
         {QStringLiteral("Pet ") + name, [] { PetModel::shared().send(MascotSignal::petted()); }});
+    groups[0].push_back(
+        {QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"), [] { PetCard::share(); }});
     groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
                          [] { NotchController::shared().open(NotchTab::clipboard, true); }});
     groups[1].push_back(

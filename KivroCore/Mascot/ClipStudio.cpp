@@ -1,10 +1,17 @@
 #include "KivroCore/Mascot/ClipStudio.h"
 
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Text/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kivro::ClipStudio {
 
@@ -49,7 +56,68 @@ private:
     std::string m_extension;
 };
 
+bool isReplaced(UChar32 c) {
+    return c == '/' || u_charType(c) == U_CONTROL_CHAR || c == 0x2028 || c == 0x2029;
+}
+
+std::size_t utf8Length(UChar32 c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// The longest prefix of `text` within `maxBytes` of UTF-8 that ends on a character boundary; on a
+// code point boundary when not even the first character fits (a base with endless marks).
+icu::UnicodeString prefixWithin(const icu::UnicodeString& text, std::size_t maxBytes) {
+    std::vector<std::size_t> bytesBefore(static_cast<std::size_t>(text.length()) + 1, 0);
+    for (int32_t i = 0; i < text.length();) {
+        UChar32 c = text.char32At(i);
+        int32_t next = text.moveIndex32(i, 1);
+        for (int32_t j = i + 1; j <= next; ++j)
+            bytesBefore[static_cast<std::size_t>(j)] =
+                bytesBefore[static_cast<std::size_t>(i)] + utf8Length(c);
+        i = next;
+    }
+    if (bytesBefore.back() <= maxBytes)
+        return text;
+    int32_t end = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status) && it) {
+        it->setText(text);
+        for (int32_t pos = it->next(); pos != icu::BreakIterator::DONE; pos = it->next()) {
+            if (bytesBefore[static_cast<std::size_t>(pos)] > maxBytes)
+                break;
+            end = pos;
+        }
+    }
+    if (end == 0) {
+        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+            int32_t next = text.moveIndex32(i, 1);
+            if (bytesBefore[static_cast<std::size_t>(next)] > maxBytes)
+                break;
+            end = next;
+        }
+    }
+    return icu::UnicodeString(text, 0, end);
+}
+
 } // namespace
+
+std::string safeNameComponent(std::string_view text, std::string_view fallback, std::size_t reservedBytes) {
+    icu::UnicodeString name = kivro::text::toUnicode(text);
+    icu::UnicodeString cleaned;
+    for (int32_t i = 0; i < name.length(); i = name.moveIndex32(i, 1)) {
+        UChar32 c = name.char32At(i);
+        cleaned.append(isReplaced(c) ? UChar32('-') : c);
+    }
+    int32_t dots = 0;
+    while (dots < cleaned.length() && cleaned.charAt(dots) == '.')
+        ++dots;
+    cleaned.remove(0, dots);
+    const std::size_t room = reservedBytes < kMaxFileNameBytes ? kMaxFileNameBytes - reservedBytes : 0;
+    std::string out = kivro::text::toUtf8(prefixWithin(cleaned, room));
+    return out.empty() ? std::string(fallback) : out;
+}
 
 fs::path unique(const fs::path& location) {
     if (!namesAFile(location) || !taken(location))

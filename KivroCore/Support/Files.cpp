@@ -123,6 +123,42 @@ std::optional<std::string> readFile(const fs::path& path) {
     return out.str();
 }
 
+std::string readRegularFile(const fs::path& path, std::size_t maxBytes) {
+    // Non-blocking, so that opening a FIFO nobody writes to returns at once.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail("cannot open", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail("cannot read", path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw FileError(path.string() + " is not a regular file", EINVAL);
+    std::string out;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("cannot read", path, errno);
+        }
+        if (n == 0)
+            return out;
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes)
+            throw FileError(path.string() + " is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void overwrite(const fs::path& path, std::string_view bytes) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail("cannot open", path, errno);
+    writeAll(fd.get(), bytes, path);
+    if (::close(fd.release()) != 0)
+        fail("cannot write", path, errno);
+}
+
 bool createExclusive(const fs::path& path, mode_t mode) {
     int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (raw < 0) {

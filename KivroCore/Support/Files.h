@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,15 @@ void createDirectories(const fs::path& path, mode_t mode = 0700);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const fs::path& path);
+
+// The whole of a regular file of at most `maxBytes`, read without blocking on what is not a
+// regular file (a FIFO, a device) and without reading past the limit. Throws FileError when the
+// file cannot be opened, is not a regular file or is larger than `maxBytes`.
+std::string readRegularFile(const fs::path& path, std::size_t maxBytes);
+
+// Replaces the content of the existing file `path` with `bytes`, in place (not atomically). A link
+// at `path` is not followed. Throws FileError.
+void overwrite(const fs::path& path, std::string_view bytes);
 
 // Creates `path` exclusively (O_EXCL) with `mode` and returns true; false when it already exists.
 // Throws FileError on any other failure.

@@ -78,21 +78,27 @@ TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
         const char* name;
         std::optional<QString> skin;
         QStringList checkedSkins;
+        QStringList shareItems;
     } cases[] = {
-        {"no skin", std::nullopt, {"Species colours"}},
-        {"built in", QString::fromStdString(builtIn.id), {QString::fromStdString(builtIn.name)}},
-        {"unknown id", QString("removed-skin"), {}},
+        {"no skin", std::nullopt, {"Species colours"}, {}},
+        {"built in",
+         QString::fromStdString(builtIn.id),
+         {QString::fromStdString(builtIn.name)},
+         {"-", QStringLiteral("Share \u201C%1\u201D\u2026").arg(QString::fromStdString(builtIn.name))}},
+        {"unknown id", QString("removed-skin"), {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pet->setSkinID(c.skin);
         std::unique_ptr<QMenu> menu(corner.buildMenu());
         ASSERT_TRUE(menu);
-        EXPECT_EQ(texts(*menu), (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-"}));
+        EXPECT_EQ(texts(*menu),
+                  (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-", "Share Tuk's Card\u2026"}));
         QMenu* skins = submenu(*menu, "Skin");
         ASSERT_TRUE(skins);
-        EXPECT_EQ(skins->actions().size(), 1 + static_cast<int>(PetSkin::builtIn().size()))
-            << "no share item";
+        const QStringList skinTexts = texts(*skins);
+        EXPECT_EQ(skinTexts.size(), 1 + static_cast<int>(PetSkin::builtIn().size()) + c.shareItems.size());
+        EXPECT_EQ(skinTexts.mid(1 + static_cast<int>(PetSkin::builtIn().size())), c.shareItems);
         EXPECT_EQ(checked(*skins), c.checkedSkins);
         EXPECT_EQ(checked(*submenu(*menu, "Character")),
                   QStringList{QString::fromUtf8(std::string(title(pet->character())))});

@@ -36,12 +36,21 @@ TEST(TukRenderTest, SheetHasEveryCharacterInEveryMood) {
     EXPECT_EQ(image.height(), 3 * (64 + 14));
 }
 
+TEST(TukRenderTest, CardIsA1080SquareOnTheDarkCard) {
+    const QString out = QString::fromStdString((kivro::test::makeTempDir() / "card.png").string());
+    ASSERT_EQ(run({"--card", "--name", "Biscuit", "--level", "12", "--seed", "7", "-o", out}), 0);
+    const QImage image(out);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1080, 1080));
+    EXPECT_EQ(image.pixelColor(2, 1077), QColor(11, 11, 14)) << "the card's corner is its dark ground";
+}
+
 TEST(TukRenderTest, BadOptionsExitWith2) {
     const QString out = QString::fromStdString((kivro::test::makeTempDir() / "no.png").string());
     for (const QStringList& bad :
          {QStringList{"--mood", "grumpy"}, QStringList{"--size", "-3"}, QStringList{"--seed", "x"},
           QStringList{"--hat", "fez"}, QStringList{"--skin", "/no/such.tukskin"}, QStringList{"--wings"},
-          QStringList{"stray"}, QStringList{"--time", "nan"}}) {
+          QStringList{"stray"}, QStringList{"--time", "nan"}, QStringList{"--card", "--level", "0"}}) {
         QString errors;
         EXPECT_EQ(run(bad + QStringList{"-o", out}, &errors), 2) << bad.join(' ').toStdString();
         EXPECT_TRUE(errors.startsWith("tuk-render: ")) << errors.toStdString();

@@ -50,9 +50,9 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
     EXPECT_EQ(menuBar.tray()->toolTip(), "Kivro");
     EXPECT_FALSE(menuBar.tray()->icon().isNull());
     EXPECT_TRUE(QFile::exists(":/kivro/kivro.svg"));
-    EXPECT_EQ(layout(*menuBar.menu()),
-              (QStringList{petLine(), "Pet Tuk", "-", "Open Clipboard (Shift+Super+Space)", "Open Shelf", "-",
-                           "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
+    EXPECT_EQ(layout(*menuBar.menu()), (QStringList{petLine(), "Pet Tuk", "Share Tuk's Card\u2026", "-",
+                                                    "Open Clipboard (Shift+Super+Space)", "Open Shelf", "-",
+                                                    "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
     EXPECT_FALSE(menuBar.menu()->actions().at(0)->isEnabled());
 }
 
@@ -63,6 +63,7 @@ TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {
     QStringList items = layout(*menuBar.menu());
     EXPECT_TRUE(items.at(0).startsWith("Bolt \u00B7 "));
     EXPECT_EQ(items.at(1), "Pet Bolt");
+    EXPECT_EQ(items.at(2), "Share Bolt's Card\u2026");
     const auto pets = PetModel::shared().brain().stats.pets;
     menuBar.menu()->actions().at(1)->trigger();
     EXPECT_EQ(PetModel::shared().brain().stats.pets, pets + 1);
@@ -71,6 +72,7 @@ TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {
     items = layout(*menuBar.menu());
     EXPECT_TRUE(items.at(0).startsWith("Tom && Jerry \u00B7 ")) << "an & in the name is no mnemonic";
     EXPECT_EQ(items.at(1), "Pet Tom && Jerry");
+    EXPECT_EQ(items.at(2), "Share Tom && Jerry's Card\u2026");
     Settings::shared().remove("petName");
     emit menuBar.menu()->aboutToShow();
     EXPECT_EQ(layout(*menuBar.menu()).at(1), "Pet Tuk");
@@ -82,15 +84,15 @@ TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
     AppActions::shared().showWelcomeTour = [&] { ++tours; };
     emit menuBar.menu()->aboutToShow();
     const QStringList items = layout(*menuBar.menu());
-    ASSERT_EQ(items.size(), 9);
-    EXPECT_EQ(items.at(6), "Welcome Tour\u2026");
-    menuBar.menu()->actions().at(6)->trigger();
+    ASSERT_EQ(items.size(), 10);
+    EXPECT_EQ(items.at(7), "Welcome Tour\u2026");
+    menuBar.menu()->actions().at(7)->trigger();
     EXPECT_EQ(tours, 1);
 }
 
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     MenuBarMenu menuBar;
-    QAction* settings = menuBar.menu()->actions().at(6);
+    QAction* settings = menuBar.menu()->actions().at(7);
     settings->trigger();
     QWidget* window = SettingsWindow::window();
     ASSERT_NE(window, nullptr);

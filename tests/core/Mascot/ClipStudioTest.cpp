@@ -158,3 +158,50 @@ TEST(FreeNames, UnwritableOrMissingFoldersFailClearly) {
 }
 
 } // namespace
+
+struct SafeNameCase {
+    const char* label;
+    std::string text;
+    std::size_t reserved;
+    std::string expected;
+};
+
+void PrintTo(const SafeNameCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SafeName : public ::testing::TestWithParam<SafeNameCase> {};
+
+TEST_P(SafeName, IsOneHarmlessFileNameComponent) {
+    const SafeNameCase& c = GetParam();
+    EXPECT_EQ(ClipStudio::safeNameComponent(c.text, "Tuk", c.reserved), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeName,
+    ::testing::Values(SafeNameCase{"plain", "Biscuit", 0, "Biscuit"},
+                      SafeNameCase{"slash", "../../etc/passwd", 0, "-..-etc-passwd"},
+                      SafeNameCase{"leading dots", "...hidden", 0, "hidden"},
+                      SafeNameCase{"only dots", "..", 0, "Tuk"}, SafeNameCase{"empty", "", 0, "Tuk"},
+                      SafeNameCase{"controls",
+                                   std::string("a\nb\tc\0d\x7f"
+                                               "e",
+                                               9) +
+                                       "\u2028f",
+                                   0, "a-b-c-d-e-f"},
+                      SafeNameCase{"invalid UTF-8", "Fo\xffx", 0, "Fo\uFFFDx"},
+                      SafeNameCase{"cut before the limit", std::string(300, 'a'), 14, std::string(241, 'a')},
+                      // "é" as e + U+0301 is three bytes; the cut never splits it.
+                      SafeNameCase{"cut on a character", std::string(250, 'a') + "e\u0301e\u0301", 0,
+                                   std::string(250, 'a') + "e\u0301"},
+                      SafeNameCase{"no room at all", "Biscuit", 300, "Tuk"}));
+
+TEST(SafeNames, AnEndlessCharacterIsCutBetweenCodePoints) {
+    std::string marks = "e";
+    for (int i = 0; i < 200; ++i)
+        marks += "\u0301";
+    const std::string name = ClipStudio::safeNameComponent(marks, "skin", 100);
+    EXPECT_LE(name.size(), 155u);
+    EXPECT_GE(name.size(), 154u);
+    EXPECT_EQ(name.rfind("e\u0301", 0), 0u);
+}

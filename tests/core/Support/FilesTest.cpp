@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -66,4 +67,34 @@ TEST(Paths, ReadsTheDownloadFolderFromUserDirs) {
     EXPECT_EQ(paths::downloadsFolder(), home / "Téléchargements");
     test::writeFile(home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"/data/dl\"\n");
     EXPECT_EQ(paths::downloadsFolder(), fs::path("/data/dl"));
+}
+
+TEST(ReadRegularFile, ReadsUpToTheLimitAndRefusesAnythingElse) {
+    fs::path dir = test::makeTempDir();
+    test::writeFile(dir / "exact", std::string(100, 'x'));
+    EXPECT_EQ(files::readRegularFile(dir / "exact", 100), std::string(100, 'x'));
+    test::writeFile(dir / "empty", "");
+    EXPECT_EQ(files::readRegularFile(dir / "empty", 100), "");
+
+    test::writeFile(dir / "big", std::string(100'001, 'x'));
+    try {
+        files::readRegularFile(dir / "big", 65536);
+        ADD_FAILURE() << "a file over the limit was read";
+    } catch (const files::FileError& e) {
+        EXPECT_EQ(e.errorNumber(), EFBIG);
+    }
+    EXPECT_THROW(files::readRegularFile(dir / "missing", 100), files::FileError);
+    EXPECT_THROW(files::readRegularFile(dir, 100), files::FileError);
+}
+
+TEST(ReadRegularFile, AFifoFailsAtOnceInsteadOfBlocking) {
+    fs::path fifo = test::makeTempDir() / "pipe.tukskin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        files::readRegularFile(fifo, 65536);
+        ADD_FAILURE() << "a FIFO was read";
+    } catch (const files::FileError& e) {
+        EXPECT_EQ(e.errorNumber(), EINVAL);
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos);
+    }
 }

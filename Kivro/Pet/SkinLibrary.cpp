@@ -1,0 +1,189 @@
+#include "Kivro/Pet/SkinLibrary.h"
+
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Platform/Share.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Mascot/ClipStudio.h"
+#include "KivroCore/Mascot/SkinFile.h"
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Paths.h"
+#include "KivroCore/Text/Unicode.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kivro {
+
+namespace fs = std::filesystem;
+
+Q_LOGGING_CATEGORY(lcSkins, "com.nelu.kivro.skins")
+
+namespace {
+
+const std::string kExtension = "." + std::string(PetSkin::fileExtension);
+
+QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void showAlert(const QString& message, const QString& details) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivro"), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(details);
+    // The informative label is rich text by default: a reason quoting the file must stay text.
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+}
+
+} // namespace
+
+SkinLibrary& SkinLibrary::shared() {
+    static SkinLibrary* library = new SkinLibrary(defaultFolder(), PetModel::shared());
+    return *library;
+}
+
+fs::path SkinLibrary::defaultFolder() {
+    return Platform::productPaths().productFolder() / "Skins";
+}
+
+SkinLibrary::SkinLibrary(fs::path folder, PetModel& pet, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)),
+      m_pet(pet), m_feedback{showAlert, [] { QApplication::beep(); }} {
+    try {
+        files::createDirectories(m_folder);
+    } catch (const files::FileError& e) {
+        qCWarning(lcSkins).noquote() << "cannot create the skin folder:" << e.what();
+    }
+    reload();
+}
+
+void SkinLibrary::alert(const QString& message, const QString& details) const {
+    if (m_feedback.alert)
+        m_feedback.alert(message, details);
+}
+
+void SkinLibrary::beep() const {
+    if (m_feedback.beep)
+        m_feedback.beep();
+}
+
+void SkinLibrary::reload() {
+    std::vector<PetSkin> skins = SkinFile::readFolder(m_folder);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::ranges::stable_sort(skins, [&collator](const PetSkin& a, const PetSkin& b) {
+        return collator.compare(qs(a.name), qs(b.name)) < 0;
+    });
+    if (skins == m_custom)
+        return;
+    m_custom = std::move(skins);
+    emit customChanged();
+}
+
+bool SkinLibrary::install(const QString& path) {
+    const QString fileName = QFileInfo(path).fileName();
+    PetSkin saved;
+    try {
+        saved = save(SkinFile::read(QFile::encodeName(path).toStdString()));
+    } catch (const std::exception& e) {
+        const QString reason = QString::fromUtf8(e.what());
+        qCInfo(lcSkins).noquote() << "cannot install" << path << "-" << reason;
+        alert(QStringLiteral("Tuk can't wear \u201C") + fileName + QStringLiteral("\u201D"), reason);
+        return false;
+    }
+    m_pet.setSkinID(qs(saved.id));
+    m_pet.send(MascotSignal::celebrate());
+    HUDModel::shared().show({QStringLiteral("paintpalette.fill"), std::nullopt,
+                             qs(text::characterPrefix(saved.name, 12)), Palette::accent()},
+                            3);
+    return true;
+}
+
+PetSkin SkinLibrary::save(const PetSkin& skin) {
+    PetSkin valid = skin.validated();
+    const bool builtIn =
+        std::ranges::any_of(PetSkin::builtIn(), [&valid](const PetSkin& b) { return b.id == valid.id; });
+    if (builtIn)
+        valid.id += "-custom";
+    std::string bytes;
+    try {
+        bytes = valid.encoded();
+    } catch (const PetSkin::WriteError& e) {
+        throw PetSkin::SkinError(e.what());
+    }
+    files::createDirectories(m_folder);
+    files::atomicWrite(m_folder / (valid.id + kExtension), bytes, 0644);
+    reload();
+    return valid;
+}
+
+void SkinLibrary::remove(const PetSkin& skin) {
+    std::error_code ignored;
+    fs::remove(m_folder / (skin.id + kExtension), ignored);
+    if (m_pet.skinID() == qs(skin.id))
+        m_pet.setSkinID(std::nullopt);
+    reload();
+}
+
+std::optional<fs::path> SkinLibrary::share(const PetSkin& skin) {
+    fs::path reserved;
+    try {
+        const fs::path downloads = paths::downloadsFolder();
+        files::createDirectories(downloads, 0755);
+        const std::string name =
+            ClipStudio::safeNameComponent(skin.name, "skin", kExtension.size() + ClipStudio::kNumberBytes);
+        const std::string bytes = skin.encoded();
+        reserved = ClipStudio::reserveUnique(downloads / (name + kExtension));
+        files::overwrite(reserved, bytes);
+    } catch (const std::exception& e) {
+        qCWarning(lcSkins).noquote() << "cannot share the skin:" << e.what();
+        if (!reserved.empty()) {
+            std::error_code ignored;
+            fs::remove(reserved, ignored);
+        }
+        beep();
+        return std::nullopt;
+    }
+    Share::show({QUrl::fromLocalFile(QString::fromStdString(reserved.string()))});
+    HUDModel::shared().show(
+        {QStringLiteral("paintpalette.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
+    return reserved;
+}
+
+std::optional<PetSkin> SkinLibrary::skin(const std::optional<QString>& id) const {
+    if (!id)
+        return std::nullopt;
+    const std::string wanted = id->toStdString();
+    for (const PetSkin& b : PetSkin::builtIn())
+        if (b.id == wanted)
+            return b;
+    for (const PetSkin& c : m_custom)
+        if (c.id == wanted)
+            return c;
+    return std::nullopt;
+}
+
+void importSkin(QWidget* parent) {
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Import a Skin"), QString(),
+                                                      QStringLiteral("Pet skins (*.tukskin)"));
+    if (!path.isEmpty())
+        SkinLibrary::shared().install(path);
+}
+
+} // namespace kivro
