@@ -1,6 +1,7 @@
 #include "Kivro/Settings/SettingsView.h"
 
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QLabel>
@@ -14,6 +15,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     m_sections = new QVBoxLayout;
     layout->addLayout(m_sections);
     m_sections->addWidget(new AgentsSettingsSection(this));
+    m_sections->addWidget(new MemorySettingsSection(this));
     layout->addStretch(1);
     auto* footer = new QLabel(QStringLiteral("Kivro %1").arg(QString::fromUtf8(kVersion)), this);
     footer->setObjectName("version");

@@ -7,6 +7,8 @@
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MemoryWindow.h"
+#include "Kivro/MemoryViews/TodoCard.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
@@ -68,6 +70,14 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
 
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
+    // The notch asks for the Memory window and the home tab's to-do card through these slots.
+    steps.push_back({"memoryViews", [] {
+                         AppActions& actions = AppActions::shared();
+                         actions.showMemory = [] { MemoryWindow::show(MemorySection::todos); };
+                         actions.todoCard = [](QWidget* parent) -> QWidget* {
+                             return new TodoCard(TodoCenter::shared(), parent);
+                         };
+                     }});
     steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
