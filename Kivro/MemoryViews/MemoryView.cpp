@@ -1,5 +1,8 @@
 #include "Kivro/MemoryViews/MemoryView.h"
 
+#include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/MemoryViews/EntitiesPane.h"
+#include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/SearchPane.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
@@ -20,6 +23,19 @@ namespace kivro {
 
 namespace {
 constexpr int kSectionRole = Qt::UserRole + 1;
+
+EntityType entityType(MemorySection section) {
+    switch (section) {
+    case MemorySection::people:
+        return EntityType::person;
+    case MemorySection::projects:
+        return EntityType::project;
+    case MemorySection::orgs:
+        return EntityType::org;
+    default:
+        return EntityType::topic;
+    }
+}
 } // namespace
 
 MemoryView::MemoryView(QWidget* parent) : QWidget(parent) {
@@ -36,8 +52,10 @@ MemoryView::MemoryView(QWidget* parent) : QWidget(parent) {
     m_sidebar->setMinimumWidth(170);
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(16, 16));
-    m_sidebar->setStyleSheet(QStringLiteral("QTreeWidget { background: #161719; padding-top: 8px; }"
-                                            "QTreeWidget::item { height: 26px; }"));
+    m_sidebar->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sidebar->setStyleSheet(
+        QStringLiteral("QTreeWidget { background: #161719; color: #EDEEF0; padding-top: 8px; }"
+                       "QTreeWidget::item { height: 26px; }"));
     const QColor tint(0xA6, 0xF2, 0x5C);
     QTreeWidgetItem* group = nullptr;
     for (const MemorySection section : kMemorySections) {
@@ -59,6 +77,8 @@ MemoryView::MemoryView(QWidget* parent) : QWidget(parent) {
                                 : new QTreeWidgetItem(m_sidebar, QStringList{about.title});
         item->setIcon(0, QIcon(Symbols::pixmap(about.symbol, 16, tint, devicePixelRatioF())));
         item->setData(0, kSectionRole, static_cast<int>(section));
+        // The day timeline has no pane in this build yet.
+        item->setHidden(section == MemorySection::timeline);
     }
     m_sidebar->expandAll();
     m_sidebar->setItemsExpandable(false);
@@ -131,7 +151,14 @@ QWidget* MemoryView::makePane(MemorySection section) {
         return new TodosPane(TodoCenter::shared(), host);
     case MemorySection::search:
         return new SearchPane(host);
-    default:
+    case MemorySection::people:
+    case MemorySection::projects:
+    case MemorySection::orgs:
+    case MemorySection::topics:
+        return new EntitiesPane(
+            entityType(section), [] { return MemoryModel::shared().store(); }, KnowledgeCenter::shared(),
+            host);
+    case MemorySection::timeline:
         break;
     }
     return new TodosPane(TodoCenter::shared(), host);

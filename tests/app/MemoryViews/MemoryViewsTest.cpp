@@ -1,6 +1,8 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/MemoryViews/EntitiesPane.h"
+#include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "Kivro/MemoryViews/MemoryView.h"
@@ -409,3 +411,40 @@ TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
 }
 
 } // namespace
+
+namespace {
+TEST(EntityRow, ShowsRoleOrganisationAndAtMostThreeApps) {
+    const TimePoint now = dates::fromUnixSeconds(kNow);
+    EntitySummary entity;
+    entity.name = "Ana Lopez";
+    EXPECT_EQ(EntityRow::roleLine(entity), "");
+    entity.org = "Acme";
+    EXPECT_EQ(EntityRow::roleLine(entity), "Acme");
+    entity.role = "Designer";
+    EXPECT_EQ(EntityRow::roleLine(entity), QString::fromUtf8("Designer · Acme"));
+    EXPECT_EQ(EntityRow::seenLine(entity, now), "");
+    entity.apps = {"Slack", "Mail", "Signal", "Teams", "Zoom"};
+    EXPECT_EQ(EntityRow::seenLine(entity, now), QString::fromUtf8("· Slack, Mail, Signal"));
+    entity.lastSeen = now - std::chrono::hours(3);
+    EXPECT_EQ(EntityRow::seenLine(entity, now), QString::fromUtf8("Seen 3 hours ago · Slack, Mail, Signal"));
+}
+} // namespace
+
+TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
+    KnowledgeCenter knowledge({});
+    EntitiesPane pane(
+        EntityType::person, [this] { return store; }, knowledge);
+    EXPECT_EQ(pane.reloadKey(), "personfalse0");
+    EXPECT_EQ(pane.field()->placeholderText(), "Search people");
+    EXPECT_TRUE(pane.items().empty());
+    EXPECT_EQ(pane.emptyText()->text(), "No people yet. They appear as Kivro sees them in chats and mail.");
+    pane.field()->setText("zed");
+    EXPECT_EQ(pane.reloadKey(), "personzedfalse0");
+    EXPECT_EQ(pane.emptyText()->text(), "No matches");
+    pane.everyone()->setChecked(true);
+    EXPECT_EQ(pane.reloadKey(), "personzedtrue0");
+    EntitiesPane topics(
+        EntityType::topic, [] { return nullptr; }, knowledge);
+    EXPECT_FALSE(topics.everyone()) << "only people have the Everyone switch";
+    EXPECT_EQ(topics.emptyText()->text(), "No topics yet. They appear as Kivro sees them in chats and mail.");
+}
