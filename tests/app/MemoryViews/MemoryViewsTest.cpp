@@ -12,6 +12,7 @@
 #include "Kivro/MemoryViews/TodoRow.h"
 #include "Kivro/MemoryViews/TodosPane.h"
 #include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Symbols.h"
 
 #include "AIClientFixture.h"
 
@@ -447,4 +448,15 @@ TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
         EntityType::topic, [] { return nullptr; }, knowledge);
     EXPECT_FALSE(topics.everyone()) << "only people have the Everyone switch";
     EXPECT_EQ(topics.emptyText()->text(), "No topics yet. They appear as Kivro sees them in chats and mail.");
+}
+
+TEST(MemorySymbols, EverySymbolTheMemoryViewsDrawIsCatalogued) {
+    const QStringList catalogue = Symbols::catalogue();
+    for (const char* symbol :
+         {"checklist", "calendar.day.timeline.left", "person.2", "folder", "building.2", "number", "magnifyingglass",
+          "brain", "hourglass", "arrow.clockwise", "checkmark.circle.fill", "circle", "ellipsis", "pause.circle",
+          "circle.fill", "exclamationmark.triangle", "lock.open", "pin.fill", "person.crop.circle"}) {
+        EXPECT_TRUE(catalogue.contains(QString::fromUtf8(symbol))) << symbol;
+        EXPECT_FALSE(Symbols::icon(QString::fromUtf8(symbol)).isNull()) << symbol;
+    }
 }
