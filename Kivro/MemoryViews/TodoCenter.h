@@ -68,6 +68,10 @@ public:
     // The to-do with that id among the 5000 most recently seen, whatever its status.
     std::optional<MemoryTodo> todo(std::int64_t id) const;
 
+    // The engine's clock and the user's calendar, which the views' actions use too.
+    TimePoint now() const;
+    Calendar calendar() const;
+
     // Reloads and starts the five-minute timer, without a first tick.
     void start();
     void reload();
@@ -99,8 +103,6 @@ private:
     std::int64_t extractionsToday() const;
     void countExtraction();
     std::string dayKey() const;
-    TimePoint now() const;
-    Calendar calendar() const;
     void setExtracting(bool on);
     void setList(std::vector<MemoryTodo>& list, std::vector<MemoryTodo> value, void (TodoCenter::*changed)());
 

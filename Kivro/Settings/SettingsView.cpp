@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     layout->addLayout(m_sections);
     m_sections->addWidget(new AISettingsSection(this));
     m_sections->addWidget(new AgentsSettingsSection(this));
+    m_sections->addWidget(new MemorySettingsSection(this));
     layout->addStretch(1);
     auto* footer = new QLabel(QStringLiteral("Kivro %1").arg(QString::fromUtf8(kVersion)), this);
     footer->setObjectName("version");

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,11 +28,18 @@ public:
         setAttribute(Qt::WA_QuitOnClose, false);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = new SettingsView(this);
-        view->setMinimumSize(520, 420);
-        layout->addWidget(view);
-        // Fixed to the content, which grows and shrinks as sections show and hide rows.
-        layout->setSizeConstraint(QLayout::SetFixedSize);
+        m_scroll = new QScrollArea(this);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view = new SettingsView;
+        m_view->setMinimumSize(520, 420);
+        m_scroll->setWidget(m_view);
+        layout->addWidget(m_scroll);
+        // Fixed to the content, which grows and shrinks as sections show and hide rows, but never
+        // taller than the screen: the rest scrolls.
+        m_view->installEventFilter(this);
+        fit();
         if (auto saved = Settings::shared().dataValue(kGeometryKey))
             restoreGeometry(*saved);
         centre();
@@ -41,6 +50,12 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_view && event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(
+                this, [this] { fit(); }, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, event);
+    }
     void closeEvent(QCloseEvent* event) override {
         save();
         QWidget::closeEvent(event);
@@ -51,7 +66,17 @@ protected:
     }
 
 private:
+    void fit() {
+        const QSize content = m_view->sizeHint().expandedTo(m_view->minimumSize());
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().height() - 80 : content.height();
+        const bool scrolls = content.height() > room;
+        const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+        setFixedSize(content.width() + bar, std::max(420, std::min(content.height(), room)));
+    }
     void save() { Settings::shared().setData(kGeometryKey, saveGeometry()); }
+    QScrollArea* m_scroll;
+    SettingsView* m_view;
     void centre() {
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         if (!screen)

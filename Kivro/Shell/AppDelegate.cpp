@@ -5,6 +5,10 @@
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
+#include "Kivro/MemoryViews/DigestCenter.h"
+#include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MemoryWindow.h"
+#include "Kivro/MemoryViews/TodoCard.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
@@ -66,6 +70,14 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
 
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
+    // The notch asks for the Memory window and the home tab's to-do card through these slots.
+    steps.push_back({"memoryViews", [] {
+                         AppActions& actions = AppActions::shared();
+                         actions.showMemory = [] { MemoryWindow::show(MemorySection::todos); };
+                         actions.todoCard = [](QWidget* parent) -> QWidget* {
+                             return new TodoCard(TodoCenter::shared(), parent);
+                         };
+                     }});
     steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
@@ -94,6 +106,14 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [&todos] { todos.checkResolution(); });
                          todos.start();
                      }});
+    steps.push_back({"knowledgeCenter", [] {
+                         KnowledgeCenter& knowledge = KnowledgeCenter::shared();
+                         TodoCenter& todos = TodoCenter::shared();
+                         todos.setKnownNames([&knowledge] { return knowledge.knownNames(); });
+                         todos.setKnowledgePass([&knowledge] { knowledge.process(); });
+                         knowledge.start();
+                     }});
+    steps.push_back({"digestCenter", [] { DigestCenter::shared().start(); }});
     steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {

@@ -92,6 +92,7 @@ const std::pair<const char*, const char*> kCatalogue[] = {
     {"moon.fill", "weather-clear-night-symbolic"},
     {"moon.stars.fill", "weather-clear-night-symbolic"},
     {"music.note", "emblem-music-symbolic"},
+    {"number", nullptr},
     {"paintpalette.fill", "preferences-color-symbolic"},
     {"party.popper.fill", nullptr},
     {"pause.circle", "media-playback-pause-symbolic"},

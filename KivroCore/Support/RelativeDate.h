@@ -11,5 +11,8 @@ namespace kivro::dates {
 // ("5 min. ago", "in 2 hr."), in the largest unit that fits: seconds, minutes, hours, days,
 // weeks, months, years. An empty locale is the process's default.
 std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale = {});
+// The same span in words with full unit names, using the locale's names where it has them
+// ("yesterday", "in 3 hours", "2 weeks ago").
+std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale = {});
 
 } // namespace kivro::dates

@@ -20,3 +20,20 @@ TEST(RelativeDate, PicksTheLargestUnitThatFitsInNarrowNumericForm) {
         EXPECT_EQ(got, c.text) << c.secondsAgo;
     }
 }
+
+TEST(RelativeDate, NamedFormUsesWordsAndFullUnits) {
+    const TimePoint now = dates::fromUnixSeconds(1.8e9);
+    struct Case {
+        double secondsAgo;
+        const char* text;
+    };
+    const Case cases[] = {
+        {7200, "2 hours ago"},      {86'400, "yesterday"},     {-86'400, "tomorrow"},
+        {86'400 * 3, "3 days ago"}, {-3 * 60, "in 3 minutes"}, {86'400 * 15, "2 weeks ago"},
+    };
+    for (const Case& c : cases) {
+        const std::string got =
+            dates::relativeNamed(now - std::chrono::duration<double>(c.secondsAgo), now, "en_US");
+        EXPECT_EQ(got, c.text) << c.secondsAgo;
+    }
+}

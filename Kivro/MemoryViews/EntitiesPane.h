@@ -1,0 +1,65 @@
+#pragma once
+
+#include "KivroCore/Memory/EntityGraph.h"
+#include "KivroCore/Memory/MemoryStore.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace kivro {
+
+class KnowledgeCenter;
+
+// One entity in the list: name (and pin), role and organisation, when last seen and where.
+class EntityRow final : public QWidget {
+    Q_OBJECT
+public:
+    EntityRow(const EntitySummary& entity, TimePoint now, QWidget* parent = nullptr);
+
+    // "Seen yesterday · Slack, Mail, Signal": either part may be missing.
+    static QString seenLine(const EntitySummary& entity, TimePoint now);
+    // Role and organisation joined by " · ", whichever are there.
+    static QString roleLine(const EntitySummary& entity);
+};
+
+// The Memory window's list of one kind of entity, with a search field and, for people, the
+// "Everyone" switch. Reloads whenever the query, the switch or the knowledge graph's version changes.
+class EntitiesPane final : public QWidget {
+    Q_OBJECT
+public:
+    EntitiesPane(EntityType type, std::function<std::shared_ptr<MemoryStore>()> store,
+                 KnowledgeCenter& knowledge, QWidget* parent = nullptr);
+
+    // The type's raw value, the query, the switch and the graph's version, run together.
+    QString reloadKey() const;
+    const std::vector<EntitySummary>& items() const { return m_items; }
+    QLineEdit* field() const { return m_field; }
+    QCheckBox* everyone() const { return m_everyone; }
+    QLabel* emptyText() const { return m_empty; }
+    QListWidget* list() const { return m_list; }
+
+private:
+    void reloadIfNeeded();
+    void load();
+
+    EntityType m_type;
+    std::function<std::shared_ptr<MemoryStore>()> m_store;
+    KnowledgeCenter& m_knowledge;
+    std::vector<EntitySummary> m_items;
+    QString m_loadedKey;
+    QLineEdit* m_field;
+    QCheckBox* m_everyone = nullptr;
+    QListWidget* m_list;
+    QLabel* m_empty;
+};
+
+} // namespace kivro

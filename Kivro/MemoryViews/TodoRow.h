@@ -1,0 +1,51 @@
+#pragma once
+
+#include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Support/Dates.h"
+
+#include <QWidget>
+
+class QMenu;
+class QToolButton;
+
+namespace kivro {
+
+class ElidedLabel;
+class TodoCenter;
+
+// One to-do with every action the user can take on it: done, keep, snooze, dismiss, never suggest
+// from its app. Each action writes a changed copy to the store and reloads the engine's lists,
+// which rebuilds every view that shows them.
+class TodoRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodoRow(const MemoryTodo& todo, QWidget* parent = nullptr);
+    TodoRow(const MemoryTodo& todo, TodoCenter& todos, QWidget* parent = nullptr);
+
+    const MemoryTodo& todo() const { return m_todo; }
+    // "Slack · Ana Lopez · due tomorrow": the app, the chat or else the site, the due date.
+    static QString source(const MemoryTodo& todo, TimePoint now);
+    // Writes the to-do when there is a store (a failed write is dropped), then reloads the lists.
+    static void write(TodoCenter& todos, const MemoryTodo& todo);
+    // An automatic tick-off taken back: the status it had, or suggested.
+    static MemoryTodo restored(MemoryTodo todo);
+
+    void markDone();
+    void keep();
+    void snooze();
+    void dismiss(const std::string& reason);
+    void neverSuggest();
+
+    QMenu* menu() const { return m_menu; }
+    QToolButton* doneButton() const { return m_done; }
+
+private:
+    void apply(const std::function<void(MemoryTodo&)>& change);
+
+    MemoryTodo m_todo;
+    TodoCenter& m_todos;
+    QToolButton* m_done;
+    QMenu* m_menu;
+};
+
+} // namespace kivro

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kivro {
+
+class TodoCenter;
+
+// The Memory window's to-dos: the engine's open, maybe and automatically ticked-off lists, as they
+// are (the engine orders and caps them), and "Check Now" for an extraction run at once.
+class TodosPane final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodosPane(TodoCenter& todos, QWidget* parent = nullptr);
+
+    QToolButton* checkNow() const { return m_checkNow; }
+    // The current list's content (rebuilt whenever the engine publishes).
+    QWidget* content() const { return m_content; }
+
+private:
+    void rebuild();
+    void updateCheckNow();
+
+    TodoCenter& m_todos;
+    QToolButton* m_checkNow;
+    QScrollArea* m_scroll;
+    QWidget* m_content = nullptr;
+};
+
+} // namespace kivro

@@ -1,0 +1,462 @@
+// The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
+#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/MemoryViews/EntitiesPane.h"
+#include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MemoryNav.h"
+#include "Kivro/MemoryViews/MemorySettingsSection.h"
+#include "Kivro/MemoryViews/MemoryView.h"
+#include "Kivro/MemoryViews/SearchPane.h"
+#include "Kivro/MemoryViews/TodoCard.h"
+#include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/MemoryViews/TodoRow.h"
+#include "Kivro/MemoryViews/TodosPane.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Symbols.h"
+
+#include "AIClientFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+using namespace kivro;
+using namespace kivro::test;
+using Json = nlohmann::json;
+using Answer = FakeAIServer::Answer;
+using Status = MemoryTodo::Status;
+
+namespace {
+
+// 2026-01-05 10:30 in Berlin (09:30 UTC), a Monday.
+constexpr double kNow = 1767605400;
+// 2026-01-05 00:00 in Berlin.
+constexpr double kMidnight = 1767567600;
+
+TimePoint at(double unixSeconds) {
+    return dates::fromUnixSeconds(unixSeconds);
+}
+
+QStringList actionTexts(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            out << action->text();
+    return out;
+}
+
+QAction* action(const QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+template <typename T> std::vector<T*> all(const QWidget* root, const QString& name = {}) {
+    std::vector<T*> out;
+    for (T* w : root->findChildren<T*>(name))
+        if (!w->isHidden())
+            out.push_back(w);
+    return out;
+}
+
+class MemoryViewsTest : public AIClientFixture {
+protected:
+    void SetUp() override {
+        AIClientFixture::SetUp();
+        file = makeTempDir("views") / "memory.sqlite";
+        store = std::make_shared<MemoryStore>(file, false);
+        TodoCenter::Environment environment;
+        environment.store = [this] { return memoryOn ? store : nullptr; };
+        environment.isCapturing = [] { return true; };
+        environment.now = [this] { return at(clock); };
+        environment.calendar = [] { return Calendar("Europe/Berlin"); };
+        center = std::make_unique<TodoCenter>(*settings, *client, std::move(environment));
+    }
+
+    void TearDown() override {
+        center.reset();
+        HUDModel::shared().hideNow();
+    }
+
+    MemoryTodo stored(const std::string& title, Status status, std::optional<std::string> chat = "Ana Lopez",
+                      std::optional<std::string> domain = std::nullopt) {
+        MemoryTodo todo(title, "Asked in chat", status, 0.9, "Slack", "Slack window", chat, domain, {"Ana"},
+                        at(clock - 60), std::nullopt, std::nullopt);
+        todo.id = store->insertTodo(todo, {});
+        return todo;
+    }
+
+    MemoryTodo autoDone(const std::string& title, std::optional<double> resolvedAt,
+                        std::optional<Status> previous) {
+        MemoryTodo todo = stored(title, Status::autoDone);
+        todo.resolvedAt = resolvedAt ? std::optional(at(*resolvedAt)) : std::nullopt;
+        todo.resolvedBy = "auto";
+        todo.previousStatus = previous;
+        store->updateTodo(todo);
+        return todo;
+    }
+
+    // What the database itself holds, read by the sqlite3 tool.
+    std::string sql(const std::string& query) {
+        const std::string command = "sqlite3 '" + file.string() + "' \"" + query + "\"";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, pipe))
+                out += buffer;
+            pclose(pipe);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
+
+    Status statusOf(std::int64_t id) { return center->todo(id).value().status; }
+
+    std::filesystem::path file;
+    std::shared_ptr<MemoryStore> store;
+    std::unique_ptr<TodoCenter> center;
+    double clock = kNow;
+    bool memoryOn = true;
+};
+
+TEST_F(MemoryViewsTest, SnoozeAlwaysWakesAtNineTheNextCalendarDay) {
+    struct Case {
+        double snoozedAt;
+        double wakes;
+    };
+    // 23:30 on Monday and 00:30 on Tuesday, both in Berlin.
+    const Case cases[] = {{kMidnight + 23.5 * 3600, kMidnight + 86400 + 9 * 3600},
+                          {kMidnight + 86400 + 0.5 * 3600, kMidnight + 2 * 86400 + 9 * 3600}};
+    for (const Case& c : cases) {
+        clock = c.snoozedAt;
+        const MemoryTodo todo = stored("Send the deck", Status::confirmed);
+        TodoRow row(todo, *center);
+        row.snooze();
+        const std::string id = std::to_string(todo.id);
+        EXPECT_DOUBLE_EQ(
+            std::stod(sql("SELECT json_extract(data,'$.snoozedUntil') FROM todos WHERE id=" + id)), c.wakes);
+        EXPECT_EQ(sql("SELECT json_extract(data,'$.status') FROM todos WHERE id=" + id), "snoozed");
+        EXPECT_EQ(sql("SELECT json_extract(data,'$.previousStatus') FROM todos WHERE id=" + id), "confirmed");
+    }
+}
+
+TEST_F(MemoryViewsTest, RowOffersKeepOnlyWhenSuggestedAndItsActionsWriteTheStore) {
+    const MemoryTodo suggested = stored("Reply to Ana", Status::suggested);
+    const MemoryTodo maybe = stored("Book a room", Status::maybe);
+    const MemoryTodo confirmed = stored("Pay the invoice", Status::confirmed);
+    TodoRow suggestedRow(suggested, *center), maybeRow(maybe, *center), confirmedRow(confirmed, *center);
+    EXPECT_EQ(actionTexts(suggestedRow.menu()),
+              (QStringList{"Keep as a To-do", "Snooze Until Tomorrow", "Not a To-do", "Already Done",
+                           "Never Suggest from Slack"}));
+    EXPECT_FALSE(actionTexts(maybeRow.menu()).contains("Keep as a To-do"));
+    EXPECT_FALSE(actionTexts(confirmedRow.menu()).contains("Keep as a To-do"));
+
+    action(suggestedRow.menu(), "Keep as a To-do")->trigger();
+    EXPECT_EQ(statusOf(suggested.id), Status::confirmed);
+    action(maybeRow.menu(), "Already Done")->trigger();
+    EXPECT_EQ(center->todo(maybe.id)->dismissReason, "already_done");
+    EXPECT_FALSE(center->todo(maybe.id)->previousStatus) << "only snoozing keeps the former status";
+    confirmedRow.doneButton()->click();
+    const MemoryTodo done = *center->todo(confirmed.id);
+    EXPECT_EQ(done.status, Status::done);
+    EXPECT_EQ(done.resolvedBy, "user");
+    EXPECT_EQ(done.resolvedAt, at(kNow));
+}
+
+TEST_F(MemoryViewsTest, SourceLineNamesTheChatBeforeTheSite) {
+    MemoryTodo todo = stored("Call back", Status::suggested, "Ana Lopez", "example.com");
+    EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · Ana Lopez"));
+    todo.chat.reset();
+    EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · example.com"));
+    todo.domain.reset();
+    EXPECT_EQ(TodoRow::source(todo, at(kNow)), "Slack");
+    todo.due = at(kNow + 86400);
+    EXPECT_TRUE(TodoRow::source(todo, at(kNow)).startsWith(QString::fromUtf8("Slack · due ")));
+}
+
+TEST_F(MemoryViewsTest, CapturedMarkupIsShownLiterallyOnOneLine) {
+    const std::string hostile =
+        "<img src=x onerror=1> <a href=\"file:///etc/passwd\">open</a>\nnext\u202Eline " +
+        std::string(10000, 'w');
+    MemoryTodo todo = stored(hostile, Status::suggested);
+    TodoRow row(todo, *center);
+    row.resize(600, 60);
+    row.show();
+    auto* title = row.findChild<ElidedLabel*>("title");
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->shownText().startsWith("<img src=x onerror=1> <a href")) << title->shownText();
+    EXPECT_FALSE(title->shownText().contains('\n'));
+    EXPECT_LT(title->shownText().size(), 400);
+}
+
+TEST_F(MemoryViewsTest, PaneListsTheEngineSectionsAndUndoesAutomaticTickOffs) {
+    TodosPane pane(*center);
+    center->reload();
+    EXPECT_EQ(all<QLabel>(pane.content(), "emptyOpen").size(), 1u);
+    QStringList headers;
+    for (QLabel* label : all<QLabel>(pane.content(), "sectionHeader"))
+        headers << label->text();
+    EXPECT_EQ(headers, QStringList{"To do"});
+
+    stored("Maybe this", Status::maybe);
+    const MemoryTodo withPrevious = autoDone("Reply to Bo", kNow - 7200, Status::maybe);
+    const MemoryTodo without = autoDone("Sign the form", std::nullopt, std::nullopt);
+    center->reload();
+    headers.clear();
+    for (QLabel* label : all<QLabel>(pane.content(), "sectionHeader"))
+        headers << label->text();
+    EXPECT_EQ(headers, (QStringList{"To do", "Maybe", "Ticked off automatically"}));
+    EXPECT_EQ(all<QLabel>(pane.content(), "emptyOpen").size(), 1u) << "the empty text stays above Maybe";
+    std::vector<QString> times;
+    for (ElidedLabel* when : all<ElidedLabel>(pane.content(), "resolvedAt"))
+        times.push_back(when->text());
+    EXPECT_EQ(times, std::vector<QString>{"2 hours ago"}) << "no time without resolvedAt";
+
+    auto undoOf = [&](const std::string& title) -> QPushButton* {
+        for (QWidget* line : all<QWidget>(pane.content(), "autoDoneLine"))
+            for (ElidedLabel* label : line->findChildren<ElidedLabel*>())
+                if (label->text() == QString::fromStdString(title))
+                    return line->findChild<QPushButton*>("undo");
+        return nullptr;
+    };
+    undoOf("Reply to Bo")->click();
+    EXPECT_EQ(statusOf(withPrevious.id), Status::maybe);
+    EXPECT_FALSE(center->todo(withPrevious.id)->resolvedAt);
+    QCoreApplication::processEvents();
+    undoOf("Sign the form")->click();
+    EXPECT_EQ(statusOf(without.id), Status::suggested);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(all<TodoRow>(pane.content()).size(), 3u) << "one open, two maybe";
+    EXPECT_TRUE(all<QWidget>(pane.content(), "autoDoneLine").empty());
+}
+
+TEST_F(MemoryViewsTest, CheckNowIsDisabledWhileTheEngineExtracts) {
+    registerOrFail();
+    const auto segment =
+        store->beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
+    MemoryStore::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, "Can you send the deck?"};
+    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    Answer slow = Answer::json(200, Json::object());
+    slow.streamed = true;
+    slow.chunkDelay = std::chrono::milliseconds(400);
+    server.script("/v1/extract", slow);
+    TodosPane pane(*center);
+    EXPECT_TRUE(pane.checkNow()->isEnabled());
+    pane.checkNow()->click();
+    ASSERT_TRUE(center->extracting());
+    EXPECT_FALSE(pane.checkNow()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !center->extracting(); }));
+    EXPECT_TRUE(pane.checkNow()->isEnabled());
+}
+
+TEST_F(MemoryViewsTest, CardCountsWhatItDoesNotShowAndOffersUndoForAnHour) {
+    EXPECT_EQ(TodoCard::headerTitle(1), "All");
+    EXPECT_EQ(TodoCard::headerTitle(2), "All");
+    EXPECT_EQ(TodoCard::headerTitle(3), "1 more");
+    EXPECT_EQ(TodoCard::headerTitle(10), "8 more");
+
+    TodoCard card(*center);
+    center->reload();
+    EXPECT_TRUE(card.isHidden()) << "nothing to show";
+
+    const MemoryTodo ticked = autoDone("Reply to Bo", kNow, Status::confirmed);
+    for (int i = 0; i < 10; ++i)
+        stored("Open " + std::to_string(i), Status::suggested);
+    clock = kNow + 3599;
+    center->reload();
+    ASSERT_TRUE(card.undoLine());
+    ASSERT_TRUE(card.card());
+    EXPECT_EQ(card.headerButton()->text(), "8 more");
+    EXPECT_EQ(card.card()->findChildren<TodoRow*>().size(), 2u);
+    clock = kNow + 3600;
+    card.rebuild();
+    EXPECT_FALSE(card.undoLine()) << "an hour old";
+
+    clock = kNow + 10;
+    card.rebuild();
+    card.undoLine()->findChild<QPushButton*>("undo")->click();
+    EXPECT_EQ(statusOf(ticked.id), Status::confirmed);
+    EXPECT_FALSE(center->todo(ticked.id)->resolvedBy);
+
+    MemoryTodo noTime;
+    noTime.status = Status::autoDone;
+    EXPECT_FALSE(TodoCard::undoable({noTime}, at(kNow)));
+}
+
+TEST(SearchPane, BracketsMarkBoldRunsWhateverTheirPairing) {
+    using Run = SearchPane::Run;
+    EXPECT_EQ(SearchPane::highlighted("x[a]y[b"),
+              (std::vector<Run>{{"x", false}, {"a", true}, {"y", false}, {"b", true}}));
+    EXPECT_EQ(SearchPane::highlighted("]plain[]"), (std::vector<Run>{{"plain", false}}));
+    EXPECT_TRUE(SearchPane::highlighted("").empty());
+}
+
+TEST_F(MemoryViewsTest, SearchByWordsAndByMeaning) {
+    const auto segment =
+        store->beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
+    const std::string html = "deck <img src=\"file:///etc/passwd\"> <b>bold</b>";
+    MemoryStore::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, html};
+    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    std::vector<std::string> meaningQueries;
+    SearchPane::Services services;
+    services.store = [this] { return store; };
+    services.meaningSearch = [&](std::string_view query, int limit) {
+        meaningQueries.emplace_back(query);
+        EXPECT_EQ(limit, 60);
+        return std::vector<MemoryStore::Hit>{};
+    };
+    services.source = [](const MemoryStore::Hit& hit) { return hit.app; };
+    SearchPane pane(services, nullptr);
+    EXPECT_TRUE(pane.noMatches()->isHidden()) << "an empty field shows nothing";
+    EXPECT_EQ(pane.field()->placeholderText(), "Search everything Kivro remembers");
+
+    pane.field()->setText("d");
+    EXPECT_TRUE(pane.hits().empty());
+    EXPECT_FALSE(pane.noMatches()->isHidden());
+
+    pane.field()->setText("deck");
+    ASSERT_EQ(pane.hits().size(), 1u);
+    EXPECT_TRUE(pane.noMatches()->isHidden());
+    const QString shown = pane.results()->toPlainText();
+    EXPECT_TRUE(shown.contains("<img src=\"file:///etc/passwd\"> <b>bold</b>")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('[')) << "the markers are not shown";
+
+    pane.field()->setText("de");
+    pane.byMeaning()->setChecked(true);
+    EXPECT_EQ(pane.field()->placeholderText(), "Describe what you're looking for");
+    EXPECT_TRUE(meaningQueries.empty()) << "two characters do not search by meaning";
+    EXPECT_FALSE(pane.noMatches()->isHidden());
+    pane.field()->setText("dec");
+    EXPECT_EQ(meaningQueries, std::vector<std::string>{"dec"});
+}
+
+TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemoryIsOff) {
+    Settings::shared().setBool("memoryEnabled", false);
+    MemoryView view;
+    view.show();
+    EXPECT_EQ(view.detail()->objectName(), "memoryOff");
+    view.sidebar()->setCurrentItem(
+        view.sidebar()->findItems("Search", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    EXPECT_EQ(view.selection(), MemorySection::search);
+    EXPECT_EQ(view.detail()->objectName(), "memoryOff") << "the sidebar still moves";
+    EXPECT_EQ(MemoryNav::shared().section(), MemorySection::todos)
+        << "the sidebar never writes the shared section";
+
+    Settings::shared().setBool("memoryEnabled", true);
+    EXPECT_EQ(view.detail()->objectName(), "memoryOff") << "kept until the detail is drawn again";
+    MemoryNav::shared().setSection(MemorySection::people);
+    EXPECT_EQ(view.selection(), MemorySection::people);
+    MemoryNav::shared().setSection(MemorySection::search);
+    EXPECT_EQ(view.detail()->objectName(), "searchPane");
+    view.sidebar()->setCurrentItem(view.sidebar()->findItems("To-dos", Qt::MatchExactly).value(0));
+    EXPECT_EQ(view.detail()->objectName(), "todosPane");
+    MemoryNav::shared().setSection(MemorySection::search);
+    EXPECT_EQ(view.selection(), MemorySection::todos) << "an unchanged section publishes nothing";
+    MemoryNav::shared().setSection(MemorySection::todos);
+    Settings::shared().remove("memoryEnabled");
+}
+
+TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
+    Settings& shared = Settings::shared();
+    shared.remove("memoryEnabled");
+    MemoryModel model(shared);
+    model.setNow([this] { return at(clock); });
+    MemorySettingsSection::Clock sectionClock;
+    sectionClock.now = [this] { return at(clock); };
+    sectionClock.calendar = [] { return Calendar("Europe/Berlin"); };
+    MemorySettingsSection section(model, shared, sectionClock);
+    section.show();
+    EXPECT_TRUE(section.rows()->isHidden()) << "only the switch while Memory is off";
+
+    section.sitesField()->setText(" A.com, ,b.ORG ");
+    EXPECT_FALSE(shared.listValue("memoryExcludedDomains")) << "nothing stored before Return";
+    QTest::keyClick(section.sitesField(), Qt::Key_Return);
+    EXPECT_EQ(shared.listValue("memoryExcludedDomains"), (Json{"a.com", "b.org"}));
+    section.sitesField()->setText(" , ");
+    section.saveSites();
+    EXPECT_EQ(shared.listValue("memoryExcludedDomains"), Json::array());
+
+    // Today at 00:10 reaches back 600 s, to midnight, not to the 05:00 logical day.
+    clock = kMidnight + 600;
+    {
+        MemoryStore seed(MemoryModel::storeURL(), false);
+        const auto segment =
+            seed.beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kMidnight - 900));
+        for (double ts : {kMidnight - 300, kMidnight + 300}) {
+            MemoryStore::NewChunk chunk{at(ts), "message", std::nullopt, false, "note " + std::to_string(ts)};
+            seed.addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+        }
+    }
+    section.forgetToday();
+    ASSERT_TRUE(model.store());
+    EXPECT_EQ(model.store()->scalarInt("SELECT count(*) FROM chunks"), 1);
+
+    QMessageBox* box = section.confirmForgetAll();
+    box->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(model.store()->scalarInt("SELECT count(*) FROM chunks"), 1) << "cancel keeps everything";
+    box = section.confirmForgetAll();
+    box->findChild<QPushButton*>("forgetEverything")->click();
+    EXPECT_EQ(model.store()->scalarInt("SELECT count(*) FROM chunks"), 0);
+    model.shutdown();
+    shared.remove("memoryExcludedDomains");
+}
+
+} // namespace
+
+namespace {
+TEST(EntityRow, ShowsRoleOrganisationAndAtMostThreeApps) {
+    const TimePoint now = dates::fromUnixSeconds(kNow);
+    EntitySummary entity;
+    entity.name = "Ana Lopez";
+    EXPECT_EQ(EntityRow::roleLine(entity), "");
+    entity.org = "Acme";
+    EXPECT_EQ(EntityRow::roleLine(entity), "Acme");
+    entity.role = "Designer";
+    EXPECT_EQ(EntityRow::roleLine(entity), QString::fromUtf8("Designer · Acme"));
+    EXPECT_EQ(EntityRow::seenLine(entity, now), "");
+    entity.apps = {"Slack", "Mail", "Signal", "Teams", "Zoom"};
+    EXPECT_EQ(EntityRow::seenLine(entity, now), QString::fromUtf8("· Slack, Mail, Signal"));
+    entity.lastSeen = now - std::chrono::hours(3);
+    EXPECT_EQ(EntityRow::seenLine(entity, now), QString::fromUtf8("Seen 3 hours ago · Slack, Mail, Signal"));
+}
+} // namespace
+
+TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
+    KnowledgeCenter knowledge({});
+    EntitiesPane pane(
+        EntityType::person, [this] { return store; }, knowledge);
+    EXPECT_EQ(pane.reloadKey(), "personfalse0");
+    EXPECT_EQ(pane.field()->placeholderText(), "Search people");
+    EXPECT_TRUE(pane.items().empty());
+    EXPECT_EQ(pane.emptyText()->text(), "No people yet. They appear as Kivro sees them in chats and mail.");
+    pane.field()->setText("zed");
+    EXPECT_EQ(pane.reloadKey(), "personzedfalse0");
+    EXPECT_EQ(pane.emptyText()->text(), "No matches");
+    pane.everyone()->setChecked(true);
+    EXPECT_EQ(pane.reloadKey(), "personzedtrue0");
+    EntitiesPane topics(
+        EntityType::topic, [] { return nullptr; }, knowledge);
+    EXPECT_FALSE(topics.everyone()) << "only people have the Everyone switch";
+    EXPECT_EQ(topics.emptyText()->text(), "No topics yet. They appear as Kivro sees them in chats and mail.");
+}
+
+TEST(MemorySymbols, EverySymbolTheMemoryViewsDrawIsCatalogued) {
+    const QStringList catalogue = Symbols::catalogue();
+    for (const char* symbol :
+         {"checklist", "calendar.day.timeline.left", "person.2", "folder", "building.2", "number", "magnifyingglass",
+          "brain", "hourglass", "arrow.clockwise", "checkmark.circle.fill", "circle", "ellipsis", "pause.circle",
+          "circle.fill", "exclamationmark.triangle", "lock.open", "pin.fill", "person.crop.circle"}) {
+        EXPECT_TRUE(catalogue.contains(QString::fromUtf8(symbol))) << symbol;
+        EXPECT_FALSE(Symbols::icon(QString::fromUtf8(symbol)).isNull()) << symbol;
+    }
+}
