@@ -50,10 +50,10 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(ran(steps),
-              (QStringList{"launch:signals", "launch:pet", "launch:notchController", "launch:powerMonitor",
-                           "launch:agentHub", "launch:typingMonitor", "launch:hotKey1", "launch:kivroKey",
-                           "launch:reminderStore", "launch:memoryModel", "launch:semanticIndex",
-                           "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
+              (QStringList{"launch:signals", "launch:pet", "launch:notchController", "launch:clipboardModel",
+                           "launch:powerMonitor", "launch:agentHub", "launch:typingMonitor", "launch:hotKey1",
+                           "launch:kivroKey", "launch:reminderStore", "launch:memoryModel",
+                           "launch:semanticIndex", "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
@@ -78,7 +78,7 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
     EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
-                                       "shutdown:memoryModel", "shutdown:end"}));
+                                       "shutdown:clipboardModel", "shutdown:memoryModel", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
