@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -128,8 +129,17 @@ QPixmap ClipRow::icon() const {
     }
     case ClipItem::Kind::file: {
         const QStringList paths = qt(m_item.text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QIcon fileIcon = QFileIconProvider().icon(QFileInfo(paths.value(0)));
-        return fileIcon.pixmap(QSize(kIconSize, kIconSize), dpr);
+        const QFileInfo info(paths.value(0));
+        QPixmap pixmap = QFileIconProvider().icon(info).pixmap(QSize(kIconSize, kIconSize), dpr);
+        if (pixmap.isNull()) {
+            // A file that is gone, or a desktop without a full icon theme: its type's icon.
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+            pixmap = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()))
+                         .pixmap(QSize(kIconSize, kIconSize), dpr);
+        }
+        if (pixmap.isNull())
+            return symbolTile(info.isDir() ? QStringLiteral("folder") : QStringLiteral("doc.fill"), dpr);
+        return pixmap;
     }
     }
     return {};
