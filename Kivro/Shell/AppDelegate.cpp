@@ -6,6 +6,7 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
+#include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
@@ -94,6 +95,12 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          store.start();
                      }});
     steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
+    steps.push_back({"todoCenter", [] {
+                         TodoCenter& todos = TodoCenter::shared();
+                         QObject::connect(&MemoryModel::shared(), &MemoryModel::stored, &todos,
+                                          [&todos] { todos.checkResolution(); });
+                         todos.start();
+                     }});
     steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {

@@ -2,6 +2,7 @@
 
 #include "KivroCore/MCP/MCPFormat.h"
 #include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/TodoRules.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <algorithm>
@@ -25,22 +26,6 @@ bool isMemoryTool(std::string_view name) {
 std::int64_t clamped(std::optional<std::int64_t> value, std::int64_t fallback, std::int64_t low,
                      std::int64_t high) {
     return value ? std::clamp(*value, low, high) : fallback;
-}
-
-// The to-do list's display order: due ones first, earlier first; then confirmed ones; then the more
-// confident; ties keep their order.
-void sortForDisplay(std::vector<MemoryTodo>& todos) {
-    std::stable_sort(todos.begin(), todos.end(), [](const MemoryTodo& a, const MemoryTodo& b) {
-        if (a.due.has_value() != b.due.has_value())
-            return a.due.has_value();
-        if (a.due && *a.due != *b.due)
-            return *a.due < *b.due;
-        bool aConfirmed = a.status == Status::confirmed;
-        bool bConfirmed = b.status == Status::confirmed;
-        if (aConfirmed != bConfirmed)
-            return aConfirmed;
-        return a.confidence > b.confidence;
-    });
 }
 
 } // namespace
@@ -177,8 +162,7 @@ MCPToolResult MCPTools::listTodos(MemoryStore& store, const Args& args) {
     std::vector<MemoryTodo> todos;
     if (status == "open") {
         // The earliest-due open to-dos, however many there are: ordered before the limit.
-        todos = store.todosByDue(statuses, 100);
-        sortForDisplay(todos);
+        todos = TodoRules::sorted(store.todosByDue(statuses, 100));
     } else {
         todos = store.todos(statuses, 100);
     }

@@ -174,6 +174,17 @@ std::vector<MemoryStore::Hit> MemoryStore::chunks(TimePoint since, int limit) {
     return readHits(statement);
 }
 
+std::vector<MemoryStore::Hit> MemoryStore::chunks(const ChunkCursor& after, int limit) {
+    if (!after.id)
+        return chunks(after.ts, limit);
+    auto guard = lock();
+    auto statement = prepare(std::string("SELECT ") + std::string(storesql::hitColumns) +
+                                 " FROM chunks c JOIN segments s ON s.id = c.segment_id "
+                                 "WHERE (c.ts, c.id) > (?, ?) ORDER BY c.ts ASC, c.id ASC LIMIT ?",
+                             {dates::unixSeconds(after.ts), *after.id, std::int64_t(limit)});
+    return readHits(statement);
+}
+
 std::vector<MemoryStore::Place> MemoryStore::recentPlaces(TimePoint since, int limit) {
     auto guard = lock();
     auto statement =

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cmath>
+
 namespace kivro {
 
 namespace {
@@ -181,6 +184,46 @@ void MemoryStore::setState(std::string_view key, std::string_view value) {
         "INSERT INTO state(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
         {std::string(key), std::string(value)})
         .run();
+}
+
+std::string MemoryStore::decimalSeconds(TimePoint t) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, dates::unixSeconds(t));
+    return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+std::optional<double> MemoryStore::parseDecimal(std::string_view text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<MemoryStore::ChunkCursor> MemoryStore::cursor(std::string_view key) {
+    auto time = state(key);
+    std::optional<double> seconds = time ? parseDecimal(*time) : std::nullopt;
+    if (!seconds)
+        return std::nullopt;
+    ChunkCursor out{dates::fromUnixSeconds(*seconds), std::nullopt};
+    if (auto idText = state(std::string(key) + "ID")) {
+        std::int64_t id = 0;
+        auto [end, error] = std::from_chars(idText->data(), idText->data() + idText->size(), id);
+        if (error == std::errc() && end == idText->data() + idText->size())
+            out.id = id;
+    }
+    return out;
+}
+
+void MemoryStore::setCursor(std::string_view key, const ChunkCursor& cursor) {
+    setState(key, decimalSeconds(cursor.ts));
+    std::string idKey = std::string(key) + "ID";
+    if (cursor.id) {
+        setState(idKey, std::to_string(*cursor.id));
+    } else {
+        auto guard = lock();
+        prepare("DELETE FROM state WHERE key = ?", {idKey}).run();
+    }
 }
 
 } // namespace kivro

@@ -73,6 +73,15 @@ public:
         bool operator==(const InboxItem&) const = default;
     };
 
+    // Where a reader of captured text stopped: the capture time of the last chunk it read and, when
+    // known, that chunk's id. Chunks may share a capture time, so the time alone cannot say which
+    // of them were read.
+    struct ChunkCursor {
+        TimePoint ts;
+        std::optional<std::int64_t> id;
+        bool operator==(const ChunkCursor&) const = default;
+    };
+
     struct ChunkText {
         std::int64_t id = 0;
         std::string text;
@@ -116,6 +125,9 @@ public:
     std::vector<Hit> chunks(TimePoint from, TimePoint to, int limit);
     // Strictly after `since`, oldest first.
     std::vector<Hit> chunks(TimePoint since, int limit);
+    // The chunks after a cursor in (time, id) order: with an id, those sharing the cursor's time
+    // and having a greater id come first; without one, strictly later ones only.
+    std::vector<Hit> chunks(const ChunkCursor& after, int limit);
     std::vector<Place> recentPlaces(TimePoint since, int limit);
     std::optional<TimePoint> firstCapture();
     Stats stats();
@@ -151,6 +163,15 @@ public:
     std::vector<Hit> evidence(std::int64_t todo);
     std::optional<std::string> state(std::string_view key);
     void setState(std::string_view key, std::string_view value);
+    // A cursor kept in the state table: the time as decimal seconds since 1970 under `key` (the
+    // shortest text that reads back to the same double), the id under `key` + "ID". Absent when
+    // the time is missing or not a number; an id that is missing or unreadable is left absent.
+    std::optional<ChunkCursor> cursor(std::string_view key);
+    // Writes the time, then the id (or removes a stale id), so a failure in between can only make
+    // a reader see chunks again, never skip them.
+    void setCursor(std::string_view key, const ChunkCursor& cursor);
+    static std::string decimalSeconds(TimePoint t);
+    static std::optional<double> parseDecimal(std::string_view text);
 
     // ---- entity graph ----
     std::optional<std::int64_t> upsertEntity(EntityType type, std::string_view name,

@@ -1,5 +1,7 @@
 #include "KivroCore/Memory/MemoryTodo.h"
 
+#include "KivroCore/Memory/TodoRules.h"
+
 #include <cmath>
 
 namespace kivro {
@@ -50,6 +52,17 @@ TimePoint date(const Json& value, const char* key) {
 }
 
 } // namespace
+
+MemoryTodo::MemoryTodo(std::string title, std::string reason, Status status, double confidence,
+                       std::string sourceApp, std::string window, std::optional<std::string> chat,
+                       std::optional<std::string> domain, std::vector<std::string> people,
+                       TimePoint firstSeen, std::optional<TimePoint> due,
+                       std::optional<DoneSignal> doneSignal)
+    : title(std::move(title)), reason(std::move(reason)), status(status), confidence(confidence),
+      sourceApp(std::move(sourceApp)), window(std::move(window)), chat(std::move(chat)),
+      domain(std::move(domain)), people(std::move(people)), firstSeen(firstSeen), lastEvidence(firstSeen),
+      due(due), doneSignal(std::move(doneSignal)),
+      dedupeKey(TodoRules::dedupeKey(this->title, this->people)) {}
 
 std::string_view toString(MemoryTodo::Status status) {
     switch (status) {

@@ -24,6 +24,14 @@ struct MemoryTodo {
         bool operator==(const DoneSignal&) const = default;
     };
 
+    MemoryTodo() = default;
+    // A to-do found by extraction: never stored (id 0), last seen when first seen, nothing
+    // resolved, its dedupe key made from the title and people.
+    MemoryTodo(std::string title, std::string reason, Status status, double confidence, std::string sourceApp,
+               std::string window, std::optional<std::string> chat, std::optional<std::string> domain,
+               std::vector<std::string> people, TimePoint firstSeen, std::optional<TimePoint> due,
+               std::optional<DoneSignal> doneSignal);
+
     std::int64_t id = 0;
     std::string title;
     std::string reason;
