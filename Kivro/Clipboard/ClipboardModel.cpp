@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kivro {
@@ -233,19 +234,23 @@ void ClipboardModel::copy(const ClipItem& item) {
 }
 
 void ClipboardModel::togglePin(const ClipItem& item) {
+    const bool known = std::any_of(m_history.items.begin(), m_history.items.end(),
+                                   [&](const ClipItem& i) { return i.id == item.id; });
     m_history.togglePin(item.id);
-    save();
+    save(known);
 }
 
 void ClipboardModel::remove(const ClipItem& item) {
-    if (auto removed = m_history.remove(item.id))
+    auto removed = m_history.remove(item.id);
+    if (removed)
         discard({*removed});
-    save();
+    save(removed.has_value());
 }
 
 void ClipboardModel::clearUnpinned() {
-    discard(m_history.clearUnpinned());
-    save();
+    const std::vector<ClipItem> removed = m_history.clearUnpinned();
+    discard(removed);
+    save(!removed.empty());
 }
 
 QImage ClipboardModel::thumbnail(const ClipItem& item) {
@@ -272,9 +277,11 @@ void ClipboardModel::discard(const std::vector<ClipItem>& items) {
     }
 }
 
-void ClipboardModel::save() {
+void ClipboardModel::save(bool changed) {
     m_store.save(m_history);
-    emit historyChanged();
+    // Views hear only of a history that differs.
+    if (changed)
+        emit historyChanged();
 }
 
 void ClipboardModel::finishSaving() {

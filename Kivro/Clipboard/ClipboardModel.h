@@ -73,7 +73,7 @@ private:
     std::optional<ClipItem> readImage();
     void record(ClipItem item);
     void discard(const std::vector<ClipItem>& items);
-    void save();
+    void save(bool changed = true);
 
     Settings& m_settings;
     SystemClipboard& m_clipboard;

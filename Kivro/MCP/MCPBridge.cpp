@@ -3,7 +3,7 @@
 #include "Kivro/Agents/AgentReply.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
-#include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/MemoryViews/TodoCenter.h"
 #include "KivroCore/MCP/MCPBridgeRequest.h"
 #include "KivroCore/Memory/MemoryStore.h"
 
@@ -18,7 +18,8 @@ namespace {
 using Json = nlohmann::json;
 
 Json markDone(std::int64_t id) {
-    std::shared_ptr<MemoryStore> store = MemoryModel::shared().store();
+    // The to-do centre's view of the store: absent while Memory is off, even when still open.
+    std::shared_ptr<MemoryStore> store = TodoCenter::shared().store();
     if (!store)
         return MCPBridgeReply::error(MCPBridgeReply::kMemoryOff);
     // By id: an old to-do behind thousands of newer ones is still found, with one indexed read.
@@ -37,13 +38,15 @@ Json markDone(std::int64_t id) {
     done.status = MemoryTodo::Status::done;
     done.resolvedAt = dates::now();
     done.resolvedBy = "user";
-    if (std::shared_ptr<MemoryStore> still = MemoryModel::shared().store()) {
+    if (std::shared_ptr<MemoryStore> still = TodoCenter::shared().store()) {
         try {
             still->updateTodo(done);
         } catch (const std::exception& error) {
             qCWarning(lcBridge).noquote() << "to-do not saved:" << error.what();
         }
     }
+    // The notch and the Memory window show the change at once.
+    TodoCenter::shared().reload();
     return Json{{"title", todo->title}};
 }
 
