@@ -146,7 +146,7 @@ std::optional<ClipItem> ClipboardModel::readClip() {
             }
         }
     }
-    auto image = readImage();
+    auto image = readImage(formats);
     if (!image)
         return std::nullopt;
     image->id = clip.id;
@@ -155,8 +155,7 @@ std::optional<ClipItem> ClipboardModel::readClip() {
     return image;
 }
 
-std::optional<ClipItem> ClipboardModel::readImage() {
-    const QStringList formats = m_clipboard.formats();
+std::optional<ClipItem> ClipboardModel::readImage(const QStringList& formats) {
     const QString type = formats.contains(kPNG) ? kPNG : formats.contains(kTIFF) ? kTIFF : QString();
     if (type.isEmpty())
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -70,7 +71,7 @@ signals:
 private:
     void capture();
     std::optional<ClipItem> readClip();
-    std::optional<ClipItem> readImage();
+    std::optional<ClipItem> readImage(const QStringList& formats);
     void record(ClipItem item);
     void discard(const std::vector<ClipItem>& items);
     void save(bool changed = true);

@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case MCPBridgeRequest::Tool::getClipboard:
         reply = MCPBridgeReply::clipboard(history, request.limit, true);
-        FUZZ_CHECK(reply["items"].size() >= 1 && reply["items"].size() <= 2);
-        FUZZ_CHECK(reply["items"][1]["text"] == "");
+        FUZZ_CHECK(reply["items"].size() == (request.limit >= 2 ? 2u : 1u));
+        if (reply["items"].size() == 2)
+            FUZZ_CHECK(reply["items"][1]["text"] == "");
         break;
     case MCPBridgeRequest::Tool::addReminder:
         if (auto reminder = MCPBridgeReply::reminder(request.reminder))
