@@ -2,7 +2,9 @@
 
 #include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/KeySender.h"
+#include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Platform/WindowSystem.h"
+#include "KivroCore/Clipboard/ClipboardMarkers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,8 +16,6 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcPaste, "com.nelu.kivro.paste")
 
 namespace {
-const QString kConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
-const QString kPasswordHint = QStringLiteral("x-kde-passwordManagerHint");
 
 QClipboard* clipboard() {
     return qGuiApp ? QGuiApplication::clipboard() : nullptr;
@@ -112,11 +112,13 @@ void PasteQueue::startNext() {
 
     auto* offer = new QMimeData;
     offer->setText(QString::fromStdString(m_current->text));
-    offer->setData(kPasswordHint, QByteArrayLiteral("secret"));
-    offer->setData(kConcealedType, QByteArray(""));
+    // The same markers the clipboard history looks for, so the offer is never recorded.
+    for (const auto& [type, data] : ClipboardMarkers::concealedOffer())
+        offer->setData(QString::fromStdString(type), QByteArray::fromStdString(data));
     m_foreignCopy = false;
     m_ours = nullptr;
-    c->setMimeData(offer);
+    // Through the app's clipboard service: Kivro's own writes are not copies the history records.
+    Platform::systemClipboard().write(offer);
     m_ours = offer;
     m_step.start(kSettle, [this] { afterSettle(); });
 }
@@ -191,12 +193,12 @@ void PasteQueue::restore() {
     m_ours = nullptr;
     if (stillOurs) {
         if (m_saved.empty()) {
-            c->clear();
+            Platform::systemClipboard().write(nullptr);
         } else {
             auto* back = new QMimeData;
             for (const auto& [format, data] : m_saved)
                 back->setData(format, data);
-            c->setMimeData(back);
+            Platform::systemClipboard().write(back);
         }
     }
     m_saved.clear();

@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/AgentSocketServer.h"
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/MCP/MCPBridge.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
@@ -154,8 +155,7 @@ void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> repl
     const std::string_view name = split->name;
     const std::string_view body = split->body;
     if (name == "mcp") {
-        // The app side of the MCP bridge is not built in yet: the command hears "not answered".
-        reply->close();
+        MCPBridge::handle(body, reply);
         return;
     }
     const auto source = agentSourceFromString(name);

@@ -3,6 +3,7 @@
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
@@ -80,6 +81,12 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"clipboardModel", [] {
+                         ClipboardModel& clipboard = ClipboardModel::shared();
+                         QObject::connect(&clipboard, &ClipboardModel::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         clipboard.start();
+                     }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
     steps.push_back({"agentHub", [] {
                          AgentHub& hub = AgentHub::shared();
@@ -138,6 +145,11 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
     steps.push_back({"pasteQueue", [] {
                          if (PasteQueue* queue = PasteQueue::existing())
                              queue->finishNow();
+                     }});
+    // The newest clipboard history is on disk before the process ends.
+    steps.push_back({"clipboardModel", [] {
+                         if (ClipboardModel::shared().isStarted())
+                             ClipboardModel::shared().finishSaving();
                      }});
     // The capture thread ends before the store and the platform services it reads go away.
     steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});

@@ -4,6 +4,8 @@
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Clipboard/ClipboardPanel.h"
 #include "Kivro/Pet/HomePanel.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
@@ -119,16 +121,17 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     for (NotchTab tab : allNotchTabs()) {
         QWidget* page = tab == NotchTab::home ? new HomePanel(state, m_pages) : new QWidget(m_pages);
         page->setObjectName(QStringLiteral("page-") + toString(tab));
-        if (tab == NotchTab::agents) {
-            auto* fill = new QHBoxLayout(page);
-            fill->setContentsMargins(0, 0, 0, 0);
-            fill->addWidget(new AgentsPanel(AgentHub::shared(), page));
-        }
-        if (tab == NotchTab::edit) {
-            auto* fill = new QHBoxLayout(page);
-            fill->setContentsMargins(0, 0, 0, 0);
-            fill->addWidget(new EditPanel(EditSession::shared(), page));
-        }
+        auto fill = [page](QWidget* panel) {
+            auto* layout = new QHBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(panel);
+        };
+        if (tab == NotchTab::agents)
+            fill(new AgentsPanel(AgentHub::shared(), page));
+        if (tab == NotchTab::edit)
+            fill(new EditPanel(EditSession::shared(), page));
+        if (tab == NotchTab::clipboard)
+            fill(new ClipboardPanel(state, ClipboardModel::shared(), page));
         m_pages->addWidget(page);
     }
     auto selectPage = [this] {

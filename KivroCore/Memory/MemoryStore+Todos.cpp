@@ -83,6 +83,15 @@ std::vector<MemoryTodo> MemoryStore::todos(std::span<const MemoryTodo::Status> s
     return readTodos(statement);
 }
 
+std::optional<MemoryTodo> MemoryStore::todo(std::int64_t id) {
+    auto guard = lock();
+    auto statement = prepare("SELECT id, data, last_evidence FROM todos WHERE id = ?", {sqlite::Value(id)});
+    std::vector<MemoryTodo> found = readTodos(statement);
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
 std::vector<MemoryTodo> MemoryStore::todosByDue(std::span<const MemoryTodo::Status> statuses, int limit) {
     if (statuses.empty())
         return {};

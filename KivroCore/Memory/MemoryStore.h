@@ -152,6 +152,8 @@ public:
 
     // ---- to-dos and state ----
     std::vector<MemoryTodo> todos(std::span<const MemoryTodo::Status> statuses, int limit);
+    // The to-do with that id, whatever its status or age; nothing when there is none.
+    std::optional<MemoryTodo> todo(std::int64_t id);
     // Earliest due first, then confirmed, then more confident, then latest evidence: the order the
     // to-do list shows, applied before the limit.
     std::vector<MemoryTodo> todosByDue(std::span<const MemoryTodo::Status> statuses, int limit);

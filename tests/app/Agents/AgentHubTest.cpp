@@ -229,7 +229,6 @@ const LineCase kLines[] = {
     {"nothingAfterTheTab", "claude\t\n", false, "", "", {}, false},
     {"invalidJSON", line("claude", R"({"hook_event_name":"Stop",)"), false, "", "", {}, false},
     {"topLevelArray", line("claude", R"([{"hook_event_name":"Stop"}])"), false, "", "", {}, false},
-    {"mcpBridgeLine", line("mcp", R"({"tool":"get_clipboard"})"), false, "", "", {}, false},
     {"sessionEnd",
      line("claude", R"({"hook_event_name":"SessionEnd","session_id":"s"})"),
      false,

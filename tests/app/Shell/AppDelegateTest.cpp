@@ -50,7 +50,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(ran(steps),
-              (QStringList{"launch:signals", "launch:memoryViews", "launch:pet", "launch:notchController",
+              (QStringList{"launch:signals", "launch:memoryViews", "launch:pet", "launch:notchController", "launch:clipboardModel",
                            "launch:powerMonitor", "launch:agentHub", "launch:typingMonitor", "launch:hotKey1",
                            "launch:kivroKey", "launch:reminderStore", "launch:memoryModel",
                            "launch:todoCenter", "launch:knowledgeCenter", "launch:digestCenter",
@@ -79,7 +79,7 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
     EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
-                                       "shutdown:memoryModel", "shutdown:end"}));
+                                       "shutdown:clipboardModel", "shutdown:memoryModel", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {

@@ -1,0 +1,225 @@
+#include "Kivro/Clipboard/ClipRow.h"
+
+#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Shell/IconButton.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/Symbols.h"
+#include "KivroCore/Support/RelativeDate.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+namespace kivro {
+
+namespace {
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A symbol centred on a rounded well.
+QPixmap symbolTile(const QString& symbol, qreal dpr) {
+    QPixmap tile(QSize(ClipRow::kIconSize, ClipRow::kIconSize) * dpr);
+    tile.setDevicePixelRatio(dpr);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath well;
+    well.addRoundedRect(QRectF(0, 0, ClipRow::kIconSize, ClipRow::kIconSize), 6, 6);
+    p.fillPath(well, Palette::well());
+    const QPixmap glyph = Symbols::pixmap(symbol, 11, Palette::textSecondary(), dpr);
+    const QSizeF size = glyph.deviceIndependentSize();
+    p.drawPixmap(QPointF((ClipRow::kIconSize - size.width()) / 2, (ClipRow::kIconSize - size.height()) / 2),
+                 glyph);
+    return tile;
+}
+
+QPixmap imageTile(const QImage& image, qreal dpr) {
+    QPixmap tile(QSize(ClipRow::kIconSize, ClipRow::kIconSize) * dpr);
+    tile.setDevicePixelRatio(dpr);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, ClipRow::kIconSize, ClipRow::kIconSize), 5, 5);
+    p.setClipPath(clip);
+    // Scaled to fill the square, the overflow cut off.
+    const QSizeF filled =
+        QSizeF(image.size()).scaled(ClipRow::kIconSize, ClipRow::kIconSize, Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF((ClipRow::kIconSize - filled.width()) / 2, (ClipRow::kIconSize - filled.height()) / 2,
+                       filled.width(), filled.height()),
+                image);
+    return tile;
+}
+} // namespace
+
+ClipRow::ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> action, QWidget* parent)
+    : QWidget(parent), m_item(std::move(item)), m_model(model), m_action(std::move(action)) {
+    setAttribute(Qt::WA_Hover);
+    setObjectName(QStringLiteral("clipRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(9);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setFixedSize(kIconSize, kIconSize);
+    icon->setPixmap(this->icon());
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* preview = new ElidedLabel(qt(m_item.preview()), Palette::font(11.5), Palette::text(), this);
+    preview->setObjectName(QStringLiteral("preview"));
+    row->addWidget(preview, 1, Qt::AlignVCenter);
+    row->addSpacing(6);
+
+    m_pin = new IconButton(m_item.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
+                           m_item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), 9.5,
+                           m_item.pinned ? Palette::accent() : Palette::textTertiary(), this);
+    m_pin->setObjectName(QStringLiteral("pin"));
+    connect(m_pin, &QAbstractButton::clicked, this, [this] { m_model.togglePin(m_item); });
+    // Kept in the layout while hidden, so the date does not jump under the pointer.
+    QSizePolicy keep = m_pin->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_pin->setSizePolicy(keep);
+    m_pin->setVisible(pinShown());
+    row->addWidget(m_pin, 0, Qt::AlignVCenter);
+
+    auto* time = new QLabel(timeText(), this);
+    time->setObjectName(QStringLiteral("time"));
+    time->setTextFormat(Qt::PlainText);
+    time->setFont(Palette::font(9.5));
+    QPalette pal = time->palette();
+    pal.setColor(QPalette::WindowText, Palette::textTertiary());
+    time->setPalette(pal);
+    row->addWidget(time, 0, Qt::AlignVCenter);
+
+    if (m_item.sourceApp)
+        setToolTip(QStringLiteral("Copied from ") + qt(*m_item.sourceApp));
+}
+
+bool ClipRow::pinShown() const {
+    return m_hovering || m_item.pinned;
+}
+
+QString ClipRow::timeText() const {
+    return qt(dates::relativeNarrow(m_item.date, dates::now()));
+}
+
+QPixmap ClipRow::icon() const {
+    const qreal dpr = devicePixelRatioF();
+    switch (m_item.kind) {
+    case ClipItem::Kind::text:
+        return symbolTile(QStringLiteral("text.alignleft"), dpr);
+    case ClipItem::Kind::link:
+        return symbolTile(QStringLiteral("link"), dpr);
+    case ClipItem::Kind::image: {
+        const QImage image = m_model.thumbnail(m_item);
+        return image.isNull() ? symbolTile(QStringLiteral("photo"), dpr) : imageTile(image, dpr);
+    }
+    case ClipItem::Kind::file: {
+        const QStringList paths = qt(m_item.text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QFileInfo info(paths.value(0));
+        QPixmap pixmap = QFileIconProvider().icon(info).pixmap(QSize(kIconSize, kIconSize), dpr);
+        if (pixmap.isNull()) {
+            // A file that is gone, or a desktop without a full icon theme: its type's icon.
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+            pixmap = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()))
+                         .pixmap(QSize(kIconSize, kIconSize), dpr);
+        }
+        if (pixmap.isNull())
+            return symbolTile(info.isDir() ? QStringLiteral("folder") : QStringLiteral("doc.fill"), dpr);
+        return pixmap;
+    }
+    }
+    return {};
+}
+
+std::optional<QUrl> ClipRow::openableLink(const ClipItem& item) {
+    if (item.kind != ClipItem::Kind::link)
+        return std::nullopt;
+    const QUrl url(qt(item.text), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return url;
+}
+
+QStringList ClipRow::menuEntries() const {
+    QStringList entries{QStringLiteral("Copy"),
+                        m_item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin")};
+    if (openableLink(m_item))
+        entries << QStringLiteral("Open Link");
+    entries << QString() << QStringLiteral("Delete");
+    return entries;
+}
+
+void ClipRow::trigger(const QString& entry) {
+    if (entry == QLatin1String("Copy")) {
+        if (m_action)
+            m_action();
+    } else if (entry == QLatin1String("Pin") || entry == QLatin1String("Unpin")) {
+        m_model.togglePin(m_item);
+    } else if (entry == QLatin1String("Open Link")) {
+        if (auto url = openableLink(m_item))
+            QDesktopServices::openUrl(*url);
+    } else if (entry == QLatin1String("Delete")) {
+        m_model.remove(m_item);
+    }
+}
+
+void ClipRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    for (const QString& entry : menuEntries()) {
+        if (entry.isEmpty())
+            menu.addSeparator();
+        else
+            menu.addAction(entry);
+    }
+    // The model may rebuild the rows once an entry runs: the entry's title is all that is kept.
+    if (QAction* chosen = menu.exec(event->globalPos()))
+        trigger(chosen->text());
+}
+
+void ClipRow::setHovering(bool hovering) {
+    if (m_hovering == hovering)
+        return;
+    m_hovering = hovering;
+    m_pin->setVisible(pinShown());
+    update();
+}
+
+void ClipRow::enterEvent(QEnterEvent*) {
+    setHovering(true);
+}
+
+void ClipRow::leaveEvent(QEvent*) {
+    setHovering(false);
+}
+
+void ClipRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
+        m_action();
+}
+
+void ClipRow::paintEvent(QPaintEvent*) {
+    if (!m_hovering)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 9, 9);
+    p.fillPath(shape, Palette::wellHover());
+}
+
+} // namespace kivro

@@ -1,0 +1,290 @@
+#include "Kivro/Clipboard/ClipboardModel.h"
+
+#include "Kivro/Platform/FrontApp.h"
+#include "Kivro/Platform/SystemClipboard.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "KivroCore/AI/RequestSigning.h"
+#include "KivroCore/Clipboard/ClipCapture.h"
+#include "KivroCore/Clipboard/ClipboardMarkers.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kivro {
+
+Q_LOGGING_CATEGORY(lcClipboard, "com.nelu.kivro.clipboard")
+
+namespace {
+const QString kUriList = QStringLiteral("text/uri-list");
+const QString kPlainText = QStringLiteral("text/plain");
+const QString kPNG = QStringLiteral("image/png");
+const QString kTIFF = QStringLiteral("image/tiff");
+
+// The pixels alone: text chunks, resolution and colour profile of the copied image are left out.
+std::optional<QByteArray> plainPNG(const QImage& decoded) {
+    QImage image(decoded.size(), decoded.format());
+    if (image.isNull())
+        return std::nullopt;
+    const qsizetype line = std::min(image.bytesPerLine(), decoded.bytesPerLine());
+    for (int y = 0; y < decoded.height(); ++y)
+        std::memcpy(image.scanLine(y), decoded.constScanLine(y), static_cast<size_t>(line));
+    image.setColorTable(decoded.colorTable());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return std::nullopt;
+    return png;
+}
+
+std::optional<std::string> frontAppName() {
+    auto app = Platform::frontApp().current();
+    if (!app || app->name.empty())
+        return std::nullopt;
+    return app->name;
+}
+} // namespace
+
+ClipboardModel& ClipboardModel::shared() {
+    static ClipboardModel* instance = new ClipboardModel(Settings::shared(), Platform::systemClipboard(),
+                                                         ClipboardStore::defaultDirectory(), qApp);
+    return *instance;
+}
+
+ClipboardModel::ClipboardModel(Settings& settings, SystemClipboard& clipboard,
+                               std::filesystem::path directory, QObject* parent)
+    : QObject(parent), m_settings(settings), m_clipboard(clipboard), m_store(std::move(directory)),
+      m_thumbnails(64 * 1024), m_sourceApp(frontAppName) {
+    m_history = m_store.load();
+    // Whatever is on the clipboard at launch was copied before: it is not recorded.
+    m_lastChange = m_clipboard.changeCount();
+}
+
+ClipboardModel::~ClipboardModel() = default;
+
+bool ClipboardModel::enabled() const {
+    return m_settings.boolValue(kEnabledKey, true);
+}
+
+void ClipboardModel::start() {
+    if (m_timer)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setTimerType(Qt::CoarseTimer);
+    m_timer->setInterval(kPollMilliseconds);
+    connect(m_timer, &QTimer::timeout, this, &ClipboardModel::poll);
+    m_timer->start();
+}
+
+void ClipboardModel::poll() {
+    const std::uint64_t count = m_clipboard.changeCount();
+    if (count == m_lastChange)
+        return;
+    // Also while switched off: a copy made then is never recorded later.
+    m_lastChange = count;
+    if (!enabled())
+        return;
+    capture();
+}
+
+void ClipboardModel::capture() {
+    // One bounded wait: an owner that hangs costs this tick, not the GUI thread's next seconds.
+    if (!m_clipboard.ownerAnswers(kOwnerWait)) {
+        qCInfo(lcClipboard) << "the clipboard's owner does not answer; the copy is not recorded";
+        return;
+    }
+    std::optional<ClipItem> clip = readClip();
+    if (!clip)
+        return;
+    record(std::move(*clip));
+    emit petSignal(MascotSignal::clipboardCopied());
+}
+
+std::optional<ClipItem> ClipboardModel::readClip() {
+    const QStringList formats = m_clipboard.formats();
+    std::vector<std::string> types;
+    for (const QString& format : formats)
+        types.push_back(format.toStdString());
+    const bool concealed = ClipboardMarkers::isConcealed(types, [this](std::string_view type) {
+        auto bytes = m_clipboard.data(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())));
+        return bytes ? std::optional<std::string>(bytes->toStdString()) : std::nullopt;
+    });
+    if (concealed)
+        return std::nullopt;
+
+    ClipItem clip;
+    clip.id = clipids::make();
+    clip.date = dates::now();
+    clip.sourceApp = m_sourceApp ? m_sourceApp() : std::nullopt;
+
+    if (formats.contains(kUriList)) {
+        if (auto list = m_clipboard.data(kUriList)) {
+            if (auto paths = ClipCapture::filePaths(std::string_view(list->constData(), list->size()))) {
+                clip.kind = ClipItem::Kind::file;
+                clip.text = std::move(*paths);
+                return clip;
+            }
+        }
+    }
+    if (formats.contains(kPlainText)) {
+        if (auto bytes = m_clipboard.data(kPlainText)) {
+            const std::string_view raw(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+            if (auto kind = ClipCapture::textKind(raw)) {
+                clip.kind = *kind;
+                clip.text = ClipCapture::keptText(raw);
+                return clip;
+            }
+        }
+    }
+    auto image = readImage(formats);
+    if (!image)
+        return std::nullopt;
+    image->id = clip.id;
+    image->date = clip.date;
+    image->sourceApp = clip.sourceApp;
+    return image;
+}
+
+std::optional<ClipItem> ClipboardModel::readImage(const QStringList& formats) {
+    const QString type = formats.contains(kPNG) ? kPNG : formats.contains(kTIFF) ? kTIFF : QString();
+    if (type.isEmpty())
+        return std::nullopt;
+    std::optional<QByteArray> bytes = m_clipboard.data(type);
+    if (!bytes)
+        return std::nullopt;
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // Past the reader's allocation limit the image is refused, not decoded.
+    QImageReader reader(&buffer, type == kPNG ? "png" : "tiff");
+    const QImage decoded = reader.read();
+    if (decoded.isNull())
+        return std::nullopt;
+    std::optional<QByteArray> png = plainPNG(decoded);
+    if (!png)
+        return std::nullopt;
+    const std::string_view pngBytes(png->constData(), static_cast<std::size_t>(png->size()));
+    const std::string digest = RequestSigning::sha256Hex(pngBytes);
+
+    ClipItem clip;
+    clip.kind = ClipItem::Kind::image;
+    clip.digest = digest;
+    const ClipItem* known = m_history.item("image:" + digest);
+    clip.text = known && known->imageFileName() ? known->text : clipids::make() + ".png";
+    // A failed write still records the item; its row shows the placeholder.
+    if (!m_store.writeImage(clip.text, pngBytes))
+        qCWarning(lcClipboard) << "an image copy could not be stored";
+    return clip;
+}
+
+void ClipboardModel::record(ClipItem item) {
+    discard(m_history.record(std::move(item)));
+    save();
+}
+
+void ClipboardModel::copy(const ClipItem& item) {
+    auto* offer = new QMimeData;
+    const QString text = QString::fromStdString(item.text);
+    switch (item.kind) {
+    case ClipItem::Kind::text:
+        offer->setText(text);
+        break;
+    case ClipItem::Kind::link:
+        offer->setText(text);
+        if (ClipCapture::isWebAddress(item.text))
+            offer->setData(kUriList, text.toUtf8() + "\r\n");
+        break;
+    case ClipItem::Kind::image: {
+        const QImage image = thumbnail(item);
+        if (image.isNull()) {
+            delete offer;
+            offer = nullptr;
+        } else {
+            offer->setImageData(image);
+        }
+        break;
+    }
+    case ClipItem::Kind::file: {
+        QList<QUrl> urls;
+        for (const QString& path : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            urls << QUrl::fromLocalFile(path);
+        offer->setUrls(urls);
+        break;
+    }
+    }
+    m_clipboard.write(offer);
+    m_lastChange = m_clipboard.changeCount();
+
+    ClipItem again = item;
+    again.date = dates::now();
+    record(std::move(again));
+    HUDModel::shared().show(
+        {QStringLiteral("doc.on.clipboard.fill"), std::nullopt, QStringLiteral("Copied"), std::nullopt},
+        kCopiedSeconds);
+}
+
+void ClipboardModel::togglePin(const ClipItem& item) {
+    const bool known = std::any_of(m_history.items.begin(), m_history.items.end(),
+                                   [&](const ClipItem& i) { return i.id == item.id; });
+    m_history.togglePin(item.id);
+    save(known);
+}
+
+void ClipboardModel::remove(const ClipItem& item) {
+    auto removed = m_history.remove(item.id);
+    if (removed)
+        discard({*removed});
+    save(removed.has_value());
+}
+
+void ClipboardModel::clearUnpinned() {
+    const std::vector<ClipItem> removed = m_history.clearUnpinned();
+    discard(removed);
+    save(!removed.empty());
+}
+
+QImage ClipboardModel::thumbnail(const ClipItem& item) {
+    const auto name = item.imageFileName();
+    if (!name)
+        return {};
+    const QString key = QString::fromStdString(*name);
+    if (const QImage* cached = m_thumbnails.object(key))
+        return *cached;
+    const auto path = m_store.imagePath(*name);
+    QImage image(QString::fromStdString(path->string()), "png");
+    if (image.isNull())
+        return {};
+    m_thumbnails.insert(key, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024) + 1);
+    return image;
+}
+
+void ClipboardModel::discard(const std::vector<ClipItem>& items) {
+    for (const ClipItem& item : items) {
+        if (auto name = item.imageFileName()) {
+            m_store.deleteImage(*name);
+            m_thumbnails.remove(QString::fromStdString(*name));
+        }
+    }
+}
+
+void ClipboardModel::save(bool changed) {
+    m_store.save(m_history);
+    // Views hear only of a history that differs.
+    if (changed)
+        emit historyChanged();
+}
+
+void ClipboardModel::finishSaving() {
+    m_store.flush();
+}
+
+} // namespace kivro

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "KivroCore/Clipboard/ClipboardHistory.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
+#include "KivroCore/Mascot/MascotSignal.h"
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace kivro {
+
+class Settings;
+class SystemClipboard;
+
+// The one owner of the clipboard history: polls the clipboard twice a second, records each new
+// copy (never one carrying a concealment marker), keeps image copies as PNG files and writes an
+// item back when the user picks it. GUI thread; the history file is written by the store's worker.
+class ClipboardModel final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPollMilliseconds = 500;
+    // How long a clipboard's owner may take to answer at all before the copy is let go.
+    static constexpr double kOwnerWait = 0.3;
+    static constexpr double kCopiedSeconds = 1.6;
+    static constexpr const char* kEnabledKey = "clipboardEnabled";
+
+    static ClipboardModel& shared();
+    // A model over `clipboard`, keeping its files in `directory` (tests).
+    ClipboardModel(Settings& settings, SystemClipboard& clipboard, std::filesystem::path directory,
+                   QObject* parent = nullptr);
+    ~ClipboardModel() override;
+
+    const ClipboardHistory& history() const { return m_history; }
+    // "clipboardEnabled"; on unless it holds false.
+    bool enabled() const;
+
+    // Installs the poll; does nothing the second time.
+    void start();
+    bool isStarted() const { return m_timer != nullptr; }
+    // One tick of the poll.
+    void poll();
+
+    void copy(const ClipItem& item);
+    void togglePin(const ClipItem& item);
+    void remove(const ClipItem& item);
+    void clearUnpinned();
+    // The image of an image item; a null image when its file is missing or unreadable.
+    QImage thumbnail(const ClipItem& item);
+    // Blocks until the newest history is on disk (at quit).
+    void finishSaving();
+
+    const std::filesystem::path& directory() const { return m_store.directory(); }
+    // Who made the copy: the front app's name; replaced by tests.
+    void setSourceApp(std::function<std::optional<std::string>()> sourceApp) {
+        m_sourceApp = std::move(sourceApp);
+    }
+
+signals:
+    void historyChanged();
+    // For the pet; connected where the pet lives.
+    void petSignal(const kivro::MascotSignal& signal);
+
+private:
+    void capture();
+    std::optional<ClipItem> readClip();
+    std::optional<ClipItem> readImage(const QStringList& formats);
+    void record(ClipItem item);
+    void discard(const std::vector<ClipItem>& items);
+    void save(bool changed = true);
+
+    Settings& m_settings;
+    SystemClipboard& m_clipboard;
+    ClipboardStore m_store;
+    ClipboardHistory m_history;
+    std::uint64_t m_lastChange = 0;
+    QTimer* m_timer = nullptr;
+    QCache<QString, QImage> m_thumbnails;
+    std::function<std::optional<std::string>()> m_sourceApp;
+};
+
+} // namespace kivro

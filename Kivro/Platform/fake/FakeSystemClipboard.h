@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Kivro/Platform/SystemClipboard.h"
+
+#include <QMimeData>
+
+#include <map>
+#include <memory>
+
+namespace kivro {
+
+// A clipboard the tests fill: `offer` is another program copying; `write` is Kivro's own write.
+class FakeSystemClipboard final : public SystemClipboard {
+    Q_OBJECT
+public:
+    std::uint64_t changeCount() const override { return changes; }
+    bool ownerAnswers(double) override {
+        ++ownerAsked;
+        return answering;
+    }
+    QStringList formats() override {
+        QStringList out;
+        for (const auto& [type, bytes] : types)
+            out << type;
+        return out;
+    }
+    std::optional<QByteArray> data(const QString& format) override {
+        ++reads;
+        auto it = types.find(format);
+        if (it == types.end() || it->second.isEmpty())
+            return std::nullopt;
+        return it->second;
+    }
+    void write(QMimeData* offer) override {
+        written.reset(offer);
+        types.clear();
+        if (offer)
+            for (const QString& format : offer->formats())
+                types[format] = offer->data(format);
+        ++writes;
+        if (writesRaiseCount)
+            ++changes;
+    }
+
+    // Another program's copy: the change count rises.
+    void offer(std::map<QString, QByteArray> content) {
+        types = std::move(content);
+        ++changes;
+    }
+
+    std::uint64_t changes = 0;
+    bool answering = true;
+    // Some desktops report Kivro's own write as a change too.
+    bool writesRaiseCount = false;
+    int ownerAsked = 0;
+    int reads = 0;
+    int writes = 0;
+    std::map<QString, QByteArray> types;
+    std::unique_ptr<QMimeData> written;
+};
+
+} // namespace kivro

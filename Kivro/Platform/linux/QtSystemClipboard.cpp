@@ -1,0 +1,80 @@
+#include "Kivro/Platform/linux/QtSystemClipboard.h"
+
+#include "Kivro/Platform/ClipboardOwner.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace kivro {
+
+namespace {
+QClipboard* clipboard() {
+    return qGuiApp ? QGuiApplication::clipboard() : nullptr;
+}
+
+const QMimeData* current() {
+    QClipboard* c = clipboard();
+    return c ? c->mimeData(QClipboard::Clipboard) : nullptr;
+}
+} // namespace
+
+QtSystemClipboard::QtSystemClipboard() {
+    if (QClipboard* c = clipboard()) {
+        connect(c, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                changed();
+        });
+    }
+}
+
+void QtSystemClipboard::changed() {
+    QClipboard* c = clipboard();
+    if (m_written && c && c->ownsClipboard() && c->mimeData(QClipboard::Clipboard) == m_written)
+        return;
+    m_written = nullptr;
+    ++m_changes;
+}
+
+bool QtSystemClipboard::ownerAnswers(double seconds) {
+    QClipboard* c = clipboard();
+    return c && (c->ownsClipboard() || Platform::clipboardOwner().answers(seconds));
+}
+
+QStringList QtSystemClipboard::formats() {
+    const QMimeData* data = current();
+    return data ? data->formats() : QStringList();
+}
+
+std::optional<QByteArray> QtSystemClipboard::data(const QString& format) {
+    const QMimeData* mime = current();
+    if (!mime)
+        return std::nullopt;
+    QByteArray bytes = mime->data(format);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+void QtSystemClipboard::write(QMimeData* offer) {
+    QClipboard* c = clipboard();
+    if (!c) {
+        delete offer;
+        return;
+    }
+    if (!offer) {
+        m_written = nullptr;
+        c->clear(QClipboard::Clipboard);
+        return;
+    }
+    m_written = offer;
+    c->setMimeData(offer, QClipboard::Clipboard);
+}
+
+namespace Platform::backend {
+std::unique_ptr<SystemClipboard> makeSystemClipboard() {
+    return std::make_unique<QtSystemClipboard>();
+}
+} // namespace Platform::backend
+
+} // namespace kivro

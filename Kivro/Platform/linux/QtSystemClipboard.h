@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Kivro/Platform/SystemClipboard.h"
+
+namespace kivro {
+
+// The CLIPBOARD selection through QClipboard. The change count follows `dataChanged` (XFixes
+// selection events), minus the changes that are Kivro's own writes: those are recognised by the
+// offer object, whether Qt reports them at once or later.
+class QtSystemClipboard final : public SystemClipboard {
+    Q_OBJECT
+public:
+    QtSystemClipboard();
+
+    std::uint64_t changeCount() const override { return m_changes; }
+    bool ownerAnswers(double seconds) override;
+    QStringList formats() override;
+    std::optional<QByteArray> data(const QString& format) override;
+    void write(QMimeData* offer) override;
+
+private:
+    void changed();
+
+    std::uint64_t m_changes = 0;
+    const QMimeData* m_written = nullptr;
+};
+
+} // namespace kivro

@@ -1,0 +1,204 @@
+#include "KivroCore/Clipboard/ClipboardHistory.h"
+
+#include "KivroCore/Mascot/JsonNumbers.h"
+#include "KivroCore/Support/JsonDepth.h"
+#include "KivroCore/Text/Unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace kivro {
+
+using Json = nlohmann::json;
+
+namespace {
+// The key's parts compared in place: building keys would copy every stored text on each copy.
+std::string_view keyBody(const ClipItem& item) {
+    return item.digest ? std::string_view(*item.digest) : std::string_view(item.text);
+}
+
+bool sameClip(const ClipItem& a, const ClipItem& b) {
+    return a.kind == b.kind && keyBody(a) == keyBody(b);
+}
+
+bool matchesKey(const ClipItem& item, std::string_view key) {
+    const std::string kind = toString(item.kind);
+    return key.size() > kind.size() && key.starts_with(kind) && key[kind.size()] == ':' &&
+           key.substr(kind.size() + 1) == keyBody(item);
+}
+} // namespace
+
+std::vector<ClipItem> ClipboardHistory::record(ClipItem item) {
+    auto same =
+        std::find_if(items.begin(), items.end(), [&](const ClipItem& i) { return sameClip(i, item); });
+    if (same != items.end()) {
+        item.id = same->id;
+        item.pinned = same->pinned;
+        items.erase(same);
+    }
+    items.insert(items.begin(), std::move(item));
+    std::vector<ClipItem> evicted;
+    while (static_cast<long long>(items.size()) > limit) {
+        auto oldest = std::find_if(items.rbegin(), items.rend(), [](const ClipItem& i) { return !i.pinned; });
+        if (oldest == items.rend())
+            break;
+        evicted.push_back(std::move(*oldest));
+        items.erase(std::next(oldest).base());
+    }
+    return evicted;
+}
+
+const ClipItem* ClipboardHistory::item(std::string_view matchingKey) const {
+    for (const ClipItem& i : items)
+        if (matchesKey(i, matchingKey))
+            return &i;
+    return nullptr;
+}
+
+void ClipboardHistory::togglePin(std::string_view id) {
+    for (ClipItem& i : items) {
+        if (i.id == id) {
+            i.pinned = !i.pinned;
+            return;
+        }
+    }
+}
+
+std::optional<ClipItem> ClipboardHistory::remove(std::string_view id) {
+    auto it = std::find_if(items.begin(), items.end(), [&](const ClipItem& i) { return i.id == id; });
+    if (it == items.end())
+        return std::nullopt;
+    ClipItem removed = std::move(*it);
+    items.erase(it);
+    return removed;
+}
+
+std::vector<ClipItem> ClipboardHistory::clearUnpinned() {
+    std::vector<ClipItem> removed, kept;
+    for (ClipItem& i : items)
+        (i.pinned ? kept : removed).push_back(std::move(i));
+    items = std::move(kept);
+    return removed;
+}
+
+namespace clipsearch {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t seen = 0;
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        seen |= word;
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        seen |= static_cast<unsigned char>(*p++);
+    return (seen & 0x8080808080808080ull) == 0;
+}
+
+constexpr std::array<unsigned char, 256> kLower = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return table;
+}();
+
+// Horspool's search over case-folded ASCII bytes.
+bool asciiContains(std::string_view text, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (m == 0)
+        return true;
+    if (text.size() < m)
+        return false;
+    std::array<std::size_t, 256> shift;
+    shift.fill(m);
+    for (std::size_t i = 0; i + 1 < m; ++i) {
+        const unsigned char c = kLower[static_cast<unsigned char>(needle[i])];
+        shift[c] = m - 1 - i;
+        shift[c >= 'a' && c <= 'z' ? c - 32 : c] = m - 1 - i;
+    }
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* q = reinterpret_cast<const unsigned char*>(needle.data());
+    const unsigned char last = kLower[q[m - 1]];
+    for (std::size_t at = 0; at + m <= text.size(); at += shift[t[at + m - 1]]) {
+        if (kLower[t[at + m - 1]] != last)
+            continue;
+        std::size_t i = 0;
+        while (i + 1 < m && kLower[t[at + i]] == kLower[q[i]])
+            ++i;
+        if (i + 1 == m)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool contains(std::string_view text, std::string_view query, const std::string& foldedQuery) {
+    if (isAscii(query) && isAscii(text))
+        return asciiContains(text, query);
+    return text::caseFolded(text).find(foldedQuery) != std::string::npos;
+}
+
+} // namespace clipsearch
+
+std::vector<ClipItem> ClipboardHistory::filtered(std::string_view query) const {
+    const std::string trimmedQuery = text::trimmed(query);
+    const std::string folded = text::caseFolded(trimmedQuery);
+    std::vector<ClipItem> pinned, unpinned;
+    for (const ClipItem& i : items) {
+        if (!trimmedQuery.empty()) {
+            const std::string_view searched =
+                i.kind == ClipItem::Kind::image ? std::string_view("image") : i.text;
+            if (!clipsearch::contains(searched, trimmedQuery, folded))
+                continue;
+        }
+        (i.pinned ? pinned : unpinned).push_back(i);
+    }
+    pinned.insert(pinned.end(), std::make_move_iterator(unpinned.begin()),
+                  std::make_move_iterator(unpinned.end()));
+    return pinned;
+}
+
+std::string ClipboardHistory::encode() const {
+    Json array = Json::array();
+    for (const ClipItem& i : items)
+        array.push_back(i.toJson());
+    Json json = Json::object();
+    json["items"] = std::move(array);
+    json["limit"] = limit;
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+ClipboardHistory ClipboardHistory::decode(std::string_view bytes) {
+    if (jsonNestsDeeperThan(bytes))
+        throw ClipboardDecodeError("The data couldn't be read because it isn't in the correct format.");
+    Json json = Json::parse(bytes, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        throw ClipboardDecodeError("The data couldn't be read because it isn't in the correct format.");
+    const auto items = json.find("items");
+    const auto limit = json.find("limit");
+    if (items == json.end())
+        throw ClipboardDecodeError("No value associated with key \"items\".");
+    if (limit == json.end())
+        throw ClipboardDecodeError("No value associated with key \"limit\".");
+    if (!items->is_array())
+        throw ClipboardDecodeError("Expected to decode Array for \"items\".");
+    const auto parsedLimit = jsonnumbers::exactInt64(*limit);
+    if (!parsedLimit)
+        throw ClipboardDecodeError("Expected to decode Int for \"limit\".");
+    ClipboardHistory history;
+    history.limit = *parsedLimit;
+    history.items.reserve(items->size());
+    for (const Json& element : *items)
+        history.items.push_back(ClipItem::fromJson(element));
+    return history;
+}
+
+} // namespace kivro

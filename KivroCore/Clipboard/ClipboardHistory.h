@@ -1,0 +1,43 @@
+#pragma once
+
+#include "KivroCore/Clipboard/ClipItem.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivro {
+
+// The capped, pinnable, de-duplicated list of recorded copies, newest first. Only unpinned items
+// are ever evicted, so a wholly pinned list may stay over its limit.
+struct ClipboardHistory {
+    static constexpr long long defaultLimit = 200;
+
+    std::vector<ClipItem> items;
+    long long limit = defaultLimit;
+
+    bool operator==(const ClipboardHistory&) const = default;
+
+    // Adds `item` at the top; a clip with the same key gives it its id and pin and leaves. Returns
+    // the evicted items, oldest first.
+    std::vector<ClipItem> record(ClipItem item);
+    const ClipItem* item(std::string_view matchingKey) const;
+    void togglePin(std::string_view id);
+    std::optional<ClipItem> remove(std::string_view id);
+    std::vector<ClipItem> clearUnpinned();
+    // What the panel lists for `query`: pinned items first, each group newest first.
+    std::vector<ClipItem> filtered(std::string_view query) const;
+
+    // Compact JSON, as "history.json" holds it.
+    std::string encode() const;
+    // Throws ClipboardDecodeError (bad JSON, a required member missing, a kind outside the four).
+    static ClipboardHistory decode(std::string_view bytes);
+};
+
+namespace clipsearch {
+// Whether `text` contains `query` ignoring case. `foldedQuery` is the query's case fold; ASCII on
+// both sides takes a byte search that needs no folding of the text.
+bool contains(std::string_view text, std::string_view query, const std::string& foldedQuery);
+} // namespace clipsearch
+
+} // namespace kivro

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "KivroCore/Clipboard/ClipboardHistory.h"
+#include "KivroCore/Support/SerialExecutor.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivro {
+
+// The clipboard folder: "history.json" and one PNG per image item, all the user's alone (folder
+// 0700, files 0600). Saving hands the newest history to one worker thread, so the GUI thread never
+// encodes or writes the file; a burst of saves writes only the last.
+class ClipboardStore final {
+public:
+    static constexpr std::string_view kHistoryFile = "history.json";
+    static constexpr std::string_view kUnreadableFile = "history.json.unreadable";
+
+    // "Kivro/Clipboard" in the data home.
+    static std::filesystem::path defaultDirectory();
+
+    explicit ClipboardStore(std::filesystem::path directory);
+    // Finishes the pending save.
+    ~ClipboardStore();
+    ClipboardStore(const ClipboardStore&) = delete;
+    ClipboardStore& operator=(const ClipboardStore&) = delete;
+
+    const std::filesystem::path& directory() const { return m_directory; }
+
+    // Makes the folder (0700), narrows wider modes of the folder and its files, and reads the
+    // history. A file that cannot be decoded is moved aside to "history.json.unreadable" before
+    // anything can overwrite it; an empty history (limit 200) is returned then, and when there is
+    // no file.
+    ClipboardHistory load();
+    // Queues `history` for writing; returns at once.
+    void save(ClipboardHistory history);
+    // Blocks until every queued save is on disk.
+    void flush();
+
+    // Writes an image file created exclusively (0600); an existing file is left as it is. False
+    // when the name is not an image name or the write fails.
+    bool writeImage(std::string_view name, std::string_view png);
+    // The file of an image name; nothing for a name that is not a UUID and ".png".
+    std::optional<std::filesystem::path> imagePath(std::string_view name) const;
+    void deleteImage(std::string_view name);
+
+private:
+    void writeNewest();
+
+    std::filesystem::path m_directory;
+    std::mutex m_mutex;
+    std::optional<ClipboardHistory> m_pending;
+    bool m_posted = false;
+    SerialExecutor m_writer;
+};
+
+} // namespace kivro
