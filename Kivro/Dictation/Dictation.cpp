@@ -82,11 +82,11 @@ Dictation& Dictation::shared() {
 Dictation::Dictation(Settings& settings, SpeechEngines& engines, AudioRecorder& audio, AIClient* ai,
                      QObject* parent)
     : QObject(parent), m_settings(settings), m_engines(engines), m_audio(audio), m_ai(ai),
-      m_clock(Platform::clock()), m_worker(std::make_unique<QThreadPool>()) {
+      m_worker(std::make_unique<QThreadPool>()) {
     // One worker: the engine decodes one recording at a time, in the order they ended.
     m_worker->setMaxThreadCount(1);
     m_worker->setExpiryTimeout(-1);
-    m_startedAt = m_clock.now();
+    m_startedAt = Platform::clock().now();
 }
 
 Dictation::~Dictation() {
@@ -155,7 +155,7 @@ void Dictation::start(bool locked) {
     const std::uint64_t generation = ++m_generation;
     m_peakEnergy = 0;
     m_locked = locked;
-    m_startedAt = m_clock.now();
+    m_startedAt = Platform::clock().now();
     // The microphone opens first: the field capture below may take up to a second, and the first
     // words are said meanwhile.
     QPointer<Dictation> self(this);
@@ -251,7 +251,7 @@ void Dictation::load(Loaded done) {
         return;
     }
     QPointer<Dictation> self(this);
-    const double started = m_clock.now();
+    const double started = Platform::clock().now();
     m_worker->start([self, finishLoad, folder = *folder, started, &engines = m_engines] {
         std::shared_ptr<SpeechEngine> engine;
         std::optional<QString> error;
@@ -273,7 +273,7 @@ void Dictation::load(Loaded done) {
                 if (!self)
                     return;
                 if (engine)
-                    qCInfo(lcDictation, "model warmed in %.2fs", self->m_clock.now() - started);
+                    qCInfo(lcDictation, "model warmed in %.2fs", Platform::clock().now() - started);
                 finishLoad(engine, error);
             },
             Qt::QueuedConnection);
@@ -294,13 +294,13 @@ SpeechOptions Dictation::decodingOptions(SpeechEngine& engine) const {
 }
 
 void Dictation::transcribe(std::shared_ptr<Recording> recording) {
-    recording->loadStarted = m_clock.now();
+    recording->loadStarted = Platform::clock().now();
     load([this, recording](std::shared_ptr<SpeechEngine> engine, std::optional<QString> error) {
         if (!engine) {
             fail(error.value_or(kNoModel));
             return;
         }
-        const double loadSeconds = m_clock.now() - recording->loadStarted;
+        const double loadSeconds = Platform::clock().now() - recording->loadStarted;
         const SpeechOptions options = decodingOptions(*engine);
         QPointer<Dictation> self(this);
         m_worker->start([self, engine, recording, options, loadSeconds] {
@@ -406,7 +406,7 @@ void Dictation::polish(const QString& text, const std::optional<FieldIO::Target>
         const QString trimmed = answer ? answer->trimmed() : QString();
         done(trimmed.isEmpty() ? text : trimmed);
     };
-    race->limit = m_clock.schedule(kPolishSeconds, false, [settle] { settle(std::nullopt); });
+    race->limit = Platform::clock().schedule(kPolishSeconds, false, [settle] { settle(std::nullopt); });
     ai().complete(QStringLiteral("/v1/cleanup"), body, race->request.data(),
                   [settle](std::expected<QString, AIError> answer) {
                       settle(answer ? std::optional<QString>(*answer) : std::nullopt);

@@ -122,7 +122,6 @@ private:
     SpeechEngines& m_engines;
     AudioRecorder& m_audio;
     AIClient* m_ai;
-    Clock& m_clock;
     std::unique_ptr<QThreadPool> m_worker;
 
     bool m_isRecording = false;
