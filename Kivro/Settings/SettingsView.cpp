@@ -1,6 +1,7 @@
 #include "Kivro/Settings/SettingsView.h"
 
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Dictation/DictationSettingsSection.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(20, 20, 20, 16);
     m_sections = new QVBoxLayout;
     layout->addLayout(m_sections);
+    m_sections->addWidget(new DictationSettingsSection(this));
     m_sections->addWidget(new AgentsSettingsSection(this));
     layout->addStretch(1);
     auto* footer = new QLabel(QStringLiteral("Kivro %1").arg(QString::fromUtf8(kVersion)), this);
