@@ -428,8 +428,9 @@ void Dictation::deliver(std::shared_ptr<Recording> recording, const QString& tex
             self->finishProcessing(Outcome::notPasted);
             return;
         }
-        showHUD("checkmark.circle.fill", QStringLiteral("%1 words").arg(wordCount(text)), Palette::accent(),
-                1.5);
+        const qsizetype words = wordCount(text);
+        qCInfo(lcDictation, "inserted: %lld words", qint64(words));
+        showHUD("checkmark.circle.fill", QStringLiteral("%1 words").arg(words), Palette::accent(), 1.5);
         self->finishProcessing(Outcome::inserted);
     };
     if (recording->target) {
