@@ -243,6 +243,10 @@ TEST_F(DictationTest, TwoFinishesShareOneLoadAndTheEngineUnloadsWhenIdle) {
     recorder.level(0.5f);
     dictation->finish();
     ASSERT_TRUE(runUntil([&] { return outcomes.size() == 2; }));
+    ASSERT_TRUE(runUntil([] { return !PasteQueue::shared().isBusy(); }));
+    EXPECT_EQ(m_keys->sent, (std::vector<std::string>{"ctrl+v", "ctrl+v"}))
+        << "both pasted, one after the other";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "user text") << "the overlap never loses the clipboard";
     EXPECT_EQ(engines.loads, 1);
     EXPECT_EQ(engines.warmups, 1);
     EXPECT_EQ(engines.transcriptions, 2);
@@ -306,6 +310,13 @@ TEST_F(DictationTest, BadSamplesReachTheEngineAsSilence) {
     dictation->start(false);
     dictation->finish();
     EXPECT_EQ(outcomes.back(), Outcome::tooShort) << "empty recording";
+    recorder.next = {0.5f};
+    dictation->start(false);
+    dictation->finish();
+    EXPECT_EQ(outcomes.back(), Outcome::tooShort) << "one sample";
+
+    EXPECT_EQ(dictate(600 * kSecond, 1.0f, {"a long talk"}), Outcome::inserted) << "ten minutes";
+    EXPECT_EQ(engines.lastSampleCount, 600 * kSecond);
 }
 
 TEST_F(DictationTest, DecodingOptionsFollowTheSettings) {
