@@ -3,6 +3,7 @@
 #include "Kivro/AI/FieldIO.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/DelayedTask.h"
+#include "Kivro/Platform/SpeechEngine.h"
 
 #include "KivroCore/AI/DictationStyle.h"
 #include "KivroCore/Mascot/MascotSignal.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,8 +27,6 @@ namespace kivro {
 class AIClient;
 class AudioRecorder;
 class Settings;
-class SpeechEngine;
-class SpeechEngines;
 
 // Speech to text on this computer: while the special key is held (or hands-free after a double
 // tap and hold) the microphone is recorded; at the end the speech engine transcribes it off the
@@ -62,7 +62,8 @@ public:
     const std::optional<QString>& status() const { return m_status; }
     // Dictated texts, newest first, at most kHistoryLimit.
     const QStringList& history() const { return m_history; }
-    float peakEnergy() const { return m_peakEnergy; }
+    // The highest relative energy (0 to 1) the recorder reported during the recording.
+    float peakEnergy() const { return m_peakEnergy.load(); }
     // Clock::now() when the current recording began.
     double startedAt() const { return m_startedAt; }
     bool isLoaded() const { return m_engine != nullptr; }
@@ -102,17 +103,17 @@ private:
 
     void setRecording(bool recording);
     void setStatus(const QString& text);
-    void onLevel(float level);
-    void onRecorderFailure(const QString& description);
+    void onRecorderFailure(std::uint64_t generation, const QString& description);
+    SpeechOptions decodingOptions(SpeechEngine& engine) const;
     void load(Loaded done);
     void transcribe(std::shared_ptr<Recording> recording);
-    void transcribed(std::shared_ptr<Recording> recording, std::vector<std::string> texts, double loadSeconds,
-                     double transcribeSeconds);
+    void transcribed(std::shared_ptr<Recording> recording, const std::vector<std::string>& texts,
+                     double loadSeconds, double transcribeSeconds);
     void fail(const QString& description);
     void polish(const QString& text, const std::optional<FieldIO::Target>& target,
                 std::function<void(QString)> done);
     void deliver(std::shared_ptr<Recording> recording, const QString& text);
-    void end(Outcome outcome);
+    void finishProcessing(Outcome outcome);
     void scheduleUnload();
     void unload();
     AIClient& ai();
@@ -121,7 +122,6 @@ private:
     SpeechEngines& m_engines;
     AudioRecorder& m_audio;
     AIClient* m_ai;
-    Clock& m_clock;
     std::unique_ptr<QThreadPool> m_worker;
 
     bool m_isRecording = false;
@@ -135,8 +135,7 @@ private:
     std::optional<FieldIO::Target> m_target;
     std::optional<std::uint64_t> m_activeWindow;
     double m_startedAt = 0;
-    float m_peakEnergy = 0;
-    std::shared_ptr<std::atomic<float>> m_livePeak;
+    std::atomic<float> m_peakEnergy{0};
     std::uint64_t m_generation = 0;
 };
 

@@ -19,8 +19,9 @@ public:
 struct SpeechOptions {
     // A language code; none means "find out" (the engine's own language where it knows one).
     std::optional<std::string> language;
-    // The words the user wants spelt their way, as one prompt text; none without custom words.
-    std::optional<std::string> prompt;
+    // The model's tokens of the user's custom words, so that names are spelt their way; none
+    // without custom words or without a tokenizer.
+    std::optional<std::vector<int>> promptTokens;
 };
 
 // One loaded speech model. Its calls block and run off the GUI thread, one at a time.
@@ -34,7 +35,8 @@ public:
     // SpeechError.
     virtual std::vector<std::string> transcribe(const std::vector<float>& samples,
                                                 const SpeechOptions& options) = 0;
-    // The model's token ids of `text`, when the model has a tokenizer.
+    // The model's ordinary text tokens of `text` (special tokens left out), when the model has a
+    // tokenizer.
     virtual std::optional<std::vector<int>> encode(const std::string& text) {
         (void)text;
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
+#include "Kivro/Dictation/DictationSettingsSection.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     m_sections = new QVBoxLayout;
     layout->addLayout(m_sections);
     m_sections->addWidget(new AISettingsSection(this));
+    m_sections->addWidget(new DictationSettingsSection(this));
     m_sections->addWidget(new AgentsSettingsSection(this));
     m_sections->addWidget(new MemorySettingsSection(this));
     layout->addStretch(1);

@@ -4,6 +4,7 @@
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
@@ -100,6 +101,23 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });
                      }});
     steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
+    steps.push_back({"dictation", [] {
+                         Dictation& dictation = Dictation::shared();
+                         QObject::connect(&dictation, &Dictation::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         dictation.setUpModel();
+                         AppActions& actions = AppActions::shared();
+                         actions.dictationIsRecording = [] { return Dictation::shared().isRecording(); };
+                         actions.dictationIsLocked = [] { return Dictation::shared().locked(); };
+                         actions.finishDictation = [] { Dictation::shared().finish(); };
+                         actions.startDictation = [](bool locked) {
+                             Dictation& d = Dictation::shared();
+                             if (!d.hasModel())
+                                 return false;
+                             d.start(locked);
+                             return true;
+                         };
+                     }});
     steps.push_back({"reminderStore", [] {
                          ReminderStore& store = ReminderStore::shared();
                          QObject::connect(&store, &ReminderStore::petAlert, &PetModel::shared(),

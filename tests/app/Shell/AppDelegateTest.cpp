@@ -52,7 +52,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     EXPECT_EQ(ran(steps),
               (QStringList{"launch:signals", "launch:memoryViews", "launch:pet", "launch:notchController", "launch:clipboardModel",
                            "launch:powerMonitor", "launch:agentHub", "launch:typingMonitor", "launch:hotKey1",
-                           "launch:kivroKey", "launch:reminderStore", "launch:memoryModel",
+                           "launch:kivroKey", "launch:dictation", "launch:reminderStore", "launch:memoryModel",
                            "launch:todoCenter", "launch:knowledgeCenter", "launch:digestCenter",
                            "launch:semanticIndex", "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
