@@ -84,8 +84,9 @@ protected:
             if (real.elapsed() > 15000)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = real.elapsed();
-            m_clock->advance(std::max<qint64>(now - last, 1) / 1000.0);
+            // Never ahead of real time: a busy loop must not race the fake clock past a time-out.
+            const qint64 now = real.nsecsElapsed();
+            m_clock->advance(static_cast<double>(now - last) / 1e9);
             last = now;
         }
         return true;
