@@ -12,4 +12,8 @@ namespace kivro::dates {
 // weeks, months, years. An empty locale is the process's default.
 std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale = {});
 
+// The same span in words, with named phrases where the language has them ("now", "yesterday",
+// "5 minutes ago", "last week").
+std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale = {});
+
 } // namespace kivro::dates

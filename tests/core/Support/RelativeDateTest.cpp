@@ -20,3 +20,29 @@ TEST(RelativeDate, PicksTheLargestUnitThatFitsInNarrowNumericForm) {
         EXPECT_EQ(got, c.text) << c.secondsAgo;
     }
 }
+
+TEST(RelativeDate, NamedFormUsesTheLanguagesOwnPhrases) {
+    const TimePoint now = dates::fromUnixSeconds(1.8e9);
+    struct Case {
+        double secondsAgo;
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "en_US", "now"},
+        {300, "en_US", "5 minutes ago"},
+        {3600, "en_US", "1 hour ago"},
+        {86'400, "en_US", "yesterday"},
+        {86'400 * 3, "en_US", "3 days ago"},
+        {86'400 * 8, "en_US", "last week"},
+        {31'536'000 * 2.5, "en_US", "2 years ago"},
+        {300, "de_DE", "vor 5 Minuten"},
+        {86'400, "de_DE", "gestern"},
+        {86'400, "fr_FR", "hier"},
+    };
+    for (const Case& c : cases) {
+        const std::string got =
+            dates::relativeNamed(now - std::chrono::duration<double>(c.secondsAgo), now, c.locale);
+        EXPECT_EQ(got, c.text) << c.secondsAgo << " " << c.locale;
+    }
+}
