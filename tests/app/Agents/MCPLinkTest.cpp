@@ -382,8 +382,9 @@ TEST_F(MCPLinkTest, StandInToolsAreUsedAndTheFileEditFollowsWhereTheyMisbehave) 
             // Only our own edit backs the file up; a tool that did the work leaves no copy.
             fs::path backup = ForeignFile::backupPath(c.file);
             EXPECT_EQ(fs::exists(backup), mode != "writes") << label;
-            if (fs::exists(backup))
+            if (fs::exists(backup)) {
                 EXPECT_EQ(test::readFile(backup), c.original) << label;
+            }
 
             EXPECT_EQ(MCPLink::disconnect(app), MCPLink::Status::notConnected()) << label;
             EXPECT_FALSE(MCPLink::currentCommand(app)) << label;
