@@ -42,7 +42,7 @@ public:
     using Hit = MemoryHit;
     using Clock = std::function<TimePoint()>;
 
-    static constexpr int schemaVersion = 5;
+    static constexpr int schemaVersion = 6;
 
     struct NewChunk {
         TimePoint ts;
@@ -243,6 +243,8 @@ private:
     sqlite::Connection m_db;
     std::mutex m_lock;
     bool m_readOnly = false;
+    // The file has the (id, ts) index: an older one that a reader meets has not.
+    bool m_hasTimeIndex = false;
     VectorCache m_vectorCache;
 
     std::mutex m_purgeLock;

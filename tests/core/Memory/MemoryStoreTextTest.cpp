@@ -410,3 +410,44 @@ TEST_F(MemoryStoreText, RanksChunksWrittenByAnotherConnectionByTheirOwnTime) {
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].ts, at(now));
 }
+
+// The ranking reads each match's time from the (id, ts) index where the file has one: a reader
+// meeting a file from before the index, and the same file once migrated, give the same hits in
+// the same order, ties included.
+TEST_F(MemoryStoreText, RankingIsTheSameWithAndWithoutTheTimeIndex) {
+    auto seg = segment();
+    for (int i = 0; i < 40; ++i)
+        chunk(seg, now - 86400.0 * (i % 5), i % 3 == 0 ? "harbour report" : "harbour report and the harbour");
+    auto signature = [](const std::vector<MemoryStore::Hit>& hits) {
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        for (const auto& hit : hits)
+            out.emplace_back(hit.chunkID, hit.snippet);
+        return out;
+    };
+    const auto withIndex = signature(store->search("harbour", 25));
+    const auto filtered = signature(
+        store->filteredSearch("harb", std::nullopt, std::nullopt, at(now - 86400 * 3), std::nullopt, 25));
+    ASSERT_EQ(withIndex.size(), 25u);
+
+    // The file as an older app left it.
+    store->exec("DROP INDEX chunks_time; PRAGMA user_version=5;");
+    auto reader = open(true);
+    EXPECT_EQ(signature(reader->search("harbour", 25)), withIndex);
+    EXPECT_EQ(signature(reader->filteredSearch("harb", std::nullopt, std::nullopt, at(now - 86400 * 3),
+                                               std::nullopt, 25)),
+              filtered);
+    reader.reset();
+
+    store.reset();
+    store = open(false);
+    EXPECT_EQ(store->scalarInt("PRAGMA user_version"), 6);
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM sqlite_master WHERE name = 'chunks_time'"), 1);
+    auto plan =
+        store->prepare("EXPLAIN QUERY PLAN SELECT c.ts FROM chunks_fts CROSS JOIN chunks c INDEXED BY "
+                       "chunks_time ON c.id = chunks_fts.rowid WHERE chunks_fts MATCH 'harbour'");
+    std::string steps;
+    while (plan.step())
+        steps += plan.text(3) + "\n";
+    EXPECT_NE(steps.find("COVERING INDEX chunks_time"), std::string::npos) << steps;
+    EXPECT_EQ(signature(store->search("harbour", 25)), withIndex);
+}
