@@ -221,6 +221,14 @@ TimePoint MemoryStore::now() const {
     return m_clock ? m_clock() : dates::now();
 }
 
+std::unique_lock<std::mutex> MemoryStore::stepLock() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::this_thread::yield();
+    while (m_waiting.load(std::memory_order_acquire) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return std::unique_lock<std::mutex>(m_lock);
+}
+
 void MemoryStore::migrate() {
     // Incremental auto-vacuum and the page size only take on a file that has nothing in it yet,
     // and switching to the write-ahead log already writes the file's first page: choose them

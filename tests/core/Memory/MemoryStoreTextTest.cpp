@@ -291,6 +291,12 @@ protected:
         return secret;
     }
 
+    // The full-text index's automatic merging: off only while a purge runs.
+    std::int64_t automerge() {
+        auto row = store->prepare("SELECT v FROM chunks_fts_config WHERE k = 'automerge'");
+        return row.step() ? row.int64(0) : 4;
+    }
+
     void expectNoTrace() {
         for (const char* suffix : {"", "-wal"}) {
             fs::path path = file();
@@ -311,6 +317,7 @@ TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
     store->waitForPurge();
     EXPECT_EQ(store->search("lunch", 1000).size(), GetParam().linesLeft);
     expectNoTrace();
+    EXPECT_EQ(automerge(), 4);
 }
 
 TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
@@ -323,7 +330,8 @@ TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
         ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db,
                                ("DELETE FROM chunks WHERE segment_id = " + std::to_string(secret) +
-                                "; INSERT INTO state(key, value) VALUES ('purge_pending', '1');")
+                                "; INSERT INTO state(key, value) VALUES ('purge_pending', '1');"
+                                "INSERT INTO chunks_fts(chunks_fts, rank) VALUES('automerge', 0);")
                                    .c_str(),
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
@@ -333,6 +341,7 @@ TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
     store->waitForPurge();
     expectNoTrace();
     EXPECT_FALSE(store->state("purge_pending"));
+    EXPECT_EQ(automerge(), 4) << "the index merges as it is written again";
 }
 
 TEST_F(SecretText, ClosingTheStoreFinishesAPendingPurge) {
