@@ -81,6 +81,8 @@ void addChunks_store(benchmark::State& state) {
     for (auto _ : state)
         store.addChunks(segment, chunks);
     store.forgetSegment(segment);
+    // The next bench writes through raw statements, outside the store's lock.
+    store.waitForPurge();
 }
 
 void addChunks_sqlite(benchmark::State& state) {

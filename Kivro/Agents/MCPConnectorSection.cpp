@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Settings/Caption.h"
+#include "KivroCore/Support/RelativeDate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,31 +35,6 @@ QColor statusColour(const MCPLink::Status& status, const QPalette& palette) {
     QColor dim = palette.color(QPalette::PlaceholderText);
     dim.setAlphaF(dim.alphaF() * 0.5);
     return dim;
-}
-
-QString plural(long long n, const char* unit) {
-    return QStringLiteral("%1 %2%3 ago").arg(n).arg(QString::fromLatin1(unit)).arg(n == 1 ? "" : "s");
-}
-
-// "5 minutes ago", "yesterday": spelled out, in the largest unit that fits.
-QString relativeWide(TimePoint date, TimePoint now) {
-    using namespace std::chrono;
-    const long long s = duration_cast<seconds>(now - date).count();
-    if (s < 60)
-        return QStringLiteral("now");
-    if (s < 3600)
-        return plural(s / 60, "minute");
-    if (s < 86400)
-        return plural(s / 3600, "hour");
-    if (s < 2 * 86400)
-        return QStringLiteral("yesterday");
-    if (s < 7 * 86400)
-        return plural(s / 86400, "day");
-    if (s < 30 * 86400)
-        return s < 14 * 86400 ? QStringLiteral("last week") : plural(s / (7 * 86400), "week");
-    if (s < 365 * 86400)
-        return s < 60 * 86400 ? QStringLiteral("last month") : plural(s / (30 * 86400), "month");
-    return s < 2 * 365 * 86400 ? QStringLiteral("last year") : plural(s / (365 * 86400), "year");
 }
 
 QString detail(const MCPConnector::Row& row, bool restart) {
@@ -163,7 +139,8 @@ QString MCPConnectorSection::requestsText() const {
     QString text = count == 1 ? QStringLiteral("1 request from AI apps")
                               : QStringLiteral("%1 requests from AI apps").arg(count);
     if (const auto& last = m_connector.lastRequest())
-        text += QStringLiteral(", last ") + relativeWide(*last, std::chrono::system_clock::now());
+        text += QStringLiteral(", last ") +
+                QString::fromStdString(dates::relativeNamed(*last, std::chrono::system_clock::now()));
     return text;
 }
 

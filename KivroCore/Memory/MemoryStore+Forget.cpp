@@ -18,8 +18,11 @@ constexpr auto purgeQuietTime = std::chrono::milliseconds(300);
 
 // Full-text index pages merged per step, and free pages given back per step: each step holds the
 // store lock for a few milliseconds, so captures and searches go on between steps.
-constexpr int mergePagesPerStep = 64;
+constexpr int mergePagesPerStep = 32;
 constexpr int vacuumPagesPerStep = 128;
+
+// The full-text index's own setting for merging as it is written to (the index's default).
+constexpr int defaultAutomerge = 4;
 
 } // namespace
 
@@ -126,15 +129,28 @@ void MemoryStore::purgeDeletedText() {
     // on step by step. (Another negative one would start over with the segments that captures
     // added meanwhile, and a busy capture engine would keep it from ever ending.) A merge call that
     // changes fewer than two rows had nothing left to do.
+    //
+    // While that merge is under way, the index's own automatic merging would carry it on inside
+    // every capture's commit, in units many times a step's size: a capture would wait a second
+    // behind a large index. It is off until the purge ends (a purge cut short runs again at the
+    // next open and turns it back on).
     sqlite3* db = m_db.handle();
-    for (bool first = true;; first = false) {
+    {
         auto guard = stepLock();
-        sqlite3_int64 before = sqlite3_total_changes64(db);
-        exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('merge', " + std::string(first ? "-" : "") +
-             std::to_string(mergePagesPerStep) + ")");
-        if (sqlite3_total_changes64(db) - before < 2)
-            break;
-        // Copied into the file a step at a time, so no capture's commit meets a long log to copy.
+        exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('automerge', 0)");
+    }
+    for (bool first = true;; first = false) {
+        {
+            auto guard = stepLock();
+            sqlite3_int64 before = sqlite3_total_changes64(db);
+            exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('merge', " + std::string(first ? "-" : "") +
+                 std::to_string(mergePagesPerStep) + ")");
+            if (sqlite3_total_changes64(db) - before < 2)
+                break;
+        }
+        // Copied into the file a step at a time, so no capture's commit meets a long log to copy;
+        // a step of its own, as it waits for the disk.
+        auto guard = stepLock();
         exec("PRAGMA wal_checkpoint(PASSIVE)");
     }
     // Only a file made with incremental auto-vacuum can give pages back this way.
@@ -145,10 +161,14 @@ void MemoryStore::purgeDeletedText() {
             break;
         left = free;
         exec("PRAGMA incremental_vacuum(" + std::to_string(vacuumPagesPerStep) + ")");
+        guard.unlock();
+        guard = stepLock();
         exec("PRAGMA wal_checkpoint(PASSIVE)");
     }
     // The write-ahead log still holds the old pages until it is checkpointed and emptied.
     auto guard = stepLock();
+    exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('automerge', " + std::to_string(defaultAutomerge) +
+         ")");
     prepare("DELETE FROM state WHERE key = ?", {std::string(storesql::purgePendingKey)}).run();
     exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }

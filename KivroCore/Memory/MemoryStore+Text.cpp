@@ -107,9 +107,14 @@ std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const std::string& query
     auto guard = lock();
     std::vector<std::int64_t> ranked;
     {
-        std::string from = joinSegments ? "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid "
-                                          "CROSS JOIN segments s ON s.id = c.segment_id "
-                                        : "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid ";
+        // Without segment filters the ranking needs only each match's time, which the (id, ts)
+        // index holds in far fewer pages than the chunk rows.
+        std::string from =
+            joinSegments ? "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid "
+                           "CROSS JOIN segments s ON s.id = c.segment_id "
+            : m_hasTimeIndex
+                ? "FROM chunks_fts CROSS JOIN chunks c INDEXED BY chunks_time ON c.id = chunks_fts.rowid "
+                : "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid ";
         auto statement =
             prepare("SELECT chunks_fts.rowid, bm25(chunks_fts) + (? - c.ts) / 2592000.0 AS score " + from +
                         "WHERE chunks_fts MATCH ?" + filters + " ORDER BY score LIMIT ?",

@@ -19,7 +19,7 @@ namespace {
 
 // Referenced rows (chunks, segments, entities, merge log entries) use AUTOINCREMENT, so the id of
 // a forgotten row is never handed to a new one that would inherit mentions, evidence or facts.
-constexpr std::array<std::string_view, 5> versionSteps = {
+constexpr std::array<std::string_view, 6> versionSteps = {
     // 1: captured text
     R"sql(
 PRAGMA auto_vacuum=INCREMENTAL;
@@ -150,6 +150,12 @@ CREATE TABLE IF NOT EXISTS vectors(
     PRIMARY KEY(kind, ref));
 PRAGMA user_version=5;
 )sql",
+    // 6: each chunk's time by its id, in a few bytes a row: ranking every match by age reads
+    // these instead of the chunks' text pages
+    R"sql(
+CREATE INDEX IF NOT EXISTS chunks_time ON chunks(id, ts);
+PRAGMA user_version=6;
+)sql",
 };
 
 // The database and its -wal and -shm files hold the user's text: 0600 from their first byte.
@@ -185,6 +191,13 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
     } catch (const StoreError& error) {
         throw StoreError::open(error.message());
     }
+    if (readOnly) {
+        // A reader is a short-lived process (the MCP command) that reads a few hundred pages once:
+        // mapped, they are read in place instead of copied a page at a time. The app's own
+        // connection reads every vector page when it loads the cache, and mapped pages would count
+        // against it, so it keeps reading into its page cache.
+        exec("PRAGMA mmap_size=2147418112");
+    }
     if (!readOnly) {
         if (sqlite3_db_readonly(m_db.handle(), "main") == 1)
             throw StoreError::open(sqlite3_errstr(SQLITE_READONLY));
@@ -196,6 +209,8 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
             prepare("SELECT 1 FROM state WHERE key = ?", {std::string(storesql::purgePendingKey)}).step())
             requestPurge();
     }
+    m_hasTimeIndex =
+        scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'chunks_time'") > 0;
 }
 
 MemoryStore::~MemoryStore() {
@@ -204,6 +219,14 @@ MemoryStore::~MemoryStore() {
 
 TimePoint MemoryStore::now() const {
     return m_clock ? m_clock() : dates::now();
+}
+
+std::unique_lock<std::mutex> MemoryStore::stepLock() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::this_thread::yield();
+    while (m_waiting.load(std::memory_order_acquire) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return std::unique_lock<std::mutex>(m_lock);
 }
 
 void MemoryStore::migrate() {

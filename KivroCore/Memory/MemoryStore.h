@@ -12,6 +12,7 @@
 #include "KivroCore/Memory/VectorMath.h"
 #include "KivroCore/Support/Dates.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -42,7 +43,7 @@ public:
     using Hit = MemoryHit;
     using Clock = std::function<TimePoint()>;
 
-    static constexpr int schemaVersion = 5;
+    static constexpr int schemaVersion = 6;
 
     struct NewChunk {
         TimePoint ts;
@@ -223,14 +224,17 @@ public:
     bool hasTable(std::string_view name);
 
 private:
-    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_lock); }
-    // The lock for one step of a long job that runs in steps. The mutex is not fair: a thread that
-    // takes it again at once may keep a waiting capture or search out for the whole job, so the
-    // step first gives waiting threads a moment to go ahead.
-    std::unique_lock<std::mutex> stepLock() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return lock();
+    std::unique_lock<std::mutex> lock() {
+        m_waiting.fetch_add(1, std::memory_order_acq_rel);
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_waiting.fetch_sub(1, std::memory_order_acq_rel);
+        return guard;
     }
+    // The lock for one step of a long job that runs in steps. The mutex is not fair: on a busy
+    // machine a thread woken to take it is often not running yet when the job takes it again, and
+    // a capture or search could wait out step after step. So a step goes only once no other
+    // caller waits for the lock (for at most a second, so the job still ends).
+    std::unique_lock<std::mutex> stepLock();
     TimePoint now() const;
     void migrate();
     // Deletes the chunks that `where` (SQL over chunks, with `values`) selects, their vectors and
@@ -265,7 +269,10 @@ private:
     Clock m_clock;
     sqlite::Connection m_db;
     std::mutex m_lock;
+    std::atomic<int> m_waiting = 0; // callers of lock() not holding it yet
     bool m_readOnly = false;
+    // The file has the (id, ts) index: an older one that a reader meets has not.
+    bool m_hasTimeIndex = false;
     VectorCache m_vectorCache;
 
     std::mutex m_purgeLock;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -325,4 +326,129 @@ TEST_F(MCPLinkTest, CodexSettingsStillReadAsTOMLAfterConnect) {
                               "s[\"notes\"][\"command\"] == \"notes\" and d[\"model\"] == \"o4\" else 1)' '" +
                               toml.string() + "' '" + MCPLink::shimURL().string() + "'";
     EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+namespace {
+
+fs::path standIns() {
+    return test::sourceDir() / "tests/app/Agents/stand-ins";
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& word : words)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+} // namespace
+
+TEST_F(MCPLinkTest, StandInToolsAreUsedAndTheFileEditFollowsWhereTheyMisbehave) {
+    EnvVar onPath("PATH", standIns().string() + ":/usr/bin:/bin");
+    const fs::path calls = tools / "calls";
+    EnvVar logCalls("KIVRO_STAND_IN_LOG", calls.string());
+    const std::string json =
+        "{\n  \"mcpServers\": {\"notes\": {\"command\": \"notes\", \"args\": [\"-v\"]}},\n"
+        "  \"theme\": \"dark ☾\"\n}\n";
+    const std::string vscode = "{\"servers\": {\"notes\": {\"type\": \"stdio\", \"command\": \"notes\"}}}\n";
+    const std::string toml = "model = \"o4\"\n\n[mcp_servers.notes]\ncommand = \"notes\"\n";
+    struct Client {
+        std::string id;
+        std::string tool;
+        fs::path file;
+        std::string original;
+    } clients[] = {
+        {"claude-code", "claude", paths::home() / ".claude.json", json},
+        {"gemini", "gemini", paths::home() / ".gemini" / "settings.json", json},
+        {"vscode", "code", paths::home() / ".config/Code/User/mcp.json", vscode},
+        {"codex", "codex", paths::home() / ".codex" / "config.toml", toml},
+    };
+    const std::string modes[] = {"writes", "silent", "elsewhere", "fail"};
+    const std::string shim = MCPLink::shimURL().string();
+    for (const Client& c : clients) {
+        const MCPClient& app = client(c.id);
+        for (const std::string& mode : modes) {
+            const std::string label = c.id + " " + mode;
+            EnvVar behave("KIVRO_STAND_IN", mode);
+            fs::remove(ForeignFile::backupPath(c.file));
+            fs::remove(calls);
+            test::writeFile(c.file, c.original);
+            MCPLink::resetLoginPATH();
+            ASSERT_EQ(MCPLink::cliPath(app), (standIns() / c.tool).string()) << label;
+
+            EXPECT_EQ(MCPLink::connect(app), MCPLink::Status::connected()) << label;
+            EXPECT_EQ(MCPLink::currentCommand(app), shim) << label;
+            EXPECT_EQ(test::readFile(calls), c.tool + " " + joined(*app.addArguments(shim)) + "\n") << label;
+            // Only our own edit backs the file up; a tool that did the work leaves no copy.
+            fs::path backup = ForeignFile::backupPath(c.file);
+            EXPECT_EQ(fs::exists(backup), mode != "writes") << label;
+            if (fs::exists(backup)) {
+                EXPECT_EQ(test::readFile(backup), c.original) << label;
+            }
+
+            EXPECT_EQ(MCPLink::disconnect(app), MCPLink::Status::notConnected()) << label;
+            EXPECT_FALSE(MCPLink::currentCommand(app)) << label;
+            const std::string after = test::readFile(c.file);
+            if (c.id == "codex") {
+                EXPECT_NE(after.find("[mcp_servers.notes]\ncommand = \"notes\"\n"), std::string::npos)
+                    << label;
+            } else {
+                EXPECT_EQ(nlohmann::json::parse(after), nlohmann::json::parse(c.original)) << label;
+            }
+        }
+    }
+}
+
+TEST_F(MCPLinkTest, AStandInLeavingAGrandchildOnItsOutputIsBackByTheDeadline) {
+    const fs::path pidFile = tools / "grandchild.pid";
+    EnvVar behave("KIVRO_STAND_IN", "grandchild");
+    EnvVar where("KIVRO_STAND_IN_PIDFILE", pidFile.string());
+    const std::string shim = MCPLink::shimURL().string();
+    for (const char* tool : {"claude", "codex", "gemini", "code"}) {
+        const MCPClient& app = *std::find_if(MCPClient::all().begin(), MCPClient::all().end(),
+                                             [&](const MCPClient& c) { return c.cli == tool; });
+        fs::remove(pidFile);
+        auto start = std::chrono::steady_clock::now();
+        MCPLink::RunResult result =
+            MCPLink::run((standIns() / tool).string(), *app.addArguments(shim), "/usr/bin:/bin", 500ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << tool;
+        EXPECT_FALSE(result.ok) << tool;
+        EXPECT_EQ(result.output, "started\n") << tool;
+        ASSERT_TRUE(fs::exists(pidFile)) << tool;
+        pid_t grandchild = std::stoi(test::readFile(pidFile));
+        usleep(100 * 1000);
+        EXPECT_FALSE(running(grandchild)) << tool << ": the grandchild outlived the deadline";
+    }
+}
+
+// Runs the real Codex tool where one is installed: its own add and remove must leave the file in
+// a form we read back.
+TEST(MCPLinkRealCodexTest, AddAndRemoveThroughTheInstalledTool) {
+    std::optional<std::string> real;
+    const std::string search = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (std::size_t start = 0; start <= search.size() && !real;) {
+        std::size_t end = std::min(search.find(':', start), search.size());
+        fs::path candidate = fs::path(search.substr(start, end - start)) / "codex";
+        if (candidate.is_absolute() && ::access(candidate.c_str(), X_OK) == 0)
+            real = candidate.string();
+        start = end + 1;
+    }
+    if (!real)
+        GTEST_SKIP() << "codex is not installed";
+    EnvVar shell("SHELL", "/bin/false");
+    EnvVar onPath("PATH", fs::path(*real).parent_path().string() + ":/usr/bin:/bin");
+    fs::path toml = paths::home() / ".codex" / "config.toml";
+    test::writeFile(toml, "[mcp_servers.notes]\ncommand = \"notes\"\n");
+    MCPLink::resetLoginPATH();
+    const MCPClient& codex = client("codex");
+    const std::string shim = MCPLink::shimURL().string();
+    MCPLink::installShim();
+    ASSERT_TRUE(MCPLink::run(*real, *codex.addArguments(shim), std::nullopt, 60s).ok);
+    EXPECT_EQ(MCPLink::currentCommand(codex), shim);
+    EXPECT_NE(test::readFile(toml).find("notes"), std::string::npos);
+    ASSERT_TRUE(MCPLink::run(*real, *codex.remove, std::nullopt, 60s).ok);
+    EXPECT_FALSE(MCPLink::currentCommand(codex));
+    EXPECT_EQ(MCPLink::connect(codex), MCPLink::Status::connected());
+    EXPECT_EQ(MCPLink::disconnect(codex), MCPLink::Status::notConnected());
+    MCPLink::resetLoginPATH();
 }

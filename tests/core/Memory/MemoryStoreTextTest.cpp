@@ -291,6 +291,12 @@ protected:
         return secret;
     }
 
+    // The full-text index's automatic merging: off only while a purge runs.
+    std::int64_t automerge() {
+        auto row = store->prepare("SELECT v FROM chunks_fts_config WHERE k = 'automerge'");
+        return row.step() ? row.int64(0) : 4;
+    }
+
     void expectNoTrace() {
         for (const char* suffix : {"", "-wal"}) {
             fs::path path = file();
@@ -311,6 +317,7 @@ TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
     store->waitForPurge();
     EXPECT_EQ(store->search("lunch", 1000).size(), GetParam().linesLeft);
     expectNoTrace();
+    EXPECT_EQ(automerge(), 4);
 }
 
 TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
@@ -323,7 +330,8 @@ TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
         ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db,
                                ("DELETE FROM chunks WHERE segment_id = " + std::to_string(secret) +
-                                "; INSERT INTO state(key, value) VALUES ('purge_pending', '1');")
+                                "; INSERT INTO state(key, value) VALUES ('purge_pending', '1');"
+                                "INSERT INTO chunks_fts(chunks_fts, rank) VALUES('automerge', 0);")
                                    .c_str(),
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
@@ -333,6 +341,7 @@ TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
     store->waitForPurge();
     expectNoTrace();
     EXPECT_FALSE(store->state("purge_pending"));
+    EXPECT_EQ(automerge(), 4) << "the index merges as it is written again";
 }
 
 TEST_F(SecretText, ClosingTheStoreFinishesAPendingPurge) {
@@ -409,4 +418,45 @@ TEST_F(MemoryStoreText, RanksChunksWrittenByAnotherConnectionByTheirOwnTime) {
     auto hits = store->search("harbour", 10);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].ts, at(now));
+}
+
+// The ranking reads each match's time from the (id, ts) index where the file has one: a reader
+// meeting a file from before the index, and the same file once migrated, give the same hits in
+// the same order, ties included.
+TEST_F(MemoryStoreText, RankingIsTheSameWithAndWithoutTheTimeIndex) {
+    auto seg = segment();
+    for (int i = 0; i < 40; ++i)
+        chunk(seg, now - 86400.0 * (i % 5), i % 3 == 0 ? "harbour report" : "harbour report and the harbour");
+    auto signature = [](const std::vector<MemoryStore::Hit>& hits) {
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        for (const auto& hit : hits)
+            out.emplace_back(hit.chunkID, hit.snippet);
+        return out;
+    };
+    const auto withIndex = signature(store->search("harbour", 25));
+    const auto filtered = signature(
+        store->filteredSearch("harb", std::nullopt, std::nullopt, at(now - 86400 * 3), std::nullopt, 25));
+    ASSERT_EQ(withIndex.size(), 25u);
+
+    // The file as an older app left it.
+    store->exec("DROP INDEX chunks_time; PRAGMA user_version=5;");
+    auto reader = open(true);
+    EXPECT_EQ(signature(reader->search("harbour", 25)), withIndex);
+    EXPECT_EQ(signature(reader->filteredSearch("harb", std::nullopt, std::nullopt, at(now - 86400 * 3),
+                                               std::nullopt, 25)),
+              filtered);
+    reader.reset();
+
+    store.reset();
+    store = open(false);
+    EXPECT_EQ(store->scalarInt("PRAGMA user_version"), 6);
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM sqlite_master WHERE name = 'chunks_time'"), 1);
+    auto plan =
+        store->prepare("EXPLAIN QUERY PLAN SELECT c.ts FROM chunks_fts CROSS JOIN chunks c INDEXED BY "
+                       "chunks_time ON c.id = chunks_fts.rowid WHERE chunks_fts MATCH 'harbour'");
+    std::string steps;
+    while (plan.step())
+        steps += plan.text(3) + "\n";
+    EXPECT_NE(steps.find("COVERING INDEX chunks_time"), std::string::npos) << steps;
+    EXPECT_EQ(signature(store->search("harbour", 25)), withIndex);
 }

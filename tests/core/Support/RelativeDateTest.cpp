@@ -21,19 +21,32 @@ TEST(RelativeDate, PicksTheLargestUnitThatFitsInNarrowNumericForm) {
     }
 }
 
-TEST(RelativeDate, NamedFormUsesWordsAndFullUnits) {
+TEST(RelativeDate, NamedFormUsesTheLanguagesOwnPhrases) {
     const TimePoint now = dates::fromUnixSeconds(1.8e9);
     struct Case {
         double secondsAgo;
+        const char* locale;
         const char* text;
     };
     const Case cases[] = {
-        {7200, "2 hours ago"},      {86'400, "yesterday"},     {-86'400, "tomorrow"},
-        {86'400 * 3, "3 days ago"}, {-3 * 60, "in 3 minutes"}, {86'400 * 15, "2 weeks ago"},
+        {0, "en_US", "now"},
+        {300, "en_US", "5 minutes ago"},
+        {3600, "en_US", "1 hour ago"},
+        {7200, "en_US", "2 hours ago"},
+        {-3 * 60, "en_US", "in 3 minutes"},
+        {-86'400, "en_US", "tomorrow"},
+        {86'400 * 15, "en_US", "2 weeks ago"},
+        {86'400, "en_US", "yesterday"},
+        {86'400 * 3, "en_US", "3 days ago"},
+        {86'400 * 8, "en_US", "last week"},
+        {31'536'000 * 2.5, "en_US", "2 years ago"},
+        {300, "de_DE", "vor 5 Minuten"},
+        {86'400, "de_DE", "gestern"},
+        {86'400, "fr_FR", "hier"},
     };
     for (const Case& c : cases) {
         const std::string got =
-            dates::relativeNamed(now - std::chrono::duration<double>(c.secondsAgo), now, "en_US");
-        EXPECT_EQ(got, c.text) << c.secondsAgo;
+            dates::relativeNamed(now - std::chrono::duration<double>(c.secondsAgo), now, c.locale);
+        EXPECT_EQ(got, c.text) << c.secondsAgo << " " << c.locale;
     }
 }

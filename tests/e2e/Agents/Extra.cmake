@@ -1,5 +1,6 @@
-# The permission test runs the real program and presses its buttons through the accessibility bus.
-add_dependencies(${target} Kivro)
+# The permission test runs the real program and presses its buttons through the accessibility bus;
+# the AI-app link test runs the launcher it writes, which starts the kivro-mcp beside it.
+add_dependencies(${target} Kivro kivro-mcp)
 target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kivro>")
 if(NOT TARGET PkgConfig::KIVRO_ATSPI)
     pkg_check_modules(KIVRO_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
