@@ -1,6 +1,8 @@
 #include "Kivro/Settings/SettingsView.h"
 
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Chat/RoutinesSettingsSection.h"
+#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QLabel>
@@ -14,6 +16,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     m_sections = new QVBoxLayout;
     layout->addLayout(m_sections);
     m_sections->addWidget(new AgentsSettingsSection(this));
+    m_sections->addWidget(new RoutinesSettingsSection(Settings::shared(), this));
     layout->addStretch(1);
     auto* footer = new QLabel(QStringLiteral("Kivro %1").arg(QString::fromUtf8(kVersion)), this);
     footer->setObjectName("version");

@@ -2,7 +2,10 @@
 
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Chat/Routines.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Pet/PetModel.h"
@@ -67,6 +70,15 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
     steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"calendarModel", [this] {
+                         AppActions::shared().eventCard = [](QWidget* parent) -> QWidget* {
+                             return new EventCard(CalendarModel::shared(), Settings::shared(), dates::now,
+                                                  parent);
+                         };
+                         CalendarModel& calendar = CalendarModel::shared();
+                         if (calendar.authorized() && CalendarModel::enabled(m_settings))
+                             calendar.begin();
+                     }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
     steps.push_back({"agentHub", [] {
                          AgentHub& hub = AgentHub::shared();
@@ -86,6 +98,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [] { PetModel::shared().send(MascotSignal::alert()); });
                          store.start();
                      }});
+    steps.push_back({"routines", [] { Routines::shared().start(); }});
     steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
     steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"hotKey2", [this] {

@@ -2,6 +2,8 @@
 
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Chat/ChatPanel.h"
+#include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Pet/HomePanel.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
@@ -121,6 +123,11 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
             auto* fill = new QHBoxLayout(page);
             fill->setContentsMargins(0, 0, 0, 0);
             fill->addWidget(new AgentsPanel(AgentHub::shared(), page));
+        }
+        if (tab == NotchTab::chat) {
+            auto* fill = new QHBoxLayout(page);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page));
         }
         m_pages->addWidget(page);
     }

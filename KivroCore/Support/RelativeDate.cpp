@@ -10,7 +10,9 @@
 
 namespace kivro::dates {
 
-std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale) {
+namespace {
+
+std::string relative(TimePoint date, TimePoint now, std::string_view locale, bool named) {
     const double seconds = std::chrono::duration<double>(date - now).count();
     const double magnitude = std::fabs(seconds);
     struct Step {
@@ -33,16 +35,29 @@ std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view local
     const icu::Locale where =
         locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_NARROW, UDISPCTX_CAPITALIZATION_NONE,
-                                             status);
+    icu::RelativeDateTimeFormatter formatter(where, nullptr, named ? UDAT_STYLE_LONG : UDAT_STYLE_NARROW,
+                                             UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status))
         return {};
     icu::UnicodeString out;
     // Exactly now reads as "0 sec. ago", not "in 0 sec.".
-    formatter.formatNumeric(value == 0 ? -0.0 : value, unit, out, status);
+    if (named)
+        formatter.format(value == 0 ? -0.0 : value, unit, out, status);
+    else
+        formatter.formatNumeric(value == 0 ? -0.0 : value, unit, out, status);
     if (U_FAILURE(status))
         return {};
     return text::toUtf8(out);
+}
+
+} // namespace
+
+std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale) {
+    return relative(date, now, locale, false);
+}
+
+std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale) {
+    return relative(date, now, locale, true);
 }
 
 } // namespace kivro::dates

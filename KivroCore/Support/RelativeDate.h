@@ -12,4 +12,7 @@ namespace kivro::dates {
 // weeks, months, years. An empty locale is the process's default.
 std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale = {});
 
+// The same with wide units, named where the locale has a name ("yesterday", "3 days ago").
+std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale = {});
+
 } // namespace kivro::dates
