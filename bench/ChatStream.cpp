@@ -45,7 +45,11 @@ double streamInto(int earlier) {
     panel.show();
     chat.reply(QString());
     const QString id = chat.messages().back().id;
-    QCoreApplication::processEvents();
+    // The conversation is laid out and drawn before the answer starts.
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kPieces; ++i) {
         chat.appendText(id, QStringLiteral("word "));

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -26,8 +27,8 @@ QDateTime local(TimePoint t) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(dates::unixSeconds(t) * 1000)));
 }
 
-QString shortTime(TimePoint t) {
-    return QLocale::system().toString(local(t).time(), QLocale::ShortFormat);
+QString clockText(TimePoint t) {
+    return EventCard::shortTime(local(t).time());
 }
 
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent) {
@@ -71,8 +72,17 @@ QWidget* row(QWidget* parent, QHBoxLayout*& layout) {
 
 } // namespace
 
+QString EventCard::shortTime(QTime time) {
+    // Some locales' short style still shows seconds (the C locale's is "HH:mm:ss"): a meeting's
+    // time never needs them.
+    static const QRegularExpression seconds(QStringLiteral("[^Hhmaps]*s+"));
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return QLocale::system().toString(time, format.trimmed());
+}
+
 QString EventCard::when(const CalendarModel::Event& event, TimePoint now) {
-    const QString range = shortTime(event.start) + QStringLiteral(" \u2013 ") + shortTime(event.end);
+    const QString range = clockText(event.start) + QStringLiteral(" \u2013 ") + clockText(event.end);
     const double until = dates::unixSeconds(event.start) - dates::unixSeconds(now);
     if (until > 0) {
         const auto minutes = static_cast<long long>(std::ceil(until / 60));
@@ -86,9 +96,9 @@ QString EventCard::when(const CalendarModel::Event& event, TimePoint now) {
             return QStringLiteral("Tomorrow \u00b7 ") + range;
         const QLocale locale = QLocale::system();
         return locale.toString(day, QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-               shortTime(event.start);
+               clockText(event.start);
     }
-    return QStringLiteral("Now \u00b7 until ") + shortTime(event.end);
+    return QStringLiteral("Now \u00b7 until ") + clockText(event.end);
 }
 
 EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<TimePoint()> now,

@@ -2,6 +2,7 @@
 
 #include "Kivro/Calendar/CalendarModel.h"
 
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ public:
     // "In 7 min · 10:00 – 10:30", "Today · …", "Tomorrow · …", a date and time further ahead, or
     // "Now · until 10:30" once started; times in the locale's short style.
     static QString when(const CalendarModel::Event& event, TimePoint now);
+    // A time in the locale's short style, without seconds.
+    static QString shortTime(QTime time);
 
     State state() const { return m_state; }
     QString titleText() const;

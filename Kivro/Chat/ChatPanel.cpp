@@ -1,6 +1,7 @@
 #include "Kivro/Chat/ChatPanel.h"
 
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/Palette.h"
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -22,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace kivro {
 
@@ -33,6 +37,7 @@ ChatPanel::DictationRoute& route() {
 }
 
 const QString kRouteOwner = QStringLiteral("chat");
+constexpr int kUserLineWidth = 380;
 
 QString css(const QColor& color) {
     return color.name(QColor::HexArgb);
@@ -165,6 +170,9 @@ public:
             auto* inside = new QHBoxLayout(bubble);
             inside->setContentsMargins(10, 6, 10, 6);
             m_text = textLabel(message.text, 12, QFont::Normal, Palette::text(), bubble);
+            // A short line keeps to one line; a long one wraps within the row.
+            m_text->setWordWrap(QFontMetrics(m_text->font()).horizontalAdvance(message.text) >
+                                kUserLineWidth);
             makeSelectable(m_text);
             inside->addWidget(m_text);
             layout->addWidget(bubble);
@@ -189,7 +197,10 @@ public:
         }
     }
 
-    QString reminderTitle() const { return m_title ? m_title->text() : QString(); }
+    void updateText(const QString& text) {
+        if (text != m_message.text)
+            setText(text);
+    }
 
 private:
     void refreshReminder() {
@@ -213,6 +224,28 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_detail = nullptr;
     QPushButton* m_cancel = nullptr;
+};
+
+// The settled rows: their height for the list's width is worked out once when they or the width
+// change, so a growing last row never makes the list lay out every earlier row again.
+class SettledRows final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return m_hint; }
+
+    void refresh(int width) {
+        const int height = layout() && layout()->count() ? layout()->totalHeightForWidth(width) : 0;
+        if (QSize(width, height) == m_hint)
+            return;
+        m_hint = QSize(width, height);
+        updateGeometry();
+    }
+
+private:
+    QSize m_hint{0, 0};
 };
 
 } // namespace
@@ -246,9 +279,10 @@ ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent)
     symbol->setSymbol(QStringLiteral("bubble.left.and.text.bubble.right"), false);
     symbol->setColor(Palette::textTertiary());
     empty->addWidget(symbol, 0, Qt::AlignHCenter);
-    empty->addWidget(textLabel(QStringLiteral("Ask about your day, or set a reminder."), 12, QFont::Normal,
-                               Palette::textSecondary(), m_empty),
-                     0, Qt::AlignHCenter);
+    QLabel* invitation = textLabel(QStringLiteral("Ask about your day, or set a reminder."), 12,
+                                   QFont::Normal, Palette::textSecondary(), m_empty);
+    invitation->setWordWrap(false);
+    empty->addWidget(invitation, 0, Qt::AlignHCenter);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     chips->addStretch(1);
@@ -277,13 +311,33 @@ ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral(
+            "QScrollArea { background: transparent; }"
+            "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(css(Palette::wellHover())));
     m_listContent = new QWidget;
     m_listContent->setAutoFillBackground(false);
-    m_rows = new QVBoxLayout(m_listContent);
-    m_rows->setContentsMargins(0, 2, 4, 2);
+    auto* list = new QVBoxLayout(m_listContent);
+    list->setContentsMargins(0, 2, 4, 2);
+    list->setSpacing(8);
+    m_settled = new SettledRows(m_listContent);
+    m_listContent->installEventFilter(this);
+    m_rows = new QVBoxLayout(m_settled);
+    m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
-    m_rows->addStretch(1);
+    list->addWidget(m_settled);
+    m_tail = new QVBoxLayout;
+    m_tail->setContentsMargins(0, 0, 0, 0);
+    list->addLayout(m_tail);
+    list->addStretch(1);
+    m_textTimer = new QTimer(this);
+    m_textTimer->setSingleShot(true);
+    m_textTimer->setInterval(0);
+    connect(m_textTimer, &QTimer::timeout, this, &ChatPanel::flushText);
     m_scroll->setWidget(m_listContent);
     m_listContent->setAutoFillBackground(false);
     m_body->addWidget(m_scroll);
@@ -316,11 +370,15 @@ ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent)
     inputRow->addWidget(m_clear);
     column->addLayout(inputRow);
 
+    // The notch takes no keyboard focus of its own; a click into the input asks for it.
+    m_input->installEventFilter(this);
     m_input->setText(m_chat.draft());
     connect(m_input, &QLineEdit::textEdited, this, [this](const QString& text) { m_chat.setDraft(text); });
     connect(&m_chat, &ChatModel::draftChanged, this, [this] {
         if (m_input->text() != m_chat.draft())
-            m_input->setText(m_chat.draft());
+            // The notch takes no keyboard focus of its own; a click into the input asks for it.
+            m_input->installEventFilter(this);
+        m_input->setText(m_chat.draft());
     });
     connect(m_input, &QLineEdit::returnPressed, this, [this] { m_chat.send(); });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_chat.clear(); });
@@ -353,6 +411,8 @@ QWidget* ChatPanel::row(const QString& id) const {
 }
 
 void ChatPanel::syncRows() {
+    if (std::exchange(m_textOnly, false))
+        return;
     const auto& messages = m_chat.messages();
     std::map<QString, QWidget*> next;
     int position = 0;
@@ -361,14 +421,20 @@ void ChatPanel::syncRows() {
         QWidget* widget = nullptr;
         if (it != m_rowById.end()) {
             widget = it->second;
-            static_cast<MessageRow*>(widget)->setText(message.text);
+            static_cast<MessageRow*>(widget)->updateText(message.text);
             m_rowById.erase(it);
         } else {
-            widget = new MessageRow(message, m_reminders, m_listContent);
+            widget = new MessageRow(message, m_reminders, m_settled);
         }
-        if (m_rows->indexOf(widget) != position) {
+        const bool last = position + 1 == static_cast<int>(messages.size());
+        QVBoxLayout* home = last ? m_tail : m_rows;
+        const int at = last ? 0 : position;
+        if (home->indexOf(widget) != at) {
             m_rows->removeWidget(widget);
-            m_rows->insertWidget(position, widget);
+            m_tail->removeWidget(widget);
+            widget->setParent(last ? m_listContent : m_settled);
+            home->insertWidget(at, widget);
+            widget->show();
         }
         next.emplace(message.id, widget);
         ++position;
@@ -376,12 +442,40 @@ void ChatPanel::syncRows() {
     for (auto& [id, widget] : m_rowById)
         delete widget;
     m_rowById = std::move(next);
+    refreshSettled();
     m_body->setCurrentWidget(messages.empty() ? m_empty : static_cast<QWidget*>(m_scroll));
     m_clear->setVisible(!messages.empty());
     scrollToEnd();
 }
 
+void ChatPanel::refreshSettled() {
+    static_cast<SettledRows*>(m_settled)->refresh(m_scroll->viewport()->width() - 4);
+}
+
+bool ChatPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_input && event->type() == QEvent::MouseButtonPress) {
+        Platform::windowSystem().setPanelFocus(window(), true);
+        m_input->setFocus(Qt::MouseFocusReason);
+    }
+    if (watched == m_listContent && event->type() == QEvent::Resize) {
+        auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            static_cast<SettledRows*>(m_settled)->refresh(resize->size().width() - 4);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ChatPanel::textChanged(int index) {
+    if (m_pendingText >= 0 && m_pendingText != index)
+        flushText();
+    m_pendingText = index;
+    m_textTimer->start();
+    // The list itself is unchanged: the model's general change signal that follows is skipped.
+    m_textOnly = true;
+}
+
+void ChatPanel::flushText() {
+    const int index = std::exchange(m_pendingText, -1);
     const auto& messages = m_chat.messages();
     if (index < 0 || index >= static_cast<int>(messages.size()))
         return;

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QVBoxLayout;
 
 namespace kivro {
@@ -48,11 +49,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void syncRows();
     void textChanged(int index);
+    void flushText();
+    void refreshSettled();
     void busyChanged();
     void scrollToEnd();
 
@@ -63,7 +67,16 @@ private:
     QList<QWidget*> m_suggestions;
     QScrollArea* m_scroll;
     QWidget* m_listContent;
+    // Every row but the last sits in `m_settled`, the last in `m_tail`: a streaming answer grows
+    // the last row, and only the tail is laid out again while the settled rows keep their sizes.
+    QWidget* m_settled;
     QVBoxLayout* m_rows;
+    QVBoxLayout* m_tail;
+    // The message whose text changed since the row was last updated; rows follow once per turn of
+    // the event loop however many pieces arrive in it.
+    int m_pendingText = -1;
+    QTimer* m_textTimer;
+    bool m_textOnly = false;
     std::map<QString, QWidget*> m_rowById;
     SymbolImage* m_symbol;
     QLineEdit* m_input;

@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Chat/ChatContext.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Memory/MemoryModel.h"
@@ -237,8 +238,7 @@ void Routines::checkNudges(TimePoint now) {
         const QDateTime start =
             QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds(first.start) * 1000));
         showNudge("meeting-" + first.id.toStdString(),
-                  first.title + QStringLiteral(" starts at ") +
-                      QLocale::system().toString(start.time(), QLocale::ShortFormat),
+                  first.title + QStringLiteral(" starts at ") + EventCard::shortTime(start.time()),
                   QStringLiteral("calendar"), quiet, false);
     }
 }

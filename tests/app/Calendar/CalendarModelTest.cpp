@@ -174,9 +174,9 @@ TEST(EventCardWhen, TheTimeText) {
     const double start = fx::kNow + 3600; // 10:00 UTC
     e.start = at(start);
     e.end = at(start + 1800);
-    const QString range = QLocale::system().toString(QTime(10, 0), QLocale::ShortFormat) +
-                          QStringLiteral(" \u2013 ") +
-                          QLocale::system().toString(QTime(10, 30), QLocale::ShortFormat);
+    const QString range =
+        EventCard::shortTime(QTime(10, 0)) + QStringLiteral(" \u2013 ") + EventCard::shortTime(QTime(10, 30));
+    EXPECT_FALSE(range.contains(QStringLiteral("10:00:00")));
     EXPECT_EQ(EventCard::when(e, at(start - 30)), QStringLiteral("In 1 min \u00b7 ") + range);
     EXPECT_EQ(EventCard::when(e, at(start - 59 * 60)), QStringLiteral("In 59 min \u00b7 ") + range);
     EXPECT_EQ(EventCard::when(e, at(start - 3570)), QStringLiteral("Today \u00b7 ") + range);
