@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop: an Xvfb display with openbox as the window
-# manager, a private D-Bus session bus, a private system bus and the accessibility bus with
-# accessibility on.
+# manager, a private D-Bus session bus, a private system bus, the accessibility bus with
+# accessibility on, and a private sound server with a null sink.
 # Everything started here is stopped when the command ends; its exit status is returned.
 set -uo pipefail
 
@@ -61,6 +61,28 @@ if [[ -x $launcher ]]; then
     done
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
         string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1 || true
+fi
+
+# A private sound server whose only device is a null sink, its monitor the default source: what
+# is played there is what a recorder hears. Clients find it through PULSE_SERVER. Started as root
+# it only warns.
+if command -v pulseaudio >/dev/null 2>&1; then
+    mkdir -m 0700 -p "$workdir/pulse"
+    export PULSE_RUNTIME_PATH="$workdir/pulse" PULSE_STATE_PATH="$workdir/pulse/state"
+    export PULSE_COOKIE="$workdir/pulse/cookie"
+    pulseaudio -n --daemonize=no --system=false --exit-idle-time=-1 --use-pid-file=false \
+        --log-target=stderr \
+        -L "module-native-protocol-unix socket=$workdir/pulse/native auth-anonymous=1" \
+        -L "module-null-sink sink_name=kivro_null rate=16000 channels=1" >"$workdir/pulse.log" 2>&1 &
+    pids+=($!)
+    export PULSE_SERVER="unix:$workdir/pulse/native"
+    for _ in $(seq 100); do [[ -S "$workdir/pulse/native" ]] && break; sleep 0.05; done
+    if pactl set-default-sink kivro_null >/dev/null 2>&1 &&
+        pactl set-default-source kivro_null.monitor >/dev/null 2>&1; then
+        :
+    else
+        echo "test-session: the private sound server did not start" >&2; cat "$workdir/pulse.log" >&2
+    fi
 fi
 
 "$@"

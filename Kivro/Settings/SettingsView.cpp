@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Chat/RoutinesSettingsSection.h"
+#include "Kivro/Dictation/DictationSettingsSection.h"
 #include "Kivro/Settings/Settings.h"
 #include "KivroCore/Support/Version.h"
 
@@ -15,6 +16,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(20, 20, 20, 16);
     m_sections = new QVBoxLayout;
     layout->addLayout(m_sections);
+    m_sections->addWidget(new DictationSettingsSection(this));
     m_sections->addWidget(new AgentsSettingsSection(this));
     m_sections->addWidget(new RoutinesSettingsSection(Settings::shared(), this));
     layout->addStretch(1);

@@ -22,6 +22,9 @@ struct AppActions {
     // True while a recording runs hands-free.
     std::function<bool()> dictationIsLocked;
     std::function<void()> finishDictation;
+    // Starts a recording (hands-free when `locked`); false when dictation cannot start here
+    // because no speech model is installed.
+    std::function<bool(bool locked)> startDictation;
     // Installs one pet-skin file; reports success or failure to the user itself.
     std::function<void(const QString& path)> installSkin;
     std::function<void()> showWelcomeTour;

@@ -4,8 +4,10 @@
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Calendar/EventCard.h"
+#include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Chat/Routines.h"
+#include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Pet/PetModel.h"
@@ -92,13 +94,39 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });
                      }});
     steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
+    steps.push_back({"dictation", [] {
+                         Dictation& dictation = Dictation::shared();
+                         QObject::connect(&dictation, &Dictation::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         dictation.setUpModel();
+                         AppActions& actions = AppActions::shared();
+                         actions.dictationIsRecording = [] { return Dictation::shared().isRecording(); };
+                         actions.dictationIsLocked = [] { return Dictation::shared().locked(); };
+                         actions.finishDictation = [] { Dictation::shared().finish(); };
+                         actions.startDictation = [](bool locked) {
+                             Dictation& d = Dictation::shared();
+                             if (!d.hasModel())
+                                 return false;
+                             d.start(locked);
+                             return true;
+                         };
+                     }});
     steps.push_back({"reminderStore", [] {
                          ReminderStore& store = ReminderStore::shared();
                          QObject::connect(&store, &ReminderStore::petAlert, &PetModel::shared(),
                                           [] { PetModel::shared().send(MascotSignal::alert()); });
                          store.start();
                      }});
-    steps.push_back({"routines", [] { Routines::shared().start(); }});
+    steps.push_back({"routines", [] {
+                         // While the chat tab is shown, dictated text goes to the chat.
+                         ChatPanel::setDictationRoute(
+                             {[] { return Dictation::shared().redirectOwner.value_or(QString()); },
+                              [](const QString& owner, std::function<void(const QString&)> route) {
+                                  Dictation::shared().setRedirect(owner, std::move(route));
+                              },
+                              [] { Dictation::shared().clearRedirect(QStringLiteral("chat")); }});
+                         Routines::shared().start();
+                     }});
     steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
     steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"hotKey2", [this] {

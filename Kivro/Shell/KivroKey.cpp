@@ -85,6 +85,10 @@ void KivroKey::dispatch(std::optional<KivroKeyAction> action) {
     const bool recording = actions.dictationIsRecording && actions.dictationIsRecording();
     switch (action->kind()) {
     case KivroKeyAction::Kind::holdBegan:
+        if (recording)
+            break;
+        if (actions.startDictation && actions.startDictation(action->locked()))
+            break;
         HUDModel::shared().show({QStringLiteral("mic.slash.fill"), std::nullopt,
                                  QStringLiteral("Needs speech engine"), Palette::gold()},
                                 kHudSeconds);

@@ -59,6 +59,7 @@ const std::pair<const char*, const char*> kCatalogue[] = {
     {"doc.fill", "text-x-generic-symbolic"},
     {"doc.on.clipboard", "edit-paste-symbolic"},
     {"doc.on.clipboard.fill", "edit-paste-symbolic"},
+    {"ear", nullptr},
     {"ellipsis", "view-more-horizontal-symbolic"},
     {"ellipsis.circle", "view-more-symbolic"},
     {"envelope", "mail-unread-symbolic"},

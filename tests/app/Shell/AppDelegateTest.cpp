@@ -52,8 +52,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     EXPECT_EQ(ran(steps),
               (QStringList{"launch:signals", "launch:pet", "launch:notchController", "launch:calendarModel",
                            "launch:powerMonitor", "launch:agentHub", "launch:typingMonitor", "launch:hotKey1",
-                           "launch:kivroKey", "launch:reminderStore", "launch:routines", "launch:memoryModel",
-                           "launch:semanticIndex", "launch:hotKey2", "launch:welcomeTour", "launch:done"}));
+                           "launch:kivroKey", "launch:dictation", "launch:reminderStore", "launch:routines",
+                           "launch:memoryModel", "launch:semanticIndex", "launch:hotKey2",
+                           "launch:welcomeTour", "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);

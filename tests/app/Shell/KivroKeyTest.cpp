@@ -116,6 +116,45 @@ TEST_F(KivroKeyTest, AHoldShowsThatDictationNeedsASpeechEngine) {
     EXPECT_FALSE(HUDModel::shared().current());
 }
 
+TEST_F(KivroKeyTest, AHoldStartsDictationAndADoubleTapHoldStartsItHandsFree) {
+    std::vector<bool> starts;
+    bool model = true;
+    AppActions::shared().startDictation = [&](bool handsFree) {
+        if (!model)
+            return false;
+        starts.push_back(handsFree);
+        recording = true;
+        locked = handsFree;
+        return true;
+    };
+    installed();
+    send(Event::SpecialDown);
+    advance(0.5);
+    EXPECT_EQ(starts, std::vector<bool>{false});
+    EXPECT_FALSE(HUDModel::shared().current()) << "no warning when it starts";
+    send(Event::SpecialUp);
+    EXPECT_EQ(finishes, 1);
+
+    tap();
+    advance(0.05);
+    send(Event::SpecialDown);
+    advance(0.5);
+    send(Event::SpecialUp);
+    EXPECT_EQ(starts, (std::vector<bool>{false, true}));
+    EXPECT_EQ(finishes, 1) << "hands-free keeps recording after the release";
+    tap();
+    advance(0.4);
+    EXPECT_EQ(finishes, 2);
+
+    model = false;
+    advance(1);
+    send(Event::SpecialDown);
+    advance(0.5);
+    ASSERT_TRUE(HUDModel::shared().current());
+    EXPECT_EQ(HUDModel::shared().current()->label, QString("Needs speech engine"));
+    send(Event::SpecialUp);
+}
+
 TEST_F(KivroKeyTest, ARepeatedPressReportIsOnePress) {
     installed();
     send(Event::SpecialDown);

@@ -1,0 +1,120 @@
+#include "Kivro/Dictation/DictationSettingsSection.h"
+
+#include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Settings/Caption.h"
+#include "Kivro/Settings/Settings.h"
+
+#include "KivroCore/AI/DictationStyle.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+namespace {
+const QString kStyleKey = QStringLiteral("dictationStyle");
+const QString kLanguageKey = QStringLiteral("dictationLanguage");
+const QString kWordsKey = QStringLiteral("dictationWords");
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Shows the stored value's entry; a value not among the choices shows none.
+void select(QComboBox* box, const QString& value) {
+    box->setCurrentIndex(box->findData(value));
+}
+} // namespace
+
+DictationSettingsSection::DictationSettingsSection(QWidget* parent)
+    : DictationSettingsSection(Dictation::shared(), Settings::shared(), parent) {}
+
+DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Settings& settings, QWidget* parent)
+    : QWidget(parent), m_dictation(dictation), m_settings(settings) {
+    setObjectName(QStringLiteral("dictationSettingsSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(8);
+    auto* header = new QLabel(QStringLiteral("Dictation"), this);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    column->addWidget(header);
+
+    m_engineNote =
+        new QLabel(QStringLiteral("Dictation needs a speech engine: install pocketsphinx-en-us."), this);
+    m_engineNote->setTextFormat(Qt::PlainText);
+    m_engineNote->setWordWrap(true);
+    m_engineNote->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_engineNote);
+
+    m_status = makeCaption(QString(), this);
+    m_status->setObjectName(QStringLiteral("dictationStatus"));
+    column->addWidget(m_status);
+
+    auto* form = new QFormLayout;
+    form->setContentsMargins(0, 0, 0, 0);
+    m_style = new QComboBox(this);
+    for (DictationStyle style : kAllDictationStyles)
+        m_style->addItem(QString::fromStdString(label(style)), QString::fromStdString(toString(style)));
+    select(m_style, m_settings.stringValue(kStyleKey, QStringLiteral("light")));
+    form->addRow(QStringLiteral("Clean-up"), m_style);
+    m_language = new QComboBox(this);
+    for (const DictationLanguage& language : dictationLanguages())
+        m_language->addItem(qt(language.label), qt(language.code));
+    select(m_language, m_settings.stringValue(kLanguageKey, QStringLiteral("auto")));
+    form->addRow(QStringLiteral("Language"), m_language);
+    column->addLayout(form);
+
+    auto* words = new QVBoxLayout;
+    words->setSpacing(4);
+    words->addWidget(new QLabel(QStringLiteral("Custom words"), this));
+    m_words = new QPlainTextEdit(this);
+    m_words->setPlaceholderText(QStringLiteral("Names and jargon, separated by commas"));
+    m_words->setPlainText(m_settings.stringValue(kWordsKey));
+    const int line = m_words->fontMetrics().lineSpacing();
+    const int frame = 2 * (m_words->frameWidth() + int(m_words->document()->documentMargin()));
+    m_words->setMinimumHeight(2 * line + frame);
+    m_words->setMaximumHeight(4 * line + frame);
+    words->addWidget(m_words);
+    words->addWidget(
+        makeCaption(QStringLiteral("The speech engine on this computer doesn't use custom words."), this));
+    column->addLayout(words);
+
+    column->addWidget(makeCaption(
+        QStringLiteral(
+            "Hold right Alt and talk, then let go. Double-tap and hold for hands-free, and tap to stop. "
+            "Your voice is transcribed on this computer and never leaves it. The speech engine here "
+            "understands English."),
+        this));
+
+    connect(m_style, &QComboBox::activated, this,
+            [this] { m_settings.setString(kStyleKey, m_style->currentData().toString()); });
+    connect(m_language, &QComboBox::activated, this,
+            [this] { m_settings.setString(kLanguageKey, m_language->currentData().toString()); });
+    connect(m_words, &QPlainTextEdit::textChanged, this,
+            [this] { m_settings.setString(kWordsKey, m_words->toPlainText()); });
+    connect(&m_dictation, &Dictation::statusChanged, this, &DictationSettingsSection::showStatus);
+    showStatus();
+    showEngineNote();
+}
+
+void DictationSettingsSection::showEvent(QShowEvent* event) {
+    showEngineNote();
+    QWidget::showEvent(event);
+}
+
+void DictationSettingsSection::showStatus() {
+    const auto& status = m_dictation.status();
+    m_status->setText(status.value_or(QString()));
+    m_status->setVisible(status.has_value());
+}
+
+void DictationSettingsSection::showEngineNote() {
+    m_engineNote->setVisible(!m_dictation.hasModel());
+}
+
+} // namespace kivro

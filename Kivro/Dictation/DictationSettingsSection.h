@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+
+namespace kivro {
+
+class Dictation;
+class Settings;
+
+// The "Dictation" section of Settings: the clean-up style, the spoken language and custom words,
+// each written to its setting as it changes (dictation reads them at every transcription), the
+// last dictation failure, and what to do when no speech model is installed.
+class DictationSettingsSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DictationSettingsSection(QWidget* parent = nullptr);
+    DictationSettingsSection(Dictation& dictation, Settings& settings, QWidget* parent = nullptr);
+
+    QLabel* engineNote() const { return m_engineNote; }
+    QLabel* statusLabel() const { return m_status; }
+    QComboBox* styleBox() const { return m_style; }
+    QComboBox* languageBox() const { return m_language; }
+    QPlainTextEdit* wordsField() const { return m_words; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showStatus();
+    void showEngineNote();
+
+    Dictation& m_dictation;
+    Settings& m_settings;
+    QLabel* m_engineNote;
+    QLabel* m_status;
+    QComboBox* m_style;
+    QComboBox* m_language;
+    QPlainTextEdit* m_words;
+};
+
+} // namespace kivro

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Kivro/Platform/SpeechEngine.h"
+
+namespace kivro {
+
+// English speech to text with PocketSphinx. A model folder holds the acoustic model "en-us/", the
+// language model "en-us.lm.bin" and the pronunciations "cmudict-en-us.dict", as the
+// pocketsphinx-en-us package installs them.
+class PocketSphinxEngines final : public SpeechEngines {
+public:
+    static constexpr const char* kPackagedModel = "/usr/share/pocketsphinx/model/en-us";
+
+    std::optional<std::filesystem::path> packagedModel() const override;
+    std::unique_ptr<SpeechEngine> load(const std::filesystem::path& folder) override;
+
+    // Whether `folder` holds the three parts of a model.
+    static bool isModel(const std::filesystem::path& folder);
+    // 16-bit samples of -1…1 floats; anything not finite is silence.
+    static std::vector<short> toPcm16(const std::vector<float>& samples);
+};
+
+} // namespace kivro

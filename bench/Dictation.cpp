@@ -1,0 +1,160 @@
+// The whole way from the end of a 5 s recording to its cleaned text (dictation's worker, the
+// engine, the clean-up, the hops back to the GUI thread) as a ratio to PocketSphinx decoding the
+// same samples on its own, both in processor time of the whole process (wall time swings with
+// whatever else the machine runs). Prints the real-time factor of the bare decode. Fails when the
+// ratio passes its goal of 1.1. Needs espeak-ng and sox for the spoken phrase.
+#include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Platform/fake/FakeAudioRecorder.h"
+#include "Kivro/Platform/linux/PocketSphinxEngines.h"
+#include "Kivro/Settings/Settings.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <QEventLoop>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+using namespace kivro;
+
+namespace {
+
+constexpr double kGoal = 1.1;
+constexpr double kSeconds = 5.0;
+
+struct Shared {
+    std::vector<float> samples;
+    double ours = 0;
+    double bare = 0;
+};
+Shared& shared() {
+    static Shared s;
+    return s;
+}
+
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+bool run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A phrase said by espeak-ng, as 16 kHz mono samples padded with quiet to 5 s.
+std::vector<float> fiveSecondsOfSpeech(const QString& folder) {
+    const QString raw = folder + "/espeak.wav", pcm = folder + "/phrase.raw";
+    if (!run("espeak-ng", {"-v", "en-us", "-s", "150", "-w", raw,
+                           "how are you, I would like to dictate a short note about the weather today"}) ||
+        !run("sox", {raw, "-t", "raw", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", pcm,
+                     "pad", "0.2", "5", "trim", "0", QString::number(kSeconds)}))
+        return {};
+    std::ifstream in(pcm.toStdString(), std::ios::binary);
+    std::vector<float> samples;
+    std::int16_t value;
+    while (in.read(reinterpret_cast<char*>(&value), sizeof value))
+        samples.push_back(float(value) / 32768.0f);
+    return samples;
+}
+
+void wholePath(benchmark::State& state) {
+    QTemporaryDir home;
+    Settings settings(std::filesystem::path(home.path().toStdString()) / "settings.json");
+    settings.setString("dictationStyle", "light");
+    PocketSphinxEngines engines;
+    FakeAudioRecorder recorder;
+    recorder.next = shared().samples;
+    Dictation dictation(settings, engines, recorder);
+    dictation.setRedirect("bench", [](const QString& text) { benchmark::DoNotOptimize(text.size()); });
+    auto once = [&] {
+        QEventLoop loop;
+        QObject::connect(&dictation, &Dictation::processed, &loop, &QEventLoop::quit);
+        dictation.start(false);
+        dictation.finish();
+        loop.exec();
+    };
+    once(); // loads and warms the engine up
+    double total = 0;
+    for (auto _ : state) {
+        const double start = processSeconds();
+        once();
+        total += processSeconds() - start;
+    }
+    shared().ours = total / double(state.iterations());
+}
+
+void bareDecode(benchmark::State& state) {
+    const std::string folder = PocketSphinxEngines::kPackagedModel;
+    err_set_logfp(nullptr);
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (folder + "/en-us").c_str(), "-lm",
+                                   (folder + "/en-us.lm.bin").c_str(), "-dict",
+                                   (folder + "/cmudict-en-us.dict").c_str(), "-logfn", "/dev/null", nullptr);
+    ps_decoder_t* decoder = ps_init(config);
+    const std::vector<short> pcm = PocketSphinxEngines::toPcm16(shared().samples);
+    auto once = [&] {
+        ps_start_utt(decoder);
+        ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE);
+        ps_end_utt(decoder);
+        int32 score = 0;
+        benchmark::DoNotOptimize(ps_get_hyp(decoder, &score));
+    };
+    once();
+    double total = 0;
+    for (auto _ : state) {
+        const double start = processSeconds();
+        once();
+        total += processSeconds() - start;
+    }
+    shared().bare = total / double(state.iterations());
+    ps_free(decoder);
+    cmd_ln_free_r(config);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.nelu.kivro.dictation.info=false"));
+    QTemporaryDir folder;
+    shared().samples = fiveSecondsOfSpeech(folder.path());
+    if (shared().samples.size() != std::size_t(kSeconds * 16000) ||
+        !PocketSphinxEngines::isModel(PocketSphinxEngines::kPackagedModel)) {
+        std::fprintf(stderr, "bench_Dictation: needs espeak-ng, sox and pocketsphinx-en-us\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("PocketSphinx/bareDecode/5s", bareDecode)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Dictation/wholePath/5s", wholePath)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (shared().bare <= 0 || shared().ours <= 0)
+        return 0; // filtered out
+    const double ratio = shared().ours / shared().bare;
+    std::fprintf(stderr,
+                 "whole path %.3f s, bare decode %.3f s: ratio %.3f (goal %.1f); real-time factor %.3f\n",
+                 shared().ours, shared().bare, ratio, kGoal, shared().bare / kSeconds);
+    if (ratio > kGoal) {
+        std::fprintf(stderr, "Dictation: %.3f× the bare decode, over the goal of %.1f×\n", ratio, kGoal);
+        return 1;
+    }
+    return 0;
+}

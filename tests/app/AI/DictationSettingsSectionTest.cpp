@@ -1,0 +1,88 @@
+#include "Kivro/Dictation/DictationSettingsSection.h"
+
+#include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Platform/fake/FakeAudioRecorder.h"
+#include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeSpeechEngines.h"
+#include "Kivro/Settings/Settings.h"
+
+#include "TestEnv.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+
+class DictationSettingsSectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::setClock(std::make_unique<FakeClock>());
+        settings = std::make_unique<Settings>(test::testHome() / "settings.json");
+        dictation = std::make_unique<Dictation>(*settings, engines, recorder);
+    }
+    std::unique_ptr<DictationSettingsSection> section() {
+        auto s = std::make_unique<DictationSettingsSection>(*dictation, *settings);
+        s->show();
+        return s;
+    }
+
+    FakeSpeechEngines engines;
+    FakeAudioRecorder recorder;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<Dictation> dictation;
+};
+
+} // namespace
+
+TEST_F(DictationSettingsSectionTest, ShowsTheDefaultsWithNothingStored) {
+    auto s = section();
+    EXPECT_EQ(s->styleBox()->currentText(), "Light: fillers and punctuation, on this computer");
+    EXPECT_EQ(s->languageBox()->currentText(), "Detect automatically");
+    EXPECT_EQ(s->languageBox()->count(), 16);
+    EXPECT_EQ(s->wordsField()->toPlainText(), "");
+    EXPECT_EQ(s->wordsField()->placeholderText(), "Names and jargon, separated by commas");
+    EXPECT_FALSE(s->statusLabel()->isVisible());
+    EXPECT_TRUE(s->engineNote()->isVisible()) << "no model installed";
+    EXPECT_EQ(s->engineNote()->text(), "Dictation needs a speech engine: install pocketsphinx-en-us.");
+
+    engines.packaged = test::makeTempDir("model");
+    auto withModel = section();
+    EXPECT_FALSE(withModel->engineNote()->isVisible());
+}
+
+TEST_F(DictationSettingsSectionTest, WritesTheThreeKeysAsTheyChange) {
+    auto s = section();
+    s->styleBox()->setCurrentIndex(2);
+    emit s->styleBox()->activated(2);
+    EXPECT_EQ(settings->stringValue("dictationStyle"), "polish");
+    EXPECT_EQ(dictation->style(), DictationStyle::polish);
+    const int german = s->languageBox()->findText("German");
+    s->languageBox()->setCurrentIndex(german);
+    emit s->languageBox()->activated(german);
+    EXPECT_EQ(settings->stringValue("dictationLanguage"), "de");
+    QTest::keyClicks(s->wordsField(), "Zephyr");
+    EXPECT_EQ(settings->stringValue("dictationWords"), "Zephyr");
+
+    settings->setString("dictationStyle", "fancy");
+    settings->setString("dictationLanguage", "xx");
+    auto again = section();
+    EXPECT_EQ(dictation->style(), DictationStyle::light) << "an unknown style counts as light";
+    EXPECT_EQ(again->languageBox()->currentIndex(), -1) << "an unknown language is shown as none";
+    EXPECT_EQ(again->wordsField()->toPlainText(), "Zephyr");
+}
+
+TEST_F(DictationSettingsSectionTest, TheStatusRowFollowsTheLastFailure) {
+    auto s = section();
+    recorder.next.assign(16000, 0.1f);
+    dictation->start(false);
+    dictation->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dictation->status().has_value(); }, 5000));
+    EXPECT_TRUE(s->statusLabel()->isVisible());
+    EXPECT_EQ(s->statusLabel()->text(), "Set up dictation in Settings first.");
+}
