@@ -180,6 +180,13 @@ public:
         }
         case Kind::assistant:
             m_text = textLabel({}, 12, QFont::Normal, Palette::text(), this, Qt::RichText);
+            {
+                // Links in the accent colour: the default blue is unreadable on the notch's black.
+                QPalette links = m_text->palette();
+                links.setColor(QPalette::Link, Palette::accent());
+                links.setColor(QPalette::LinkVisited, Palette::accent());
+                m_text->setPalette(links);
+            }
             makeSelectable(m_text);
             layout->addWidget(m_text, 1);
             setText(message.text);
