@@ -30,3 +30,12 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_CANBERRA)
 endif()
+
+# The desktop's calendars: Evolution Data Server through libecal. Only its one source file sees the
+# GLib and libecal headers, so the rest of the app keeps its compile flags.
+if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
+    pkg_check_modules(KIVRO_ECAL REQUIRED libecal-2.0)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/EdsCalendarStore.cpp APPEND PROPERTY
+                 INCLUDE_DIRECTORIES ${KIVRO_ECAL_INCLUDE_DIRS})
+    target_link_libraries(KivroAppLib PUBLIC ${KIVRO_ECAL_LINK_LIBRARIES})
+endif()

@@ -2,8 +2,10 @@
 
 #include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
-#include "Kivro/MemoryViews/MemorySettingsSection.h"
+#include "Kivro/Chat/RoutinesSettingsSection.h"
 #include "Kivro/Dictation/DictationSettingsSection.h"
+#include "Kivro/MemoryViews/MemorySettingsSection.h"
+#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QLabel>
@@ -19,6 +21,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     m_sections->addWidget(new AISettingsSection(this));
     m_sections->addWidget(new DictationSettingsSection(this));
     m_sections->addWidget(new AgentsSettingsSection(this));
+    m_sections->addWidget(new RoutinesSettingsSection(Settings::shared(), this));
     m_sections->addWidget(new MemorySettingsSection(this));
     layout->addStretch(1);
     auto* footer = new QLabel(QStringLiteral("Kivro %1").arg(QString::fromUtf8(kVersion)), this);

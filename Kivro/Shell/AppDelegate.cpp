@@ -2,13 +2,19 @@
 
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Calendar/EventCard.h"
+#include "Kivro/Chat/ChatPanel.h"
+#include "Kivro/Chat/ChatSources.h"
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Chat/Routines.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MemoryChatSources.h"
 #include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/TodoCard.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
@@ -88,6 +94,15 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           &PetModel::send, Qt::UniqueConnection);
                          clipboard.start();
                      }});
+    steps.push_back({"calendarModel", [this] {
+                         AppActions::shared().eventCard = [](QWidget* parent) -> QWidget* {
+                             return new EventCard(CalendarModel::shared(), Settings::shared(), dates::now,
+                                                  parent);
+                         };
+                         CalendarModel& calendar = CalendarModel::shared();
+                         if (calendar.authorized() && CalendarModel::enabled(m_settings))
+                             calendar.begin();
+                     }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
     steps.push_back({"agentHub", [] {
                          AgentHub& hub = AgentHub::shared();
@@ -124,6 +139,16 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [] { PetModel::shared().send(MascotSignal::alert()); });
                          store.start();
                      }});
+    steps.push_back({"routines", [] {
+                         // While the chat tab is shown, dictated text goes to the chat.
+                         ChatPanel::setDictationRoute(
+                             {[] { return Dictation::shared().redirectOwner.value_or(QString()); },
+                              [](const QString& owner, std::function<void(const QString&)> route) {
+                                  Dictation::shared().setRedirect(owner, std::move(route));
+                              },
+                              [] { Dictation::shared().clearRedirect(QStringLiteral("chat")); }});
+                         Routines::shared().start();
+                     }});
     steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
     steps.push_back({"todoCenter", [] {
                          TodoCenter& todos = TodoCenter::shared();
@@ -138,7 +163,10 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          todos.setKnowledgePass([&knowledge] { knowledge.process(); });
                          knowledge.start();
                      }});
-    steps.push_back({"digestCenter", [] { DigestCenter::shared().start(); }});
+    steps.push_back({"digestCenter", [] {
+                         DigestCenter::shared().start();
+                         fillMemoryChatSources(ChatSources::shared());
+                     }});
     steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
     steps.push_back({"hotKey2", [this] {
                          registerHotKey(HotKey::kWriteChord, 2, [] {

@@ -4,6 +4,8 @@
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Chat/ChatPanel.h"
+#include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Clipboard/ClipboardPanel.h"
 #include "Kivro/Pet/HomePanel.h"
@@ -132,6 +134,8 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
             fill(new EditPanel(EditSession::shared(), page));
         if (tab == NotchTab::clipboard)
             fill(new ClipboardPanel(state, ClipboardModel::shared(), page));
+        if (tab == NotchTab::chat)
+            fill(new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page));
         m_pages->addWidget(page);
     }
     auto selectPage = [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
@@ -59,6 +60,7 @@ struct FakeDesktop {
         d.notifications = notifications.get();
         d.wake = wake.get();
         Platform::setClock(std::move(clock));
+        Platform::setCalendarStore(std::make_unique<FakeCalendarStore>());
         Platform::setScreens(std::move(screens));
         Platform::setPointerMonitor(std::move(pointer));
         Platform::setWindowSystem(std::move(windows));

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Kivro/Calendar/CalendarFolder.h"
+#include "KivroCore/Support/Dates.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kivro {
+
+class CalendarStore;
+class HUDModel;
+class Settings;
+
+// The user's next few calendar events for the notch: the desktop's calendar store and the
+// iCalendar files of the product folder's "Calendars", read again once a minute and whenever
+// either changes. Nudges once shortly before the first event starts. GUI thread only.
+class CalendarModel final : public QObject {
+    Q_OBJECT
+public:
+    struct Event {
+        // UID, "@", start in seconds since 1970 ("standup@1741600800.0"): stable across reloads.
+        QString id;
+        QString title;
+        TimePoint start;
+        TimePoint end;
+        QColor color;
+        std::optional<QUrl> joinURL;
+        QStringList attendees;
+
+        bool operator==(const Event&) const = default;
+    };
+
+    struct Environment {
+        std::filesystem::path folder;
+        std::function<TimePoint()> now = dates::now;
+        // The zone of floating times; empty: the process's.
+        std::string timeZone;
+        Settings* settings = nullptr;
+        HUDModel* hud = nullptr;
+        std::function<void()> petAlert;
+        // Absent: the process's calendar store.
+        CalendarStore* store = nullptr;
+    };
+
+    static constexpr int kReloadMilliseconds = 60'000;
+    static constexpr double kNudgeSeconds = 5;
+
+    static CalendarModel& shared();
+    explicit CalendarModel(Environment environment, QObject* parent = nullptr);
+    ~CalendarModel() override;
+
+    // At most six, earliest start first.
+    const std::vector<Event>& events() const { return m_events; }
+    // A calendar can be read: the store knows one, or the folder holds a readable file.
+    bool authorized() const { return m_authorized; }
+    bool isStarted() const { return m_timer.isActive(); }
+    // After "Allow" found nothing: where calendars come from. Empty otherwise.
+    const QString& hint() const { return m_hint; }
+
+    // "calendarEnabled": true when unset or not a Bool.
+    static bool enabled(const Settings& settings);
+
+    // Starts the reload timer and the watching, and reloads now; when started, only reloads.
+    void begin();
+    // Stops them and empties the events; what was nudged stays nudged.
+    void stop();
+    // No prompt exists here: reads the calendars again; when one exists, turns "calendarEnabled" on
+    // and begins, else says where calendars come from.
+    void requestAccess();
+    void reload();
+
+    static QString noCalendarsHint();
+
+signals:
+    void eventsChanged();
+    void authorizedChanged();
+    void hintChanged();
+
+private:
+    void setEvents(std::vector<Event> events);
+    void setAuthorized(bool authorized);
+    void setHint(const QString& hint);
+    void sourcesChanged();
+    void nudgeIfSoon(TimePoint now);
+    CalendarStore& store() const;
+
+    Environment m_env;
+    CalendarFolder m_folder;
+    QTimer m_timer;
+    std::vector<Event> m_events;
+    bool m_authorized = false;
+    QString m_hint;
+    std::set<QString> m_nudged;
+};
+
+} // namespace kivro

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Chat/ChatSources.h"
+#include "KivroCore/Agents/AgentSession.h"
+#include "KivroCore/Chat/Reminder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace kivro {
+
+// The user's moment as the AI service sees it: time and zone, coming events, open reminders,
+// coding-agent sessions and the focus timer. Sent as "context" with every chat and brief request.
+class ChatContext final {
+public:
+    ChatContext() = delete;
+
+    static constexpr std::size_t kEvents = 8;
+    static constexpr std::size_t kReminders = 10;
+    static constexpr std::size_t kAgents = 6;
+    static constexpr std::size_t kTitleLength = 80;
+    static constexpr std::size_t kReminderLength = 120;
+
+    struct Inputs {
+        TimePoint now;
+        std::string timeZone;
+        std::vector<CalendarModel::Event> events;
+        // Open reminders, earliest due first.
+        std::vector<Reminder> reminders;
+        std::vector<AgentSession> sessions;
+        ChatSources::Focus focus;
+    };
+
+    // The six members "now", "timezone", "calendar", "reminders", "agents", "focus".
+    static nlohmann::json build(const Inputs& inputs);
+    // The same from the app's calendar, reminders, agent hub and focus timer, now.
+    static nlohmann::json build();
+
+    // "2026-03-10T10:00:00+01:00", or "…Z" at offset zero.
+    static std::string timestamp(TimePoint t, const std::string& timeZone);
+};
+
+} // namespace kivro

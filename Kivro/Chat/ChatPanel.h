@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Kivro/Chat/ChatModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace kivro {
+
+class IconButton;
+class ReminderStore;
+class SymbolImage;
+
+// The notch's chat tab: the conversation with its rows, the suggestions of an empty conversation,
+// and the input line. Shown, it marks the chat read and takes dictation for itself.
+class ChatPanel final : public QWidget {
+    Q_OBJECT
+public:
+    // Where dictated text goes while the panel is shown: the dictation route of the app.
+    struct DictationRoute {
+        std::function<QString()> owner;
+        std::function<void(const QString& owner, std::function<void(const QString&)> redirect)> set;
+        std::function<void()> clear;
+    };
+
+    static const QStringList& suggestions();
+
+    ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent = nullptr);
+    ~ChatPanel() override;
+
+    static void setDictationRoute(DictationRoute route);
+
+    QLineEdit* input() const { return m_input; }
+    IconButton* clearButton() const { return m_clear; }
+    bool showsEmptyState() const;
+    QWidget* suggestionButton(int index) const;
+    // The widget of the message with this id; nothing when it has no row.
+    QWidget* row(const QString& id) const;
+    QScrollArea* list() const { return m_scroll; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void syncRows();
+    void textChanged(int index);
+    void flushText();
+    void refreshSettled();
+    void busyChanged();
+    void scrollToEnd();
+
+    ChatModel& m_chat;
+    ReminderStore& m_reminders;
+    QStackedWidget* m_body;
+    QWidget* m_empty;
+    QList<QWidget*> m_suggestions;
+    QScrollArea* m_scroll;
+    QWidget* m_listContent;
+    // Every row but the last sits in `m_settled`, the last in `m_tail`: a streaming answer grows
+    // the last row, and only the tail is laid out again while the settled rows keep their sizes.
+    QWidget* m_settled;
+    QVBoxLayout* m_rows;
+    QVBoxLayout* m_tail;
+    // The message whose text changed since the row was last updated; rows follow once per turn of
+    // the event loop however many pieces arrive in it.
+    int m_pendingText = -1;
+    QTimer* m_textTimer;
+    bool m_textOnly = false;
+    std::map<QString, QWidget*> m_rowById;
+    SymbolImage* m_symbol;
+    QLineEdit* m_input;
+    IconButton* m_clear;
+};
+
+} // namespace kivro

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "KivroCore/Calendar/CalendarReader.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivro::calendarevents {
+
+// The notch shows a few coming events: from 4 hours back (a running meeting) to 36 hours ahead.
+inline constexpr double kWindowBefore = 14400;
+inline constexpr double kWindowAfter = 36 * 3600.0;
+inline constexpr std::size_t kMaxEvents = 6;
+// A meeting is nudged once when it starts within this many seconds.
+inline constexpr double kNudgeLead = 300;
+
+// The events worth showing at `now`: not all-day, not ended; earliest start first (equal starts
+// keep their order), at most kMaxEvents.
+std::vector<CalendarOccurrence> coming(std::vector<CalendarOccurrence> occurrences, TimePoint now);
+
+// The nudge's label for an event starting `lead` seconds from now: the minutes rounded up and "m"
+// ("1m" to "5m"); nothing unless 0 < lead <= kNudgeLead.
+std::optional<std::string> nudgeLabel(double lead);
+
+} // namespace kivro::calendarevents

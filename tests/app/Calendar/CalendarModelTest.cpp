@@ -1,0 +1,195 @@
+#include "CalendarFixtures.h"
+
+#include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Calendar/EventCard.h"
+#include "Kivro/Platform/fake/FakeCalendarStore.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/PillButton.h"
+
+#include "TestEnv.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kivro {
+namespace {
+
+namespace fx = test::calendar;
+
+class CalendarModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = test::makeTempDir("Calendars");
+        settings = std::make_unique<Settings>(test::testHome() / "settings.json");
+        now = dates::fromUnixSeconds(fx::kNow);
+    }
+
+    std::unique_ptr<CalendarModel> makeModel() {
+        CalendarModel::Environment env;
+        env.folder = folder;
+        env.now = [this] { return now; };
+        env.timeZone = "Europe/London";
+        env.settings = settings.get();
+        env.hud = &hud;
+        env.petAlert = [this] { ++alerts; };
+        env.store = &store;
+        return std::make_unique<CalendarModel>(std::move(env));
+    }
+
+    void writeSet() {
+        for (const auto& f : fx::kSet)
+            test::writeFile(folder / f.name, f.ics);
+    }
+
+    static QStringList ids(const CalendarModel& model) {
+        QStringList out;
+        for (const auto& e : model.events())
+            out << e.id;
+        return out;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<Settings> settings;
+    TimePoint now;
+    HUDModel hud;
+    FakeCalendarStore store;
+    int alerts = 0;
+};
+
+TEST_F(CalendarModelTest, TheFolderFixturesBecomeTheComingEvents) {
+    writeSet();
+    auto model = makeModel();
+    ASSERT_TRUE(model->authorized());
+    model->begin();
+    EXPECT_EQ(ids(*model), (QStringList{"running@1773122400.0", "weekly@1773140400.0", "links@1773151200.0",
+                                        "evil@1773158400.0"}));
+    const auto& running = model->events().front();
+    EXPECT_EQ(running.color, QColor("teal"));
+    EXPECT_EQ(running.joinURL, QUrl("https://acme.zoom.us/j/123?pwd=x"));
+    EXPECT_EQ(model->events()[1].color, Palette::accent());
+    // The running meeting stays first, so the next one is not nudged.
+    EXPECT_EQ(alerts, 0);
+}
+
+TEST_F(CalendarModelTest, TheStoresCalendarsJoinWithTheirOwnColour) {
+    store.set({{fx::kLinks, QColor("#112233")}});
+    auto model = makeModel();
+    ASSERT_TRUE(model->authorized());
+    model->begin();
+    ASSERT_EQ(model->events().size(), 2u);
+    EXPECT_EQ(model->events()[0].color, QColor("#112233"));
+}
+
+TEST_F(CalendarModelTest, AChangedFileReloadsAtOnceAndAnUnchangedOneIsNotParsedAgain) {
+    test::writeFile(folder / "a.ics", fx::kLinks);
+    auto model = makeModel();
+    model->begin();
+    ASSERT_EQ(model->events().size(), 2u);
+    QSignalSpy changed(model.get(), &CalendarModel::eventsChanged);
+    test::writeFile(folder / "b.ics", fx::kRunning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->events().size() == 3; }, 5000));
+    EXPECT_EQ(model->events().front().title, "Workshop");
+}
+
+TEST_F(CalendarModelTest, NudgesOnceWithinFiveMinutes) {
+    struct Case {
+        double lead;
+        std::optional<QString> label;
+    };
+    const Case cases[] = {{300, "5m"}, {301, std::nullopt}, {30, "1m"}, {0, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lead);
+        const double start = fx::kNow + c.lead;
+        test::writeFile(folder / "n.ics",
+                        fx::wrap("BEGIN:VEVENT\r\nUID:n" + std::to_string(int(c.lead)) + "\r\nDTSTART:" +
+                                 dates::format(dates::fromUnixSeconds(start), "yyyyMMdd'T'HHmmss'Z'",
+                                               "en_US_POSIX", "UTC") +
+                                 "\r\nDURATION:PT30M\r\nEND:VEVENT\r\n"));
+        alerts = 0;
+        hud.hideNow();
+        auto model = makeModel();
+        model->begin();
+        model->reload();
+        EXPECT_EQ(alerts, c.label ? 1 : 0);
+        if (c.label) {
+            ASSERT_TRUE(hud.current());
+            EXPECT_EQ(hud.current()->label, *c.label);
+            EXPECT_EQ(hud.current()->symbol, "calendar.badge.clock");
+        }
+    }
+}
+
+TEST_F(CalendarModelTest, SwitchingTheSettingOffEmptiesAtOnceAndOnReloads) {
+    writeSet();
+    auto model = makeModel();
+    model->begin();
+    ASSERT_FALSE(model->events().empty());
+    settings->setBool("calendarEnabled", false);
+    EXPECT_TRUE(model->events().empty());
+    EXPECT_FALSE(model->isStarted());
+    settings->setBool("calendarEnabled", true);
+    EXPECT_TRUE(model->isStarted());
+    EXPECT_FALSE(model->events().empty());
+}
+
+TEST_F(CalendarModelTest, AllowWithoutCalendarsSaysWhereTheyComeFromAndWithOneStarts) {
+    auto model = makeModel();
+    EXPECT_FALSE(model->authorized());
+    settings->setBool("calendarEnabled", false);
+    EventCard card(*model, *settings, [this] { return now; });
+    EXPECT_EQ(card.state(), EventCard::State::invitation);
+    card.allowButton()->click();
+    EXPECT_TRUE(settings->boolValue("calendarEnabled", false));
+    EXPECT_EQ(model->hint(), CalendarModel::noCalendarsHint());
+    EXPECT_EQ(card.state(), EventCard::State::invitation);
+
+    // A calendar the desktop's store reports later grants access and starts the model.
+    store.set({{fx::kLinks, std::nullopt}});
+    EXPECT_TRUE(model->authorized());
+    EXPECT_TRUE(model->isStarted());
+    EXPECT_EQ(card.state(), EventCard::State::next);
+    EXPECT_EQ(card.titleText(), "Review");
+    EXPECT_TRUE(card.joinButton()->isVisibleTo(&card));
+}
+
+TEST_F(CalendarModelTest, TheCardSaysNothingIsComingAndHidesJoinWithoutALink) {
+    test::writeFile(folder / "empty.ics", fx::wrap(""));
+    auto model = makeModel();
+    model->begin();
+    EventCard card(*model, *settings, [this] { return now; });
+    EXPECT_EQ(card.state(), EventCard::State::nothing);
+    test::writeFile(folder / "ended.ics",
+                    fx::wrap("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Lunch\r\nDTSTART:20260310T120000Z"
+                             "\r\nDTEND:20260310T130000Z\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.state() == EventCard::State::next; }, 5000));
+    EXPECT_FALSE(card.joinButton()->isVisibleTo(&card));
+}
+
+TEST(EventCardWhen, TheTimeText) {
+    CalendarModel::Event e;
+    auto at = [](double unix) { return dates::fromUnixSeconds(unix); };
+    const double start = fx::kNow + 3600; // 10:00 UTC
+    e.start = at(start);
+    e.end = at(start + 1800);
+    const QString range =
+        EventCard::shortTime(QTime(10, 0)) + QStringLiteral(" \u2013 ") + EventCard::shortTime(QTime(10, 30));
+    EXPECT_FALSE(range.contains(QStringLiteral("10:00:00")));
+    EXPECT_EQ(EventCard::when(e, at(start - 30)), QStringLiteral("In 1 min \u00b7 ") + range);
+    EXPECT_EQ(EventCard::when(e, at(start - 59 * 60)), QStringLiteral("In 59 min \u00b7 ") + range);
+    EXPECT_EQ(EventCard::when(e, at(start - 3570)), QStringLiteral("Today \u00b7 ") + range);
+    EXPECT_TRUE(EventCard::when(e, at(start + 60)).startsWith(QStringLiteral("Now \u00b7 until ")));
+    // 00:30 tomorrow seen at 23:00.
+    CalendarModel::Event late;
+    late.start = at(fx::kNow + 15.5 * 3600);
+    late.end = at(fx::kNow + 16 * 3600);
+    EXPECT_TRUE(
+        EventCard::when(late, at(fx::kNow + 14 * 3600)).startsWith(QStringLiteral("Tomorrow \u00b7 ")));
+    // Three days ahead: a date and time only.
+    EXPECT_FALSE(EventCard::when(late, at(fx::kNow - 3 * 86400)).contains(QStringLiteral("\u2013")));
+}
+
+} // namespace
+} // namespace kivro

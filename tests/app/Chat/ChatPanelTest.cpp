@@ -1,0 +1,148 @@
+#include "Kivro/Chat/ChatPanel.h"
+#include "Kivro/Chat/ChatModel.h"
+#include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Platform/fake/FakeNotifications.h"
+#include "Kivro/Platform/fake/FakeSystemWake.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/IconButton.h"
+
+#include "TestEnv.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kivro {
+namespace {
+
+using Kind = ChatModel::Message::Kind;
+
+class ChatPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ReminderStore::Environment env;
+        env.file = test::testHome() / "reminders.json";
+        env.hud = &hud;
+        env.chat = &chat;
+        env.notifications = &notifications;
+        env.wake = &wake;
+        reminders = std::make_unique<ReminderStore>(std::move(env));
+        ChatModel::TurnEnvironment turn;
+        turn.addReminder = [this](const Reminder& r) { reminders->add(r); };
+        turn.runBrief = [](BriefKind) {};
+        turn.context = [] { return nlohmann::json::object(); };
+        turn.pet = [](const MascotSignal&) {};
+        chat.setTurnEnvironment(std::move(turn));
+    }
+
+    static QString labelsOf(QWidget* row) {
+        QStringList texts;
+        for (auto* label : row->findChildren<QLabel*>())
+            if (label->isVisibleTo(row))
+                texts << label->text();
+        return texts.join('|');
+    }
+
+    HUDModel hud;
+    ChatModel chat;
+    FakeNotifications notifications;
+    FakeSystemWake wake;
+    std::unique_ptr<ReminderStore> reminders;
+};
+
+TEST_F(ChatPanelTest, TheEmptyStateGivesWayToTheList) {
+    ChatPanel panel(chat, *reminders);
+    panel.resize(520, 300);
+    panel.show();
+    EXPECT_TRUE(panel.showsEmptyState());
+    EXPECT_FALSE(panel.clearButton()->isVisibleTo(&panel));
+    EXPECT_TRUE(chat.visible());
+    chat.note("Hello", "bell.fill");
+    EXPECT_FALSE(panel.showsEmptyState());
+    EXPECT_TRUE(panel.clearButton()->isVisibleTo(&panel));
+    EXPECT_FALSE(chat.unread());
+    panel.clearButton()->click();
+    EXPECT_TRUE(panel.showsEmptyState());
+}
+
+TEST_F(ChatPanelTest, ASuggestionSendsAndClearsTheInput) {
+    ChatPanel panel(chat, *reminders);
+    panel.show();
+    chat.setDraft("half typed");
+    EXPECT_EQ(panel.input()->text(), "half typed");
+    static_cast<QAbstractButton*>(panel.suggestionButton(1))->click();
+    EXPECT_EQ(panel.input()->text(), "");
+    ASSERT_EQ(chat.messages().size(), 2u);
+    EXPECT_EQ(chat.messages()[0].text, "Remind me in 20 minutes to stretch");
+}
+
+TEST_F(ChatPanelTest, ReminderRowsFollowTheirReminder) {
+    ChatPanel panel(chat, *reminders);
+    panel.show();
+    chat.send(QStringLiteral("remind me in 20 minutes to stretch"));
+    const auto& message = chat.messages().back();
+    ASSERT_EQ(message.kind, Kind::reminder);
+    QWidget* row = panel.row(message.id);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(labelsOf(row).startsWith("Reminder set|Stretch|")) << labelsOf(row).toStdString();
+    QAbstractButton* cancel = nullptr;
+    for (auto* b : row->findChildren<QAbstractButton*>())
+        if (b->text() == "Cancel")
+            cancel = b;
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->isVisibleTo(row));
+    cancel->click();
+    EXPECT_EQ(labelsOf(row), "Reminder cancelled|Stretch");
+    EXPECT_FALSE(cancel->isVisibleTo(row));
+}
+
+TEST_F(ChatPanelTest, AnswersRenderInlineMarkdownAndUserLinesStayAsTyped) {
+    ChatPanel panel(chat, *reminders);
+    panel.show();
+    chat.reply("| a | b |\n|---|---|\n**bold** <i>x</i> [l](javascript:x)");
+    QLabel* answer = panel.row(chat.messages().back().id)->findChild<QLabel*>();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->textFormat(), Qt::RichText);
+    EXPECT_EQ(answer->text(), "| a | b |<br>|---|---|<br><b>bold</b> &lt;i&gt;x&lt;/i&gt; [l](javascript:x)");
+    chat.setBusy(false);
+    ChatModel::Message user;
+    chat.send(QStringLiteral("**not bold**"));
+    QWidget* userRow = panel.row(chat.messages()[1].id);
+    ASSERT_TRUE(userRow);
+    EXPECT_EQ(userRow->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(userRow->findChild<QLabel*>()->text(), "**not bold**");
+    // An empty answer shows an ellipsis.
+    chat.reply("");
+    EXPECT_EQ(panel.row(chat.messages().back().id)->findChild<QLabel*>()->text(), "\u2026");
+}
+
+TEST_F(ChatPanelTest, LeavingTheChatKeepsAnotherOwnersDictationRoute) {
+    QString owner;
+    int cleared = 0;
+    ChatPanel::setDictationRoute({[&] { return owner; },
+                                  [&](const QString& o, std::function<void(const QString&)>) { owner = o; },
+                                  [&] {
+                                      owner.clear();
+                                      ++cleared;
+                                  }});
+    {
+        ChatPanel panel(chat, *reminders);
+        panel.show();
+        EXPECT_EQ(owner, "chat");
+        owner = "edit";
+        panel.hide();
+        EXPECT_EQ(owner, "edit");
+        EXPECT_EQ(cleared, 0);
+        panel.show();
+        panel.hide();
+        EXPECT_EQ(owner, "");
+        EXPECT_EQ(cleared, 1);
+        EXPECT_FALSE(chat.visible());
+    }
+    ChatPanel::setDictationRoute({});
+}
+
+} // namespace
+} // namespace kivro

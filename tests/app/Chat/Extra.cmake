@@ -1,0 +1,3 @@
+# The chat turn and the briefs talk to a real stand-in of the AI service on 127.0.0.1.
+target_link_libraries(${target} PRIVATE fake_ai_server)
+target_include_directories(${target} PRIVATE ${area_dir}/../AI)
