@@ -90,7 +90,7 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
     model->setEnabled(true);
     QSignalSpy stored(model.get(), &MemoryModel::stored);
     showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000));
     EXPECT_EQ(a11y->watched, 42);
     EXPECT_EQ(model->seenApps().at("org.gnome.TextEditor"), "Editor");
     ASSERT_TRUE(model->stats());

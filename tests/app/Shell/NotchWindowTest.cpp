@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using namespace kivro;
@@ -21,6 +22,19 @@ constexpr double kBottom = 1080;
 const QPointF kOnPill(960, 45);
 const QPointF kInExpandedOnly(700, 200);
 const QPointF kAway(960, 600);
+
+// How long the view's running shape animation lasts, read from the animation itself: the wall
+// clock says nothing reliable about it on a busy machine.
+int runningShapeAnimationMs(const NotchView& view) {
+    int duration = -1;
+    int running = 0;
+    for (const auto* animation : view.findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        if (animation->state() == QAbstractAnimation::Running) {
+            duration = animation->duration();
+            ++running;
+        }
+    return running == 1 ? duration : -1;
+}
 
 class NotchWindowTest : public ::testing::Test {
 protected:
@@ -225,12 +239,12 @@ TEST_F(NotchWindowTest, ReducedMotionExpandsWithAShortEaseOut) {
     reduce->set(true);
     window->open(NotchTab::home, false);
     ASSERT_TRUE(window->view().isAnimating());
-    QTest::qWait(250);
-    EXPECT_FALSE(window->view().isAnimating()) << "0.12 s, not the spring's settling time";
+    EXPECT_EQ(runningShapeAnimationMs(window->view()), 120) << "0.12 s, not the spring's settling time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->view().isAnimating(); }, 10000));
 
     reduce->set(false);
     window->collapse();
-    QTest::qWait(250);
-    EXPECT_TRUE(window->view().isAnimating()) << "the spring takes longer";
+    ASSERT_TRUE(window->view().isAnimating());
+    EXPECT_GT(runningShapeAnimationMs(window->view()), 250) << "the spring takes longer";
     Platform::setMotion(nullptr);
 }

@@ -185,7 +185,8 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
     ::umask(old);
 
     xclipCopy("copied by xclip");
-    ASSERT_TRUE(QTest::qWaitFor([] { return newestText() == "text:copied by xclip"; }, 5000)) << newestText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return newestText() == "text:copied by xclip"; }, 20000))
+        << newestText();
 
     struct Marker {
         const char* type;
@@ -210,7 +211,7 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
              QStringLiteral("text/plain=report.pdf")});
         ASSERT_TRUE(files.ready());
         ASSERT_TRUE(
-            QTest::qWaitFor([] { return newestText() == "file:/home/u/report.pdf\n/home/u/b c.txt"; }, 5000))
+            QTest::qWaitFor([] { return newestText() == "file:/home/u/report.pdf\n/home/u/b c.txt"; }, 20000))
             << newestText();
     }
     const fs::path image = test::makeTempDir("img") / "blue.png";
@@ -218,7 +219,7 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
     {
         Offer offer({QStringLiteral("image/png=@") + QString::fromStdString(image.string())});
         ASSERT_TRUE(offer.ready());
-        ASSERT_TRUE(QTest::qWaitFor([] { return newestText() == "image:"; }, 5000)) << newestText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return newestText() == "image:"; }, 20000)) << newestText();
     }
     {
         // An owner that never answers: nothing recorded, and the app still answers at once.

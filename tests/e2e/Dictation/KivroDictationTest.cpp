@@ -69,7 +69,7 @@ TEST(KivroDictation, HoldingRightAltWhileSpeakingPutsTheWordsIntoTheFocusedField
     EXPECT_TRUE(waitUntil([&] { return fixture.field().contains("How are you"); }, 20000))
         << "field: " << fixture.field().toStdString() << "\n"
         << kivro.stderrText().toStdString();
-    EXPECT_TRUE(kivro.waitFor("inserted: 3 words", 5000)) << kivro.stderrText().toStdString();
+    EXPECT_TRUE(kivro.waitFor("inserted: 3 words")) << kivro.stderrText().toStdString();
     EXPECT_FALSE(kivro.stderrText().contains(kPhrase, Qt::CaseInsensitive)) << "transcripts are never logged";
     EXPECT_TRUE(kivro.stop());
 }

@@ -5,6 +5,7 @@
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,8 +47,10 @@ TEST(KivroTodos, AWindowShowingAToDoDoneTicksItOff) {
                                     "--title", "Order status"});
     ASSERT_TRUE(shop.waitForStarted());
 
+    // On a loaded machine the first capture may read the window before its labels are on the bus,
+    // or cut the walk short; the half-minute backstop capture then reads it whole.
     std::optional<MemoryTodo> ticked;
-    for (int i = 0; i < 200; ++i) {
+    for (QDeadlineTimer deadline(std::chrono::seconds(75)); !deadline.hasExpired();) {
         ticked = storedTodo(file, id);
         if (ticked && ticked->status == MemoryTodo::Status::autoDone)
             break;

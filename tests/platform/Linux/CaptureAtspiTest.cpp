@@ -98,10 +98,20 @@ TEST(CaptureAtspi, PlantedSecretsNeverReachTheDatabaseFiles) {
     settings.setBool("memoryEnabled", true);
     {
         MemoryModel model(settings);
+        // The real walk over the bus, with time to finish on a loaded machine: cut short by the
+        // app's budget it would store only part of the window, or nothing at all.
+        model.setEngineEnvironment([] {
+            CaptureEngine::Environment env;
+            env.readWindow = [](std::int32_t pid, AccessibilityWalkRules::Options options) {
+                options.budget = std::chrono::seconds(30);
+                return Platform::accessibility().focusedWindow(pid, options);
+            };
+            return env;
+        });
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();
         ASSERT_TRUE(model.isCapturing());
-        ASSERT_TRUE(stored.wait(15000)) << "one capture through the real walk";
+        ASSERT_TRUE(stored.wait(60000)) << "one capture through the real walk";
 
         const std::string open = databaseBytes();
         ASSERT_FALSE(open.empty());

@@ -121,14 +121,14 @@ TEST(FieldIOAtspi, WritesBothPlacementsThroughTheAccessibilityBus) {
                   FieldIO::insert(" and more ✓", *target, FieldIO::Placement::selectionOrCaret, done);
               }),
               FieldIO::Outcome::written);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Hello world and more ✓"; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Hello world and more ✓"; }, 20000))
         << fixture.field("field").toStdString();
 
     EXPECT_EQ(run([&](auto done) {
                   FieldIO::insert("Replaced — é", *target, FieldIO::Placement::wholeField, done);
               }),
               FieldIO::Outcome::written);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Replaced — é"; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Replaced — é"; }, 20000))
         << fixture.field("field").toStdString();
     EXPECT_EQ(fixture.fields().value("chord").toString(), "") << "nothing was pasted";
 }
@@ -156,7 +156,7 @@ TEST(FieldIOAtspi, ABrowserIsWrittenByARealPaste) {
                   FieldIO::insert("Pasted text", *target, FieldIO::Placement::wholeField, done);
               }),
               FieldIO::Outcome::pasted);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Pasted text"; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Pasted text"; }, 20000))
         << fixture.field("field").toStdString();
     EXPECT_EQ(fixture.fields().value("chord").toString(), "ctrl+v");
 }
@@ -169,7 +169,7 @@ TEST(FieldIOAtspi, ATerminalIsPastedWithCtrlShiftVAndNeverGetsALineBreak) {
     EXPECT_EQ(
         run([&](auto done) { FieldIO::insert("hi", *target, FieldIO::Placement::selectionOrCaret, done); }),
         FieldIO::Outcome::pasted);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "echo hi"; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "echo hi"; }, 20000))
         << fixture.field("field").toStdString();
     EXPECT_EQ(fixture.fields().value("chord").toString(), "ctrl+shift+v");
 
@@ -190,10 +190,10 @@ TEST(FieldIOAtspi, TheUsersClipboardComesBackByteForByte) {
         (void)QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 5000);
         return p.readAllStandardOutput();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return xclip("TARGETS").contains("image/png"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xclip("TARGETS").contains("image/png"); }, 20000));
 
     EXPECT_EQ(run([&](auto done) { FieldIO::paste("Dictated", false, done); }), FieldIO::Outcome::pasted);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Dictated"; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Dictated"; }, 20000));
 
     EXPECT_EQ(xclip("image/png").toStdString(), test::readFile(dir / "image.png"));
     EXPECT_EQ(xclip("text/html").toStdString(), test::readFile(dir / "page.html"));

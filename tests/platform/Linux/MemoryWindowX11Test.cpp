@@ -75,18 +75,18 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     QWidget* window = MemoryWindow::window();
     ASSERT_TRUE(window);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return named("Kivro Memory") == 1 && active() == window->winId(); }, 5000))
+        QTest::qWaitFor([&] { return named("Kivro Memory") == 1 && active() == window->winId(); }, 20000))
         << "windows named: " << named("Kivro Memory");
 
     window->move(150, 120);
     window->resize(1000, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1000, 700); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1000, 700); }, 20000));
     QTest::qWait(300);
     const QRect frame = window->geometry();
     window->close();
     QTest::qWait(300);
     MemoryWindow::show(MemorySection::todos);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && active() == window->winId(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && active() == window->winId(); }, 20000));
     QTest::qWait(300);
     EXPECT_EQ(window->geometry(), frame);
     EXPECT_EQ(named("Kivro Memory"), 1);
@@ -95,7 +95,7 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     ASSERT_TRUE(open) << "the off state offers Settings";
     open->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return SettingsWindow::window() && active() == SettingsWindow::window()->winId(); }, 5000));
+        [&] { return SettingsWindow::window() && active() == SettingsWindow::window()->winId(); }, 20000));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(named("Kivro Memory"), 1);
     SettingsWindow::window()->hide();

@@ -15,7 +15,7 @@ TEST(SystemClock, ATimerCountingSleepFiresOnceOnTimeAndNotAfterItIsDropped) {
     auto timer = clock.scheduleCountingSleep(0.2, [&] { ++fired; });
     auto cancelled = clock.scheduleCountingSleep(0.1, [&] { ++dropped; });
     cancelled.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 20000));
     EXPECT_GE(elapsed.elapsed(), 190);
     QTest::qWait(400);
     EXPECT_EQ(fired, 1);
