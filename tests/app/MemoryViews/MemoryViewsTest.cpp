@@ -452,10 +452,10 @@ TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
 
 TEST(MemorySymbols, EverySymbolTheMemoryViewsDrawIsCatalogued) {
     const QStringList catalogue = Symbols::catalogue();
-    for (const char* symbol :
-         {"checklist", "calendar.day.timeline.left", "person.2", "folder", "building.2", "number", "magnifyingglass",
-          "brain", "hourglass", "arrow.clockwise", "checkmark.circle.fill", "circle", "ellipsis", "pause.circle",
-          "circle.fill", "exclamationmark.triangle", "lock.open", "pin.fill", "person.crop.circle"}) {
+    for (const char* symbol : {"checklist", "calendar.day.timeline.left", "person.2", "folder", "building.2",
+                               "number", "magnifyingglass", "brain", "hourglass", "arrow.clockwise",
+                               "checkmark.circle.fill", "circle", "ellipsis", "pause.circle", "circle.fill",
+                               "exclamationmark.triangle", "lock.open", "pin.fill", "person.crop.circle"}) {
         EXPECT_TRUE(catalogue.contains(QString::fromUtf8(symbol))) << symbol;
         EXPECT_FALSE(Symbols::icon(QString::fromUtf8(symbol)).isNull()) << symbol;
     }
