@@ -54,11 +54,7 @@ AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
-    auto* header = new QLabel(QStringLiteral("AI (beta)"), this);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    column->addWidget(header);
+    column->addWidget(makeSectionHeader(QStringLiteral("AI (beta)"), this));
 
     m_onRow = new QWidget(this);
     auto* onLine = new QHBoxLayout(m_onRow);

@@ -75,11 +75,7 @@ AgentsSettingsSection::AgentsSettingsSection(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
-    auto* header = new QLabel(QStringLiteral("AI Agents"), this);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    column->addWidget(header);
+    column->addWidget(makeSectionHeader(QStringLiteral("AI Agents"), this));
 
     column->addWidget(switchRow(QStringLiteral("Claude Code"),
                                 AgentLink::claudeInstalled()

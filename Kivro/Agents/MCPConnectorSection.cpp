@@ -54,11 +54,7 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
-    auto* header = new QLabel(QStringLiteral("Memory for AI apps"), this);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    column->addWidget(header);
+    column->addWidget(makeSectionHeader(QStringLiteral("Memory for AI apps"), this));
 
     auto* switchRow = new QWidget(this);
     auto* switchColumn = new QVBoxLayout(switchRow);

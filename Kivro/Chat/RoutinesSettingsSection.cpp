@@ -48,11 +48,7 @@ RoutinesSettingsSection::RoutinesSettingsSection(Settings& settings, QWidget* pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(6);
-    auto* header = new QLabel(QStringLiteral("Briefs and nudges"), this);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    column->addWidget(header);
+    column->addWidget(makeSectionHeader(QStringLiteral("Briefs and nudges"), this));
     column->addWidget(briefRow(QStringLiteral("Morning brief"), m_morning, m_morningTime, this));
     column->addWidget(briefRow(QStringLiteral("Evening wrap"), m_evening, m_eveningTime, this));
 

@@ -38,11 +38,7 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
-    auto* header = new QLabel(QStringLiteral("Dictation"), this);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    column->addWidget(header);
+    column->addWidget(makeSectionHeader(QStringLiteral("Dictation"), this));
 
     m_engineNote =
         new QLabel(QStringLiteral("Dictation needs a speech engine: install pocketsphinx-en-us."), this);

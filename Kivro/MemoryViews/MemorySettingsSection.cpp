@@ -91,11 +91,7 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
-    auto* header = new QLabel(QStringLiteral("Memory (beta)"), this);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    column->addWidget(header);
+    column->addWidget(makeSectionHeader(QStringLiteral("Memory (beta)"), this));
 
     // 1. The master switch.
     m_on = new QCheckBox(QStringLiteral("Remember what's on screen"), this);

@@ -15,4 +15,12 @@ QLabel* makeCaption(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* makeSectionHeader(const QString& text, QWidget* parent) {
+    auto* header = new QLabel(text, parent);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    return header;
+}
+
 } // namespace kivro

@@ -1,5 +1,7 @@
 #include "KivroCore/Clipboard/ClipCapture.h"
 
+#include "KivroCore/Text/AsciiText.h"
+
 #include "KivroCore/Text/Unicode.h"
 
 #include <unicode/uchar.h>
@@ -21,16 +23,6 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -39,8 +31,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
             out += text[i];
             continue;
         }
-        const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        const int high = i + 1 < text.size() ? kivro::text::hexValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? kivro::text::hexValue(text[i + 2]) : -1;
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);

@@ -15,5 +15,7 @@ std::string asciiLowercased(std::string_view text);
 std::string_view trimmedSpacesAndTabs(std::string_view text);
 // The lines between '\n' characters; a text ending in '\n' gives a last empty line.
 std::vector<std::string_view> splitLines(std::string_view text);
+// The value of one hexadecimal digit, -1 for any other byte.
+int hexValue(char c);
 
 } // namespace kivro::text
