@@ -157,7 +157,7 @@ QWidget* MemoryView::makePane(MemorySection section) {
     case MemorySection::topics:
         return new EntitiesPane(
             entityType(section), [] { return MemoryModel::shared().store(); }, KnowledgeCenter::shared(),
-            host);
+            &TodoCenter::shared(), host);
     case MemorySection::timeline:
         break;
     }

@@ -2,6 +2,7 @@
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
+#include "Kivro/MemoryViews/EntityCardView.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
@@ -19,8 +20,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -450,13 +453,162 @@ TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
     EXPECT_EQ(topics.emptyText()->text(), "No topics yet. They appear as Kivro sees them in chats and mail.");
 }
 
+TEST(EntityCard, AliasesFactKeysAndWhoATodoNames) {
+    EntityDetail detail;
+    detail.summary.name = "Robert Smith";
+    detail.aliases = {"Robert Smith"};
+    EXPECT_EQ(EntityCardView::aliasLine(detail), "") << "a name that is its only alias";
+    detail.aliases = {"Robert Smith", "Bob", "Rob"};
+    EXPECT_EQ(EntityCardView::aliasLine(detail), "Also Bob, Rob");
+    detail.aliases = {"Robert Smith", "Robert", "Bobby", "Rob S", "Bob", "Rob"};
+    EXPECT_EQ(EntityCardView::aliasLine(detail), "Also Robert, Bobby, Rob S, Bob");
+    EXPECT_EQ(EntityCardView::factKey("works_on"), "Works On");
+    EXPECT_EQ(EntityCardView::factKey("LIVES_IN_city"), "Lives In City");
+    EXPECT_EQ(EntityCardView::identifierSymbol("email"), "envelope");
+    EXPECT_EQ(EntityCardView::identifierSymbol("phone"), "phone");
+    EXPECT_EQ(EntityCardView::identifierSymbol("slack"), "at");
+
+    struct Case {
+        std::vector<std::string> people;
+        bool names;
+    };
+    const Case cases[] = {{{"robert smith"}, true}, // folds case to the name
+                          {{"Bob"}, true},          // an alias spelled as stored
+                          {{"bob"}, false},         // an alias only up to case
+                          {{"Ana", "Rob"}, true},
+                          {{}, false}};
+    for (const Case& c : cases) {
+        MemoryTodo todo("Send the deck", "", Status::confirmed, 0.9, "Slack", "", std::nullopt, std::nullopt,
+                        c.people, dates::fromUnixSeconds(kNow), std::nullopt, std::nullopt);
+        EXPECT_EQ(EntityCardView::names(todo, detail), c.names) << (c.people.empty() ? "" : c.people.front());
+    }
+}
+
 TEST(MemorySymbols, EverySymbolTheMemoryViewsDrawIsCatalogued) {
     const QStringList catalogue = Symbols::catalogue();
-    for (const char* symbol :
-         {"checklist", "calendar.day.timeline.left", "person.2", "folder", "building.2", "number", "magnifyingglass",
-          "brain", "hourglass", "arrow.clockwise", "checkmark.circle.fill", "circle", "ellipsis", "pause.circle",
-          "circle.fill", "exclamationmark.triangle", "lock.open", "pin.fill", "person.crop.circle"}) {
+    for (const char* symbol : {"checklist",
+                               "calendar.day.timeline.left",
+                               "person.2",
+                               "folder",
+                               "building.2",
+                               "number",
+                               "magnifyingglass",
+                               "brain",
+                               "hourglass",
+                               "arrow.clockwise",
+                               "checkmark.circle.fill",
+                               "circle",
+                               "ellipsis",
+                               "pause.circle",
+                               "circle.fill",
+                               "exclamationmark.triangle",
+                               "lock.open",
+                               "pin.fill",
+                               "person.crop.circle",
+                               "ellipsis.circle",
+                               "clock",
+                               "envelope",
+                               "phone",
+                               "at"}) {
         EXPECT_TRUE(catalogue.contains(QString::fromUtf8(symbol))) << symbol;
         EXPECT_FALSE(Symbols::icon(QString::fromUtf8(symbol)).isNull()) << symbol;
     }
+}
+
+namespace {
+std::int64_t person(MemoryStore& store, const std::string& name, std::vector<std::string> aliases = {},
+                    std::optional<std::string> role = std::nullopt) {
+    aliases.push_back(name);
+    return store
+        .upsertEntity(EntityType::person, name, aliases, {}, role, std::nullopt, std::nullopt, at(kNow))
+        .value();
+}
+} // namespace
+
+TEST_F(MemoryViewsTest, CardWritesOnlyWhatChangedWhenItGoes) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Robert Smith", {"Bob", "Rob"}, "Designer");
+    store->updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Met at the fair", std::nullopt,
+                        std::nullopt);
+    const auto storeOf = [this] { return store; };
+    {
+        EntityCardView card(id, {}, storeOf, knowledge, nullptr);
+        ASSERT_TRUE(card.detail());
+        EXPECT_EQ(card.roleField()->text(), "Designer");
+        EXPECT_EQ(card.notesEditor()->toPlainText(), "Met at the fair");
+        EXPECT_EQ(card.findChild<QLabel*>("aliases")->text(), "Also Bob, Rob");
+        // Someone else changes the role and notes meanwhile; leaving untouched must not undo that.
+        store->updateEntity(id, std::nullopt, "Lead", std::nullopt, "Newer notes", std::nullopt,
+                            std::nullopt);
+    }
+    EXPECT_EQ(sql("SELECT role || '|' || notes FROM entities WHERE id = " + std::to_string(id)),
+              "Lead|Newer notes");
+    {
+        EntityCardView card(id, {}, storeOf, knowledge, nullptr);
+        card.orgField()->setText("Acme");
+        store->updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Typed elsewhere", std::nullopt,
+                            std::nullopt);
+        emit card.orgField()->returnPressed();
+        EXPECT_EQ(sql("SELECT org FROM entities WHERE id = " + std::to_string(id)), "Acme");
+        card.roleField()->clear();
+    }
+    EXPECT_EQ(sql("SELECT ifnull(role, '') || '|' || org || '|' || notes FROM entities WHERE id = " +
+                  std::to_string(id)),
+              "|Acme|Typed elsewhere")
+        << "an emptied role is cleared, the notes were never touched";
+}
+
+TEST_F(MemoryViewsTest, CardConnectsTwentyRelatedAsTwelvePointsAndTwentyChips) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Ana Lopez");
+    std::vector<std::int64_t> others;
+    for (int i = 0; i < 20; ++i) {
+        others.push_back(person(*store, "Person " + std::to_string(i)));
+        store->addRelation(id, others.back(), i % 2 ? "talks_with" : "works_at", std::nullopt);
+    }
+    EntitiesPane pane(
+        EntityType::person, [this] { return store; }, knowledge);
+    pane.select(id);
+    ASSERT_TRUE(pane.card());
+    auto* graph = pane.card()->findChild<RelatedGraph*>();
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->pointCount(), 12u);
+    auto* chips = pane.card()->findChild<FlowChips*>();
+    ASSERT_TRUE(chips);
+    ASSERT_EQ(chips->chips().size(), 20u);
+
+    const auto one = RelatedGraph::points(QSizeF(400, 170), 1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].x(), 200, 1e-9);
+    EXPECT_NEAR(one[0].y(), 85 - 0.38 * 170, 1e-9)
+        << "a single related entity sits straight above the centre";
+
+    // A chip opens that entity's card in the same pane.
+    chips->chips()[3]->click();
+    ASSERT_TRUE(pane.card());
+    EXPECT_EQ(pane.card()->id(), pane.selected().value());
+    EXPECT_NE(pane.card()->id(), id);
+}
+
+TEST_F(MemoryViewsTest, ForgetThenCloseWritesNothing) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Robert Smith", {"Bob"}, "Designer");
+    {
+        EntitiesPane pane(
+            EntityType::person, [this] { return store; }, knowledge);
+        pane.everyone()->setChecked(true);
+        ASSERT_EQ(pane.list()->count(), 1);
+        pane.list()->setCurrentRow(0);
+        ASSERT_TRUE(pane.card());
+        pane.card()->roleField()->setText("Manager");
+        pane.card()->notesEditor()->setPlainText("Do not keep this");
+        pane.card()->forget();
+        EXPECT_FALSE(pane.card());
+        EXPECT_FALSE(pane.selected());
+        EXPECT_EQ(pane.list()->count(), 0) << "the list drops the forgotten entity";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(sql("SELECT forgotten || '|' || quote(role) || '|' || notes FROM entities WHERE id = " +
+                  std::to_string(id)),
+              "1|NULL|");
 }
