@@ -3,6 +3,7 @@
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/MemoryViews/EntityCardView.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -83,6 +84,10 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (type == EntityType::person) {
+        m_banner = new MergeBanner(knowledge, m_store, left);
+        column->addWidget(m_banner);
+    }
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
     m_field = new QLineEdit(left);

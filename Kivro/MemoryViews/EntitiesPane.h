@@ -19,6 +19,7 @@ namespace kivro {
 
 class EntityCardView;
 class KnowledgeCenter;
+class MergeBanner;
 class TodoCenter;
 
 // One entity in the list: name (and pin), role and organisation, when last seen and where.
@@ -49,6 +50,7 @@ public:
     QLabel* emptyText() const { return m_empty; }
     QListWidget* list() const { return m_list; }
     // The card of the selected entity; null while nothing is selected.
+    MergeBanner* banner() const { return m_banner; }
     EntityCardView* card() const { return m_card; }
     std::optional<std::int64_t> selected() const { return m_selected; }
     // Shows that entity's card, even when it is not in the list; nothing clears the selection.
@@ -65,6 +67,7 @@ private:
     QString m_loadedKey;
     QLineEdit* m_field;
     QCheckBox* m_everyone = nullptr;
+    MergeBanner* m_banner = nullptr;
     QListWidget* m_list;
     QLabel* m_empty;
     TodoCenter* m_todos;

@@ -7,6 +7,7 @@
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "Kivro/MemoryViews/MemoryView.h"
+#include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/MemoryViews/SearchPane.h"
 #include "Kivro/MemoryViews/TodoCard.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
@@ -611,4 +612,44 @@ TEST_F(MemoryViewsTest, ForgetThenCloseWritesNothing) {
     EXPECT_EQ(sql("SELECT forgotten || '|' || quote(role) || '|' || notes FROM entities WHERE id = " +
                   std::to_string(id)),
               "1|NULL|");
+}
+
+TEST_F(MemoryViewsTest, MergeBannerMergesUndoesAndNeverAsksAboutARejectedPairAgain) {
+    KnowledgeCenter knowledge(
+        {.store = [this] { return store; }, .myNames = {}, .now = [this] { return at(clock); }});
+    const std::int64_t anna = person(*store, "Anna Smith");
+    const std::int64_t annaShort = person(*store, "Anna", {"Anna Smith"});
+    person(*store, "Bob Jones");
+    person(*store, "Bob", {"Bob Jones"});
+    knowledge.refresh();
+    ASSERT_EQ(knowledge.suggestions().size(), 2u);
+    EntitiesPane pane(
+        EntityType::person, [this] { return store; }, knowledge);
+    MergeBanner* banner = pane.banner();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_FALSE(banner->card()->isHidden());
+    EXPECT_EQ(banner->names()->text(), "Anna Smith and Anna");
+    EXPECT_EQ(banner->more()->text(), "1 more");
+    EXPECT_TRUE(banner->undoRow()->isHidden());
+
+    banner->mergeShown();
+    EXPECT_FALSE(store->entityDetail(annaShort)) << "the shorter name is merged away";
+    EXPECT_FALSE(banner->undoRow()->isHidden());
+    EXPECT_EQ(banner->names()->text(), "Bob Jones and Bob");
+    EXPECT_TRUE(banner->more()->isHidden()) << "one suggestion counts no others";
+
+    banner->undo();
+    EXPECT_TRUE(banner->undoRow()->isHidden());
+    ASSERT_TRUE(store->entityDetail(annaShort));
+    EXPECT_EQ(store->entityDetail(anna)->summary.name, "Anna Smith");
+
+    banner->rejectShown();
+    EXPECT_TRUE(banner->isHidden()) << "nothing left to ask or undo takes no space";
+    knowledge.refresh();
+    EXPECT_TRUE(knowledge.suggestions().empty()) << "a rejected pair never comes back";
+    EXPECT_TRUE(banner->isHidden());
+    EntitiesPane topics(
+        EntityType::topic, [this] { return store; }, knowledge);
+    EXPECT_FALSE(topics.banner()) << "only people have the banner";
 }
