@@ -1,6 +1,7 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
 #include "Kivro/MemoryViews/EntityCardView.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
@@ -9,6 +10,7 @@
 #include "Kivro/MemoryViews/MemoryView.h"
 #include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/MemoryViews/SearchPane.h"
+#include "Kivro/MemoryViews/TimelinePane.h"
 #include "Kivro/MemoryViews/TodoCard.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
@@ -652,4 +654,102 @@ TEST_F(MemoryViewsTest, MergeBannerMergesUndoesAndNeverAsksAboutARejectedPairAga
     EntitiesPane topics(
         EntityType::topic, [this] { return store; }, knowledge);
     EXPECT_FALSE(topics.banner()) << "only people have the banner";
+}
+
+TEST(Timeline, AppsAreDedupedAndCappedAndVisitsReadAsPlaces) {
+    std::vector<DayDigest> parts(2);
+    parts[0].apps = {"Slack", "Mail", "Slack"};
+    parts[1].apps = {"Mail", "A", "B", "C", "D", "E", "F", "G", "H"};
+    EXPECT_EQ(DayCard::apps(parts),
+              (std::vector<std::string>{"Slack", "Mail", "A", "B", "C", "D", "E", "F"}));
+
+    const Calendar berlin("Europe/Berlin");
+    SegmentSummary visit;
+    visit.app = "Firefox";
+    visit.window = std::string(60, 'w');
+    visit.started = at(kMidnight + 14 * 3600 + 5 * 60);
+    visit.ended = visit.started + std::chrono::seconds(40);
+    EXPECT_EQ(PartSection::place(visit), QString::fromUtf8("Firefox · ") + QString(50, QLatin1Char('w')));
+    EXPECT_TRUE(PartSection::when(visit, berlin).endsWith(", 1 min")) << "a 40 s visit lasts a minute";
+    visit.ended = visit.started + std::chrono::seconds(150);
+    EXPECT_TRUE(PartSection::when(visit, berlin).endsWith(", 3 min")) << "halves round away from zero";
+    visit.domain = "example.org";
+    EXPECT_EQ(PartSection::place(visit), QString::fromUtf8("Firefox · example.org"));
+    visit.chat = "Ana Lopez";
+    EXPECT_EQ(PartSection::place(visit), QString::fromUtf8("Firefox · Ana Lopez"));
+
+    EXPECT_EQ(DayCard::title("2026-01-05", at(kNow), berlin), "Today");
+    EXPECT_EQ(DayCard::title("2026-01-04", at(kNow), berlin), "Yesterday");
+    EXPECT_EQ(DayCard::title("2026-01-04", at(kMidnight + 3600), berlin), "Yesterday")
+        << "before 05:00 the new day has not begun";
+    EXPECT_EQ(DayCard::title("not a day", at(kNow), berlin), "not a day");
+    EXPECT_EQ(DayCard::subtitle("not a day", berlin), "");
+}
+
+TEST_F(MemoryViewsTest, TimelineShowsDaysNewestFirstAndForgetsAVisit) {
+    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
+                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
+                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    const auto digest = [](std::string day, std::string part, std::vector<std::string> bullets,
+                           std::vector<std::string> apps) {
+        return DayDigest{std::move(day), std::move(part), std::move(bullets), std::move(apps), at(kNow)};
+    };
+    store->upsertDigest(digest("2026-01-05", "afternoon", {"c", "d", "e"}, {"Mail", "Slack"}));
+    store->upsertDigest(digest("2026-01-05", "morning", {"a", "b"}, {"Slack"}));
+    store->upsertDigest(digest("2026-01-04", "evening", {"x", "y", "z"}, {"Zed"}));
+    const std::int64_t segment = store->beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
+                                                     std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
+                                      "See you at ten"};
+    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    digests.reload();
+    TimelineServices services;
+    services.store = [this] { return store; };
+    int stats = 0;
+    services.refreshStats = [&stats] { ++stats; };
+    services.now = [this] { return at(clock); };
+    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    TimelinePane pane(digests, services);
+    const auto cards = pane.cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->findChild<QLabel*>("title")->text(), "Today");
+    EXPECT_EQ(cards[1]->findChild<QLabel*>("title")->text(), "Yesterday");
+
+    const auto bullets = [](const DayCard* card) {
+        std::vector<std::pair<QString, double>> out;
+        for (const QWidget* row : all<QWidget>(card, "bullet"))
+            out.emplace_back(row->findChild<QLabel*>("text")->text(), row->property("opacity").toDouble());
+        return out;
+    };
+    EXPECT_EQ(bullets(cards[0]),
+              (std::vector<std::pair<QString, double>>{{"a", 1.0}, {"b", 1.0}, {"c", 0.45}}))
+        << "morning first, the third fades";
+    ASSERT_TRUE(cards[0]->showMore());
+    EXPECT_EQ(cards[0]->showMore()->text(), "Show 2 more");
+    EXPECT_FALSE(cards[1]->showMore()) << "exactly three bullets need no more";
+    EXPECT_EQ(bullets(cards[1]).back().second, 1.0);
+    QStringList apps;
+    for (const QLabel* chip : all<QLabel>(cards[0], "app"))
+        apps << chip->text();
+    EXPECT_EQ(apps, (QStringList{"Slack", "Mail"}));
+
+    cards[0]->setExpanded(true);
+    const auto parts = cards[0]->findChildren<PartSection*>();
+    ASSERT_EQ(parts.size(), 2u);
+    PartSection* morning = parts[0];
+    EXPECT_FALSE(morning->sources()) << "visits are read only when Sources opens";
+    morning->sourcesToggle()->setChecked(true);
+    ASSERT_TRUE(morning->sources());
+    ASSERT_EQ(morning->sources()->size(), 1u);
+    EXPECT_EQ(morning->sources()->front().id, segment);
+
+    morning->forget(segment);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(morning->sources()->empty());
+    EXPECT_EQ(stats, 1);
+    EXPECT_TRUE(morning->findChild<QLabel*>("nothingLeft"));
+    EXPECT_EQ(sql("SELECT count(*) FROM segments"), "0");
+    EXPECT_EQ(bullets(cards[0]).size(), 5u) << "an open card shows every bullet of its parts";
+    EXPECT_FALSE(cards[0]->showMore());
+    EXPECT_EQ(digests.digests().size(), 3u) << "the digest stays as it was";
 }
