@@ -139,10 +139,14 @@ FlowChips::FlowChips(const std::vector<std::pair<std::int64_t, QString>>& items,
         auto* chip = new QPushButton(name, strip);
         chip->setObjectName(QStringLiteral("chip"));
         chip->setFont(Palette::font(11));
-        connect(chip, &QPushButton::clicked, this, [action, id = id] {
-            if (action)
-                action(id);
-        });
+        // Opening another entity replaces the card holding this chip: let the click finish first.
+        connect(
+            chip, &QPushButton::clicked, this,
+            [action, id = id] {
+                if (action)
+                    action(id);
+            },
+            Qt::QueuedConnection);
         row->addWidget(chip);
     }
     row->addStretch(1);
@@ -363,11 +367,16 @@ QWidget* EntityCardView::header(const EntityDetail& detail) {
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(m_menuButton);
+    // Each item rebuilds the card, menu included: run it once the menu has closed.
+    const auto later = [this](void (EntityCardView::*step)()) {
+        return [this, step] { QMetaObject::invokeMethod(this, step, Qt::QueuedConnection); };
+    };
     menu->addAction(detail.summary.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
-                    [this] { togglePin(); });
-    menu->addAction(QStringLiteral("Hide"), this, [this] { hideEntity(); });
+                    later(&EntityCardView::togglePin));
+    menu->addAction(QStringLiteral("Hide"), this, later(&EntityCardView::hideEntity));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Forget and Never Remember…"), this, [this] { confirmForget(); });
+    menu->addAction(QStringLiteral("Forget and Never Remember…"), this,
+                    later(&EntityCardView::confirmForget));
     m_menuButton->setMenu(menu);
     row->addWidget(m_menuButton, 0, Qt::AlignTop);
     return head;
@@ -522,8 +531,12 @@ void EntityCardView::rebuild() {
 void EntityCardView::fillTodos() {
     if (!m_todoRows || !m_todoSection || !m_detail)
         return;
+    // A row's own action reloads the lists: the old rows go once that action has returned.
     while (QLayoutItem* item = m_todoRows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     int shown = 0;

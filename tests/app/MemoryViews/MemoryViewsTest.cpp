@@ -588,6 +588,7 @@ TEST_F(MemoryViewsTest, CardConnectsTwentyRelatedAsTwelvePointsAndTwentyChips) {
 
     // A chip opens that entity's card in the same pane.
     chips->chips()[3]->click();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(pane.card());
     EXPECT_EQ(pane.card()->id(), pane.selected().value());
     EXPECT_NE(pane.card()->id(), id);
