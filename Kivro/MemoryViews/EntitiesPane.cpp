@@ -1,7 +1,9 @@
 #include "Kivro/MemoryViews/EntitiesPane.h"
 
 #include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/MemoryViews/EntityCardView.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace kivro {
@@ -67,8 +70,8 @@ QString EntityRow::seenLine(const EntitySummary& entity, TimePoint now) {
 }
 
 EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<MemoryStore>()> store,
-                           KnowledgeCenter& knowledge, QWidget* parent)
-    : QWidget(parent), m_type(type), m_store(std::move(store)), m_knowledge(knowledge) {
+                           KnowledgeCenter& knowledge, TodoCenter* todos, QWidget* parent)
+    : QWidget(parent), m_type(type), m_store(std::move(store)), m_knowledge(knowledge), m_todos(todos) {
     setObjectName(QStringLiteral("entitiesPane"));
     const QString plural = QString::fromUtf8(title(type).data(), qsizetype(title(type).size())).toLower();
     auto* row = new QHBoxLayout(this);
@@ -81,6 +84,10 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (type == EntityType::person) {
+        m_banner = new MergeBanner(knowledge, m_store, left);
+        column->addWidget(m_banner);
+    }
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
     m_field = new QLineEdit(left);
@@ -115,9 +122,14 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     column->addLayout(stack, 1);
     row->addWidget(left, 3);
 
-    auto* right = new QWidget(this);
+    m_right = new QWidget(this);
+    m_right->setMinimumWidth(320);
+    auto* rightLayout = new QVBoxLayout(m_right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_pick = new QWidget(m_right);
+    auto* right = m_pick;
     right->setObjectName(QStringLiteral("pickOne"));
-    right->setMinimumWidth(320);
+    rightLayout->addWidget(m_pick);
     auto* pick = new QVBoxLayout(right);
     pick->setAlignment(Qt::AlignCenter);
     auto* icon = new QLabel(right);
@@ -133,10 +145,14 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     bigger.setBold(true);
     title->setFont(bigger);
     pick->addWidget(title);
-    row->addWidget(right, 5);
+    row->addWidget(m_right, 5);
 
     m_empty->setProperty("plural", plural);
     connect(m_field, &QLineEdit::textChanged, this, &EntitiesPane::reloadIfNeeded);
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item)
+            select(item->data(Qt::UserRole).toLongLong());
+    });
     connect(&knowledge, &KnowledgeCenter::versionChanged, this, &EntitiesPane::reloadIfNeeded);
     reloadIfNeeded();
 }
@@ -145,6 +161,37 @@ QString EntitiesPane::reloadKey() const {
     return QString::fromUtf8(toString(m_type).data(), qsizetype(toString(m_type).size())) + m_field->text() +
            ((m_everyone && m_everyone->isChecked()) ? QStringLiteral("true") : QStringLiteral("false")) +
            QString::number(m_knowledge.version());
+}
+
+void EntitiesPane::select(std::optional<std::int64_t> id) {
+    if (id == m_selected && (m_card || !id))
+        return;
+    m_selected = id;
+    // The old card writes its edits as it goes.
+    delete m_card;
+    m_card = nullptr;
+    if (id) {
+        m_card = new EntityCardView(
+            *id, [this](std::int64_t other) { select(other); }, m_store, m_knowledge, m_todos, m_right);
+        connect(m_card, &EntityCardView::forgottenEntity, this, [this] {
+            // Leave the forgotten card to the event loop: it is still running its own slot.
+            if (m_card)
+                m_card->deleteLater();
+            m_card = nullptr;
+            m_selected.reset();
+            m_list->clearSelection();
+            m_list->setCurrentItem(nullptr);
+            m_pick->show();
+        });
+        m_right->layout()->addWidget(m_card);
+    }
+    m_pick->setVisible(!m_card);
+    // Keep the list's highlight on the shown entity, or on none when it is not listed.
+    const QSignalBlocker blocker(m_list);
+    m_list->setCurrentItem(nullptr);
+    for (int i = 0; id && i < m_list->count(); ++i)
+        if (m_list->item(i)->data(Qt::UserRole).toLongLong() == *id)
+            m_list->setCurrentRow(i);
 }
 
 void EntitiesPane::reloadIfNeeded() {
@@ -165,6 +212,7 @@ void EntitiesPane::load() {
             m_items.clear();
         }
     }
+    const QSignalBlocker blocker(m_list);
     m_list->clear();
     const TimePoint now = dates::now();
     for (const EntitySummary& entity : m_items) {
@@ -173,6 +221,8 @@ void EntitiesPane::load() {
         auto* row = new EntityRow(entity, now, m_list);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
+        if (m_selected && entity.id == *m_selected)
+            m_list->setCurrentItem(item);
     }
     m_empty->setText(!m_field->text().isEmpty()
                          ? QStringLiteral("No matches")

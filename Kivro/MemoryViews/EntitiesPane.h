@@ -17,7 +17,10 @@ class QListWidget;
 
 namespace kivro {
 
+class EntityCardView;
 class KnowledgeCenter;
+class MergeBanner;
+class TodoCenter;
 
 // One entity in the list: name (and pin), role and organisation, when last seen and where.
 class EntityRow final : public QWidget {
@@ -37,7 +40,7 @@ class EntitiesPane final : public QWidget {
     Q_OBJECT
 public:
     EntitiesPane(EntityType type, std::function<std::shared_ptr<MemoryStore>()> store,
-                 KnowledgeCenter& knowledge, QWidget* parent = nullptr);
+                 KnowledgeCenter& knowledge, TodoCenter* todos = nullptr, QWidget* parent = nullptr);
 
     // The type's raw value, the query, the switch and the graph's version, run together.
     QString reloadKey() const;
@@ -46,6 +49,12 @@ public:
     QCheckBox* everyone() const { return m_everyone; }
     QLabel* emptyText() const { return m_empty; }
     QListWidget* list() const { return m_list; }
+    // The card of the selected entity; null while nothing is selected.
+    MergeBanner* banner() const { return m_banner; }
+    EntityCardView* card() const { return m_card; }
+    std::optional<std::int64_t> selected() const { return m_selected; }
+    // Shows that entity's card, even when it is not in the list; nothing clears the selection.
+    void select(std::optional<std::int64_t> id);
 
 private:
     void reloadIfNeeded();
@@ -58,8 +67,14 @@ private:
     QString m_loadedKey;
     QLineEdit* m_field;
     QCheckBox* m_everyone = nullptr;
+    MergeBanner* m_banner = nullptr;
     QListWidget* m_list;
     QLabel* m_empty;
+    TodoCenter* m_todos;
+    QWidget* m_pick;
+    QWidget* m_right;
+    EntityCardView* m_card = nullptr;
+    std::optional<std::int64_t> m_selected;
 };
 
 } // namespace kivro

@@ -1,10 +1,12 @@
 #include "Kivro/MemoryViews/MemoryView.h"
 
 #include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/SearchPane.h"
+#include "Kivro/MemoryViews/TimelinePane.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodosPane.h"
 #include "Kivro/Settings/Settings.h"
@@ -77,8 +79,6 @@ MemoryView::MemoryView(QWidget* parent) : QWidget(parent) {
                                 : new QTreeWidgetItem(m_sidebar, QStringList{about.title});
         item->setIcon(0, QIcon(Symbols::pixmap(about.symbol, 16, tint, devicePixelRatioF())));
         item->setData(0, kSectionRole, static_cast<int>(section));
-        // The day timeline has no pane in this build yet.
-        item->setHidden(section == MemorySection::timeline);
     }
     m_sidebar->expandAll();
     m_sidebar->setItemsExpandable(false);
@@ -157,9 +157,9 @@ QWidget* MemoryView::makePane(MemorySection section) {
     case MemorySection::topics:
         return new EntitiesPane(
             entityType(section), [] { return MemoryModel::shared().store(); }, KnowledgeCenter::shared(),
-            host);
+            &TodoCenter::shared(), host);
     case MemorySection::timeline:
-        break;
+        return new TimelinePane(DigestCenter::shared(), TimelineServices::app(), host);
     }
     return new TodosPane(TodoCenter::shared(), host);
 }

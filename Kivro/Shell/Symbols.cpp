@@ -23,6 +23,7 @@ const std::pair<const char*, const char*> kCatalogue[] = {
     {"arrow.down.to.line", "document-save-symbolic"},
     {"arrow.up.forward.app", "go-jump-symbolic"},
     {"asterisk", nullptr},
+    {"at", nullptr},
     {"backward.fill", "media-skip-backward-symbolic"},
     {"battery.0percent", "battery-level-0-symbolic"},
     {"battery.25percent", "battery-level-20-symbolic"},

@@ -1,12 +1,16 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
+#include "Kivro/MemoryViews/EntityCardView.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "Kivro/MemoryViews/MemoryView.h"
+#include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/MemoryViews/SearchPane.h"
+#include "Kivro/MemoryViews/TimelinePane.h"
 #include "Kivro/MemoryViews/TodoCard.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
@@ -19,8 +23,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -450,13 +456,301 @@ TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
     EXPECT_EQ(topics.emptyText()->text(), "No topics yet. They appear as Kivro sees them in chats and mail.");
 }
 
+TEST(EntityCard, AliasesFactKeysAndWhoATodoNames) {
+    EntityDetail detail;
+    detail.summary.name = "Robert Smith";
+    detail.aliases = {"Robert Smith"};
+    EXPECT_EQ(EntityCardView::aliasLine(detail), "") << "a name that is its only alias";
+    detail.aliases = {"Robert Smith", "Bob", "Rob"};
+    EXPECT_EQ(EntityCardView::aliasLine(detail), "Also Bob, Rob");
+    detail.aliases = {"Robert Smith", "Robert", "Bobby", "Rob S", "Bob", "Rob"};
+    EXPECT_EQ(EntityCardView::aliasLine(detail), "Also Robert, Bobby, Rob S, Bob");
+    EXPECT_EQ(EntityCardView::factKey("works_on"), "Works On");
+    EXPECT_EQ(EntityCardView::factKey("LIVES_IN_city"), "Lives In City");
+    EXPECT_EQ(EntityCardView::identifierSymbol("email"), "envelope");
+    EXPECT_EQ(EntityCardView::identifierSymbol("phone"), "phone");
+    EXPECT_EQ(EntityCardView::identifierSymbol("slack"), "at");
+
+    struct Case {
+        std::vector<std::string> people;
+        bool names;
+    };
+    const Case cases[] = {{{"robert smith"}, true}, // folds case to the name
+                          {{"Bob"}, true},          // an alias spelled as stored
+                          {{"bob"}, false},         // an alias only up to case
+                          {{"Ana", "Rob"}, true},
+                          {{}, false}};
+    for (const Case& c : cases) {
+        MemoryTodo todo("Send the deck", "", Status::confirmed, 0.9, "Slack", "", std::nullopt, std::nullopt,
+                        c.people, dates::fromUnixSeconds(kNow), std::nullopt, std::nullopt);
+        EXPECT_EQ(EntityCardView::names(todo, detail), c.names) << (c.people.empty() ? "" : c.people.front());
+    }
+}
+
 TEST(MemorySymbols, EverySymbolTheMemoryViewsDrawIsCatalogued) {
     const QStringList catalogue = Symbols::catalogue();
-    for (const char* symbol : {"checklist", "calendar.day.timeline.left", "person.2", "folder", "building.2",
-                               "number", "magnifyingglass", "brain", "hourglass", "arrow.clockwise",
-                               "checkmark.circle.fill", "circle", "ellipsis", "pause.circle", "circle.fill",
-                               "exclamationmark.triangle", "lock.open", "pin.fill", "person.crop.circle"}) {
+    for (const char* symbol : {"checklist",
+                               "calendar.day.timeline.left",
+                               "person.2",
+                               "folder",
+                               "building.2",
+                               "number",
+                               "magnifyingglass",
+                               "brain",
+                               "hourglass",
+                               "arrow.clockwise",
+                               "checkmark.circle.fill",
+                               "circle",
+                               "ellipsis",
+                               "pause.circle",
+                               "circle.fill",
+                               "exclamationmark.triangle",
+                               "lock.open",
+                               "pin.fill",
+                               "person.crop.circle",
+                               "ellipsis.circle",
+                               "clock",
+                               "envelope",
+                               "phone",
+                               "at"}) {
         EXPECT_TRUE(catalogue.contains(QString::fromUtf8(symbol))) << symbol;
         EXPECT_FALSE(Symbols::icon(QString::fromUtf8(symbol)).isNull()) << symbol;
     }
+}
+
+namespace {
+std::int64_t person(MemoryStore& store, const std::string& name, std::vector<std::string> aliases = {},
+                    std::optional<std::string> role = std::nullopt) {
+    aliases.push_back(name);
+    return store
+        .upsertEntity(EntityType::person, name, aliases, {}, role, std::nullopt, std::nullopt, at(kNow))
+        .value();
+}
+} // namespace
+
+TEST_F(MemoryViewsTest, CardWritesOnlyWhatChangedWhenItGoes) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Robert Smith", {"Bob", "Rob"}, "Designer");
+    store->updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Met at the fair", std::nullopt,
+                        std::nullopt);
+    const auto storeOf = [this] { return store; };
+    {
+        EntityCardView card(id, {}, storeOf, knowledge, nullptr);
+        ASSERT_TRUE(card.detail());
+        EXPECT_EQ(card.roleField()->text(), "Designer");
+        EXPECT_EQ(card.notesEditor()->toPlainText(), "Met at the fair");
+        EXPECT_EQ(card.findChild<QLabel*>("aliases")->text(), "Also Bob, Rob");
+        // Someone else changes the role and notes meanwhile; leaving untouched must not undo that.
+        store->updateEntity(id, std::nullopt, "Lead", std::nullopt, "Newer notes", std::nullopt,
+                            std::nullopt);
+    }
+    EXPECT_EQ(sql("SELECT role || '|' || notes FROM entities WHERE id = " + std::to_string(id)),
+              "Lead|Newer notes");
+    {
+        EntityCardView card(id, {}, storeOf, knowledge, nullptr);
+        card.orgField()->setText("Acme");
+        store->updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Typed elsewhere", std::nullopt,
+                            std::nullopt);
+        emit card.orgField()->returnPressed();
+        EXPECT_EQ(sql("SELECT org FROM entities WHERE id = " + std::to_string(id)), "Acme");
+        card.roleField()->clear();
+    }
+    EXPECT_EQ(sql("SELECT ifnull(role, '') || '|' || org || '|' || notes FROM entities WHERE id = " +
+                  std::to_string(id)),
+              "|Acme|Typed elsewhere")
+        << "an emptied role is cleared, the notes were never touched";
+}
+
+TEST_F(MemoryViewsTest, CardConnectsTwentyRelatedAsTwelvePointsAndTwentyChips) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Ana Lopez");
+    std::vector<std::int64_t> others;
+    for (int i = 0; i < 20; ++i) {
+        others.push_back(person(*store, "Person " + std::to_string(i)));
+        store->addRelation(id, others.back(), i % 2 ? "talks_with" : "works_at", std::nullopt);
+    }
+    EntitiesPane pane(
+        EntityType::person, [this] { return store; }, knowledge);
+    pane.select(id);
+    ASSERT_TRUE(pane.card());
+    auto* graph = pane.card()->findChild<RelatedGraph*>();
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->pointCount(), 12u);
+    auto* chips = pane.card()->findChild<FlowChips*>();
+    ASSERT_TRUE(chips);
+    ASSERT_EQ(chips->chips().size(), 20u);
+
+    const auto one = RelatedGraph::points(QSizeF(400, 170), 1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].x(), 200, 1e-9);
+    EXPECT_NEAR(one[0].y(), 85 - 0.38 * 170, 1e-9)
+        << "a single related entity sits straight above the centre";
+
+    // A chip opens that entity's card in the same pane.
+    chips->chips()[3]->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pane.card());
+    EXPECT_EQ(pane.card()->id(), pane.selected().value());
+    EXPECT_NE(pane.card()->id(), id);
+}
+
+TEST_F(MemoryViewsTest, ForgetThenCloseWritesNothing) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Robert Smith", {"Bob"}, "Designer");
+    {
+        EntitiesPane pane(
+            EntityType::person, [this] { return store; }, knowledge);
+        pane.everyone()->setChecked(true);
+        ASSERT_EQ(pane.list()->count(), 1);
+        pane.list()->setCurrentRow(0);
+        ASSERT_TRUE(pane.card());
+        pane.card()->roleField()->setText("Manager");
+        pane.card()->notesEditor()->setPlainText("Do not keep this");
+        pane.card()->forget();
+        EXPECT_FALSE(pane.card());
+        EXPECT_FALSE(pane.selected());
+        EXPECT_EQ(pane.list()->count(), 0) << "the list drops the forgotten entity";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(sql("SELECT forgotten || '|' || quote(role) || '|' || notes FROM entities WHERE id = " +
+                  std::to_string(id)),
+              "1|NULL|");
+}
+
+TEST_F(MemoryViewsTest, MergeBannerMergesUndoesAndNeverAsksAboutARejectedPairAgain) {
+    KnowledgeCenter knowledge(
+        {.store = [this] { return store; }, .myNames = {}, .now = [this] { return at(clock); }});
+    const std::int64_t anna = person(*store, "Anna Smith");
+    const std::int64_t annaShort = person(*store, "Anna", {"Anna Smith"});
+    person(*store, "Bob Jones");
+    person(*store, "Bob", {"Bob Jones"});
+    knowledge.refresh();
+    ASSERT_EQ(knowledge.suggestions().size(), 2u);
+    EntitiesPane pane(
+        EntityType::person, [this] { return store; }, knowledge);
+    MergeBanner* banner = pane.banner();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_FALSE(banner->card()->isHidden());
+    EXPECT_EQ(banner->names()->text(), "Anna Smith and Anna");
+    EXPECT_EQ(banner->more()->text(), "1 more");
+    EXPECT_TRUE(banner->undoRow()->isHidden());
+
+    banner->mergeShown();
+    EXPECT_FALSE(store->entityDetail(annaShort)) << "the shorter name is merged away";
+    EXPECT_FALSE(banner->undoRow()->isHidden());
+    EXPECT_EQ(banner->names()->text(), "Bob Jones and Bob");
+    EXPECT_TRUE(banner->more()->isHidden()) << "one suggestion counts no others";
+
+    banner->undo();
+    EXPECT_TRUE(banner->undoRow()->isHidden());
+    ASSERT_TRUE(store->entityDetail(annaShort));
+    EXPECT_EQ(store->entityDetail(anna)->summary.name, "Anna Smith");
+
+    banner->rejectShown();
+    EXPECT_TRUE(banner->isHidden()) << "nothing left to ask or undo takes no space";
+    knowledge.refresh();
+    EXPECT_TRUE(knowledge.suggestions().empty()) << "a rejected pair never comes back";
+    EXPECT_TRUE(banner->isHidden());
+    EntitiesPane topics(
+        EntityType::topic, [this] { return store; }, knowledge);
+    EXPECT_FALSE(topics.banner()) << "only people have the banner";
+}
+
+TEST(Timeline, AppsAreDedupedAndCappedAndVisitsReadAsPlaces) {
+    std::vector<DayDigest> parts(2);
+    parts[0].apps = {"Slack", "Mail", "Slack"};
+    parts[1].apps = {"Mail", "A", "B", "C", "D", "E", "F", "G", "H"};
+    EXPECT_EQ(DayCard::apps(parts),
+              (std::vector<std::string>{"Slack", "Mail", "A", "B", "C", "D", "E", "F"}));
+
+    const Calendar berlin("Europe/Berlin");
+    SegmentSummary visit;
+    visit.app = "Firefox";
+    visit.window = std::string(60, 'w');
+    visit.started = at(kMidnight + 14 * 3600 + 5 * 60);
+    visit.ended = visit.started + std::chrono::seconds(40);
+    EXPECT_EQ(PartSection::place(visit), QString::fromUtf8("Firefox · ") + QString(50, QLatin1Char('w')));
+    EXPECT_TRUE(PartSection::when(visit, berlin).endsWith(", 1 min")) << "a 40 s visit lasts a minute";
+    visit.ended = visit.started + std::chrono::seconds(150);
+    EXPECT_TRUE(PartSection::when(visit, berlin).endsWith(", 3 min")) << "halves round away from zero";
+    visit.domain = "example.org";
+    EXPECT_EQ(PartSection::place(visit), QString::fromUtf8("Firefox · example.org"));
+    visit.chat = "Ana Lopez";
+    EXPECT_EQ(PartSection::place(visit), QString::fromUtf8("Firefox · Ana Lopez"));
+
+    EXPECT_EQ(DayCard::title("2026-01-05", at(kNow), berlin), "Today");
+    EXPECT_EQ(DayCard::title("2026-01-04", at(kNow), berlin), "Yesterday");
+    EXPECT_EQ(DayCard::title("2026-01-04", at(kMidnight + 3600), berlin), "Yesterday")
+        << "before 05:00 the new day has not begun";
+    EXPECT_EQ(DayCard::title("not a day", at(kNow), berlin), "not a day");
+    EXPECT_EQ(DayCard::subtitle("not a day", berlin), "");
+}
+
+TEST_F(MemoryViewsTest, TimelineShowsDaysNewestFirstAndForgetsAVisit) {
+    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
+                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
+                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    const auto digest = [](std::string day, std::string part, std::vector<std::string> bullets,
+                           std::vector<std::string> apps) {
+        return DayDigest{std::move(day), std::move(part), std::move(bullets), std::move(apps), at(kNow)};
+    };
+    store->upsertDigest(digest("2026-01-05", "afternoon", {"c", "d", "e"}, {"Mail", "Slack"}));
+    store->upsertDigest(digest("2026-01-05", "morning", {"a", "b"}, {"Slack"}));
+    store->upsertDigest(digest("2026-01-04", "evening", {"x", "y", "z"}, {"Zed"}));
+    const std::int64_t segment = store->beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
+                                                     std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
+                                      "See you at ten"};
+    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    digests.reload();
+    TimelineServices services;
+    services.store = [this] { return store; };
+    int stats = 0;
+    services.refreshStats = [&stats] { ++stats; };
+    services.now = [this] { return at(clock); };
+    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    TimelinePane pane(digests, services);
+    const auto cards = pane.cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->findChild<QLabel*>("title")->text(), "Today");
+    EXPECT_EQ(cards[1]->findChild<QLabel*>("title")->text(), "Yesterday");
+
+    const auto bullets = [](const DayCard* card) {
+        std::vector<std::pair<QString, double>> out;
+        for (const QWidget* row : all<QWidget>(card, "bullet"))
+            out.emplace_back(row->findChild<QLabel*>("text")->text(), row->property("opacity").toDouble());
+        return out;
+    };
+    EXPECT_EQ(bullets(cards[0]),
+              (std::vector<std::pair<QString, double>>{{"a", 1.0}, {"b", 1.0}, {"c", 0.45}}))
+        << "morning first, the third fades";
+    ASSERT_TRUE(cards[0]->showMore());
+    EXPECT_EQ(cards[0]->showMore()->text(), "Show 2 more");
+    EXPECT_FALSE(cards[1]->showMore()) << "exactly three bullets need no more";
+    EXPECT_EQ(bullets(cards[1]).back().second, 1.0);
+    QStringList apps;
+    for (const QLabel* chip : all<QLabel>(cards[0], "app"))
+        apps << chip->text();
+    EXPECT_EQ(apps, (QStringList{"Slack", "Mail"}));
+
+    cards[0]->setExpanded(true);
+    const auto parts = cards[0]->findChildren<PartSection*>();
+    ASSERT_EQ(parts.size(), 2u);
+    PartSection* morning = parts[0];
+    EXPECT_FALSE(morning->sources()) << "visits are read only when Sources opens";
+    morning->sourcesToggle()->setChecked(true);
+    ASSERT_TRUE(morning->sources());
+    ASSERT_EQ(morning->sources()->size(), 1u);
+    EXPECT_EQ(morning->sources()->front().id, segment);
+
+    morning->forget(segment);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(morning->sources()->empty());
+    EXPECT_EQ(stats, 1);
+    EXPECT_TRUE(morning->findChild<QLabel*>("nothingLeft"));
+    EXPECT_EQ(sql("SELECT count(*) FROM segments"), "0");
+    EXPECT_EQ(bullets(cards[0]).size(), 5u) << "an open card shows every bullet of its parts";
+    EXPECT_FALSE(cards[0]->showMore());
+    EXPECT_EQ(digests.digests().size(), 3u) << "the digest stays as it was";
 }

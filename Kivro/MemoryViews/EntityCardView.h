@@ -1,0 +1,122 @@
+#pragma once
+
+#include "KivroCore/Memory/EntityGraph.h"
+#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/MemoryTodo.h"
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kivro {
+
+class KnowledgeCenter;
+class TodoCenter;
+
+// A radial picture of the entities related to one: the first twelve on an ellipse around it,
+// each dot coloured by how they are related.
+class RelatedGraph final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPoints = 12;
+    RelatedGraph(QString center, std::vector<std::pair<QString, QString>> related, QWidget* parent = nullptr);
+
+    // Where the related dots go on a canvas of this size, the first straight above the centre.
+    static std::vector<QPointF> points(QSizeF size, std::size_t related);
+    static QColor colour(const QString& kind);
+    std::size_t pointCount() const { return std::min<std::size_t>(m_related.size(), kMaxPoints); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_center;
+    std::vector<std::pair<QString, QString>> m_related;
+};
+
+// One small button per related entity, in a row that scrolls sideways.
+class FlowChips final : public QScrollArea {
+    Q_OBJECT
+public:
+    FlowChips(const std::vector<std::pair<std::int64_t, QString>>& items,
+              std::function<void(std::int64_t)> action, QWidget* parent = nullptr);
+    std::vector<QPushButton*> chips() const;
+};
+
+// Everything Memory knows about one entity, with the edits the user can make: role, organisation,
+// notes, pin, hide, and forgetting it for good. Edits are written when Return is pressed in a
+// field and when the card goes, and only the fields that changed.
+class EntityCardView final : public QScrollArea {
+    Q_OBJECT
+public:
+    EntityCardView(std::int64_t id, std::function<void(std::int64_t)> open,
+                   std::function<std::shared_ptr<MemoryStore>()> store, KnowledgeCenter& knowledge,
+                   TodoCenter* todos, QWidget* parent = nullptr);
+    ~EntityCardView() override;
+
+    void load();
+    void save();
+    void togglePin();
+    void hideEntity();
+    // Asks first; confirming forgets.
+    void confirmForget();
+    // Forgets the entity; the card drops its edits and writes nothing afterwards.
+    void forget();
+
+    std::int64_t id() const { return m_id; }
+    const std::optional<EntityDetail>& detail() const { return m_detail; }
+    bool forgotten() const { return m_forgotten; }
+    QLineEdit* roleField() const { return m_role; }
+    QLineEdit* orgField() const { return m_org; }
+    QPlainTextEdit* notesEditor() const { return m_notes; }
+    QToolButton* menuButton() const { return m_menuButton; }
+
+    // "Also Bob, Rob": the aliases other than the name, at most four; empty below two aliases.
+    static QString aliasLine(const EntityDetail& detail);
+    // works_on → "Works On".
+    static QString factKey(const std::string& key);
+    // True when one of the to-do's people is this entity by name or by an exact alias.
+    static bool names(const MemoryTodo& todo, const EntityDetail& detail);
+    static QString identifierSymbol(const std::string& type);
+
+signals:
+    // The entity is gone; the pane clears its selection.
+    void forgottenEntity(std::int64_t id);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void rebuild();
+    void fillTodos();
+    QWidget* header(const EntityDetail& detail);
+    QWidget* section(const QString& title, QWidget* content);
+
+    std::int64_t m_id;
+    std::function<void(std::int64_t)> m_open;
+    std::function<std::shared_ptr<MemoryStore>()> m_store;
+    KnowledgeCenter& m_knowledge;
+    TodoCenter* m_todos;
+    std::optional<EntityDetail> m_detail;
+    bool m_forgotten = false;
+    QLineEdit* m_role = nullptr;
+    QLineEdit* m_org = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QToolButton* m_menuButton = nullptr;
+    QWidget* m_todoSection = nullptr;
+    QVBoxLayout* m_todoRows = nullptr;
+};
+
+} // namespace kivro
