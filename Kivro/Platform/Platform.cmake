@@ -1,8 +1,8 @@
-# Desktop services: the interfaces in Kivro/Platform are served by the backend folder picked here
+# Desktop services: the interfaces in Kivro/Platform are served by the backend folder that
+# KIVRO_PLATFORM_BACKEND (cmake/BuildSettings.cmake) picks
 # (Kivro/Platform/<backend>/); the sources of other backend folders are left out of the app. The
 # fakes in Kivro/Platform/fake are always built, for the tests. Only "linux" exists today: X11
 # through XCB, D-Bus and the XDG folders.
-set(KIVRO_PLATFORM_BACKEND "linux" CACHE STRING "Backend of the desktop services")
 set_property(CACHE KIVRO_PLATFORM_BACKEND PROPERTY STRINGS linux)
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/Kivro/Platform/${KIVRO_PLATFORM_BACKEND})
     message(FATAL_ERROR "No desktop backend folder Kivro/Platform/${KIVRO_PLATFORM_BACKEND}")
