@@ -8,13 +8,13 @@
 namespace kivro {
 
 std::string ChatContext::timestamp(TimePoint t, const std::string& timeZone) {
-    return Calendar(timeZone).format(t, "yyyy-MM-dd'T'HH:mm:ssXXX");
+    return Calendar(timeZone).isoTimestamp(t);
 }
 
 nlohmann::json ChatContext::build(const Inputs& in) {
     using Json = nlohmann::json;
     const Calendar calendar(in.timeZone);
-    auto stamp = [&](TimePoint t) { return calendar.format(t, "yyyy-MM-dd'T'HH:mm:ssXXX"); };
+    auto stamp = [&](TimePoint t) { return calendar.isoTimestamp(t); };
 
     Json events = Json::array();
     for (std::size_t i = 0; i < in.events.size() && i < kEvents; ++i) {

@@ -87,7 +87,7 @@ std::string ref(std::int64_t chunkID) {
 }
 
 std::string isoTime(TimePoint t, const Calendar& calendar) {
-    return calendar.format(t, "yyyy-MM-dd'T'HH:mm:ssXXX");
+    return calendar.isoTimestamp(t);
 }
 
 Json batchItem(const MemoryHit& chunk, const Calendar& calendar) {

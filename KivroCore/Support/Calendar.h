@@ -57,6 +57,8 @@ public:
 
     // Formats with an ICU pattern in locale "en_US_POSIX" and this calendar's zone.
     std::string format(TimePoint t, std::string_view pattern) const;
+    // ISO 8601 in this calendar's zone with its offset, "Z" at zero ("2026-03-09T14:05:00+01:00").
+    std::string isoTimestamp(TimePoint t) const { return format(t, "yyyy-MM-dd'T'HH:mm:ssXXX"); }
     // Reads the whole text with an ICU pattern in locale "en_US_POSIX", strictly.
     std::optional<TimePoint> parse(std::string_view text, std::string_view pattern) const;
 
