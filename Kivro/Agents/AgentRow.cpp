@@ -2,20 +2,18 @@
 
 #include "Kivro/Agents/AgentIcon.h"
 #include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/Palette.h"
-#include "KivroCore/Memory/AppIdentity.h"
 #include "KivroCore/Support/RelativeDate.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace kivro {
@@ -28,22 +26,6 @@ QString qt(const std::string& text) {
 bool isLineBreak(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-// The desktop entry of an app id, or of one of the Linux ids the app is known by.
-QString desktopEntry(const std::string& appId) {
-    QStringList names{qt(appId)};
-    for (const std::string& id : AppIdentity::linuxIds(appId))
-        names << qt(id);
-    for (QString name : names) {
-        if (!name.endsWith(QLatin1String(".desktop")))
-            name += QLatin1String(".desktop");
-        const QString found =
-            QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name, QStandardPaths::LocateFile);
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
 }
 } // namespace
 
@@ -133,7 +115,7 @@ bool AgentRow::openApp(const std::string& appId) {
         if (windows.appIdOf(*it) == appId && windows.activate(*it))
             return true;
     }
-    const QString entry = desktopEntry(appId);
+    const QString entry = DesktopEntries::file(appId);
     if (entry.isEmpty())
         return false;
     return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), entry});

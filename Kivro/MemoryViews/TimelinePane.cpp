@@ -2,6 +2,7 @@
 
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
+#include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -91,6 +92,7 @@ TimelineServices TimelineServices::app() {
     services.refreshStats = [] { MemoryModel::shared().refreshStats(); };
     services.now = [] { return dates::now(); };
     services.calendar = [] { return Calendar::current(); };
+    services.icon = [](const std::string& appId) { return DesktopEntries::icon(appId); };
     return services;
 }
 
@@ -183,6 +185,13 @@ void PartSection::fillSources() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
+        if (const QIcon icon = m_services.icon ? m_services.icon(visit.appBundle) : QIcon(); !icon.isNull()) {
+            auto* image = new QLabel(row);
+            image->setObjectName(QStringLiteral("appIcon"));
+            image->setFixedSize(16, 16);
+            image->setPixmap(icon.pixmap(QSize(16, 16), row->devicePixelRatioF()));
+            line->addWidget(image, 0, Qt::AlignVCenter);
+        }
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto* first = plain(place(visit), Palette::font(13), Palette::text(), row);

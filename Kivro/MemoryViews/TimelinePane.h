@@ -5,6 +5,7 @@
 #include "KivroCore/Memory/SegmentSummary.h"
 #include "KivroCore/Support/Calendar.h"
 
+#include <QIcon>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -29,6 +30,8 @@ struct TimelineServices {
     std::function<void()> refreshStats;
     std::function<TimePoint()> now;
     std::function<Calendar()> calendar;
+    // An app's icon by its app id; a null icon when it has none.
+    std::function<QIcon(const std::string& appId)> icon;
     static TimelineServices app();
 };
 

@@ -4,6 +4,7 @@ namespace kivro {
 
 namespace {
 constexpr std::size_t kMaxName = 256;
+constexpr std::size_t kMaxIcon = 4096;
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -12,9 +13,9 @@ std::string_view trimmed(std::string_view s) {
         s.remove_suffix(1);
     return s;
 }
-} // namespace
 
-std::optional<std::string> DesktopEntry::name(std::string_view contents) {
+// The first non-empty value of `key` in the [Desktop Entry] group.
+std::optional<std::string_view> value(std::string_view contents, std::string_view key) {
     bool inEntry = false;
     while (!contents.empty()) {
         const std::size_t end = contents.find('\n');
@@ -24,19 +25,31 @@ std::optional<std::string> DesktopEntry::name(std::string_view contents) {
             inEntry = line == "[Desktop Entry]";
             continue;
         }
-        if (!inEntry || !line.starts_with("Name"))
+        if (!inEntry || !line.starts_with(key))
             continue;
-        std::string_view rest = trimmed(line.substr(4));
+        std::string_view rest = trimmed(line.substr(key.size()));
         if (!rest.starts_with('='))
             continue; // "Name[fr]=", "NameX=" and the like
-        std::string_view value = trimmed(rest.substr(1));
-        if (value.empty())
-            continue;
-        if (value.size() > kMaxName)
-            value = value.substr(0, kMaxName);
-        return std::string(value);
+        std::string_view found = trimmed(rest.substr(1));
+        if (!found.empty())
+            return found;
     }
     return std::nullopt;
+}
+} // namespace
+
+std::optional<std::string> DesktopEntry::name(std::string_view contents) {
+    auto found = value(contents, "Name");
+    if (!found)
+        return std::nullopt;
+    return std::string(found->substr(0, kMaxName));
+}
+
+std::optional<std::string> DesktopEntry::icon(std::string_view contents) {
+    auto found = value(contents, "Icon");
+    if (!found || found->size() > kMaxIcon)
+        return std::nullopt;
+    return std::string(*found);
 }
 
 } // namespace kivro

@@ -1,5 +1,6 @@
 #include "Kivro/Platform/linux/X11FrontApp.h"
 
+#include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Platform/WindowSystem.h"
 
 #include "KivroCore/Memory/AppIdentity.h"
@@ -9,10 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstdlib>
 #include <cstring>
@@ -122,13 +121,7 @@ std::optional<RunningApp> X11FrontApp::current() {
 }
 
 std::string X11FrontApp::desktopEntryName(const std::string& id) {
-    QString fileName = QString::fromStdString(id);
-    if (fileName.contains('/') || fileName.isEmpty())
-        return {};
-    if (!fileName.endsWith(QLatin1String(".desktop")))
-        fileName += QLatin1String(".desktop");
-    const QString path =
-        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, fileName, QStandardPaths::LocateFile);
+    const QString path = DesktopEntries::locate(QString::fromStdString(id));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};

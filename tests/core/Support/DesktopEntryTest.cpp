@@ -9,20 +9,24 @@
 
 using namespace kivro;
 
-// The fuzz corpus doubles as the table: every file reads without harm, with the expected name.
-TEST(DesktopEntry, ReadsTheEntrysNameFromEveryCorpusFile) {
-    const std::map<std::string, std::optional<std::string>> expected{
-        {"plain.desktop", "Notes"},           {"action-first.desktop", "Spaced Notes"},
-        {"empty-name.desktop", std::nullopt}, {"binary.desktop", std::nullopt},
-        {"no-group.desktop", std::nullopt},
+// The fuzz corpus doubles as the table: every file reads without harm, with the expected name
+// and icon.
+TEST(DesktopEntry, ReadsTheEntrysNameAndIconFromEveryCorpusFile) {
+    using Both = std::pair<std::optional<std::string>, std::optional<std::string>>;
+    const std::map<std::string, Both> expected{
+        {"plain.desktop", {"Notes", "notes"}},
+        {"action-first.desktop", {"Spaced Notes", "/opt/notes/Notes Icon.png"}},
+        {"empty-name.desktop", {std::nullopt, std::nullopt}},
+        {"binary.desktop", {std::nullopt, std::nullopt}},
+        {"no-group.desktop", {std::nullopt, std::nullopt}},
     };
     int read = 0;
     for (const auto& file :
          std::filesystem::directory_iterator(test::sourceDir() / "tests/fuzz/corpus/DesktopEntry")) {
         const std::string contents = test::readFile(file.path());
-        const auto name = DesktopEntry::name(contents);
+        const Both both{DesktopEntry::name(contents), DesktopEntry::icon(contents)};
         if (auto it = expected.find(file.path().filename().string()); it != expected.end()) {
-            EXPECT_EQ(name, it->second) << file.path();
+            EXPECT_EQ(both, it->second) << file.path();
         }
         ++read;
     }
@@ -33,4 +37,10 @@ TEST(DesktopEntry, ALongNameIsCut) {
     const auto name = DesktopEntry::name("[Desktop Entry]\nName=" + std::string(1000, 'x'));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->size(), 256u);
+}
+
+TEST(DesktopEntry, AnIconTooLongForAnyPathIsNone) {
+    EXPECT_EQ(DesktopEntry::icon("[Desktop Entry]\nIcon=/" + std::string(4095, 'x')),
+              "/" + std::string(4095, 'x'));
+    EXPECT_EQ(DesktopEntry::icon("[Desktop Entry]\nIcon=/" + std::string(4096, 'x')), std::nullopt);
 }
