@@ -17,6 +17,7 @@
 #include "Kivro/MemoryViews/TodosPane.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Symbols.h"
+#include "KivroCore/Memory/TodoRules.h"
 
 #include "AIClientFixture.h"
 
@@ -33,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kivro;
 using namespace kivro::test;
@@ -128,6 +130,18 @@ protected:
 
     Status statusOf(std::int64_t id) { return center->todo(id).value().status; }
 
+    // The to-dos of tests/fixtures/todos.sql, written by the sqlite3 tool into the open store.
+    void seedTodos() {
+        const std::string command =
+            "sqlite3 '" + file.string() + "' < '" + (sourceDir() / "tests/fixtures/todos.sql").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    MemoryTodo seeded(std::int64_t id) {
+        auto todo = store->todo(id);
+        EXPECT_TRUE(todo) << id;
+        return todo.value_or(MemoryTodo());
+    }
+
     std::filesystem::path file;
     std::shared_ptr<MemoryStore> store;
     std::unique_ptr<TodoCenter> center;
@@ -135,17 +149,31 @@ protected:
     bool memoryOn = true;
 };
 
+TEST_F(MemoryViewsTest, TheToDoFixtureReadsBackWhole) {
+    ASSERT_NO_FATAL_FAILURE(seedTodos());
+    const auto todos = store->todos(MemoryTodo::allStatuses, 100);
+    ASSERT_EQ(todos.size(), 15u);
+    for (const MemoryTodo& todo : todos)
+        EXPECT_EQ(todo.dedupeKey, TodoRules::dedupeKey(todo.title, todo.people)) << todo.id;
+    EXPECT_EQ(seeded(5).title.size(), 10072u) << "markup, a line break, an override and 10,000 characters";
+    EXPECT_FALSE(seeded(1).domain) << "members given as NULL are left out";
+    EXPECT_EQ(seeded(12).previousStatus, Status::maybe);
+    EXPECT_FALSE(seeded(14).resolvedAt);
+}
+
 TEST_F(MemoryViewsTest, SnoozeAlwaysWakesAtNineTheNextCalendarDay) {
+    ASSERT_NO_FATAL_FAILURE(seedTodos());
     struct Case {
+        std::int64_t todo; // a confirmed one
         double snoozedAt;
         double wakes;
     };
     // 23:30 on Monday and 00:30 on Tuesday, both in Berlin.
-    const Case cases[] = {{kMidnight + 23.5 * 3600, kMidnight + 86400 + 9 * 3600},
-                          {kMidnight + 86400 + 0.5 * 3600, kMidnight + 2 * 86400 + 9 * 3600}};
+    const Case cases[] = {{1, kMidnight + 23.5 * 3600, kMidnight + 86400 + 9 * 3600},
+                          {3, kMidnight + 86400 + 0.5 * 3600, kMidnight + 2 * 86400 + 9 * 3600}};
     for (const Case& c : cases) {
         clock = c.snoozedAt;
-        const MemoryTodo todo = stored("Send the deck", Status::confirmed);
+        const MemoryTodo todo = seeded(c.todo);
         TodoRow row(todo, *center);
         row.snooze();
         const std::string id = std::to_string(todo.id);
@@ -157,9 +185,13 @@ TEST_F(MemoryViewsTest, SnoozeAlwaysWakesAtNineTheNextCalendarDay) {
 }
 
 TEST_F(MemoryViewsTest, RowOffersKeepOnlyWhenSuggestedAndItsActionsWriteTheStore) {
-    const MemoryTodo suggested = stored("Reply to Ana", Status::suggested);
-    const MemoryTodo maybe = stored("Book a room", Status::maybe);
-    const MemoryTodo confirmed = stored("Pay the invoice", Status::confirmed);
+    ASSERT_NO_FATAL_FAILURE(seedTodos());
+    const MemoryTodo suggested = seeded(2);
+    const MemoryTodo maybe = seeded(11);
+    const MemoryTodo confirmed = seeded(3);
+    ASSERT_EQ(suggested.status, Status::suggested);
+    ASSERT_EQ(maybe.status, Status::maybe);
+    ASSERT_EQ(confirmed.status, Status::confirmed);
     TodoRow suggestedRow(suggested, *center), maybeRow(maybe, *center), confirmedRow(confirmed, *center);
     EXPECT_EQ(actionTexts(suggestedRow.menu()),
               (QStringList{"Keep as a To-do", "Snooze Until Tomorrow", "Not a To-do", "Already Done",
@@ -180,7 +212,10 @@ TEST_F(MemoryViewsTest, RowOffersKeepOnlyWhenSuggestedAndItsActionsWriteTheStore
 }
 
 TEST_F(MemoryViewsTest, SourceLineNamesTheChatBeforeTheSite) {
-    MemoryTodo todo = stored("Call back", Status::suggested, "Ana Lopez", "example.com");
+    ASSERT_NO_FATAL_FAILURE(seedTodos());
+    MemoryTodo todo = seeded(4);
+    ASSERT_EQ(todo.chat, "Ana Lopez");
+    ASSERT_EQ(todo.domain, "example.com");
     EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · Ana Lopez"));
     todo.chat.reset();
     EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · example.com"));
@@ -191,10 +226,9 @@ TEST_F(MemoryViewsTest, SourceLineNamesTheChatBeforeTheSite) {
 }
 
 TEST_F(MemoryViewsTest, CapturedMarkupIsShownLiterallyOnOneLine) {
-    const std::string hostile =
-        "<img src=x onerror=1> <a href=\"file:///etc/passwd\">open</a>\nnext\u202Eline " +
-        std::string(10000, 'w');
-    MemoryTodo todo = stored(hostile, Status::suggested);
+    ASSERT_NO_FATAL_FAILURE(seedTodos());
+    const MemoryTodo todo = seeded(5);
+    ASSERT_TRUE(todo.title.find("\nnext\u202Eline " + std::string(10000, 'w')) != std::string::npos);
     TodoRow row(todo, *center);
     row.resize(600, 60);
     row.show();
@@ -275,20 +309,23 @@ TEST_F(MemoryViewsTest, CardCountsWhatItDoesNotShowAndOffersUndoForAnHour) {
     center->reload();
     EXPECT_TRUE(card.isHidden()) << "nothing to show";
 
-    const MemoryTodo ticked = autoDone("Reply to Bo", kNow, Status::confirmed);
-    for (int i = 0; i < 10; ++i)
-        stored("Open " + std::to_string(i), Status::suggested);
-    clock = kNow + 3599;
+    // Ten open to-dos; "Send the minutes" was ticked off ten minutes before now, "Reply to Bo" two
+    // hours before.
+    ASSERT_NO_FATAL_FAILURE(seedTodos());
+    const MemoryTodo ticked = seeded(13);
+    const double tickedAt = kNow - 600;
+    ASSERT_EQ(ticked.resolvedAt, at(tickedAt));
+    clock = tickedAt + 3599;
     center->reload();
     ASSERT_TRUE(card.undoLine());
     ASSERT_TRUE(card.card());
     EXPECT_EQ(card.headerButton()->text(), "8 more");
     EXPECT_EQ(card.card()->findChildren<TodoRow*>().size(), 2u);
-    clock = kNow + 3600;
+    clock = tickedAt + 3600;
     card.rebuild();
     EXPECT_FALSE(card.undoLine()) << "an hour old";
 
-    clock = kNow + 10;
+    clock = kNow;
     card.rebuild();
     card.undoLine()->findChild<QPushButton*>("undo")->click();
     EXPECT_EQ(statusOf(ticked.id), Status::confirmed);
@@ -753,4 +790,117 @@ TEST_F(MemoryViewsTest, TimelineShowsDaysNewestFirstAndForgetsAVisit) {
     EXPECT_EQ(bullets(cards[0]).size(), 5u) << "an open card shows every bullet of its parts";
     EXPECT_FALSE(cards[0]->showMore());
     EXPECT_EQ(digests.digests().size(), 3u) << "the digest stays as it was";
+}
+
+TEST_F(MemoryViewsTest, VisitRowsShowTheAppsIconOnlyWhenItHasOne) {
+    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
+                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
+                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    store->upsertDigest(DayDigest{"2026-01-05", "morning", {"a"}, {"Chat", "Notes"}, at(kNow)});
+    for (const auto& [bundle, name] :
+         {std::pair{"org.example.Chat", "Chat"}, {"org.example.Notes", "Notes"}}) {
+        const std::int64_t segment =
+            store->beginSegment(bundle, name, "Window", std::nullopt, std::nullopt, at(kMidnight + 7 * 3600));
+        const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 60), "text", std::nullopt, false,
+                                          "hello"};
+        store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    }
+    digests.reload();
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    std::vector<std::string> asked;
+    TimelineServices services;
+    services.store = [this] { return store; };
+    services.refreshStats = [] {};
+    services.now = [this] { return at(clock); };
+    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    services.icon = [&](const std::string& appId) {
+        asked.push_back(appId);
+        return appId == "org.example.Chat" ? QIcon(red) : QIcon();
+    };
+    TimelinePane pane(digests, services);
+    ASSERT_EQ(pane.cards().size(), 1u);
+    pane.cards()[0]->setExpanded(true);
+    PartSection* morning = pane.cards()[0]->findChild<PartSection*>();
+    ASSERT_TRUE(morning);
+    EXPECT_TRUE(asked.empty()) << "icons are looked up with the visits";
+    morning->sourcesToggle()->setChecked(true);
+    std::map<QString, QLabel*> iconOf;
+    for (QWidget* row : all<QWidget>(morning, "visit")) {
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            if (label->text().contains(QString::fromUtf8(" · ")))
+                iconOf[label->text()] = row->findChild<QLabel*>("appIcon");
+    }
+    ASSERT_EQ(iconOf.size(), 2u);
+    QLabel* chat = iconOf[QString::fromUtf8("Chat · Window")];
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->size(), QSize(16, 16));
+    EXPECT_EQ(chat->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_FALSE(iconOf[QString::fromUtf8("Notes · Window")]) << "no icon, no space kept for one";
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"org.example.Chat", "org.example.Notes"}));
+}
+
+TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
+    registerOrFail();
+    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
+                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
+                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    // Half an hour in Slack this morning.
+    const std::int64_t segment =
+        store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
+                            std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    for (double offset : {60.0, 1800.0}) {
+        const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
+                                          "Launch plan for Friday"};
+        store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    }
+    TimelineServices services;
+    services.store = [this] { return store; };
+    services.refreshStats = [] {};
+    services.now = [this] { return at(clock); };
+    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    TimelinePane pane(digests, services);
+    ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
+    QPushButton* soFar = pane.findChild<QPushButton*>("summariseSoFar");
+    ASSERT_TRUE(soFar);
+
+    Answer slow = Answer::json(
+        200, {{"parts", Json::array({{{"part", "morning"},
+                                      {"bullets", {"Planned Friday's launch with Ana", "Sent the deck"}},
+                                      {"apps", {"Slack"}}}})}});
+    slow.streamed = true;
+    slow.chunkDelay = std::chrono::milliseconds(300);
+    server.script("/v1/digest", slow);
+    pane.summariseButton()->click();
+    ASSERT_TRUE(digests.building());
+    EXPECT_FALSE(pane.summariseButton()->isEnabled());
+    EXPECT_FALSE(soFar->isEnabled()) << "both buttons wait for the build";
+    ASSERT_TRUE(waitFor([&] { return !digests.building(); }));
+    EXPECT_TRUE(pane.summariseButton()->isEnabled());
+
+    const auto sent = server.requests("/v1/digest");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body["day"], "2026-01-05");
+    ASSERT_EQ(body["parts"].size(), 1u);
+    EXPECT_EQ(body["parts"][0]["part"], "morning");
+    EXPECT_EQ(body["parts"][0]["segments"][0]["chat"], "Ana Lopez");
+    ASSERT_EQ(pane.cards().size(), 1u) << "the new day replaces the empty state at once";
+    EXPECT_FALSE(pane.findChild<QLabel*>("noDays"));
+    const DayCard* today = pane.cards()[0];
+    EXPECT_EQ(today->findChild<QLabel*>("title")->text(), "Today");
+    QStringList shown;
+    for (const QWidget* row : all<QWidget>(today, "bullet"))
+        shown << row->findChild<QLabel*>("text")->text();
+    EXPECT_EQ(shown, (QStringList{"Planned Friday's launch with Ana", "Sent the deck"}));
+
+    // A failed build leaves the day as it was and the button usable.
+    server.script("/v1/digest", Answer::json(500, {{"message", "Down"}}));
+    pane.summariseButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !digests.building(); }));
+    EXPECT_EQ(server.requests("/v1/digest").size(), 2u);
+    EXPECT_TRUE(pane.summariseButton()->isEnabled());
+    ASSERT_EQ(pane.cards().size(), 1u);
+    EXPECT_EQ(all<QWidget>(pane.cards()[0], "bullet").size(), 2u);
 }
