@@ -98,6 +98,28 @@ TEST_F(ChatPanelTest, ReminderRowsFollowTheirReminder) {
     EXPECT_FALSE(cancel->isVisibleTo(row));
 }
 
+TEST_F(ChatPanelTest, AReminderThatFiredShowsDoneAndNoCancel) {
+    // Set from the chat 21 minutes ago, so it is already due when the store schedules it.
+    ChatModel::TurnEnvironment turn;
+    turn.now = [] { return dates::now() - std::chrono::minutes(21); };
+    turn.addReminder = [this](const Reminder& r) { reminders->add(r); };
+    turn.runBrief = [](BriefKind) {};
+    turn.context = [] { return nlohmann::json::object(); };
+    turn.pet = [](const MascotSignal&) {};
+    chat.setTurnEnvironment(std::move(turn));
+    ChatPanel panel(chat, *reminders);
+    panel.show();
+    chat.send(QStringLiteral("remind me in 20 minutes to stretch"));
+    ASSERT_EQ(chat.messages()[1].kind, Kind::reminder);
+    QWidget* row = panel.row(chat.messages()[1].id);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelsOf(row) == "Reminder set|Stretch|Done"; }, 5000))
+        << labelsOf(row).toStdString();
+    for (auto* b : row->findChildren<QAbstractButton*>())
+        EXPECT_FALSE(b->text() == "Cancel" && b->isVisibleTo(row));
+    EXPECT_EQ(chat.messages().back().kind, Kind::note) << "the firing also leaves a note";
+}
+
 TEST_F(ChatPanelTest, AnswersRenderInlineMarkdownAndUserLinesStayAsTyped) {
     ChatPanel panel(chat, *reminders);
     panel.show();

@@ -1,15 +1,10 @@
 #include "tests/platform/Linux/X11Driver.h"
 
-#include "Kivro/AI/AIClient.h"
-#include "Kivro/Platform/linux/SecretServiceKeyStore.h"
-#include "Kivro/Settings/Settings.h"
-
 #include "FakeAIServer.h"
+#include "RegisteredInstall.h"
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,44 +56,14 @@ private:
     QString m_dump;
 };
 
-// AI turned on for the test's home (install id in the settings, key in a keyring daemon of its
-// own), then the app started on the session's display.
+// AI turned on for the test's home, then the app started on the session's display.
 class WritingEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (QProcess::execute(
-                "sh",
-                {"-c", "command -v gnome-keyring-daemon >/dev/null && command -v xdotool >/dev/null"}) != 0)
-            GTEST_SKIP() << "needs gnome-keyring-daemon and xdotool";
-        QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
-        ASSERT_FALSE(names->isServiceRegistered("org.freedesktop.secrets").value())
-            << "another keyring runs on this bus";
-        keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        keyring.start("gnome-keyring-daemon", {"--foreground", "--components=secrets", "--unlock"});
-        ASSERT_TRUE(keyring.waitForStarted(5000));
-        keyring.write("\n");
-        keyring.closeWriteChannel();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return names->isServiceRegistered("org.freedesktop.secrets").value(); }, 10000));
-
-        Settings settings(testHome() / ".config/Kivro/settings.json");
-        settings.setString("aiBaseURL", QString::fromStdString(server.baseURL()));
-        settings.setBool("onboarded", true);
-        SecretServiceKeyStore keys;
-        AIClient client(settings, keys, testHome() / "unused.jsonl");
-        std::optional<AIClient::Result<void>> registered;
-        client.registerInstall("token", nullptr,
-                               [&](AIClient::Result<void> r) { registered = std::move(r); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return registered.has_value(); }, 30000));
-        ASSERT_TRUE(*registered) << registered->error().description().toStdString();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(install.start(server)); }
 
     void TearDown() override {
         app.reset();
-        if (keyring.state() != QProcess::NotRunning) {
-            keyring.terminate();
-            keyring.waitForFinished(5000);
-        }
+        install.stop();
     }
 
     void startApp() {
@@ -114,7 +79,7 @@ protected:
     }
 
     FakeAIServer server;
-    QProcess keyring;
+    RegisteredInstall install;
     std::unique_ptr<RunningKivro> app;
 };
 
