@@ -57,8 +57,12 @@ void HomePanel::showEvent(QShowEvent* event) {
     const AppActions& actions = AppActions::shared();
     for (const auto* card : {&actions.nowPlayingCard, &actions.eventCard, &actions.todoCard}) {
         if (*card) {
+            // Centred, unless the card asks for the column's whole width.
             if (QWidget* widget = (*card)(content))
-                column->addWidget(widget, 0, Qt::AlignHCenter);
+                column->addWidget(widget, 0,
+                                  widget->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag
+                                      ? Qt::Alignment()
+                                      : Qt::AlignHCenter);
         }
     }
     column->addStretch(1);

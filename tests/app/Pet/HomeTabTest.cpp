@@ -4,6 +4,7 @@
 #include "Kivro/Pet/PetCorner.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/WardrobeMenu.h"
+#include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/SymbolImage.h"
@@ -69,6 +70,38 @@ TEST_F(HomeTabTest, TheCornerStays128WideAndFollowsTheDrag) {
     EXPECT_TRUE(home.corner()->pet()->currentFrame().anticipating);
     state.setDropTargeted(false);
     EXPECT_FALSE(home.corner()->pet()->currentFrame().anticipating);
+}
+
+TEST_F(HomeTabTest, CardsThatExpandTakeTheColumnsWidthOthersAreCentred) {
+    AppActions saved = AppActions::shared();
+    AppActions::shared().eventCard = [](QWidget* parent) {
+        auto* card = new QWidget(parent);
+        card->setObjectName("wide");
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        card->setMinimumHeight(40);
+        return card;
+    };
+    AppActions::shared().todoCard = [](QWidget* parent) {
+        auto* card = new QWidget(parent);
+        card->setObjectName("narrow");
+        card->setFixedSize(100, 40);
+        return card;
+    };
+    {
+        NotchState state;
+        HomePanel home(state);
+        home.resize(528, 180);
+        home.show();
+        QApplication::processEvents();
+        auto* wide = home.findChild<QWidget*>("wide");
+        auto* narrow = home.findChild<QWidget*>("narrow");
+        ASSERT_TRUE(wide && narrow);
+        const int column = wide->parentWidget()->width();
+        EXPECT_EQ(wide->width(), column);
+        EXPECT_EQ(narrow->width(), 100);
+        EXPECT_NEAR(narrow->geometry().center().x(), column / 2, 1);
+    }
+    AppActions::shared() = saved;
 }
 
 TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
