@@ -1,5 +1,6 @@
 #include "Kivro/MemoryViews/TimelinePane.h"
 
+#include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/Platform/DesktopEntries.h"
@@ -61,8 +62,11 @@ QWidget* bullet(const QString& text, bool wrap, QWidget* parent) {
     auto* dot = new QLabel(row);
     dot->setPixmap(Symbols::pixmap(QStringLiteral("circle.fill"), 4, Palette::textSecondary(),
                                    row->devicePixelRatioF()));
-    line->addWidget(dot, 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
     auto* label = plain(text, Palette::font(13), Palette::text(), row);
+    // As high as the text's first line, so a wrapped bullet's dot sits beside that line.
+    dot->setFixedHeight(label->fontMetrics().height());
+    dot->setAlignment(Qt::AlignCenter);
+    line->addWidget(dot, 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
     label->setObjectName(QStringLiteral("text"));
     label->setWordWrap(wrap);
     if (!wrap)
@@ -149,7 +153,7 @@ QString PartSection::place(const SegmentSummary& visit) {
 
 QString PartSection::when(const SegmentSummary& visit, const Calendar& calendar) {
     const auto c = calendar.components(visit.started);
-    const QString time = QLocale().toString(QTime(c.hour, c.minute), QLocale::ShortFormat);
+    const QString time = EventCard::shortTime(QTime(c.hour, c.minute));
     const long minutes = std::lround(visit.minutes());
     return time + QStringLiteral(", ") + QString::number(std::max(1L, minutes)) + QStringLiteral(" min");
 }

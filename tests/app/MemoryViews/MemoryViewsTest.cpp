@@ -1,5 +1,6 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
 #include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
@@ -709,6 +710,9 @@ TEST(Timeline, AppsAreDedupedAndCappedAndVisitsReadAsPlaces) {
     visit.ended = visit.started + std::chrono::seconds(40);
     EXPECT_EQ(PartSection::place(visit), QString::fromUtf8("Firefox · ") + QString(50, QLatin1Char('w')));
     EXPECT_TRUE(PartSection::when(visit, berlin).endsWith(", 1 min")) << "a 40 s visit lasts a minute";
+    EXPECT_TRUE(PartSection::when(visit, berlin).startsWith(EventCard::shortTime(QTime(14, 5)) + ", "))
+        << "the start's short time, never with seconds: " << PartSection::when(visit, berlin).toStdString();
+    EXPECT_FALSE(PartSection::when(visit, berlin).contains("14:05:00"));
     visit.ended = visit.started + std::chrono::seconds(150);
     EXPECT_TRUE(PartSection::when(visit, berlin).endsWith(", 3 min")) << "halves round away from zero";
     visit.domain = "example.org";
