@@ -198,7 +198,7 @@ TEST_F(NotchChat, SetsAReminderGetsABriefStreamsAnAnswerAndShowsADroppedCalendar
     auto answer = FakeAIServer::Answer::events(
         {delta("You have "), delta("**one** reminder: "), delta("stretch."), "event: done\ndata: {}\n\n"});
     answer.streamed = true;
-    answer.chunkDelay = std::chrono::milliseconds(1500);
+    answer.chunkDelay = std::chrono::milliseconds(2500);
     server.script("/v1/chat", answer);
     ASSERT_TRUE(type("What's on today?"));
     ASSERT_TRUE(waitFor(
