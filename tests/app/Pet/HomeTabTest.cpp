@@ -93,7 +93,10 @@ TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
         std::unique_ptr<QMenu> menu(corner.buildMenu());
         ASSERT_TRUE(menu);
         EXPECT_EQ(texts(*menu),
-                  (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-", "Share Tuk's Card\u2026"}));
+                  (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-", "Share Tuk's Card\u2026",
+                               "Make a Clip", "Record My Notch (6 s)\u2026"}));
+        EXPECT_EQ(texts(*submenu(*menu, "Make a Clip")),
+                  (QStringList{"Snack time", "Dance party", "Pet me", "AI agent done", "Level up"}));
         QMenu* skins = submenu(*menu, "Skin");
         ASSERT_TRUE(skins);
         const QStringList skinTexts = texts(*skins);
