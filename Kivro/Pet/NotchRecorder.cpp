@@ -36,10 +36,12 @@ NotchRecorder::~NotchRecorder() {
 }
 
 QRect NotchRecorder::area(const QScreen& screen) {
-    const QRect geometry = screen.geometry();
-    if (geometry.width() < kWidth || geometry.height() < kHeight)
+    return area(screen.geometry(), screen.devicePixelRatio());
+}
+
+QRect NotchRecorder::area(const QRect& geometry, double ratio) {
+    if (geometry.width() < kWidth || geometry.height() < kHeight || !(ratio > 0))
         return {};
-    const double ratio = screen.devicePixelRatio();
     // Qt's points to the X server's pixels, kept inside the screen's own pixels.
     const QRect native(static_cast<int>(std::lround(geometry.x() * ratio)),
                        static_cast<int>(std::lround(geometry.y() * ratio)),

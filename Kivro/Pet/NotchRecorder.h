@@ -42,6 +42,8 @@ public:
     // The area to record on `screen` in device pixels of the desktop; empty when the screen is
     // smaller than the area.
     static QRect area(const QScreen& screen);
+    // The same for a screen of `geometry` (points) and `ratio` device pixels per point.
+    static QRect area(const QRect& geometry, double ratio);
 
     // Where the files go; Downloads when unset (tests).
     void setFolder(std::optional<std::filesystem::path> folder) { m_folder = std::move(folder); }

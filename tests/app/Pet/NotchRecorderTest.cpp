@@ -104,6 +104,38 @@ TEST_F(NotchRecorderTest, TheAreaIsTheTopCentreOfTheScreen) {
     EXPECT_NEAR(area.center().x(), screen->geometry().center().x() * ratio, 1);
 }
 
+TEST(NotchRecorderArea, IsClampedToTheScreenInDevicePixels) {
+    struct Case {
+        const char* name;
+        QRect geometry;
+        double ratio;
+        QRect expected;
+    };
+    for (const Case& c : {
+             Case{"plain", QRect(0, 0, 1920, 1080), 1, QRect(600, 0, 720, 300)},
+             Case{"double density", QRect(0, 0, 1440, 900), 2, QRect(720, 0, 1440, 600)},
+             Case{"fractional", QRect(0, 0, 1280, 800), 1.5, QRect(420, 0, 1080, 450)},
+             Case{"second screen", QRect(1920, 0, 1280, 1024), 1, QRect(2200, 0, 720, 300)},
+             Case{"exactly the area", QRect(0, 0, 720, 300), 1, QRect(0, 0, 720, 300)},
+             Case{"too narrow", QRect(0, 0, 640, 480), 1, QRect()},
+             Case{"too low", QRect(0, 0, 1024, 200), 1, QRect()},
+         })
+        EXPECT_EQ(NotchRecorder::area(c.geometry, c.ratio), c.expected) << c.name;
+}
+
+TEST_F(NotchRecorderTest, AScreenLostMidRecordingFailsAndLeavesNoFile) {
+    capture->failAfter = 3;
+    QSignalSpy finished(&recorder, &NotchRecorder::finished);
+    recorder.record(6);
+    clock->advance(3);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(finished.at(0).at(1).toString().contains("left the screen"));
+    EXPECT_TRUE(files().empty());
+    ASSERT_NE(recorder.alert(), nullptr);
+    recorder.alert()->done(QMessageBox::Ok);
+}
+
 TEST_F(NotchRecorderTest, AFailureShowsItsCauseAndLeavesNoFile) {
     capture->failure = "There is no X11 display to record";
     QSignalSpy finished(&recorder, &NotchRecorder::finished);
