@@ -261,6 +261,13 @@ bool PetCorner::eventFilter(QObject* watched, QEvent* event) {
             m_pet_model.send(MascotSignal::petted());
             return true;
         }
+        // The pet's own menu answers a right click on it: the press must not reach the notch,
+        // which would open the app's menu on top.
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::ContextMenu) {
             if (QMenu* menu = buildMenu(this)) {
                 menu->setAttribute(Qt::WA_DeleteOnClose);
