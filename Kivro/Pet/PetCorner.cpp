@@ -1,5 +1,7 @@
 #include "Kivro/Pet/PetCorner.h"
 
+#include "Kivro/Pet/ClipExport.h"
+#include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
@@ -241,6 +243,12 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
     connect(
         menu->addAction(menuText(QStringLiteral("Share ") + pet.name() + QStringLiteral("'s Card\u2026"))),
         &QAction::triggered, menu, [] { PetCard::share(); });
+    QMenu* clips = menu->addMenu(QStringLiteral("Make a Clip"));
+    for (ClipStudio::Scene scene : ClipStudio::allScenes())
+        connect(clips->addAction(fromView(ClipStudio::title(scene))), &QAction::triggered, menu,
+                [scene] { ClipStudio::exportScene(scene); });
+    connect(menu->addAction(QStringLiteral("Record My Notch (6 s)\u2026")), &QAction::triggered, menu,
+            [] { NotchRecorder::shared().record(6); });
     darken(menu);
     return menu;
 }
@@ -251,6 +259,13 @@ bool PetCorner::eventFilter(QObject* watched, QEvent* event) {
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
             m_pet->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
             m_pet_model.send(MascotSignal::petted());
+            return true;
+        }
+        // The pet's own menu answers a right click on it: the press must not reach the notch,
+        // which would open the app's menu on top.
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            event->accept();
             return true;
         }
         if (event->type() == QEvent::ContextMenu) {

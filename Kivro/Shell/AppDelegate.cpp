@@ -18,6 +18,8 @@
 #include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/TodoCard.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Pet/ClipExport.h"
+#include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
@@ -199,6 +201,11 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
                      }});
     // The capture thread ends before the store and the platform services it reads go away.
     steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
+    // Clips and a recording cut short leave no half-written file and no thread behind.
+    steps.push_back({"clipStudio", [] {
+                         ClipExport::shared().cancelAll();
+                         NotchRecorder::shared().cancel();
+                     }});
     return steps;
 }
 

@@ -7,7 +7,10 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,7 +104,135 @@ icu::UnicodeString prefixWithin(const icu::UnicodeString& text, std::size_t maxB
     return icu::UnicodeString(text, 0, end);
 }
 
+struct SceneInfo {
+    Scene scene;
+    std::string_view raw;
+    std::string_view title;
+};
+
+constexpr std::array<SceneInfo, 5> kScenes{{
+    {Scene::snack, "snack", "Snack time"},
+    {Scene::dance, "dance", "Dance party"},
+    {Scene::pet, "pet", "Pet me"},
+    {Scene::agent, "agent", "AI agent done"},
+    {Scene::levelUp, "levelUp", "Level up"},
+}};
+
+const SceneInfo& info(Scene scene) {
+    return kScenes[static_cast<std::size_t>(scene)];
+}
+
+Beat withMood(Mood mood) {
+    Beat b;
+    b.mood = mood;
+    return b;
+}
+
+Beat snack(double t) {
+    if (t < 0.5) {
+        Beat b = withMood(Mood::curious);
+        b.look = 1.0;
+        return b;
+    }
+    if (t < 1.2) {
+        Beat b = withMood(Mood::curious);
+        b.open = true;
+        b.look = 0.6;
+        b.file = (t - 0.5) / 0.7;
+        return b;
+    }
+    if (t < 2.8)
+        return withMood(Mood::eating);
+    if (t < 3.5)
+        return withMood(Mood::happy);
+    if (t < 4.3)
+        return withMood(Mood::burping);
+    return withMood(Mood::love);
+}
+
+Beat pet(double t) {
+    if (t < 1.2) {
+        Beat b = withMood(Mood::curious);
+        b.look = -0.6;
+        b.hand = t / 1.2;
+        return b;
+    }
+    if (t < 4.5) {
+        Beat b = withMood(Mood::love);
+        b.hand = 1 + 0.1 * std::sin(12 * t);
+        return b;
+    }
+    return withMood(Mood::happy);
+}
+
+Beat agent(double t) {
+    Beat b;
+    if (t < 1.6) {
+        b.mood = Mood::thinking;
+        b.chip = "Claude is thinking\u2026";
+    } else if (t < 3.6) {
+        b.mood = Mood::working;
+        b.chip = "Claude is coding\u2026";
+    } else {
+        b.mood = Mood::celebrating;
+        b.chip = "\u2713  Task done";
+    }
+    return b;
+}
+
+Beat levelUp(double t, std::int64_t level) {
+    if (t < 1.0)
+        return withMood(Mood::idle);
+    Beat b = withMood(Mood::celebrating);
+    b.chip = "Level " + std::to_string(level + 1) + "!";
+    return b;
+}
+
 } // namespace
+
+const std::array<Scene, 5>& allScenes() {
+    static constexpr std::array<Scene, 5> scenes{Scene::snack, Scene::dance, Scene::pet, Scene::agent,
+                                                 Scene::levelUp};
+    return scenes;
+}
+
+std::string_view toString(Scene scene) {
+    return info(scene).raw;
+}
+
+std::optional<Scene> sceneFromString(std::string_view text) {
+    for (const SceneInfo& entry : kScenes)
+        if (entry.raw == text)
+            return entry.scene;
+    return std::nullopt;
+}
+
+std::string_view title(Scene scene) {
+    return info(scene).title;
+}
+
+Beat beat(Scene scene, double t, std::int64_t level) {
+    switch (scene) {
+    case Scene::snack:
+        return snack(t);
+    case Scene::dance: {
+        Beat b = withMood(Mood::dancing);
+        b.chip = "\u266A  Now playing";
+        return b;
+    }
+    case Scene::pet:
+        return pet(t);
+    case Scene::agent:
+        return agent(t);
+    case Scene::levelUp:
+        return levelUp(t, level);
+    }
+    return {};
+}
+
+int gifDelayCentiseconds(int index) {
+    return index % 3 == 2 ? 6 : 7;
+}
 
 std::string safeNameComponent(std::string_view text, std::string_view fallback, std::size_t reservedBytes) {
     icu::UnicodeString name = kivro::text::toUnicode(text);
@@ -141,6 +272,48 @@ fs::path reserveUnique(const fs::path& location, mode_t mode) {
         if (files::createExclusive(candidate, mode))
             return candidate;
     }
+}
+
+namespace {
+
+// A folder that is missing or that we cannot write to fails before any file is claimed, with a
+// reason the user can act on.
+void checkFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw files::FileError("The folder \"" + folder.string() + "\" does not exist", ENOENT);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        throw files::FileError("Cannot write to the folder \"" + folder.string() + "\"", error);
+    }
+}
+
+std::string fileBase(std::string_view petName, std::string_view suffix) {
+    return safeNameComponent(petName, "Tuk", suffix.size() + kNumberBytes) + std::string(suffix);
+}
+
+} // namespace
+
+ClipFiles reserveClipFiles(const fs::path& folder, std::string_view petName, Scene scene) {
+    checkFolder(folder);
+    const std::string stem = " \u2013 " + std::string(title(scene));
+    const std::string base = safeNameComponent(petName, "Tuk", stem.size() + 4 + kNumberBytes) + stem;
+    ClipFiles files;
+    files.video = reserveUnique(folder / (base + ".mp4"));
+    try {
+        files.gif = reserveUnique(folder / (base + ".gif"));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(files.video, ec);
+        throw;
+    }
+    return files;
+}
+
+fs::path reserveRecordingFile(const fs::path& folder, std::string_view petName) {
+    checkFolder(folder);
+    const std::string suffix = " in my notch.mp4";
+    return reserveUnique(folder / fileBase(petName, suffix));
 }
 
 } // namespace kivro::ClipStudio

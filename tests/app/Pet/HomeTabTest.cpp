@@ -126,7 +126,10 @@ TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
         std::unique_ptr<QMenu> menu(corner.buildMenu());
         ASSERT_TRUE(menu);
         EXPECT_EQ(texts(*menu),
-                  (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-", "Share Tuk's Card\u2026"}));
+                  (QStringList{"Pet Tuk", "Character", "Skin", "Wardrobe", "-", "Share Tuk's Card\u2026",
+                               "Make a Clip", "Record My Notch (6 s)\u2026"}));
+        EXPECT_EQ(texts(*submenu(*menu, "Make a Clip")),
+                  (QStringList{"Snack time", "Dance party", "Pet me", "AI agent done", "Level up"}));
         QMenu* skins = submenu(*menu, "Skin");
         ASSERT_TRUE(skins);
         const QStringList skinTexts = texts(*skins);
@@ -242,4 +245,31 @@ TEST_F(HomeTabTest, ASeasonalHatIsSelectableInSeasonInTheUsersZone) {
     menu.rebuild(date, berlin);
     EXPECT_TRUE(menu.actions().at(pumpkin)->isChecked());
     EXPECT_FALSE(menu.actions().at(0)->isChecked()) << "the checkmark sits only on the worn hat";
+}
+
+namespace {
+// Stands in for the notch view, which opens the app's menu on a right press that reaches it.
+class PressCounter final : public QWidget {
+public:
+    int rightPresses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton)
+            ++rightPresses;
+    }
+};
+} // namespace
+
+TEST_F(HomeTabTest, ARightClickOnThePetOpensOnlyThePetsMenu) {
+    PressCounter notch;
+    auto* corner = new PetCorner(*pet, &notch);
+    corner->resize(128, 200);
+    notch.resize(128, 200);
+    notch.show();
+    QTest::mousePress(corner->pet(), Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_EQ(notch.rightPresses, 0);
+    // Elsewhere in the corner the press still reaches the notch.
+    QTest::mousePress(corner->nameLabel(), Qt::RightButton, {}, QPoint(2, 2));
+    EXPECT_EQ(notch.rightPresses, 1);
 }

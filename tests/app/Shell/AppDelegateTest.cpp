@@ -95,7 +95,8 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
     EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
-                                       "shutdown:clipboardModel", "shutdown:memoryModel", "shutdown:end"}));
+                                       "shutdown:clipboardModel", "shutdown:memoryModel",
+                                       "shutdown:clipStudio", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {

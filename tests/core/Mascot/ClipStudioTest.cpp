@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <barrier>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -204,4 +205,101 @@ TEST(SafeNames, AnEndlessCharacterIsCutBetweenCodePoints) {
     EXPECT_LE(name.size(), 155u);
     EXPECT_GE(name.size(), 154u);
     EXPECT_EQ(name.rfind("e\u0301", 0), 0u);
+}
+
+namespace {
+
+struct BeatCase {
+    const char* label;
+    ClipStudio::Scene scene;
+    double t;
+    std::int64_t level;
+    Mood mood;
+    bool open = false;
+    double look = 0;
+    std::optional<std::string> chip = std::nullopt;
+    std::optional<double> file = std::nullopt;
+    std::optional<double> hand = std::nullopt;
+};
+
+void PrintTo(const BeatCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SceneBeat : public ::testing::TestWithParam<BeatCase> {};
+
+} // namespace
+
+TEST_P(SceneBeat, FollowsTheTimeline) {
+    const BeatCase& c = GetParam();
+    const ClipStudio::Beat b = ClipStudio::beat(c.scene, c.t, c.level);
+    EXPECT_EQ(b.mood, c.mood);
+    EXPECT_EQ(b.open, c.open);
+    EXPECT_DOUBLE_EQ(b.look, c.look);
+    EXPECT_EQ(b.chip, c.chip);
+    ASSERT_EQ(b.file.has_value(), c.file.has_value());
+    if (c.file)
+        EXPECT_NEAR(*b.file, *c.file, 1e-9);
+    ASSERT_EQ(b.hand.has_value(), c.hand.has_value());
+    if (c.hand)
+        EXPECT_NEAR(*b.hand, *c.hand, 1e-3);
+}
+
+using ClipStudio::Scene;
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, SceneBeat,
+    ::testing::Values(
+        BeatCase{"snack looks right first", Scene::snack, 0, 1, Mood::curious, false, 1.0},
+        BeatCase{"snack opens at 0.5", Scene::snack, 0.5, 1, Mood::curious, true, 0.6, std::nullopt, 0.0},
+        BeatCase{"snack file halfway", Scene::snack, 0.85, 1, Mood::curious, true, 0.6, std::nullopt, 0.5},
+        BeatCase{"snack eats at 1.2", Scene::snack, 1.2, 1, Mood::eating},
+        BeatCase{"snack happy at 2.8", Scene::snack, 2.8, 1, Mood::happy},
+        BeatCase{"snack burps at 3.5", Scene::snack, 3.5, 1, Mood::burping},
+        BeatCase{"snack loves from 4.3", Scene::snack, 5.9667, 1, Mood::love},
+        BeatCase{"pet hand comes in", Scene::pet, 0.6, 1, Mood::curious, false, -0.6, std::nullopt,
+                 std::nullopt, 0.5},
+        BeatCase{"pet strokes at 1.2", Scene::pet, 1.2, 1, Mood::love, false, 0, std::nullopt, std::nullopt,
+                 1.097},
+        BeatCase{"pet happy from 4.5", Scene::pet, 4.5, 1, Mood::happy},
+        BeatCase{"agent thinks", Scene::agent, 1.59, 1, Mood::thinking, false, 0, "Claude is thinking\u2026"},
+        BeatCase{"agent codes at 1.6", Scene::agent, 1.6, 1, Mood::working, false, 0,
+                 "Claude is coding\u2026"},
+        BeatCase{"agent done at 3.6", Scene::agent, 3.6, 1, Mood::celebrating, false, 0, "\u2713  Task done"},
+        BeatCase{"levelUp idle at 0.99", Scene::levelUp, 0.99, 4, Mood::idle},
+        BeatCase{"levelUp names the next level at 1.0", Scene::levelUp, 1.0, 4, Mood::celebrating, false, 0,
+                 "Level 5!"}));
+
+TEST(SceneBeat, DanceIsTheSameAllClip) {
+    const ClipStudio::Beat first = ClipStudio::beat(Scene::dance, 0, 3);
+    EXPECT_EQ(first.mood, Mood::dancing);
+    EXPECT_EQ(first.chip, "\u266A  Now playing");
+    for (int i = 0; i < ClipStudio::kFrameCount; ++i)
+        EXPECT_EQ(ClipStudio::beat(Scene::dance, i / 30.0, 1 + i), first) << i;
+}
+
+TEST(SceneNames, RawValuesAndTitlesRoundTripExactly) {
+    const std::vector<std::pair<std::string, std::string>> expected{{"snack", "Snack time"},
+                                                                    {"dance", "Dance party"},
+                                                                    {"pet", "Pet me"},
+                                                                    {"agent", "AI agent done"},
+                                                                    {"levelUp", "Level up"}};
+    ASSERT_EQ(ClipStudio::allScenes().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Scene scene = ClipStudio::allScenes()[i];
+        EXPECT_EQ(ClipStudio::toString(scene), expected[i].first);
+        EXPECT_EQ(ClipStudio::title(scene), expected[i].second);
+        EXPECT_EQ(ClipStudio::sceneFromString(expected[i].first), scene);
+    }
+    for (const char* bad : {"levelup", "Snack", "", "snack "})
+        EXPECT_FALSE(ClipStudio::sceneFromString(bad)) << bad;
+}
+
+TEST(GifDelays, NinetyFramesLastSixSeconds) {
+    int total = 0;
+    for (int i = 0; i < ClipStudio::kGifFrameCount; ++i)
+        total += ClipStudio::gifDelayCentiseconds(i);
+    EXPECT_EQ(total, 600);
+    EXPECT_EQ(ClipStudio::gifDelayCentiseconds(0), 7);
+    EXPECT_EQ(ClipStudio::gifDelayCentiseconds(1), 7);
+    EXPECT_EQ(ClipStudio::gifDelayCentiseconds(2), 6);
 }

@@ -1,0 +1,152 @@
+#include "Kivro/Pet/ClipExport.h"
+
+#include "Kivro/Pet/ClipFrame.h"
+#include "Kivro/Pet/ClipRender.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/Share.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Support/Paths.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kivro {
+
+namespace fs = std::filesystem;
+
+Q_LOGGING_CATEGORY(lcClips, "com.nelu.kivro.clips")
+
+namespace {
+
+// The HUD bar moves at most ten times a second.
+constexpr int kProgressIntervalMs = 100;
+
+const QString kRenderingSymbol = QStringLiteral("film.stack");
+
+QUrl fileUrl(const fs::path& file) {
+    return QUrl::fromLocalFile(QString::fromStdString(file.string()));
+}
+
+void showFailed() {
+    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
+                             QStringLiteral("Failed"), QColor(Qt::red)},
+                            3);
+}
+
+} // namespace
+
+ClipExport& ClipExport::shared() {
+    static ClipExport* instance = new ClipExport;
+    return *instance;
+}
+
+ClipExport::ClipExport(QObject* parent) : QObject(parent) {
+    m_progress.setInterval(kProgressIntervalMs);
+    connect(&m_progress, &QTimer::timeout, this, &ClipExport::showProgress);
+}
+
+ClipExport::~ClipExport() {
+    cancelAll();
+}
+
+void ClipExport::start(ClipStudio::Scene scene, const std::optional<fs::path>& folder) {
+    HUDModel::shared().show({kRenderingSymbol, std::nullopt, QStringLiteral("Rendering\u2026"), std::nullopt},
+                            30);
+    m_shown.reset();
+    const PetModel& pet = PetModel::shared();
+    ClipRender::Job job;
+    job.scene = scene;
+    job.pet = ClipPet::of(pet);
+    try {
+        const auto files = ClipStudio::reserveClipFiles(folder.value_or(paths::downloadsFolder()),
+                                                        pet.name().toStdString(), scene);
+        job.video = files.video;
+        job.gif = files.gif;
+    } catch (const std::exception& e) {
+        qCWarning(lcClips).noquote() << "cannot export the clip:" << e.what();
+        showFailed();
+        emit finished(false, QString::fromUtf8(e.what()));
+        return;
+    }
+    job.assets = ClipAssets::load();
+    const int id = m_nextID++;
+    m_files[id] = {job.video, job.gif};
+    auto render = std::make_unique<ClipRender>(std::move(job));
+    ClipRender* raw = render.get();
+    m_renders[id] = std::move(render);
+    QPointer<ClipExport> self(this);
+    raw->start([self, id](std::optional<std::string> error) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id, error] {
+                if (self)
+                    self->ended(id, error);
+            },
+            Qt::QueuedConnection);
+    });
+    m_progress.start();
+}
+
+void ClipExport::showProgress() {
+    if (m_renders.empty()) {
+        m_progress.stop();
+        return;
+    }
+    // Side by side, the HUD follows the export furthest behind.
+    double least = 1;
+    for (const auto& [id, render] : m_renders)
+        least = std::min(least, render->progress());
+    if (m_shown == least)
+        return;
+    m_shown = least;
+    HUDModel::shared().show({kRenderingSymbol, least, QStringLiteral("Rendering\u2026"), std::nullopt}, 30);
+}
+
+void ClipExport::ended(int id, std::optional<std::string> error) {
+    const auto it = m_renders.find(id);
+    if (it == m_renders.end())
+        return;
+    it->second->wait();
+    m_renders.erase(it);
+    const auto files = m_files[id];
+    m_files.erase(id);
+    if (m_renders.empty())
+        m_progress.stop();
+    if (error) {
+        qCWarning(lcClips).noquote() << "the clip failed:" << QString::fromStdString(*error);
+        showFailed();
+        emit finished(false, QString::fromStdString(*error));
+        return;
+    }
+    // The bar is seen full before the result replaces it.
+    HUDModel::shared().show({kRenderingSymbol, 1.0, QStringLiteral("Rendering\u2026"), std::nullopt}, 30);
+    m_shown.reset();
+    PetModel::shared().send(MascotSignal::celebrate());
+    HUDModel::shared().show(
+        {QStringLiteral("film.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
+    Share::show({fileUrl(files.first), fileUrl(files.second)});
+    emit finished(true, QString::fromStdString(files.first.string()) + QLatin1Char('\n') +
+                            QString::fromStdString(files.second.string()));
+}
+
+void ClipExport::cancelAll() {
+    for (auto& [id, render] : m_renders)
+        render->cancel();
+    for (auto& [id, render] : m_renders)
+        render->wait();
+    m_renders.clear();
+    m_files.clear();
+    m_progress.stop();
+}
+
+namespace ClipStudio {
+void exportScene(Scene scene) {
+    ClipExport::shared().start(scene);
+}
+} // namespace ClipStudio
+
+} // namespace kivro

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "KivroCore/Mascot/ClipStudio.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kivro {
+
+class ClipRender;
+
+// The app's promo-clip exports: each one takes the pet's values once, renders on worker threads
+// into two new files in Downloads, follows its progress in the HUD and ends with "Saved" (the pet
+// celebrates and the files are shown) or "Failed". Exports run side by side. GUI thread only.
+class ClipExport final : public QObject {
+    Q_OBJECT
+public:
+    static ClipExport& shared();
+
+    // Starts an export of `scene` into `folder` (Downloads when absent) and returns at once.
+    void start(ClipStudio::Scene scene, const std::optional<std::filesystem::path>& folder = {});
+    // Cancels every export, waits for its threads and removes its unfinished files (quitting).
+    void cancelAll();
+    int running() const { return static_cast<int>(m_renders.size()); }
+
+signals:
+    // An export ended: the two files on success, or the reason it failed.
+    void finished(bool ok, const QString& detail);
+
+private:
+    explicit ClipExport(QObject* parent = nullptr);
+    ~ClipExport() override;
+    void showProgress();
+    void ended(int id, std::optional<std::string> error);
+
+    std::map<int, std::unique_ptr<ClipRender>> m_renders;
+    std::map<int, std::pair<std::filesystem::path, std::filesystem::path>> m_files;
+    int m_nextID = 1;
+    QTimer m_progress;
+    std::optional<double> m_shown;
+};
+
+namespace ClipStudio {
+// The clip menu's action: exports `scene` of the user's pet.
+void exportScene(Scene scene);
+} // namespace ClipStudio
+
+} // namespace kivro

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Kivro/Pet/ClipFrame.h"
+#include "KivroCore/Mascot/ClipStudio.h"
+
+#include <QThreadPool>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivro {
+
+// Renders one promo clip off the GUI thread: worker threads draw the 180 frames while two more
+// encode them into the MP4 and the GIF, so drawing and encoding overlap. A file that was not
+// finished (failure or cancel) is removed; a finished one stays.
+class ClipRender final {
+public:
+    struct Job {
+        ClipStudio::Scene scene = ClipStudio::Scene::snack;
+        ClipPet pet;
+        ClipAssets assets;
+        std::filesystem::path video;
+        std::filesystem::path gif;
+    };
+    // Empty on success, else why the clip failed. Called once, on a worker thread.
+    using Done = std::function<void(std::optional<std::string> error)>;
+
+    explicit ClipRender(Job job);
+    // Cancels and waits for the workers.
+    ~ClipRender();
+    ClipRender(const ClipRender&) = delete;
+    ClipRender& operator=(const ClipRender&) = delete;
+
+    void start(Done done);
+    // Stops as soon as the workers notice; the result is "Cancelled".
+    void cancel();
+    // Blocks until every worker has ended.
+    void wait();
+    // Share of the work written to the two files, 0 to 1.
+    double progress() const;
+
+    // Test seam: called on the drawing thread after each frame is drawn (null: nothing).
+    static void setFrameDrawnHook(std::function<void(int index)> hook);
+
+private:
+    void draw();
+    void writeVideo();
+    void writeGif();
+    void stop(const std::string& error);
+    void workerEnded();
+    // Waits for frame `index` to be drawn; null once the render stops.
+    std::optional<QImage> frame(int index);
+    void consumed(int index, bool video);
+
+    Job m_job;
+    Done m_done;
+    QThreadPool m_pool;
+    int m_drawers = 1;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<QImage>> m_frames;
+    int m_nextToDraw = 0;
+    int m_videoNext = 0;
+    int m_gifNext = 0;
+    bool m_stopped = false;
+    std::optional<std::string> m_error;
+    bool m_videoComplete = false;
+    bool m_gifComplete = false;
+
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_videoWritten{0};
+    std::atomic<int> m_gifWritten{0};
+};
+
+} // namespace kivro
