@@ -4,6 +4,7 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/Platform/DesktopEntries.h"
+#include "Kivro/Platform/Motion.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +278,13 @@ DayCard::DayCard(std::string day, std::vector<DayDigest> parts, DigestCenter& ce
     headRow->addWidget(m_chevron, 0, Qt::AlignTop);
     header->tapped = [this] { setExpanded(!m_expanded); };
     m_column->addWidget(header);
+    // Holds the body; while the card opens or closes its maximum height is what shows. It never
+    // pushes a minimum of its own, so a held height clips the body instead of growing back.
+    m_clip = new QWidget(this);
+    auto* clipLayout = new QVBoxLayout(m_clip);
+    clipLayout->setContentsMargins(0, 0, 0, 0);
+    clipLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_column->addWidget(m_clip);
 
     rebuildBody();
 
@@ -322,20 +331,72 @@ QString DayCard::subtitle(const std::string& day, const Calendar& calendar) {
     return start ? QLocale().toString(*start, QStringLiteral("MMM d")) : QString();
 }
 
+const Spring& DayCard::openingSpring() {
+    static const Spring spring{0.5, 0.85};
+    return spring;
+}
+
 void DayCard::setExpanded(bool expanded) {
     if (expanded == m_expanded)
         return;
+    const int fromHeight = m_clip->height();
     m_expanded = expanded;
     rebuildBody();
+    if (isVisible() && !Platform::motion().reduceMotion())
+        animateBody(fromHeight);
+}
+
+bool DayCard::isAnimating() const {
+    return m_opening && m_opening->state() == QAbstractAnimation::Running;
+}
+
+int DayCard::animationMs() const {
+    return isAnimating() ? m_opening->duration() : 0;
+}
+
+void DayCard::turnChevron(double openness) {
+    const QPixmap chevron =
+        Symbols::pixmap(QStringLiteral("chevron.right"), 12, Palette::textSecondary(), devicePixelRatioF());
+    const double angle = 90 * std::clamp(openness, 0.0, 1.0);
+    m_chevron->setPixmap(
+        angle == 0 ? chevron : chevron.transformed(QTransform().rotate(angle), Qt::SmoothTransformation));
+}
+
+void DayCard::animateBody(int fromHeight) {
+    QLayout* layout = m_body->layout();
+    const int width = m_clip->width();
+    const int toHeight =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const double seconds = openingSpring().settlingTime();
+    const bool opening = m_expanded;
+    auto* animation = new QVariantAnimation(m_body);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(static_cast<int>(std::lround(seconds * 1000)));
+    const auto apply = [this, fromHeight, toHeight, seconds, opening](double progress) {
+        const double p = openingSpring().value(progress * seconds);
+        m_clip->setMaximumHeight(
+            std::max(0, static_cast<int>(std::lround(fromHeight + (toHeight - fromHeight) * p))));
+        turnChevron(opening ? p : 1 - p);
+    };
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [apply](const QVariant& v) { apply(v.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, this, [this, opening] {
+        m_clip->setMaximumHeight(QWIDGETSIZE_MAX);
+        turnChevron(opening ? 1 : 0);
+    });
+    apply(0.0);
+    m_opening = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DayCard::rebuildBody() {
-    const QPixmap chevron =
-        Symbols::pixmap(QStringLiteral("chevron.right"), 12, Palette::textSecondary(), devicePixelRatioF());
-    m_chevron->setPixmap(m_expanded ? chevron.transformed(QTransform().rotate(90)) : chevron);
+    // A running animation belongs to the old body and goes with it.
+    m_clip->setMaximumHeight(QWIDGETSIZE_MAX);
+    turnChevron(m_expanded ? 1 : 0);
     delete m_body;
     m_showMore = nullptr;
-    m_body = new QWidget(this);
+    m_body = new QWidget(m_clip);
     m_body->setObjectName(QStringLiteral("body"));
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -372,7 +433,7 @@ void DayCard::rebuildBody() {
             column->addWidget(m_showMore, 0, Qt::AlignLeft);
         }
     }
-    m_column->insertWidget(1, m_body);
+    m_clip->layout()->addWidget(m_body);
 }
 
 // ---- TimelinePane ----

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Kivro/Shell/Spring.h"
 #include "KivroCore/Memory/DayDigest.h"
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/SegmentSummary.h"
 #include "KivroCore/Support/Calendar.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -18,6 +20,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace kivro {
@@ -82,12 +85,23 @@ public:
     static QString title(const std::string& day, TimePoint now, const Calendar& calendar);
     static QString subtitle(const std::string& day, const Calendar& calendar);
 
+    // How a day opens and closes; reduced motion switches it off.
+    static const Spring& openingSpring();
+
     bool expanded() const { return m_expanded; }
+    // Opens or closes the card; on screen, its body's height and the chevron follow the spring.
     void setExpanded(bool expanded);
     QPushButton* showMore() const { return m_showMore; }
+    bool isAnimating() const;
+    // The running animation's length in milliseconds; 0 when none runs.
+    int animationMs() const;
+    // What shows of the body: its height is held while the card opens or closes.
+    QWidget* bodyClip() const { return m_clip; }
 
 private:
     void rebuildBody();
+    void animateBody(int fromHeight);
+    void turnChevron(double openness);
 
     std::string m_day;
     std::vector<DayDigest> m_parts;
@@ -98,6 +112,8 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_column;
     QPushButton* m_showMore = nullptr;
+    QWidget* m_clip;
+    QPointer<QVariantAnimation> m_opening;
 };
 
 // The Memory window's timeline: one card per day, newest first, and a way to summarise today.

@@ -16,6 +16,7 @@
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
 #include "Kivro/MemoryViews/TodosPane.h"
+#include "Kivro/Platform/fake/FakeMotion.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Memory/TodoRules.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -907,4 +909,45 @@ TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     EXPECT_TRUE(pane.summariseButton()->isEnabled());
     ASSERT_EQ(pane.cards().size(), 1u);
     EXPECT_EQ(all<QWidget>(pane.cards()[0], "bullet").size(), 2u);
+}
+
+TEST_F(MemoryViewsTest, ADayOpensWithItsSpringUnlessMotionIsReduced) {
+    auto motion = std::make_unique<FakeMotion>();
+    FakeMotion* reduce = motion.get();
+    Platform::setMotion(std::move(motion));
+    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
+                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
+                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    store->upsertDigest(DayDigest{"2026-01-05", "morning", {"a", "b", "c", "d"}, {"Chat"}, at(kNow)});
+    store->upsertDigest(DayDigest{"2026-01-05", "evening", {"e", "f", "g", "h"}, {"Chat"}, at(kNow)});
+    digests.reload();
+    TimelineServices services;
+    services.now = [this] { return at(clock); };
+    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    TimelinePane pane(digests, services);
+    pane.resize(800, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    DayCard* card = pane.cards().at(0);
+    const int closed = card->bodyClip()->height();
+    ASSERT_GT(closed, 0);
+
+    card->showMore()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->expanded(); }, 2000));
+    ASSERT_TRUE(card->isAnimating());
+    EXPECT_EQ(card->animationMs(), std::lround(DayCard::openingSpring().settlingTime() * 1000));
+    EXPECT_LE(card->bodyClip()->maximumHeight(), closed + 2) << "the open day starts at the closed height";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isAnimating(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->bodyClip()->maximumHeight(), QWIDGETSIZE_MAX) << "at rest nothing is held";
+    QWidget* body = card->findChild<QWidget*>("body");
+    EXPECT_GE(body->height(), body->sizeHint().height() - 1);
+    EXPECT_GT(card->bodyClip()->height(), closed);
+    EXPECT_EQ(card->findChildren<PartSection*>().size(), 2u);
+
+    reduce->set(true);
+    card->setExpanded(false);
+    EXPECT_FALSE(card->isAnimating()) << "reduced motion closes at once";
+    EXPECT_TRUE(card->showMore());
+    Platform::setMotion(nullptr);
 }
