@@ -10,6 +10,9 @@
 #include "Kivro/Chat/Routines.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
@@ -29,6 +32,7 @@
 #include "Kivro/Shell/HotKey.h"
 #include "Kivro/Shell/KivroKey.h"
 #include "Kivro/Shell/NotchController.h"
+#include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/SignalBridge.h"
 
 #include <QCoreApplication>
@@ -41,6 +45,33 @@
 namespace kivro {
 
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
+
+namespace {
+// The notch's status icons and the chat follow the focus timer and keep-awake.
+void wireSystemControls() {
+    static bool wired = false;
+    if (wired)
+        return;
+    wired = true;
+    FocusTimer& timer = FocusTimer::shared();
+    auto showFocus = [&timer] {
+        NotchStatus::shared().setFocus(timer.phase() == FocusTimer::Phase::rest
+                                           ? NotchStatus::FocusPhase::rest
+                                           : NotchStatus::FocusPhase::focus,
+                                       timer.endDate());
+    };
+    QObject::connect(&timer, &FocusTimer::changed, &NotchStatus::shared(), showFocus);
+    showFocus();
+    KeepAwake& awake = KeepAwake::shared();
+    QObject::connect(&awake, &KeepAwake::isOnChanged, &NotchStatus::shared(), &NotchStatus::setKeepAwake);
+    NotchStatus::shared().setKeepAwake(awake.isOn());
+    ChatSources::shared().focus = [] {
+        const FocusTimer& t = FocusTimer::shared();
+        return ChatSources::Focus{t.running(), t.running() && t.phase() == FocusTimer::Phase::focus,
+                                  t.completedToday()};
+    };
+}
+} // namespace
 
 AppDelegate::AppDelegate(QStringList arguments, Settings& settings, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_settings(settings),
@@ -112,6 +143,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           Qt::UniqueConnection);
                          hub.start();
                      }});
+    steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
+    steps.push_back({"focusTimer", [] { wireSystemControls(); }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     steps.push_back({"hotKey1", [this] {
                          registerHotKey(HotKey::kClipboardChord, 1,
@@ -206,6 +239,8 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
                          ClipExport::shared().cancelAll();
                          NotchRecorder::shared().cancel();
                      }});
+    // The display may sleep again once Kivro is gone.
+    steps.push_back({"keepAwake", [] { KeepAwake::shared().set(false); }});
     return steps;
 }
 

@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
@@ -49,28 +50,15 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps), (QStringList{"launch:signals",
-                                       "launch:memoryViews",
-                                       "launch:pet",
-                                       "launch:notchController",
-                                       "launch:clipboardModel",
-                                       "launch:calendarModel",
-                                       "launch:powerMonitor",
-                                       "launch:agentHub",
-                                       "launch:typingMonitor",
-                                       "launch:hotKey1",
-                                       "launch:kivroKey",
-                                       "launch:dictation",
-                                       "launch:reminderStore",
-                                       "launch:routines",
-                                       "launch:memoryModel",
-                                       "launch:todoCenter",
-                                       "launch:knowledgeCenter",
-                                       "launch:digestCenter",
-                                       "launch:semanticIndex",
-                                       "launch:hotKey2",
-                                       "launch:welcomeTour",
-                                       "launch:done"}));
+    EXPECT_EQ(ran(steps),
+              (QStringList{"launch:signals",         "launch:memoryViews",    "launch:pet",
+                           "launch:notchController", "launch:clipboardModel", "launch:calendarModel",
+                           "launch:powerMonitor",    "launch:agentHub",       "launch:systemEvents",
+                           "launch:focusTimer",      "launch:typingMonitor",  "launch:hotKey1",
+                           "launch:kivroKey",        "launch:dictation",      "launch:reminderStore",
+                           "launch:routines",        "launch:memoryModel",    "launch:todoCenter",
+                           "launch:knowledgeCenter", "launch:digestCenter",   "launch:semanticIndex",
+                           "launch:hotKey2",         "launch:welcomeTour",    "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
@@ -96,7 +84,7 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     delegate.applicationWillTerminate();
     EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
                                        "shutdown:clipboardModel", "shutdown:memoryModel",
-                                       "shutdown:clipStudio", "shutdown:end"}));
+                                       "shutdown:clipStudio", "shutdown:keepAwake", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
@@ -124,12 +112,14 @@ TEST_F(AppDelegateTest, OpensSkinFilesInOrderWhateverTheLetterCaseAndSkipsOthers
 }
 
 TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
-    test::FakeDesktop::install();
+    test::FakeDesktop desktop = test::FakeDesktop::install();
     Settings settings(test::testHome() / "settings.json");
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     std::vector<int> exits;
     delegate.setExitHandler([&](int status) { exits.push_back(status); });
     delegate.applicationDidFinishLaunching();
+    KeepAwake::shared().set(true);
+    ASSERT_TRUE(desktop.displaySleep->held);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
 
     ASSERT_EQ(::raise(GetParam().number), 0);
@@ -137,6 +127,8 @@ TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
     EXPECT_EQ(steps.at(0).at(0).toString(), "shutdown:begin");
     EXPECT_EQ(steps.last().at(0).toString(), "shutdown:end");
     EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_FALSE(desktop.displaySleep->held) << "keep-awake is released on the way out";
+    EXPECT_FALSE(KeepAwake::shared().isOn());
 
     // Quitting afterwards does not run them again.
     const auto ranOnce = steps.count();
