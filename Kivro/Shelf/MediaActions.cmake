@@ -10,4 +10,7 @@ find_library(KIVRO_OPENCV_IMGPROC opencv_imgproc REQUIRED)
 # Its headers count as the system's, so their own warnings stay out of the build.
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Shelf/CutOut.cpp APPEND PROPERTY COMPILE_OPTIONS -isystem
              ${KIVRO_OPENCV_INCLUDE_DIR})
-target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_MEDIA ${KIVRO_OPENCV_IMGPROC} ${KIVRO_OPENCV_CORE})
+# Tesseract runs on libgomp; the recognizer sets its thread count.
+find_library(KIVRO_GOMP NAMES gomp libgomp.so.1 REQUIRED)
+target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_MEDIA ${KIVRO_OPENCV_IMGPROC} ${KIVRO_OPENCV_CORE}
+                      ${KIVRO_GOMP})

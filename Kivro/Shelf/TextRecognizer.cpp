@@ -12,6 +12,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 #include <climits>
 
 namespace kivro {
@@ -78,6 +80,9 @@ QStringList TextRecognizer::lines(const QImage& source) {
     if (source.isNull() || !ready())
         return result;
     const QImage image = opaqueRgb(source);
+    // Tesseract's OpenMP workers spin while they wait: on a busy machine one image took seconds
+    // instead of a fraction of one. No parallel region of this thread gets more than itself.
+    omp_set_max_active_levels(0);
     m_api->SetImage(image.constBits(), image.width(), image.height(), 3, int(image.bytesPerLine()));
     const double dpi = image.dotsPerMeterX() * 0.0254;
     if (dpi >= 70 && dpi <= 2400)
