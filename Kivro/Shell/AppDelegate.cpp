@@ -22,6 +22,8 @@
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Shelf/Basket.h"
+#include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
 #include "Kivro/Shell/HotKey.h"
@@ -93,6 +95,22 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          QObject::connect(&clipboard, &ClipboardModel::petSignal, &PetModel::shared(),
                                           &PetModel::send, Qt::UniqueConnection);
                          clipboard.start();
+                     }});
+    // Files dropped on the notch or the basket go to the shelf; the basket follows the drags the
+    // notch controller sees.
+    steps.push_back({"shelf", [] {
+                         ShelfModel& shelf = ShelfModel::shared();
+                         QObject::connect(&shelf, &ShelfModel::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         AppActions::shared().acceptDrop = [](const QList<QUrl>& urls) {
+                             ShelfModel::shared().accept(urls);
+                         };
+                         NotchController& notch = NotchController::shared();
+                         QObject::connect(
+                             &notch, &NotchController::basketRequested, &Basket::shared(),
+                             [](QPointF at) { Basket::shared().show(at); }, Qt::UniqueConnection);
+                         QObject::connect(&notch, &NotchController::dragEnded, &Basket::shared(),
+                                          &Basket::dragEnded, Qt::UniqueConnection);
                      }});
     steps.push_back({"calendarModel", [this] {
                          AppActions::shared().eventCard = [](QWidget* parent) -> QWidget* {
@@ -197,6 +215,8 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
                          if (ClipboardModel::shared().isStarted())
                              ClipboardModel::shared().finishSaving();
                      }});
+    // Thumbnails not yet begun are dropped; those being made finish.
+    steps.push_back({"shelfModel", [] { ShelfModel::shared().stopThumbnails(); }});
     // The capture thread ends before the store and the platform services it reads go away.
     steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
     return steps;

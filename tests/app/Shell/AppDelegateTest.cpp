@@ -54,6 +54,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
                                        "launch:pet",
                                        "launch:notchController",
                                        "launch:clipboardModel",
+                                       "launch:shelf",
                                        "launch:calendarModel",
                                        "launch:powerMonitor",
                                        "launch:agentHub",
@@ -95,7 +96,8 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
     EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
-                                       "shutdown:clipboardModel", "shutdown:memoryModel", "shutdown:end"}));
+                                       "shutdown:clipboardModel", "shutdown:shelfModel",
+                                       "shutdown:memoryModel", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
