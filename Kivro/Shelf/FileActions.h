@@ -43,6 +43,20 @@ public:
     // where it went. Runs on a worker thread; throws to stop the batch.
     using Work = std::function<std::filesystem::path(const std::filesystem::path& input)>;
 
+    static void convert(const QList<QUrl>& files, ImageFormat format);
+    static void compressImages(const QList<QUrl>& files);
+    static void imagesToPDF(const QList<QUrl>& files);
+    static void compressPDF(const QList<QUrl>& files);
+    static void removeBackground(const QList<QUrl>& files);
+    // Not a batch of run(): the exports run one after the other on a worker, with their progress
+    // on the "Exporting…" HUD.
+    static void compressVideo(const QList<QUrl>& files, VideoQuality quality);
+    // Reads the text of images and PDFs (TextRecognizer::textOf) on a worker and hands it to
+    // putOnClipboard. Writes no file, raises no alert; the quick tools' screen text comes here too.
+    static void copyText(const QList<QUrl>& files);
+    // On the GUI thread: `text` replaces the clipboard (HUD "Copied", the pet reacts), or, when
+    // empty, the clipboard stays as it was (HUD "No text").
+    static void putOnClipboard(const QString& text);
     static void zip(const QList<QUrl>& files);
     // Synchronous: a modal dialog, then the move.
     static void rename(const ShelfItem& item);

@@ -32,11 +32,32 @@ bool FileActionsMenu::allOf(const QList<QUrl>& files, Kind kind) {
     return !files.isEmpty();
 }
 
-void FileActionsMenu::addImageRows(std::vector<Entry>&, const QList<QUrl>&) {}
+void FileActionsMenu::addImageRows(std::vector<Entry>& rows, const QList<QUrl>& files) {
+    Entry convert{QStringLiteral("Convert Image"), {}, {}};
+    for (auto format :
+         {FileActions::ImageFormat::png, FileActions::ImageFormat::jpeg, FileActions::ImageFormat::heic})
+        convert.submenu.push_back(
+            {toString(format), [files, format] { FileActions::convert(files, format); }, {}});
+    convert.submenu.push_back({QStringLiteral("PDF"), [files] { FileActions::imagesToPDF(files); }, {}});
+    rows.push_back(std::move(convert));
+    rows.push_back({QStringLiteral("Compress Image"), [files] { FileActions::compressImages(files); }, {}});
+    rows.push_back(
+        {QStringLiteral("Remove Background"), [files] { FileActions::removeBackground(files); }, {}});
+    rows.push_back({QStringLiteral("Copy Text (OCR)"), [files] { FileActions::copyText(files); }, {}});
+}
 
-void FileActionsMenu::addPDFRows(std::vector<Entry>&, const QList<QUrl>&) {}
+void FileActionsMenu::addPDFRows(std::vector<Entry>& rows, const QList<QUrl>& files) {
+    rows.push_back({QStringLiteral("Compress PDF"), [files] { FileActions::compressPDF(files); }, {}});
+    rows.push_back({QStringLiteral("Copy Text (OCR)"), [files] { FileActions::copyText(files); }, {}});
+}
 
-void FileActionsMenu::addMovieRows(std::vector<Entry>&, const QList<QUrl>&) {}
+void FileActionsMenu::addMovieRows(std::vector<Entry>& rows, const QList<QUrl>& files) {
+    Entry compress{QStringLiteral("Compress Video"), {}, {}};
+    for (auto quality : {FileActions::VideoQuality::hevc1080, FileActions::VideoQuality::p720})
+        compress.submenu.push_back(
+            {toString(quality), [files, quality] { FileActions::compressVideo(files, quality); }, {}});
+    rows.push_back(std::move(compress));
+}
 
 std::vector<FileActionsMenu::Entry> FileActionsMenu::entries() const {
     QList<QUrl> files;
