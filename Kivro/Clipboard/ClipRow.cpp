@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
@@ -158,6 +159,8 @@ std::optional<QUrl> ClipRow::openableLink(const ClipItem& item) {
 QStringList ClipRow::menuEntries() const {
     QStringList entries{QStringLiteral("Copy"),
                         m_item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin")};
+    if (m_item.kind == ClipItem::Kind::file)
+        entries << QStringLiteral("Add to Shelf");
     if (openableLink(m_item))
         entries << QStringLiteral("Open Link");
     entries << QString() << QStringLiteral("Delete");
@@ -170,6 +173,12 @@ void ClipRow::trigger(const QString& entry) {
             m_action();
     } else if (entry == QLatin1String("Pin") || entry == QLatin1String("Unpin")) {
         m_model.togglePin(m_item);
+    } else if (entry == QLatin1String("Add to Shelf")) {
+        QList<QUrl> files;
+        for (const QByteArray& path : QByteArray::fromStdString(m_item.text).split('\n'))
+            if (!path.isEmpty())
+                files << ShelfModel::fileUrl(path.toStdString());
+        ShelfModel::shared().add(files);
     } else if (entry == QLatin1String("Open Link")) {
         if (auto url = openableLink(m_item))
             QDesktopServices::openUrl(*url);

@@ -12,6 +12,7 @@
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
@@ -27,6 +28,9 @@
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Shelf/Basket.h"
+#include "Kivro/Shelf/FileActions.h"
+#include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
 #include "Kivro/Shell/HotKey.h"
@@ -126,6 +130,25 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          QObject::connect(&clipboard, &ClipboardModel::petSignal, &PetModel::shared(),
                                           &PetModel::send, Qt::UniqueConnection);
                          clipboard.start();
+                     }});
+    // Files dropped on the notch or the basket go to the shelf; the basket follows the drags the
+    // notch controller sees.
+    steps.push_back({"shelf", [] {
+                         ShelfModel& shelf = ShelfModel::shared();
+                         QObject::connect(&shelf, &ShelfModel::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         AppActions::shared().acceptDrop = [](const QList<QUrl>& urls) {
+                             ShelfModel::shared().accept(urls);
+                         };
+                         QuickTools::setCopyText([](const QString& image, std::function<void()> finished) {
+                             FileActions::copyText({QUrl::fromLocalFile(image)}, std::move(finished));
+                         });
+                         NotchController& notch = NotchController::shared();
+                         QObject::connect(
+                             &notch, &NotchController::basketRequested, &Basket::shared(),
+                             [](QPointF at) { Basket::shared().show(at); }, Qt::UniqueConnection);
+                         QObject::connect(&notch, &NotchController::dragEnded, &Basket::shared(),
+                                          &Basket::dragEnded, Qt::UniqueConnection);
                      }});
     steps.push_back({"calendarModel", [this] {
                          AppActions::shared().eventCard = [](QWidget* parent) -> QWidget* {
@@ -232,6 +255,8 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
                          if (ClipboardModel::shared().isStarted())
                              ClipboardModel::shared().finishSaving();
                      }});
+    // Thumbnails not yet begun are dropped; those being made finish.
+    steps.push_back({"shelfModel", [] { ShelfModel::shared().stopThumbnails(); }});
     // The capture thread ends before the store and the platform services it reads go away.
     steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
     // Clips and a recording cut short leave no half-written file and no thread behind.

@@ -17,6 +17,8 @@
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Shelf/ShelfModel.h"
+#include "Kivro/Shelf/ShelfPanel.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/HUDReadout.h"
@@ -139,6 +141,8 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
             fill(new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page));
         if (tab == NotchTab::tools)
             fill(new ToolsPanel(page));
+        if (tab == NotchTab::shelf)
+            fill(new ShelfPanel(state, ShelfModel::shared(), page));
         m_pages->addWidget(page);
     }
     auto selectPage = [this] {

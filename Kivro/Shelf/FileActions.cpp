@@ -1,0 +1,228 @@
+#include "Kivro/Shelf/FileActions.h"
+
+#include "Kivro/Shelf/RenameDialog.h"
+#include "Kivro/Shelf/ShelfModel.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Shelf/FileRename.h"
+#include "KivroCore/Shelf/OutputFile.h"
+#include "KivroCore/Shelf/ZipArchive.h"
+#include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Paths.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThreadPool>
+
+#include <mutex>
+
+namespace kivro {
+
+namespace {
+
+struct Config {
+    std::mutex lock;
+    FileActions::Feedback feedback;
+    std::function<std::filesystem::path()> downloads = [] { return paths::downloadsFolder(); };
+    std::function<bool(const std::filesystem::path&)> writable = outputs::canWrite;
+};
+
+Config& config() {
+    static Config instance;
+    return instance;
+}
+
+void defaultAlert(const QString& details) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivro"), QStringLiteral("Tuk couldn't do that"),
+                    QMessageBox::Ok);
+    box.setInformativeText(details);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+}
+
+FileActions::Feedback feedback() {
+    std::lock_guard guard(config().lock);
+    FileActions::Feedback result = config().feedback;
+    if (!result.alert)
+        result.alert = defaultAlert;
+    if (!result.askName)
+        result.askName = [](const QString& name) { return RenameDialog::ask(name); };
+    return result;
+}
+
+QThreadPool& workers() {
+    // Batches run side by side; each handles its own files one after the other.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(16);
+        return p;
+    }();
+    return *pool;
+}
+
+void onGuiThread(std::function<void()> call) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+}
+
+} // namespace
+
+QString toString(FileActions::ImageFormat format) {
+    switch (format) {
+    case FileActions::ImageFormat::png:
+        return QStringLiteral("PNG");
+    case FileActions::ImageFormat::jpeg:
+        return QStringLiteral("JPEG");
+    case FileActions::ImageFormat::heic:
+        return QStringLiteral("HEIC");
+    }
+    return {};
+}
+
+std::optional<FileActions::ImageFormat> imageFormatFromString(const QString& text) {
+    for (auto format :
+         {FileActions::ImageFormat::png, FileActions::ImageFormat::jpeg, FileActions::ImageFormat::heic})
+        if (toString(format) == text)
+            return format;
+    return std::nullopt;
+}
+
+QString toString(FileActions::VideoQuality quality) {
+    switch (quality) {
+    case FileActions::VideoQuality::hevc1080:
+        return QStringLiteral("1080p (HEVC)");
+    case FileActions::VideoQuality::p720:
+        return QStringLiteral("720p");
+    }
+    return {};
+}
+
+std::optional<FileActions::VideoQuality> videoQualityFromString(const QString& text) {
+    for (auto quality : {FileActions::VideoQuality::hevc1080, FileActions::VideoQuality::p720})
+        if (toString(quality) == text)
+            return quality;
+    return std::nullopt;
+}
+
+std::filesystem::path FileActions::pathOf(const QUrl& url) {
+    return ShelfModel::localPath(url);
+}
+
+void FileActions::setFeedback(Feedback feedback) {
+    std::lock_guard guard(config().lock);
+    config().feedback = std::move(feedback);
+}
+
+void FileActions::setDownloadsFolder(std::function<std::filesystem::path()> folder) {
+    std::lock_guard guard(config().lock);
+    config().downloads = std::move(folder);
+}
+
+void FileActions::setWritableTest(std::function<bool(const std::filesystem::path&)> writable) {
+    std::lock_guard guard(config().lock);
+    config().writable = std::move(writable);
+}
+
+std::filesystem::path
+FileActions::writeOutput(const std::filesystem::path& source, const std::optional<std::string>& suffix,
+                         const std::string& ext,
+                         const std::function<void(const std::filesystem::path& temp)>& fill) {
+    return writeNamedOutput(source, outputs::name(source, suffix), ext, fill);
+}
+
+std::filesystem::path
+FileActions::writeNamedOutput(const std::filesystem::path& source, const std::string& name,
+                              const std::string& ext,
+                              const std::function<void(const std::filesystem::path& temp)>& fill) {
+    std::function<std::filesystem::path()> downloads;
+    std::function<bool(const std::filesystem::path&)> writable;
+    {
+        std::lock_guard guard(config().lock);
+        downloads = config().downloads;
+        writable = config().writable;
+    }
+    std::filesystem::path folder = outputs::folderFor(source, downloads(), writable);
+    if (!std::filesystem::exists(folder))
+        files::createDirectories(folder, 0755);
+    OutputFile output = OutputFile::reserve(folder, name, ext);
+    fill(output.temp());
+    return output.commit();
+}
+
+void FileActions::run(const QString& title, const QList<QUrl>& files, Work work) {
+    HUDModel::shared().show({QStringLiteral("wand.and.stars"), std::nullopt, title, std::nullopt}, 60);
+    std::vector<std::filesystem::path> inputs;
+    for (const QUrl& url : files)
+        inputs.push_back(pathOf(url));
+    workers().start([inputs = std::move(inputs), work = std::move(work)] {
+        QList<QUrl> outputs;
+        for (const std::filesystem::path& input : inputs) {
+            try {
+                outputs << ShelfModel::fileUrl(work(input));
+            } catch (const std::exception& error) {
+                const QString message = QString::fromUtf8(error.what());
+                onGuiThread([message] { fail(message); });
+                return;
+            }
+        }
+        onGuiThread([outputs] { finish(outputs); });
+    });
+}
+
+void FileActions::finish(const QList<QUrl>& outputs) {
+    ShelfModel& shelf = ShelfModel::shared();
+    shelf.add(outputs);
+    shelf.tellPet(MascotSignal::filesDropped(outputs.size()));
+    HUDModel::shared().show(
+        {QStringLiteral("checkmark.circle.fill"), std::nullopt, QStringLiteral("Done"), Palette::accent()},
+        2);
+}
+
+void FileActions::fail(const QString& message) {
+    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
+                             QStringLiteral("Failed"), QColor(Qt::red)},
+                            3);
+    feedback().alert(message);
+}
+
+void FileActions::zip(const QList<QUrl>& files) {
+    if (files.isEmpty())
+        return;
+    std::vector<std::filesystem::path> items;
+    for (const QUrl& url : files)
+        items.push_back(pathOf(url));
+    run(QStringLiteral("Zipping…"), {files.front()}, [items](const std::filesystem::path&) {
+        // Planned before anything is reserved, so the archive never holds its own output.
+        const std::vector<ziparchive::Entry> entries = ziparchive::plan(items);
+        const std::string name =
+            items.size() == 1 ? outputs::baseName(items.front()) : std::string("Archive");
+        return writeNamedOutput(items.front(), name, "zip",
+                                [&](const std::filesystem::path& temp) { ziparchive::write(entries, temp); });
+    });
+}
+
+void FileActions::rename(const ShelfItem& item) {
+    const std::filesystem::path from = ShelfModel::localPath(item);
+    const QString current = QString::fromUtf8(item.name());
+    const std::optional<QString> typed = feedback().askName(current);
+    if (!typed)
+        return;
+    const auto name = filerename::requestedName(typed->toStdString(), current.toStdString());
+    if (!name)
+        return;
+    const std::filesystem::path to = from.parent_path() / *name;
+    try {
+        filerename::moveNoReplace(from, to);
+    } catch (const std::exception& error) {
+        fail(QString::fromUtf8(error.what()));
+        return;
+    }
+    ShelfModel::shared().replace(item, ShelfModel::fileUrl(to));
+    HUDModel::shared().show(
+        {QStringLiteral("pencil"), std::nullopt, QStringLiteral("Renamed"), Palette::accent()}, 1.6);
+}
+
+} // namespace kivro

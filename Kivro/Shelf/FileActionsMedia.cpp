@@ -1,0 +1,233 @@
+// The image, PDF, video and text actions of FileActions: each reads its source, then writes its
+// output through the frame's reserved name.
+#include "Kivro/Shelf/FileActions.h"
+
+#include "Kivro/Platform/SystemClipboard.h"
+#include "Kivro/Shelf/CutOut.h"
+#include "Kivro/Shelf/ImageCodec.h"
+#include "Kivro/Shelf/PdfWork.h"
+#include "Kivro/Shelf/ProgressHUD.h"
+#include "Kivro/Shelf/ShelfModel.h"
+#include "Kivro/Shelf/TextRecognizer.h"
+#include "Kivro/Shelf/VideoExport.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
+#include <climits>
+#include <memory>
+
+namespace kivro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCompressedPixels = 2560;
+
+[[noreturn]] void failWith(const QString& message) {
+    throw FileActions::ActionError(message.toStdString());
+}
+
+QString qtPath(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+imagecodec::Format codecFormat(FileActions::ImageFormat format) {
+    switch (format) {
+    case FileActions::ImageFormat::png:
+        return imagecodec::Format::png;
+    case FileActions::ImageFormat::jpeg:
+        return imagecodec::Format::jpeg;
+    case FileActions::ImageFormat::heic:
+        return imagecodec::Format::heic;
+    }
+    return imagecodec::Format::png;
+}
+
+// Reads the first image of `source`, then writes it into the reserved output.
+fs::path writeImage(const fs::path& source, imagecodec::Format format, double quality,
+                    const std::optional<std::string>& suffix, std::optional<int> maxPixel) {
+    auto image = imagecodec::read(qtPath(source), maxPixel);
+    if (!image)
+        failWith(image.error());
+    return FileActions::writeOutput(
+        source, suffix, imagecodec::extension(format).toStdString(), [&](const fs::path& temp) {
+            if (auto written = imagecodec::write(*image, format, quality, qtPath(temp)); !written)
+                failWith(written.error());
+        });
+}
+
+// `work` that moves the batch HUD's level bar on by one file each time it ends.
+FileActions::Work countedFiles(const QString& title, qsizetype count, FileActions::Work work) {
+    auto progress = std::make_shared<ProgressHUD>(
+        HUDModel::HUD{QStringLiteral("wand.and.stars"), std::nullopt, title, std::nullopt}, 60);
+    auto done = std::make_shared<std::atomic<qsizetype>>(0);
+    return [=](const fs::path& input) {
+        fs::path output = work(input);
+        progress->report(double(++*done) / double(std::max<qsizetype>(count, 1)));
+        return output;
+    };
+}
+
+void batch(const QString& title, const QList<QUrl>& files, FileActions::Work work) {
+    FileActions::run(title, files, countedFiles(title, files.size(), std::move(work)));
+}
+
+std::vector<fs::path> pathsOf(const QList<QUrl>& files) {
+    std::vector<fs::path> paths;
+    for (const QUrl& url : files)
+        paths.push_back(FileActions::pathOf(url));
+    return paths;
+}
+
+QThreadPool& mediaWorkers() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(8);
+        return p;
+    }();
+    return *pool;
+}
+
+void onGuiThread(std::function<void()> call) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+}
+
+} // namespace
+
+void FileActions::convert(const QList<QUrl>& files, ImageFormat format) {
+    batch(QStringLiteral("Converting…"), files, [format](const fs::path& input) {
+        return writeImage(input, codecFormat(format), 0.9, std::nullopt, std::nullopt);
+    });
+}
+
+void FileActions::compressImages(const QList<QUrl>& files) {
+    batch(QStringLiteral("Compressing…"), files, [](const fs::path& input) {
+        const auto format =
+            imagecodec::isPngName(qtPath(input)) ? imagecodec::Format::png : imagecodec::Format::jpeg;
+        return writeImage(input, format, 0.65, "compressed", kCompressedPixels);
+    });
+}
+
+void FileActions::imagesToPDF(const QList<QUrl>& files) {
+    if (files.isEmpty())
+        return;
+    const std::vector<fs::path> images = pathsOf(files);
+    run(QStringLiteral("Making PDF…"), {files.front()}, [images](const fs::path&) {
+        QStringList sources;
+        for (const fs::path& image : images)
+            sources << qtPath(image);
+        const std::optional<std::string> suffix =
+            images.size() == 1 ? std::nullopt : std::optional<std::string>("images");
+        return writeOutput(images.front(), suffix, "pdf", [&](const fs::path& temp) {
+            if (auto written = pdfwork::imagesToPdf(sources, qtPath(temp)); !written)
+                failWith(written.error());
+        });
+    });
+}
+
+void FileActions::compressPDF(const QList<QUrl>& files) {
+    batch(QStringLiteral("Compressing PDF…"), files, [](const fs::path& input) {
+        const QString source = qtPath(input);
+        if (!pdfwork::opens(source))
+            failWith(QStringLiteral("Couldn't open the PDF"));
+        return writeOutput(input, "compressed", "pdf", [&](const fs::path& temp) {
+            if (auto written = pdfwork::compressPdf(source, qtPath(temp)); !written)
+                failWith(written.error());
+        });
+    });
+}
+
+void FileActions::removeBackground(const QList<QUrl>& files) {
+    batch(QStringLiteral("Cutting out…"), files, [](const fs::path& input) {
+        auto image = imagecodec::read(qtPath(input));
+        if (!image)
+            failWith(image.error());
+        auto subject = cutout::subjectOf(*image);
+        if (!subject)
+            failWith(subject.error());
+        return writeOutput(input, "cutout", "png", [&](const fs::path& temp) {
+            if (auto written = imagecodec::write(*subject, imagecodec::Format::png, 1.0, qtPath(temp));
+                !written)
+                failWith(written.error());
+        });
+    });
+}
+
+void FileActions::compressVideo(const QList<QUrl>& files, VideoQuality quality) {
+    const HUDModel::HUD exporting{QStringLiteral("film"), std::nullopt, QStringLiteral("Exporting…"),
+                                  std::nullopt};
+    HUDModel::shared().show(exporting, 60);
+    if (files.isEmpty()) {
+        finish({});
+        return;
+    }
+    auto progress = std::make_shared<ProgressHUD>(exporting, 60);
+    const VideoExport::Preset preset =
+        quality == VideoQuality::hevc1080 ? VideoExport::Preset::hevc1080 : VideoExport::Preset::p720;
+    mediaWorkers().start([inputs = pathsOf(files), preset, label = toString(quality), progress] {
+        QList<QUrl> outputs;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto share = [&, i](double part) {
+                progress->report((double(i) + part) / double(inputs.size()));
+            };
+            try {
+                const fs::path output =
+                    writeOutput(inputs[i], "compressed", "mp4", [&](const fs::path& temp) {
+                        if (auto exported =
+                                VideoExport::run(qtPath(inputs[i]), qtPath(temp), preset, label, share);
+                            !exported)
+                            failWith(exported.error());
+                    });
+                outputs << ShelfModel::fileUrl(output);
+            } catch (const std::exception& error) {
+                const QString message = QString::fromUtf8(error.what());
+                onGuiThread([message] { fail(message); });
+                return;
+            }
+        }
+        onGuiThread([outputs] { finish(outputs); });
+    });
+}
+
+void FileActions::copyText(const QList<QUrl>& files, std::function<void()> finished) {
+    const HUDModel::HUD reading{QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("Reading…"),
+                                std::nullopt};
+    HUDModel::shared().show(reading, 30);
+    auto progress = std::make_shared<ProgressHUD>(reading, 30);
+    QStringList sources;
+    for (const fs::path& path : pathsOf(files))
+        sources << qtPath(path);
+    mediaWorkers().start([sources, progress, finished = std::move(finished)] {
+        const QString text = TextRecognizer::textOf(sources, [&](double share) { progress->report(share); });
+        onGuiThread([text, finished] {
+            putOnClipboard(text);
+            if (finished)
+                finished();
+        });
+    });
+}
+
+void FileActions::putOnClipboard(const QString& text) {
+    if (text.isEmpty()) {
+        HUDModel::shared().show(
+            {QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("No text"), QColor(Qt::red)},
+            2.5);
+        return;
+    }
+    auto* offer = new QMimeData;
+    offer->setText(text);
+    Platform::systemClipboard().write(offer);
+    HUDModel::shared().show(
+        {QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("Copied"), Palette::accent()}, 2);
+    ShelfModel::shared().tellPet(MascotSignal::clipboardCopied());
+}
+
+} // namespace kivro
