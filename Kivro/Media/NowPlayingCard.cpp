@@ -1,16 +1,20 @@
 #include "Kivro/Media/NowPlayingCard.h"
 
 #include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
+#include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Notch/DurationText.h"
+#include "KivroCore/Text/Unicode.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -272,6 +276,47 @@ void ProgressRow::refresh() {
     m_bar->update();
 }
 
+// ---- sound output ------------------------------------------------------------------------------
+
+OutputPicker::OutputPicker(QWidget* parent) : QToolButton(parent) {
+    setToolTip(QStringLiteral("Sound output"));
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"
+                                 "QToolButton::menu-indicator { image: none; width: 0; }"));
+    const double dpr = devicePixelRatioF();
+    setIcon(
+        QIcon(Symbols::pixmap(QStringLiteral("hifispeaker.2.fill"), 10.5, Palette::textSecondary(), dpr)));
+    setIconSize(QSize(14, 14));
+    auto* menu = new QMenu(this);
+    setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &OutputPicker::fill);
+}
+
+void OutputPicker::fill() {
+    QMenu* m = menu();
+    m->clear();
+    const auto current = AudioDevices::defaultDevice(AudioDevices::Selector::defaultOutput);
+    for (const AudioDevices::Device& device : AudioDevices::outputs()) {
+        const QString name = QString::fromStdString(device.name);
+        QAction* action = m->addAction(name);
+        action->setData(device.id);
+        if (current && *current == device.id)
+            action->setIcon(Symbols::icon(QStringLiteral("checkmark")));
+        const std::uint32_t id = device.id;
+        connect(action, &QAction::triggered, this, [id, name] { choose(id, name); });
+    }
+}
+
+void OutputPicker::choose(std::uint32_t id, const QString& name) {
+    AudioDevices::setDefaultOutput(id);
+    HUDModel::shared().show({QStringLiteral("hifispeaker.fill"), std::nullopt,
+                             QString::fromStdString(text::characterPrefix(name.toStdString(), 12)),
+                             Palette::accent()},
+                            1.6);
+}
+
 // ---- card --------------------------------------------------------------------------------------
 
 NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std::function<TimePoint()> now,
@@ -305,6 +350,8 @@ NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std:
     m_forward = new IconButton(QStringLiteral("forward.fill"), {}, 11, Palette::text(), m_controls);
     for (auto* button : {m_back, m_play, m_forward})
         buttons->addWidget(button, 0, Qt::AlignVCenter);
+    m_output = new OutputPicker(m_controls);
+    buttons->addWidget(m_output, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         m_media.run({QStringLiteral("send"), QStringLiteral("5")});
@@ -360,6 +407,12 @@ void NowPlayingCard::refresh() {
         m_pages->setCurrentWidget(m_empty);
     }
     update();
+}
+
+QSize NowPlayingCard::sizeHint() const {
+    const QSize hint = QWidget::sizeHint();
+    // Wider than any home-tab column, so the aligned card always gets the column's whole width.
+    return {std::max(hint.width(), 640), hint.height()};
 }
 
 bool NowPlayingCard::showsTrack() const {

@@ -4,7 +4,10 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
+
+#include <cstdint>
 
 #include <functional>
 
@@ -94,6 +97,18 @@ private:
     QTimer m_timer;
 };
 
+// The menu of sound output devices; the default one carries a checkmark, and choosing one makes it
+// the default and says so in the notch.
+class OutputPicker final : public QToolButton {
+    Q_OBJECT
+public:
+    explicit OutputPicker(QWidget* parent = nullptr);
+
+    // Rebuilds the items from the devices there are now.
+    void fill();
+    static void choose(std::uint32_t id, const QString& name);
+};
+
 // The home tab's card of what plays: cover, title, the lyric or artist line, progress and the
 // transport buttons; or why nothing shows.
 class NowPlayingCard final : public QWidget {
@@ -108,12 +123,15 @@ public:
     IconButton* backButton() const { return m_back; }
     IconButton* playButton() const { return m_play; }
     IconButton* forwardButton() const { return m_forward; }
+    OutputPicker* outputPicker() const { return m_output; }
     // The controls row, where the sound-output menu goes.
     QWidget* controls() const { return m_controls; }
     QString titleText() const;
     QString headingText() const;
     QString lineText() const;
     bool showsTrack() const;
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,6 +150,7 @@ private:
     IconButton* m_back;
     IconButton* m_play;
     IconButton* m_forward;
+    OutputPicker* m_output;
     QWidget* m_empty;
     QLabel* m_heading;
     QLabel* m_line;

@@ -10,9 +10,13 @@
 #include "Kivro/Chat/Routines.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
+#include "Kivro/Media/MediaKeyTap.h"
 #include "Kivro/Media/NowPlayingCard.h"
+#include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
@@ -43,6 +47,30 @@
 namespace kivro {
 
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
+
+namespace {
+// The notch's status icons and the chat follow the focus timer and keep-awake.
+void wireSystemControls() {
+    FocusTimer& timer = FocusTimer::shared();
+    auto showFocus = [&timer] {
+        NotchStatus::shared().setFocus(timer.phase() == FocusTimer::Phase::rest
+                                           ? NotchStatus::FocusPhase::rest
+                                           : NotchStatus::FocusPhase::focus,
+                                       timer.endDate());
+    };
+    QObject::connect(&timer, &FocusTimer::changed, &NotchStatus::shared(), showFocus, Qt::UniqueConnection);
+    showFocus();
+    KeepAwake& awake = KeepAwake::shared();
+    QObject::connect(&awake, &KeepAwake::isOnChanged, &NotchStatus::shared(), &NotchStatus::setKeepAwake,
+                     Qt::UniqueConnection);
+    NotchStatus::shared().setKeepAwake(awake.isOn());
+    ChatSources::shared().focus = [] {
+        const FocusTimer& t = FocusTimer::shared();
+        return ChatSources::Focus{t.running(), t.running() && t.phase() == FocusTimer::Phase::focus,
+                                  t.completedToday()};
+    };
+}
+} // namespace
 
 AppDelegate::AppDelegate(QStringList arguments, Settings& settings, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_settings(settings),
@@ -127,6 +155,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           Qt::UniqueConnection);
                          hub.start();
                      }});
+    steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
+    steps.push_back({"hudService", [] { HUDService::apply(); }});
+    steps.push_back({"focusTimer", [] { wireSystemControls(); }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     steps.push_back({"hotKey1", [this] {
                          registerHotKey(HotKey::kClipboardChord, 1,
@@ -218,6 +249,8 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
                      }});
     // The capture thread ends before the store and the platform services it reads go away.
     steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
+    // The display may sleep again once Kivro is gone.
+    steps.push_back({"keepAwake", [] { KeepAwake::shared().set(false); }});
     return steps;
 }
 

@@ -1,5 +1,7 @@
 #include "Kivro/Shell/MenuBarMenu.h"
 
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/SettingsWindow.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kivro {
@@ -34,6 +37,8 @@ struct Item {
     QString title;
     std::function<void()> action;
     QKeySequence shortcut = {};
+    // Present for a toggle: its state.
+    std::optional<bool> checked = {};
 };
 } // namespace
 
@@ -86,6 +91,20 @@ void MenuBarMenu::rebuild() {
                          [] { NotchController::shared().open(NotchTab::clipboard, true); }});
     groups[1].push_back(
         {QStringLiteral("Open Shelf"), [] { NotchController::shared().open(NotchTab::shelf, false); }});
+    groups[1].push_back({FocusTimer::shared().endDate() ? QStringLiteral("Pause Focus Timer")
+                                                        : QStringLiteral("Start Focus Timer"),
+                         [] {
+                             // Decided at the click: the timer may have moved since the menu opened.
+                             FocusTimer& timer = FocusTimer::shared();
+                             if (timer.endDate())
+                                 timer.pause();
+                             else
+                                 timer.start();
+                         }});
+    groups[1].push_back({QStringLiteral("Keep Awake"),
+                         [] { KeepAwake::shared().set(!KeepAwake::shared().isOn()); },
+                         {},
+                         KeepAwake::shared().isOn()});
     if (actions.showWelcomeTour)
         groups[2].push_back(
             {QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
@@ -105,6 +124,10 @@ void MenuBarMenu::rebuild() {
             QAction* action = m_menu->addAction(item.title);
             if (!item.shortcut.isEmpty())
                 action->setShortcut(item.shortcut);
+            if (item.checked) {
+                action->setCheckable(true);
+                action->setChecked(*item.checked);
+            }
             if (item.action)
                 connect(action, &QAction::triggered, this, item.action);
             else

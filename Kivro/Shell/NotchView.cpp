@@ -8,6 +8,7 @@
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Clipboard/ClipboardPanel.h"
+#include "Kivro/Media/ToolsPanel.h"
 #include "Kivro/Pet/HomePanel.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
@@ -136,6 +137,8 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
             fill(new ClipboardPanel(state, ClipboardModel::shared(), page));
         if (tab == NotchTab::chat)
             fill(new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page));
+        if (tab == NotchTab::tools)
+            fill(new ToolsPanel(page));
         m_pages->addWidget(page);
     }
     auto selectPage = [this] {

@@ -58,6 +58,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
                                        "launch:calendarModel",
                                        "launch:powerMonitor",
                                        "launch:agentHub",
+                                       "launch:systemEvents",
+                                       "launch:hudService",
+                                       "launch:focusTimer",
                                        "launch:typingMonitor",
                                        "launch:hotKey1",
                                        "launch:kivroKey",
@@ -97,7 +100,7 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     delegate.applicationWillTerminate();
     EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:mediaController", "shutdown:agentHub",
                                        "shutdown:pasteQueue", "shutdown:clipboardModel",
-                                       "shutdown:memoryModel", "shutdown:end"}));
+                                       "shutdown:memoryModel", "shutdown:keepAwake", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "Kivro/Media/MediaController.h"
+#include "Kivro/Platform/fake/FakeBacklight.h"
+#include "Kivro/Platform/fake/FakeBluetoothAudio.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeDisplaySleep.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
+#include "Kivro/Platform/fake/FakeLockEvents.h"
 #include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/FakePointerMonitor.h"
 #include "Kivro/Platform/fake/FakeProductPaths.h"
 #include "Kivro/Platform/fake/FakeScreens.h"
+#include "Kivro/Platform/fake/FakeSoundServer.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
 #include "Kivro/Platform/fake/FakeSystemWake.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
@@ -36,6 +41,11 @@ struct FakeDesktop {
     FakeSounds* sounds = nullptr;
     FakeNotifications* notifications = nullptr;
     FakeSystemWake* wake = nullptr;
+    FakeSoundServer* sound = nullptr;
+    FakeBacklight* backlight = nullptr;
+    FakeDisplaySleep* displaySleep = nullptr;
+    FakeLockEvents* lockEvents = nullptr;
+    FakeBluetoothAudio* bluetooth = nullptr;
 
     static FakeDesktop install(QList<ScreenInfo> displays = {mainDisplay()}) {
         FakeDesktop d;
@@ -72,6 +82,21 @@ struct FakeDesktop {
         Platform::setSystemWake(std::move(wake));
         // No adapter process: what plays on the test session is not these tests' business.
         MediaController::shared().setProgram({});
+        auto sound = std::make_unique<FakeSoundServer>();
+        d.sound = sound.get();
+        Platform::setSoundServer(std::move(sound));
+        auto backlight = std::make_unique<FakeBacklight>();
+        d.backlight = backlight.get();
+        Platform::setBacklight(std::move(backlight));
+        auto displaySleep = std::make_unique<FakeDisplaySleep>();
+        d.displaySleep = displaySleep.get();
+        Platform::setDisplaySleep(std::move(displaySleep));
+        auto lockEvents = std::make_unique<FakeLockEvents>();
+        d.lockEvents = lockEvents.get();
+        Platform::setLockEvents(std::move(lockEvents));
+        auto bluetooth = std::make_unique<FakeBluetoothAudio>();
+        d.bluetooth = bluetooth.get();
+        Platform::setBluetoothAudio(std::move(bluetooth));
         return d;
     }
 };

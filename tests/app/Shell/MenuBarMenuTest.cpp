@@ -1,5 +1,9 @@
 #include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeDisplaySleep.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/AppActions.h"
@@ -50,9 +54,10 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
     EXPECT_EQ(menuBar.tray()->toolTip(), "Kivro");
     EXPECT_FALSE(menuBar.tray()->icon().isNull());
     EXPECT_TRUE(QFile::exists(":/kivro/kivro.svg"));
-    EXPECT_EQ(layout(*menuBar.menu()), (QStringList{petLine(), "Pet Tuk", "Share Tuk's Card\u2026", "-",
-                                                    "Open Clipboard (Shift+Super+Space)", "Open Shelf", "-",
-                                                    "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
+    EXPECT_EQ(layout(*menuBar.menu()),
+              (QStringList{petLine(), "Pet Tuk", "Share Tuk's Card\u2026", "-",
+                           "Open Clipboard (Shift+Super+Space)", "Open Shelf", "Start Focus Timer",
+                           "Keep Awake", "-", "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
     EXPECT_FALSE(menuBar.menu()->actions().at(0)->isEnabled());
 }
 
@@ -84,15 +89,15 @@ TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
     AppActions::shared().showWelcomeTour = [&] { ++tours; };
     emit menuBar.menu()->aboutToShow();
     const QStringList items = layout(*menuBar.menu());
-    ASSERT_EQ(items.size(), 10);
-    EXPECT_EQ(items.at(7), "Welcome Tour\u2026");
-    menuBar.menu()->actions().at(7)->trigger();
+    ASSERT_EQ(items.size(), 12);
+    EXPECT_EQ(items.at(9), "Welcome Tour\u2026");
+    menuBar.menu()->actions().at(9)->trigger();
     EXPECT_EQ(tours, 1);
 }
 
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     MenuBarMenu menuBar;
-    QAction* settings = menuBar.menu()->actions().at(7);
+    QAction* settings = menuBar.menu()->actions().at(9);
     settings->trigger();
     QWidget* window = SettingsWindow::window();
     ASSERT_NE(window, nullptr);
@@ -102,4 +107,40 @@ TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     EXPECT_EQ(SettingsWindow::window(), window);
     EXPECT_TRUE(window->isVisible());
     window->hide();
+}
+
+TEST_F(MenuBarMenuTest, FocusTimerAndKeepAwakeItemsFollowTheirServices) {
+    Platform::setClock(std::make_unique<FakeClock>());
+    auto sleep = std::make_unique<FakeDisplaySleep>();
+    FakeDisplaySleep* hold = sleep.get();
+    Platform::setDisplaySleep(std::move(sleep));
+    MenuBarMenu menuBar;
+    auto item = [&](int index) { return menuBar.menu()->actions().at(index); };
+
+    item(6)->trigger();
+    EXPECT_TRUE(FocusTimer::shared().running());
+    emit menuBar.menu()->aboutToShow();
+    EXPECT_EQ(item(6)->text(), "Pause Focus Timer");
+    item(6)->trigger();
+    EXPECT_TRUE(FocusTimer::shared().paused());
+    emit menuBar.menu()->aboutToShow();
+    EXPECT_EQ(item(6)->text(), "Start Focus Timer");
+    FocusTimer::shared().reset();
+
+    EXPECT_TRUE(item(7)->isCheckable());
+    EXPECT_FALSE(item(7)->isChecked());
+    item(7)->trigger();
+    EXPECT_TRUE(KeepAwake::shared().isOn());
+    emit menuBar.menu()->aboutToShow();
+    EXPECT_TRUE(item(7)->isChecked());
+    item(7)->trigger();
+    EXPECT_FALSE(KeepAwake::shared().isOn());
+
+    // A hold the desktop refuses leaves the toggle off.
+    hold->refuse = true;
+    item(7)->trigger();
+    emit menuBar.menu()->aboutToShow();
+    EXPECT_FALSE(item(7)->isChecked());
+    EXPECT_EQ(hold->inhibits, 2);
+    Platform::setDisplaySleep(nullptr);
 }

@@ -18,6 +18,8 @@ struct FakeLyricsServer::State {
 };
 
 FakeLyricsServer::FakeLyricsServer() : m_state(std::make_shared<State>()) {
+    // One request per connection, so stopping never waits for an idle keep-alive.
+    m_state->server.set_keep_alive_max_count(1);
     std::weak_ptr<State> weak = m_state;
     m_state->server.Get(".*", [weak](const httplib::Request& req, httplib::Response& res) {
         auto state = weak.lock();

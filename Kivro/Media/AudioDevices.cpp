@@ -1,0 +1,64 @@
+#include "Kivro/Media/AudioDevices.h"
+
+#include "Kivro/Settings/Settings.h"
+
+namespace kivro {
+
+namespace {
+constexpr const char* kVolumeBeforeMuteKey = "micVolumeBeforeMute";
+constexpr auto kInput = SoundServer::Direction::input;
+} // namespace
+
+std::vector<AudioDevices::Device> AudioDevices::outputs() {
+    return Platform::soundServer().outputs();
+}
+
+std::optional<std::uint32_t> AudioDevices::defaultDevice(Selector selector) {
+    const auto id = Platform::soundServer().defaultDevice(
+        selector == Selector::defaultOutput ? SoundServer::Direction::output : kInput);
+    if (id && *id == 0)
+        return std::nullopt;
+    return id;
+}
+
+bool AudioDevices::setDefaultOutput(std::uint32_t id) {
+    return Platform::soundServer().setDefaultOutput(id);
+}
+
+std::optional<double> AudioDevices::inputVolume(std::uint32_t id) {
+    return Platform::soundServer().volume(kInput, id);
+}
+
+bool AudioDevices::micMuted() {
+    const auto device = defaultDevice(Selector::defaultInput);
+    if (!device)
+        return false;
+    SoundServer& server = Platform::soundServer();
+    if (server.hasMute(kInput, *device))
+        return server.muted(kInput, *device).value_or(false);
+    const auto volume = inputVolume(*device);
+    return volume && *volume == 0;
+}
+
+void AudioDevices::setMicMuted(bool muted) {
+    const auto device = defaultDevice(Selector::defaultInput);
+    if (!device)
+        return;
+    SoundServer& server = Platform::soundServer();
+    if (server.hasMute(kInput, *device) && server.muteSettable(kInput, *device)) {
+        server.setMuted(kInput, *device, muted);
+        return;
+    }
+    Settings& settings = Settings::shared();
+    const bool hasVolume = server.volume(kInput, *device).has_value();
+    if (muted) {
+        if (const auto volume = inputVolume(*device); volume && *volume > 0)
+            settings.setDouble(kVolumeBeforeMuteKey, *volume);
+        if (hasVolume)
+            server.setVolume(kInput, *device, 0);
+    } else if (hasVolume) {
+        server.setVolume(kInput, *device, settings.doubleValue(kVolumeBeforeMuteKey, kRestoreLevel));
+    }
+}
+
+} // namespace kivro

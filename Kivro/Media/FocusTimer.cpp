@@ -1,0 +1,96 @@
+#include "Kivro/Media/FocusTimer.h"
+
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/Sounds.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+
+namespace kivro {
+
+namespace {
+constexpr double kHUDSeconds = 4;
+// The sound theme's names for a finished task and an elapsed alarm.
+constexpr const char* kFocusDoneSound = "complete";
+constexpr const char* kBreakDoneSound = "alarm-clock-elapsed";
+
+bool sameState(const FocusTimerState& a, const FocusTimerState& b) {
+    return a.phase == b.phase && a.endDate == b.endDate && a.pausedRemaining == b.pausedRemaining &&
+           a.completedToday == b.completedToday;
+}
+} // namespace
+
+FocusTimer& FocusTimer::shared() {
+    static FocusTimer* instance = new FocusTimer();
+    return *instance;
+}
+
+FocusTimer::FocusTimer(QObject* parent) : QObject(parent) {}
+
+int FocusTimer::focusMinutes() {
+    return FocusTimerState::minutes(Settings::shared().store().intValue("focusMinutes"), 25);
+}
+
+int FocusTimer::restMinutes() {
+    return FocusTimerState::minutes(Settings::shared().store().intValue("restMinutes"), 5);
+}
+
+void FocusTimer::publish(const FocusTimerState& before) {
+    if (!sameState(before, m_state))
+        emit changed();
+}
+
+void FocusTimer::start() {
+    const FocusTimerState before = m_state;
+    const double length = m_state.start(Platform::clock().date(), focusMinutes(), restMinutes());
+    schedule(length);
+    publish(before);
+}
+
+void FocusTimer::pause() {
+    const FocusTimerState before = m_state;
+    if (!m_state.pause(Platform::clock().date()))
+        return;
+    m_finishTask.reset();
+    publish(before);
+}
+
+void FocusTimer::reset() {
+    const FocusTimerState before = m_state;
+    m_finishTask.reset();
+    m_state.reset();
+    publish(before);
+}
+
+double FocusTimer::remaining(double date) const {
+    return m_state.remaining(date, focusMinutes(), restMinutes());
+}
+
+void FocusTimer::schedule(double seconds) {
+    // Replacing the task cancels the old one, so at most one finish follows one schedule.
+    m_finishTask.reset();
+    m_finishTask = Platform::clock().scheduleCountingSleep(seconds, [this] { finish(); });
+}
+
+void FocusTimer::finish() {
+    m_finishTask.reset();
+    const FocusTimerState before = m_state;
+    double breakLength = 0;
+    const auto outcome =
+        m_state.finish(Platform::clock().date(), focusMinutes(), restMinutes(), &breakLength);
+    if (outcome == FocusTimerState::Finish::breakStarted) {
+        PetModel::shared().send(MascotSignal::celebrate());
+        HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
+                                 QStringLiteral("Break"), Palette::accent()},
+                                kHUDSeconds);
+        Platform::sounds().play(kFocusDoneSound);
+        schedule(breakLength);
+    } else {
+        HUDModel::shared().show(
+            {QStringLiteral("timer"), std::nullopt, QStringLiteral("Go!"), Palette::accent()}, kHUDSeconds);
+        Platform::sounds().play(kBreakDoneSound);
+    }
+    publish(before);
+}
+
+} // namespace kivro

@@ -1,0 +1,137 @@
+#include "Kivro/Media/QuickTools.h"
+
+#include "Kivro/Media/AudioDevices.h"
+#include "Kivro/Media/ScreenPicker.h"
+#include "Kivro/Platform/SystemClipboard.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/NotchController.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Media/ColorText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcTools, "com.nelu.kivro.tools")
+
+QuickTools::CopyText& copyTextSlot() {
+    static QuickTools::CopyText slot;
+    return slot;
+}
+
+const QColor& systemRed() {
+    static const QColor red(255, 59, 48);
+    return red;
+}
+} // namespace
+
+QuickTools& QuickTools::shared() {
+    static QuickTools* instance = new QuickTools();
+    return *instance;
+}
+
+QuickTools::QuickTools(QObject* parent) : QObject(parent), m_micMuted(AudioDevices::micMuted()) {}
+
+QuickTools::~QuickTools() = default;
+
+void QuickTools::setCopyText(CopyText copyText) {
+    copyTextSlot() = std::move(copyText);
+}
+
+void QuickTools::setMicMuted(bool muted) {
+    if (muted == m_micMuted)
+        return;
+    m_micMuted = muted;
+    emit micMutedChanged(muted);
+}
+
+void QuickTools::refreshMic() {
+    setMicMuted(AudioDevices::micMuted());
+}
+
+void QuickTools::toggleMic() {
+    AudioDevices::setMicMuted(!AudioDevices::micMuted());
+    // Read back: a microphone that did not change shows its real state.
+    setMicMuted(AudioDevices::micMuted());
+    if (m_micMuted)
+        HUDModel::shared().show(
+            {QStringLiteral("mic.slash.fill"), std::nullopt, QStringLiteral("Muted"), systemRed()}, 1.5);
+    else
+        HUDModel::shared().show(
+            {QStringLiteral("mic.fill"), std::nullopt, QStringLiteral("Live"), Palette::accent()}, 1.5);
+}
+
+void QuickTools::collapseNotch() {
+    // The expanded notch must not cover what the user wants to pick or select.
+    NotchController::shared().collapseAll();
+}
+
+void QuickTools::pickColor() {
+    collapseNotch();
+    m_picker = std::make_unique<ScreenPicker>(ScreenPicker::Mode::color);
+    connect(m_picker.get(), &ScreenPicker::colorPicked, this, &QuickTools::colorPicked);
+    if (!m_picker->show())
+        m_picker.reset();
+}
+
+void QuickTools::colorPicked(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    const QString hex = QString::fromStdString(colorHex(rgb.redF(), rgb.greenF(), rgb.blueF()));
+    auto* offer = new QMimeData;
+    offer->setText(hex);
+    Platform::systemClipboard().write(offer);
+    HUDModel::shared().show({QStringLiteral("circle.fill"), std::nullopt, hex, rgb}, 2.5);
+}
+
+QString QuickTools::grabFolder() {
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime + QStringLiteral("/kivro");
+}
+
+void QuickTools::captureScreenText() {
+    collapseNotch();
+    m_picker = std::make_unique<ScreenPicker>(ScreenPicker::Mode::area);
+    connect(m_picker.get(), &ScreenPicker::areaSelected, this, &QuickTools::areaSelected);
+    if (!m_picker->show())
+        m_picker.reset();
+}
+
+void QuickTools::areaSelected(const QImage& image) {
+    // The grab holds the screen's content: a private folder, a name nobody can plant beforehand,
+    // and gone once the text is read.
+    const QString folder = grabFolder();
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+        qCWarning(lcTools).noquote() << "no private folder for the screen grab:" << folder;
+        return;
+    }
+    QTemporaryFile file(folder + QStringLiteral("/screen-text-XXXXXX.png"));
+    file.setAutoRemove(false);
+    if (!file.open() || !image.save(&file, "PNG")) {
+        qCWarning(lcTools).noquote() << "the screen grab could not be written:" << file.errorString();
+        file.remove();
+        return;
+    }
+    file.close();
+    const QString path = file.fileName();
+    const CopyText& copyText = copyTextSlot();
+    if (!copyText) {
+        qCWarning(lcTools) << "no text recognition in this build; the screen grab is dropped";
+        QFile::remove(path);
+        return;
+    }
+    copyText(path, [path] { QFile::remove(path); });
+}
+
+} // namespace kivro

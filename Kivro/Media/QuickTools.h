@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QImage;
+
+namespace kivro {
+
+class ScreenPicker;
+
+// The tools tab's one-shot tools: the microphone's mute, a colour picked anywhere on screen and
+// copied as "#RRGGBB", and the text of a screen area copied through text recognition. GUI thread.
+class QuickTools final : public QObject {
+    Q_OBJECT
+public:
+    // Reads the text of one image file onto the clipboard with its own HUD, and calls `finished`
+    // (on the GUI thread) when recognition has ended, whatever the outcome.
+    using CopyText = std::function<void(const QString& imagePath, std::function<void()> finished)>;
+
+    static QuickTools& shared();
+    explicit QuickTools(QObject* parent = nullptr);
+    ~QuickTools() override;
+
+    bool micMuted() const { return m_micMuted; }
+    // Reads the microphone's state again (the tab does so each time it is shown).
+    void refreshMic();
+
+    void toggleMic();
+    void pickColor();
+    void captureScreenText();
+
+    // The text recognition the screen-text tool hands its grab to; unset, the grab is dropped.
+    static void setCopyText(CopyText copyText);
+    // The folder the grab waits in: $XDG_RUNTIME_DIR/kivro, private to the user.
+    static QString grabFolder();
+    // The picker on screen, if one is (tests).
+    ScreenPicker* picker() const { return m_picker.get(); }
+
+signals:
+    void micMutedChanged(bool muted);
+
+private:
+    void setMicMuted(bool muted);
+    void collapseNotch();
+    void colorPicked(const QColor& color);
+    void areaSelected(const QImage& image);
+
+    bool m_micMuted = false;
+    std::unique_ptr<ScreenPicker> m_picker;
+};
+
+} // namespace kivro

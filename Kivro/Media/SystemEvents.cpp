@@ -1,0 +1,83 @@
+#include "Kivro/Media/SystemEvents.h"
+
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/BluetoothAudio.h"
+#include "Kivro/Platform/LockEvents.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+
+#include <algorithm>
+
+namespace kivro {
+
+namespace {
+constexpr const char* kHeadphoneKey = "airpodsHUD";
+constexpr double kGreetingSeconds = 2.5;
+constexpr double kBatterySeconds = 3;
+} // namespace
+
+SystemEvents& SystemEvents::shared() {
+    static SystemEvents* instance = new SystemEvents();
+    return *instance;
+}
+
+SystemEvents::SystemEvents(QObject* parent) : QObject(parent) {}
+
+SystemEvents::~SystemEvents() = default;
+
+void SystemEvents::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    LockEvents& lock = Platform::lockEvents();
+    connect(&lock, &LockEvents::lockChanged, this, [this](bool locked) {
+        if (locked)
+            screenLocked();
+        else
+            screenUnlocked();
+    });
+    lock.start();
+    connect(&Platform::bluetoothAudio(), &BluetoothAudio::connected, this, &SystemEvents::deviceConnected);
+    applyBluetooth();
+}
+
+void SystemEvents::applyBluetooth() {
+    Platform::bluetoothAudio().setWatching(Settings::shared().boolValue(kHeadphoneKey, false));
+}
+
+void SystemEvents::screenLocked() {
+    m_lock.locked(Platform::clock().date());
+}
+
+void SystemEvents::screenUnlocked() {
+    if (!m_lock.unlocked(Platform::clock().date()))
+        return;
+    PetModel::shared().send(MascotSignal::welcomeBack());
+    HUDModel::shared().show(
+        {QStringLiteral("hand.wave.fill"), std::nullopt, QStringLiteral("Hi!"), Palette::accent()},
+        kGreetingSeconds);
+}
+
+void SystemEvents::deviceConnected(const QString& device, std::optional<std::uint32_t> deviceClass,
+                                   const QString& alias, const QString& name) {
+    if (!HeadphoneNotice::isAudio(deviceClass))
+        return;
+    const std::string shownName = HeadphoneNotice::name(alias.toStdString(), name.toStdString());
+    // A device reports its battery a moment after it connects.
+    auto notice = std::make_shared<ClockTimer*>(nullptr);
+    std::unique_ptr<ClockTimer> timer =
+        Platform::clock().scheduleCountingSleep(kBatteryDelaySeconds, [this, device, shownName, notice] {
+            const std::optional<int> level = Platform::bluetoothAudio().battery(device);
+            HUDModel::shared().show({QString::fromStdString(HeadphoneNotice::symbol(shownName)), std::nullopt,
+                                     QString::fromStdString(HeadphoneNotice::label(level)),
+                                     Palette::accent()},
+                                    kBatterySeconds);
+            std::erase_if(m_notices,
+                          [&](const std::unique_ptr<ClockTimer>& t) { return t.get() == *notice; });
+        });
+    *notice = timer.get();
+    m_notices.push_back(std::move(timer));
+}
+
+} // namespace kivro

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Kivro/Platform/Clock.h"
+#include "KivroCore/Media/SystemEventRules.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kivro {
+
+// Greets the user: an unlock after more than a minute locked makes the pet welcome them back with
+// "Hi!", and, while "airpodsHUD" is on, headphones connecting over Bluetooth show their battery.
+// Started once at launch; Settings calls applyBluetooth() when the switch changes. GUI thread.
+class SystemEvents final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kBatteryDelaySeconds = 2.5;
+
+    static SystemEvents& shared();
+    explicit SystemEvents(QObject* parent = nullptr);
+    ~SystemEvents() override;
+
+    void start();
+    // Watches headphone connections exactly while "airpodsHUD" is on.
+    void applyBluetooth();
+
+private:
+    void screenLocked();
+    void screenUnlocked();
+    void deviceConnected(const QString& device, std::optional<std::uint32_t> deviceClass,
+                         const QString& alias, const QString& name);
+
+    LockGreeting m_lock;
+    bool m_started = false;
+    // The pending battery notices; each shows once and is then dropped.
+    std::vector<std::unique_ptr<ClockTimer>> m_notices;
+};
+
+} // namespace kivro

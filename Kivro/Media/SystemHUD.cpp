@@ -1,0 +1,66 @@
+#include "Kivro/Media/SystemHUD.h"
+
+#include "Kivro/Media/AudioOutput.h"
+#include "Kivro/Media/DisplayBrightness.h"
+#include "Kivro/Platform/SoundServer.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+#include "KivroCore/Media/LevelSteps.h"
+
+namespace kivro {
+
+namespace {
+constexpr double kShowSeconds = 1.6;
+constexpr auto kOutput = SoundServer::Direction::output;
+} // namespace
+
+bool SystemHUD::volumeKey(int key, bool fine) {
+    const auto device = AudioOutput::defaultDevice();
+    if (!device)
+        return false;
+    SoundServer& server = Platform::soundServer();
+    if (!server.volumeSettable(kOutput, *device))
+        return false;
+    const auto volume = AudioOutput::volume(*device);
+    if (!volume)
+        return false;
+    const bool wasMuted = AudioOutput::isMuted(*device);
+    const bool hasMute = server.hasMute(kOutput, *device);
+    const LevelSteps::VolumePlan plan = LevelSteps::volumeKey(key, fine, *volume, wasMuted, hasMute);
+
+    bool taken = true;
+    if (plan.volume)
+        taken = server.setVolume(kOutput, *device, *plan.volume) && taken;
+    if (plan.mute)
+        taken = server.setMuted(kOutput, *device, *plan.mute) && taken;
+
+    double level = plan.shownLevel;
+    bool muted = plan.shownMuted;
+    if (!taken) {
+        // A refused write must not pretend: show the device as it now stands.
+        muted = AudioOutput::isMuted(*device);
+        level = muted ? 0.0 : AudioOutput::volume(*device).value_or(*volume);
+    }
+    HUDModel::shared().show(
+        {QString::fromStdString(LevelSteps::volumeSymbol(level, muted)), level, std::nullopt, std::nullopt},
+        kShowSeconds);
+    return true;
+}
+
+bool SystemHUD::brightnessKey(bool up, bool fine) {
+    const auto display = DisplayBrightness::builtin();
+    if (!display)
+        return false;
+    const auto brightness = DisplayBrightness::brightness(*display);
+    if (!brightness)
+        return false;
+    const double level = LevelSteps::brightnessKey(*brightness, up, fine);
+    if (!DisplayBrightness::setBrightness(*display, level))
+        return false;
+    HUDModel::shared().show(
+        {QString::fromStdString(LevelSteps::brightnessSymbol(level)), level, std::nullopt, Palette::gold()},
+        kShowSeconds);
+    return true;
+}
+
+} // namespace kivro

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QHBoxLayout;
+class QTimer;
+
+namespace kivro {
+
+class SymbolImage;
+
+// One tile of the tools grid: a symbol on a circle (filled in `onColor` while on) and a title,
+// on a rounded well that lightens under the pointer.
+class ToolTile final : public QAbstractButton {
+    Q_OBJECT
+public:
+    ToolTile(const QString& symbol, const QString& title, const QColor& onColor, QWidget* parent = nullptr);
+
+    void setFace(const QString& symbol, const QString& title, bool on);
+    const QString& symbol() const { return m_symbol; }
+    QString title() const { return text(); }
+    bool isOn() const { return m_on; }
+    bool isHovering() const { return m_hovering; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString m_symbol;
+    QColor m_onColor;
+    bool m_on = false;
+    bool m_hovering = false;
+};
+
+// The focus timer's card: its phase, the time left and the buttons that drive it.
+class FocusCard final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FocusCard(QWidget* parent = nullptr);
+
+    QString title() const;
+    QString timeText() const;
+    QString todayText() const;
+    // The titles of the buttons in the row, in order.
+    QStringList buttonTitles() const;
+    // The button titled `title`, or null.
+    QAbstractButton* button(const QString& title) const;
+    // Whether the time is drawn in the primary text colour (running) rather than the secondary.
+    bool timeIsPrimary() const;
+
+private:
+    void rebuild();
+    void refreshTime();
+
+    SymbolImage* m_symbol;
+    QLabel* m_title;
+    QLabel* m_today;
+    QLabel* m_time;
+    QWidget* m_buttons;
+    QHBoxLayout* m_buttonRow;
+    QTimer* m_tick;
+};
+
+// The notch's tools tab: the focus card, then a grid of tiles for keep-awake, the microphone, the
+// colour picker, screen text, the pet's quiet mode and sharing the pet.
+class ToolsPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolsPanel(QWidget* parent = nullptr);
+
+    FocusCard* focusCard() const { return m_focus; }
+    // The tiles in grid order.
+    const std::vector<ToolTile*>& tiles() const { return m_tiles; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshTiles();
+
+    FocusCard* m_focus;
+    std::vector<ToolTile*> m_tiles;
+};
+
+} // namespace kivro

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kivro {
+
+// The built-in display's backlight. Only a panel the system drives directly counts; external
+// displays are never changed. GUI thread only.
+class Backlight {
+public:
+    virtual ~Backlight() = default;
+
+    // The built-in panel's backlight device, or none.
+    virtual std::optional<std::string> builtin() = 0;
+    // Its level from 0 to 1; none when it cannot be read.
+    virtual std::optional<double> brightness(const std::string& device) = 0;
+    // True when the new level was taken.
+    virtual bool setBrightness(const std::string& device, double level) = 0;
+};
+
+namespace Platform {
+// The process's backlight: /sys/class/backlight, written through logind.
+Backlight& backlight();
+// Replaces it (tests).
+void setBacklight(std::unique_ptr<Backlight> backlight);
+} // namespace Platform
+
+} // namespace kivro

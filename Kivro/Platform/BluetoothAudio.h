@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace kivro {
+
+// Bluetooth devices connecting, and their battery levels. GUI thread only.
+class BluetoothAudio : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~BluetoothAudio() override = default;
+
+    // Starts or stops hearing connections; `connected` comes only while watching.
+    virtual void setWatching(bool on) = 0;
+    virtual bool watching() const = 0;
+    // The device's battery level in percent; none when it reports none.
+    virtual std::optional<int> battery(const QString& device) = 0;
+
+signals:
+    // `device` names it for battery(); `deviceClass` is its class of device, when it has one;
+    // `alias` and `name` may be empty.
+    void connected(const QString& device, std::optional<std::uint32_t> deviceClass, const QString& alias,
+                   const QString& name);
+};
+
+namespace Platform {
+// BlueZ on the system bus.
+BluetoothAudio& bluetoothAudio();
+void setBluetoothAudio(std::unique_ptr<BluetoothAudio> bluetooth);
+} // namespace Platform
+
+} // namespace kivro

@@ -1,0 +1,104 @@
+#include "Kivro/Platform/linux/LogindBacklight.h"
+
+#include <QDBusMessage>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcBacklight, "com.nelu.kivro.backlight")
+
+constexpr int kCallTimeoutMs = 2000;
+
+std::string readSmallFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A device name is one path component that sysfs could hold.
+bool plainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+} // namespace
+
+LogindBacklight::LogindBacklight(std::filesystem::path root, QString session, QDBusConnection bus)
+    : m_root(std::move(root)), m_session(std::move(session)), m_bus(std::move(bus)) {}
+
+std::optional<std::string> LogindBacklight::builtin() {
+    constexpr std::array<std::string_view, 3> kRanks{"firmware", "platform", "raw"};
+    std::error_code error;
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string type(trimmed(readSmallFile(entry.path() / "type")));
+        const auto rank = std::find(kRanks.begin(), kRanks.end(), type);
+        if (rank == kRanks.end() || !brightness(name))
+            continue;
+        found.emplace_back(static_cast<std::size_t>(rank - kRanks.begin()), name);
+    }
+    if (found.empty())
+        return std::nullopt;
+    return std::min_element(found.begin(), found.end())->second;
+}
+
+std::optional<long long> LogindBacklight::readNumber(const std::string& device, const char* file) const {
+    if (!plainName(device))
+        return std::nullopt;
+    const std::string text = readSmallFile(m_root / device / file);
+    const std::string_view digits = trimmed(text);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> LogindBacklight::brightness(const std::string& device) {
+    const auto max = readNumber(device, "max_brightness");
+    const auto now = readNumber(device, "brightness");
+    if (!max || !now || *max <= 0)
+        return std::nullopt;
+    return std::clamp(double(*now) / double(*max), 0.0, 1.0);
+}
+
+bool LogindBacklight::setBrightness(const std::string& device, double level) {
+    const auto max = readNumber(device, "max_brightness");
+    if (!max || *max <= 0 || !m_bus.isConnected())
+        return false;
+    const auto value = static_cast<quint32>(std::llround(std::clamp(level, 0.0, 1.0) * double(*max)));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), m_session,
+                                                       QStringLiteral("org.freedesktop.login1.Session"),
+                                                       QStringLiteral("SetBrightness"));
+    call << QStringLiteral("backlight") << QString::fromStdString(device) << value;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qCInfo(lcBacklight).noquote() << "brightness not set:" << reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+namespace Platform::backend {
+std::unique_ptr<Backlight> makeBacklight() {
+    return std::make_unique<LogindBacklight>();
+}
+} // namespace Platform::backend
+
+} // namespace kivro

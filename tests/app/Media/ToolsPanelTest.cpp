@@ -1,0 +1,150 @@
+#include "Kivro/Media/ToolsPanel.h"
+#include "../Shell/FakeDesktop.h"
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Media/QuickTools.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/PillButton.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+constexpr std::uint32_t kMic = 4;
+
+class ToolsPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop.sound->devices[kMic] = {"Microphone", false, 0.6, true, false, true};
+        desktop.sound->defaultInput = kMic;
+        Settings::shared().remove("focusMinutes");
+        Settings::shared().remove("petQuiet");
+        FocusTimer::shared().reset();
+        KeepAwake::shared().set(false);
+        QuickTools::shared().refreshMic();
+        HUDModel::shared().hideNow();
+    }
+    void TearDown() override {
+        FocusTimer::shared().reset();
+        KeepAwake::shared().set(false);
+        Settings::shared().remove("focusMinutes");
+        Settings::shared().remove("petQuiet");
+    }
+    // Clicks act after the click returns.
+    void click(QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QCoreApplication::processEvents();
+    }
+
+    test::FakeDesktop desktop = test::FakeDesktop::install();
+};
+} // namespace
+
+TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
+    ToolsPanel panel;
+    panel.resize(560, 150);
+    panel.show();
+    const auto& tiles = panel.tiles();
+    ASSERT_EQ(tiles.size(), 6u);
+    QStringList titles;
+    for (ToolTile* tile : tiles)
+        titles << tile->title();
+    EXPECT_EQ(titles,
+              (QStringList{"Keep awake", "Mute mic", "Pick color", "Screen text", "Quiet pet", "Share Tuk"}));
+
+    click(tiles[0]);
+    EXPECT_TRUE(KeepAwake::shared().isOn());
+    EXPECT_TRUE(tiles[0]->isOn());
+    click(tiles[0]);
+    EXPECT_FALSE(tiles[0]->isOn());
+    EXPECT_EQ(desktop.displaySleep->releases, 1);
+
+    click(tiles[1]);
+    EXPECT_EQ(desktop.sound->devices[kMic].muted, true);
+    EXPECT_TRUE(tiles[1]->isOn());
+    EXPECT_EQ(tiles[1]->title(), "Mic muted");
+    EXPECT_EQ(tiles[1]->symbol(), "mic.slash.fill");
+    EXPECT_EQ(HUDModel::shared().current()->label, "Muted");
+    click(tiles[1]);
+    EXPECT_EQ(HUDModel::shared().current(),
+              (HUDModel::HUD{"mic.fill", std::nullopt, QString("Live"), Palette::accent()}));
+
+    click(tiles[4]);
+    EXPECT_TRUE(Settings::shared().boolValue("petQuiet", false));
+    EXPECT_TRUE(tiles[4]->isOn());
+    EXPECT_FALSE(tiles[2]->isOn());
+    EXPECT_FALSE(tiles[3]->isOn());
+}
+
+TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
+    ToolsPanel panel;
+    desktop.sound->devices[kMic].muted = true;
+    EXPECT_FALSE(panel.tiles()[1]->isOn());
+    panel.show();
+    EXPECT_TRUE(panel.tiles()[1]->isOn());
+    EXPECT_EQ(panel.tiles()[1]->title(), "Mic muted");
+}
+
+TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
+    ToolsPanel panel;
+    panel.show();
+    desktop.sound->refuseWrites = true;
+    click(panel.tiles()[1]);
+    EXPECT_FALSE(panel.tiles()[1]->isOn());
+    EXPECT_EQ(HUDModel::shared().current()->label, "Live");
+}
+
+TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
+    ToolsPanel panel;
+    panel.show();
+    FocusCard& card = *panel.focusCard();
+    EXPECT_EQ(card.title(), "Focus timer");
+    EXPECT_EQ(card.timeText(), "25:00");
+    EXPECT_FALSE(card.timeIsPrimary());
+    EXPECT_EQ(card.buttonTitles(), (QStringList{"Start", "25m", "50m"}));
+    EXPECT_EQ(card.todayText(), "");
+    auto symbolOf = [&](const QString& title) {
+        return static_cast<PillButton*>(card.button(title))->symbol();
+    };
+    EXPECT_EQ(symbolOf("25m"), "checkmark");
+    EXPECT_EQ(symbolOf("50m"), "clock");
+
+    click(card.button("50m"));
+    EXPECT_EQ(Settings::shared().intValue("focusMinutes", 0), 50);
+    EXPECT_EQ(card.timeText(), "50:00");
+    EXPECT_EQ(symbolOf("50m"), "checkmark");
+    EXPECT_EQ(symbolOf("25m"), "clock");
+    Settings::shared().setInt("focusMinutes", 30);
+    EXPECT_EQ(symbolOf("25m"), "clock");
+    EXPECT_EQ(symbolOf("50m"), "clock");
+    EXPECT_EQ(card.timeText(), "30:00");
+    Settings::shared().setInt("focusMinutes", 90);
+    EXPECT_EQ(card.timeText(), "1:30:00");
+    Settings::shared().setInt("focusMinutes", 25);
+
+    click(card.button("Start"));
+    EXPECT_EQ(card.title(), "Focusing");
+    EXPECT_EQ(card.buttonTitles(), (QStringList{"Pause", "Reset"}));
+    EXPECT_TRUE(card.timeIsPrimary());
+    desktop.clock->advance(1.0);
+    QCoreApplication::processEvents();
+    click(card.button("Pause"));
+    EXPECT_EQ(card.buttonTitles(), (QStringList{"Resume", "Reset"}));
+    EXPECT_FALSE(card.timeIsPrimary());
+    const QString standing = card.timeText();
+    EXPECT_EQ(standing, "24:59");
+
+    click(card.button("Resume"));
+    desktop.clock->advance(1499);
+    EXPECT_EQ(card.title(), "Break");
+    EXPECT_EQ(card.todayText(), "1 today");
+    click(card.button("Reset"));
+    EXPECT_EQ(card.title(), "Focus timer");
+    EXPECT_EQ(card.buttonTitles(), (QStringList{"Start", "25m", "50m"}));
+}
