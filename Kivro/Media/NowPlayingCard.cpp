@@ -302,8 +302,9 @@ void OutputPicker::fill() {
         const QString name = QString::fromStdString(device.name);
         QAction* action = m->addAction(name);
         action->setData(device.id);
-        if (current && *current == device.id)
-            action->setIcon(Symbols::icon(QStringLiteral("checkmark")));
+        // The menu's own check mark, drawn the desktop's way.
+        action->setCheckable(true);
+        action->setChecked(current && *current == device.id);
         const std::uint32_t id = device.id;
         connect(action, &QAction::triggered, this, [id, name] { choose(id, name); });
     }

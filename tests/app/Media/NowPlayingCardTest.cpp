@@ -2,9 +2,13 @@
 #include "MediaFixture.h"
 
 #include "Kivro/Media/NowPlayingCard.h"
+#include "Kivro/Platform/fake/FakeSoundServer.h"
+#include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/IconButton.h"
+#include "Kivro/Shell/Palette.h"
 
 #include <QBuffer>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -172,6 +176,36 @@ TEST_F(NowPlayingCardTest, AClickOnTheBarSeeksThereAndButtonsSendTheirCodes) {
         ASSERT_TRUE(waitFor([&] { return calls().size() == expected; }));
     }
     EXPECT_EQ(calls().mid(1), (QStringList{"send 5", "send 2", "send 4"}));
+}
+
+TEST_F(NowPlayingCardTest, TheOutputMenuListsTheDevicesAndSwitchesTheDefault) {
+    auto sound = std::make_unique<FakeSoundServer>();
+    FakeSoundServer* fake = sound.get();
+    Platform::setSoundServer(std::move(sound));
+    fake->devices[3] = {"Speakers"};
+    fake->devices[5] = {"Headphones of the living room"};
+    fake->defaultOutput = 3;
+    media->receive(line(playing(1)));
+    OutputPicker* picker = card->outputPicker();
+    EXPECT_EQ(picker->toolTip(), "Sound output");
+    picker->fill();
+    const auto items = picker->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "Speakers");
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_EQ(items[1]->text(), "Headphones of the living room");
+    EXPECT_FALSE(items[1]->isChecked());
+    items[1]->trigger();
+    EXPECT_EQ(fake->defaultOutput, 5u);
+    ASSERT_TRUE(HUDModel::shared().current());
+    EXPECT_EQ(*HUDModel::shared().current(),
+              (HUDModel::HUD{"hifispeaker.fill", std::nullopt, QString("Headphones o"), Palette::accent()}));
+
+    // Without a default device no item is checked.
+    fake->defaultOutput.reset();
+    picker->fill();
+    for (QAction* item : picker->menu()->actions())
+        EXPECT_FALSE(item->isChecked());
 }
 
 } // namespace
