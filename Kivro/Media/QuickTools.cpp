@@ -5,7 +5,10 @@
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/NotchController.h"
+#include "Kivro/Shell/NotchState.h"
+#include "Kivro/Shell/NotchWindow.h"
 #include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/Spring.h"
 #include "KivroCore/Media/ColorText.h"
 
 #include <QDir>
@@ -40,7 +43,13 @@ QuickTools& QuickTools::shared() {
     return *instance;
 }
 
-QuickTools::QuickTools(QObject* parent) : QObject(parent), m_micMuted(AudioDevices::micMuted()) {}
+QuickTools::QuickTools(QObject* parent) : QObject(parent), m_micMuted(AudioDevices::micMuted()) {
+    m_showPicker.setSingleShot(true);
+    connect(&m_showPicker, &QTimer::timeout, this, [this] {
+        if (m_picker && !m_picker->show())
+            m_picker.reset();
+    });
+}
 
 QuickTools::~QuickTools() = default;
 
@@ -71,17 +80,28 @@ void QuickTools::toggleMic() {
             {QStringLiteral("mic.fill"), std::nullopt, QStringLiteral("Live"), Palette::accent()}, 1.5);
 }
 
-void QuickTools::collapseNotch() {
-    // The expanded notch must not cover what the user wants to pick or select.
+double QuickTools::collapseNotch() {
+    // The expanded notch must not cover what the user wants to pick or select, and the picker
+    // shows a still picture: it is taken once the notch has drawn itself collapsed.
+    bool expanded = false;
+    for (const auto& [_, window] : NotchController::shared().windows())
+        expanded = expanded || window->state().expanded();
     NotchController::shared().collapseAll();
+    return expanded ? Animation::tuk().settlingTime() + 0.05 : 0.0;
+}
+
+void QuickTools::showPicker(ScreenPicker::Mode mode) {
+    const double wait = collapseNotch();
+    m_picker = std::make_unique<ScreenPicker>(mode);
+    if (mode == ScreenPicker::Mode::color)
+        connect(m_picker.get(), &ScreenPicker::colorPicked, this, &QuickTools::colorPicked);
+    else
+        connect(m_picker.get(), &ScreenPicker::areaSelected, this, &QuickTools::areaSelected);
+    m_showPicker.start(static_cast<int>(wait * 1000));
 }
 
 void QuickTools::pickColor() {
-    collapseNotch();
-    m_picker = std::make_unique<ScreenPicker>(ScreenPicker::Mode::color);
-    connect(m_picker.get(), &ScreenPicker::colorPicked, this, &QuickTools::colorPicked);
-    if (!m_picker->show())
-        m_picker.reset();
+    showPicker(ScreenPicker::Mode::color);
 }
 
 void QuickTools::colorPicked(const QColor& color) {
@@ -101,11 +121,7 @@ QString QuickTools::grabFolder() {
 }
 
 void QuickTools::captureScreenText() {
-    collapseNotch();
-    m_picker = std::make_unique<ScreenPicker>(ScreenPicker::Mode::area);
-    connect(m_picker.get(), &ScreenPicker::areaSelected, this, &QuickTools::areaSelected);
-    if (!m_picker->show())
-        m_picker.reset();
+    showPicker(ScreenPicker::Mode::area);
 }
 
 void QuickTools::areaSelected(const QImage& image) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Kivro/Media/ScreenPicker.h"
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -9,8 +11,6 @@
 class QImage;
 
 namespace kivro {
-
-class ScreenPicker;
 
 // The tools tab's one-shot tools: the microphone's mute, a colour picked anywhere on screen and
 // copied as "#RRGGBB", and the text of a screen area copied through text recognition. GUI thread.
@@ -45,12 +45,16 @@ signals:
 
 private:
     void setMicMuted(bool muted);
-    void collapseNotch();
+    // Collapses every notch; the seconds until the collapse has been drawn.
+    double collapseNotch();
+    void showPicker(ScreenPicker::Mode mode);
     void colorPicked(const QColor& color);
     void areaSelected(const QImage& image);
 
     bool m_micMuted = false;
     std::unique_ptr<ScreenPicker> m_picker;
+    // Starting it again replaces a pending show.
+    QTimer m_showPicker;
 };
 
 } // namespace kivro

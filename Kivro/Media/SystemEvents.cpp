@@ -39,6 +39,11 @@ void SystemEvents::start() {
     });
     lock.start();
     connect(&Platform::bluetoothAudio(), &BluetoothAudio::connected, this, &SystemEvents::deviceConnected);
+    // The switch takes effect however it was flipped; applying twice registers once.
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(kHeadphoneKey))
+            applyBluetooth();
+    });
     applyBluetooth();
 }
 

@@ -7,7 +7,6 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/Card.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/PillButton.h"
 #include "Kivro/Shell/SymbolImage.h"
@@ -120,9 +119,11 @@ void ToolTile::paintEvent(QPaintEvent*) {
 // ---- FocusCard ---------------------------------------------------------------------------------
 
 FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)) {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Drawn as a card of its own rather than in a Card, whose content keeps its natural height:
+    // the buttons sit at the bottom.
+    QWidget* content = this;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
@@ -149,10 +150,7 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
     m_buttonRow->setSpacing(6);
     column->addWidget(m_buttons, 0, Qt::AlignHCenter);
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new Card(content, 12, this));
-
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_tick->setTimerType(Qt::CoarseTimer);
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &FocusCard::refreshTime);
@@ -162,6 +160,14 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
             rebuild();
     });
     rebuild();
+}
+
+void FocusCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), 14, 14);
+    p.fillPath(card, Palette::well());
 }
 
 void FocusCard::rebuild() {

@@ -57,6 +57,9 @@ public:
     // Whether the time is drawn in the primary text colour (running) rather than the secondary.
     bool timeIsPrimary() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void rebuild();
     void refreshTime();

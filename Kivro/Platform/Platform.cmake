@@ -57,3 +57,9 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     target_link_directories(KivroAppLib PUBLIC ${KIVRO_SPHINX_LIBRARY_DIRS})
     target_link_libraries(KivroAppLib PUBLIC ${KIVRO_SPHINX_LIBRARIES} PkgConfig::KIVRO_PULSE)
 endif()
+
+# Sound controls (volume, mute, output devices, the microphone's mute) through the sound server.
+if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
+    pkg_check_modules(KIVRO_LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
+    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_LIBPULSE)
+endif()

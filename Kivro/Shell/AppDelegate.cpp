@@ -51,6 +51,10 @@ Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
 namespace {
 // The notch's status icons and the chat follow the focus timer and keep-awake.
 void wireSystemControls() {
+    static bool wired = false;
+    if (wired)
+        return;
+    wired = true;
     FocusTimer& timer = FocusTimer::shared();
     auto showFocus = [&timer] {
         NotchStatus::shared().setFocus(timer.phase() == FocusTimer::Phase::rest
@@ -58,11 +62,10 @@ void wireSystemControls() {
                                            : NotchStatus::FocusPhase::focus,
                                        timer.endDate());
     };
-    QObject::connect(&timer, &FocusTimer::changed, &NotchStatus::shared(), showFocus, Qt::UniqueConnection);
+    QObject::connect(&timer, &FocusTimer::changed, &NotchStatus::shared(), showFocus);
     showFocus();
     KeepAwake& awake = KeepAwake::shared();
-    QObject::connect(&awake, &KeepAwake::isOnChanged, &NotchStatus::shared(), &NotchStatus::setKeepAwake,
-                     Qt::UniqueConnection);
+    QObject::connect(&awake, &KeepAwake::isOnChanged, &NotchStatus::shared(), &NotchStatus::setKeepAwake);
     NotchStatus::shared().setKeepAwake(awake.isOn());
     ChatSources::shared().focus = [] {
         const FocusTimer& t = FocusTimer::shared();

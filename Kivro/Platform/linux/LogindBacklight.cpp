@@ -1,11 +1,12 @@
 #include "Kivro/Platform/linux/LogindBacklight.h"
 
+#include "KivroCore/Media/BacklightLevel.h"
+
 #include <QDBusMessage>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <string_view>
@@ -61,28 +62,21 @@ std::optional<std::string> LogindBacklight::builtin() {
 std::optional<long long> LogindBacklight::readNumber(const std::string& device, const char* file) const {
     if (!plainName(device))
         return std::nullopt;
-    const std::string text = readSmallFile(m_root / device / file);
-    const std::string_view digits = trimmed(text);
-    long long value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0)
-        return std::nullopt;
-    return value;
+    return BacklightLevel::parseNumber(readSmallFile(m_root / device / file));
 }
 
 std::optional<double> LogindBacklight::brightness(const std::string& device) {
-    const auto max = readNumber(device, "max_brightness");
-    const auto now = readNumber(device, "brightness");
-    if (!max || !now || *max <= 0)
+    if (!plainName(device))
         return std::nullopt;
-    return std::clamp(double(*now) / double(*max), 0.0, 1.0);
+    return BacklightLevel::level(readSmallFile(m_root / device / "brightness"),
+                                 readSmallFile(m_root / device / "max_brightness"));
 }
 
 bool LogindBacklight::setBrightness(const std::string& device, double level) {
     const auto max = readNumber(device, "max_brightness");
     if (!max || *max <= 0 || !m_bus.isConnected())
         return false;
-    const auto value = static_cast<quint32>(std::llround(std::clamp(level, 0.0, 1.0) * double(*max)));
+    const auto value = static_cast<quint32>(BacklightLevel::rawValue(level, *max));
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), m_session,
                                                        QStringLiteral("org.freedesktop.login1.Session"),
                                                        QStringLiteral("SetBrightness"));

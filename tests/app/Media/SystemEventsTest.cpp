@@ -81,6 +81,7 @@ TEST_F(SystemEventsTest, HeadphonesShowTheirBatteryWhileTheSwitchIsOn) {
     EXPECT_FALSE(HUDModel::shared().current());
 
     Settings::shared().setBool("airpodsHUD", false);
+    EXPECT_FALSE(desktop.bluetooth->watching()) << "the switch is heard without a call";
     events.applyBluetooth();
     EXPECT_FALSE(desktop.bluetooth->watching());
 }

@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
@@ -128,12 +129,14 @@ TEST_F(AppDelegateTest, OpensSkinFilesInOrderWhateverTheLetterCaseAndSkipsOthers
 }
 
 TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
-    test::FakeDesktop::install();
+    test::FakeDesktop desktop = test::FakeDesktop::install();
     Settings settings(test::testHome() / "settings.json");
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     std::vector<int> exits;
     delegate.setExitHandler([&](int status) { exits.push_back(status); });
     delegate.applicationDidFinishLaunching();
+    KeepAwake::shared().set(true);
+    ASSERT_TRUE(desktop.displaySleep->held);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
 
     ASSERT_EQ(::raise(GetParam().number), 0);
@@ -141,6 +144,8 @@ TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
     EXPECT_EQ(steps.at(0).at(0).toString(), "shutdown:begin");
     EXPECT_EQ(steps.last().at(0).toString(), "shutdown:end");
     EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_FALSE(desktop.displaySleep->held) << "keep-awake is released on the way out";
+    EXPECT_FALSE(KeepAwake::shared().isOn());
 
     // Quitting afterwards does not run them again.
     const auto ranOnce = steps.count();

@@ -1,4 +1,5 @@
 #include "KivroCore/Media/SystemEventRules.h"
+#include "KivroCore/Media/BacklightLevel.h"
 #include "KivroCore/Media/ColorText.h"
 
 #include <gtest/gtest.h>
@@ -53,4 +54,17 @@ TEST(SystemEventRulesTest, ColoursAreUpperCaseHexWithHalvesGoingUp) {
     EXPECT_EQ(colorHex(1, 1, 1), "#FFFFFF");
     EXPECT_EQ(colorHex(0.5, 0, 0), "#800000"); // 127.5 goes up to 128
     EXPECT_EQ(colorHex(-0.2, 1.7, 0), "#00FF00");
+}
+
+TEST(SystemEventRulesTest, BacklightFilesGiveALevelOnlyWhenBothHoldNumbers) {
+    EXPECT_DOUBLE_EQ(*BacklightLevel::level("784\n", "1600\n"), 0.49);
+    EXPECT_FALSE(BacklightLevel::level("garbage", "1600"));
+    EXPECT_FALSE(BacklightLevel::level("5", "0"));
+    EXPECT_FALSE(BacklightLevel::level("-5", "10"));
+    EXPECT_FALSE(BacklightLevel::level("5 6", "10"));
+    EXPECT_FALSE(BacklightLevel::level("", "10"));
+    EXPECT_DOUBLE_EQ(*BacklightLevel::level("20", "10"), 1.0);
+    EXPECT_EQ(BacklightLevel::rawValue(0.5625, 1600), 900);
+    EXPECT_EQ(BacklightLevel::rawValue(2, 1600), 1600);
+    EXPECT_EQ(BacklightLevel::rawValue(-1, 1600), 0);
 }

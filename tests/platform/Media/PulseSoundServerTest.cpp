@@ -31,8 +31,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PULSE_RUNTIME_PATH", m_dir);
         env.insert("PULSE_STATE_PATH", m_dir + "/state");
-        // The session's own sound server holds the bus names; this one needs none.
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        // The session's sound server (and a parallel test's) would hold the bus names: this one
+        // reaches no session bus at all, not even one found through the display.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.remove("DISPLAY");
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QFile::remove(m_dir + "/native");

@@ -39,6 +39,8 @@ void putOnClipboard(const QString& text) {
 }
 
 bool pickerShown(QuickTools& tools) {
+    for (int i = 0; i < 60 && !(tools.picker() && !tools.picker()->windows().empty()); ++i)
+        QTest::qWait(50);
     ScreenPicker* picker = tools.picker();
     if (!picker || picker->windows().empty())
         return false;
