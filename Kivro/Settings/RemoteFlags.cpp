@@ -9,4 +9,8 @@ bool mediaRemote(const Settings& settings) {
     return settings.boolValue(QStringLiteral("flag.mediaRemote"), true);
 }
 
+bool mediaRemote() {
+    return mediaRemote(Settings::shared());
+}
+
 } // namespace kivro::RemoteFlags

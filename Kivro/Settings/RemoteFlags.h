@@ -12,6 +12,8 @@ namespace RemoteFlags {
 
 // Whether the app may run the now-playing adapter ("flag.mediaRemote").
 bool mediaRemote(const Settings& settings);
+// The same in the app's settings.
+bool mediaRemote();
 
 } // namespace RemoteFlags
 

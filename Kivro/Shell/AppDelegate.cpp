@@ -159,7 +159,15 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
-    steps.push_back({"hudService", [] { HUDService::apply(); }});
+    steps.push_back({"hudService", [this] {
+                         // The switch takes effect as soon as it is written, whoever writes it.
+                         QObject::connect(&m_settings, &Settings::changed, &MediaKeyTap::shared(),
+                                          [](const QString& key) {
+                                              if (key == QLatin1String("hudReplace"))
+                                                  HUDService::apply();
+                                          });
+                         HUDService::apply();
+                     }});
     steps.push_back({"focusTimer", [] { wireSystemControls(); }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     steps.push_back({"hotKey1", [this] {
