@@ -12,6 +12,10 @@
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Media/LyricsModel.h"
+#include "Kivro/Media/MediaController.h"
+#include "Kivro/Media/MediaKeyTap.h"
+#include "Kivro/Media/NowPlayingCard.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Memory/MemoryModel.h"
@@ -125,6 +129,19 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"mediaController", [] {
+                         MediaController& media = MediaController::shared();
+                         QObject::connect(&media, &MediaController::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         QObject::connect(
+                             &media, &MediaController::nowPlayingChanged, &NotchStatus::shared(),
+                             [&media] { NotchStatus::shared().setMusicPlaying(media.nowPlaying().playing); });
+                         AppActions::shared().nowPlayingCard = [](QWidget* parent) -> QWidget* {
+                             return new NowPlayingCard(MediaController::shared(), LyricsModel::shared(),
+                                                       dates::now, parent);
+                         };
+                         media.start();
+                     }});
     steps.push_back({"clipboardModel", [] {
                          ClipboardModel& clipboard = ClipboardModel::shared();
                          QObject::connect(&clipboard, &ClipboardModel::petSignal, &PetModel::shared(),
@@ -167,6 +184,15 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
+    steps.push_back({"hudService", [this] {
+                         // The switch takes effect as soon as it is written, whoever writes it.
+                         QObject::connect(&m_settings, &Settings::changed, &MediaKeyTap::shared(),
+                                          [](const QString& key) {
+                                              if (key == QLatin1String("hudReplace"))
+                                                  HUDService::apply();
+                                          });
+                         HUDService::apply();
+                     }});
     steps.push_back({"focusTimer", [] { wireSystemControls(); }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     steps.push_back({"hotKey1", [this] {
@@ -243,6 +269,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
     std::vector<Step> steps;
+    // The adapter ends with the app and is not restarted.
+    steps.push_back({"mediaController", [] { MediaController::shared().stop(); }});
     // Waiting hooks hear "no answer" now rather than at their own time-out.
     steps.push_back({"agentHub", [] { AgentHub::shared().stop(); }});
     // A paste cut short by the quit still gives the user's clipboard back.

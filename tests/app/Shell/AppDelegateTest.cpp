@@ -50,31 +50,16 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps), (QStringList{"launch:signals",
-                                       "launch:memoryViews",
-                                       "launch:pet",
-                                       "launch:notchController",
-                                       "launch:clipboardModel",
-                                       "launch:shelf",
-                                       "launch:calendarModel",
-                                       "launch:powerMonitor",
-                                       "launch:agentHub",
-                                       "launch:systemEvents",
-                                       "launch:focusTimer",
-                                       "launch:typingMonitor",
-                                       "launch:hotKey1",
-                                       "launch:kivroKey",
-                                       "launch:dictation",
-                                       "launch:reminderStore",
-                                       "launch:routines",
-                                       "launch:memoryModel",
-                                       "launch:todoCenter",
-                                       "launch:knowledgeCenter",
-                                       "launch:digestCenter",
-                                       "launch:semanticIndex",
-                                       "launch:hotKey2",
-                                       "launch:welcomeTour",
-                                       "launch:done"}));
+    EXPECT_EQ(ran(steps),
+              (QStringList{"launch:signals",         "launch:memoryViews",     "launch:pet",
+                           "launch:notchController", "launch:mediaController", "launch:clipboardModel",
+                           "launch:shelf",           "launch:calendarModel",   "launch:powerMonitor",
+                           "launch:agentHub",        "launch:systemEvents",    "launch:hudService",
+                           "launch:focusTimer",      "launch:typingMonitor",   "launch:hotKey1",
+                           "launch:kivroKey",        "launch:dictation",       "launch:reminderStore",
+                           "launch:routines",        "launch:memoryModel",     "launch:todoCenter",
+                           "launch:knowledgeCenter", "launch:digestCenter",    "launch:semanticIndex",
+                           "launch:hotKey2",         "launch:welcomeTour",     "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
@@ -98,10 +83,10 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(ran(steps),
-              (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
-                           "shutdown:clipboardModel", "shutdown:shelfModel", "shutdown:memoryModel",
-                           "shutdown:clipStudio", "shutdown:keepAwake", "shutdown:end"}));
+    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:mediaController", "shutdown:agentHub",
+                                       "shutdown:pasteQueue", "shutdown:clipboardModel",
+                                       "shutdown:shelfModel", "shutdown:memoryModel", "shutdown:clipStudio",
+                                       "shutdown:keepAwake", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {

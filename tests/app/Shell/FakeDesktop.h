@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Media/MediaController.h"
 #include "Kivro/Platform/fake/FakeBacklight.h"
 #include "Kivro/Platform/fake/FakeBluetoothAudio.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
@@ -79,6 +80,8 @@ struct FakeDesktop {
         Platform::setTrust(std::move(trust));
         Platform::setNotifications(std::move(notifications));
         Platform::setSystemWake(std::move(wake));
+        // No adapter process: what plays on the test session is not these tests' business.
+        MediaController::shared().setProgram({});
         auto sound = std::make_unique<FakeSoundServer>();
         d.sound = sound.get();
         Platform::setSoundServer(std::move(sound));

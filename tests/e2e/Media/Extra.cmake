@@ -1,10 +1,14 @@
-# These tests run the real program and drive the session's display with the pointer: run them one
-# at a time with every other test that does (ctest's resource lock "desktop-input").
-add_dependencies(${target} Kivro)
-target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kivro>")
-set(_kivro_input_lock ${CMAKE_CURRENT_BINARY_DIR}/${target}_input_lock.cmake)
-file(WRITE ${_kivro_input_lock}
-     "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES RESOURCE_LOCK desktop-input)\nendif()\n")
-# A deferred call reads its variables only when it runs: hand it the path itself.
+# These tests run the real adapter (and the app) against real media players on the session bus.
+add_dependencies(${target} Kivro kivro-nowplaying)
+target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kivro>"
+                                             KIVRO_NOWPLAYING_BINARY="$<TARGET_FILE:kivro-nowplaying>")
+
+# Every test here plays on the one session bus, where the adapter follows whichever player started
+# last, and the key tests press keys on the shared display: run them one at a time with each other
+# and with every other test that presses keys (ctest's resource locks "media-players" and
+# "desktop-input").
+set(_kivro_media_lock ${CMAKE_CURRENT_BINARY_DIR}/${target}_media_lock.cmake)
+file(WRITE ${_kivro_media_lock}
+     "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES RESOURCE_LOCK \"media-players;desktop-input\")\nendif()\n")
 cmake_language(EVAL CODE
-    "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_input_lock}]])")
+    "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_media_lock}]])")
