@@ -21,7 +21,9 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
+#include "Kivro/Settings/RemoteFlags.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/Updater.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/CommandLine.h"
 #include "Kivro/Shell/HotKey.h"
@@ -111,6 +113,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          hub.start();
                      }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
+    // A check at launch, then daily, while automatic checks are on.
+    steps.push_back({"updater", [] { Updater::shared().start(); }});
+    steps.push_back({"remoteFlags", [] { RemoteFlags::refresh(); }});
     steps.push_back({"hotKey1", [this] {
                          registerHotKey(HotKey::kClipboardChord, 1,
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });

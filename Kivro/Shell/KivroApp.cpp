@@ -4,6 +4,7 @@
 #include "Kivro/AI/WriteAction.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
@@ -41,6 +42,7 @@ void KivroApp::start(const QStringList& files) {
     actions.runWriteAction = [] { WriteAction::shared().run(); };
     actions.beginEditSession = [] { EditSession::shared().begin(); };
     actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
+    actions.showWelcomeTour = [] { Onboarding::show(); };
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);

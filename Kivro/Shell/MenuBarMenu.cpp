@@ -3,6 +3,7 @@
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Settings/Updater.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/Symbols.h"
@@ -34,6 +35,7 @@ struct Item {
     QString title;
     std::function<void()> action;
     QKeySequence shortcut = {};
+    bool enabled = true;
 };
 } // namespace
 
@@ -89,6 +91,9 @@ void MenuBarMenu::rebuild() {
     if (actions.showWelcomeTour)
         groups[2].push_back(
             {QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
+    Item update{QStringLiteral("Check for Updates\u2026"), [] { Updater::shared().checkForUpdates(); }};
+    update.enabled = Updater::shared().canCheckForUpdates();
+    groups[2].push_back(update);
     groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); },
                          QKeySequence(Qt::CTRL | Qt::Key_Comma)});
     groups[2].push_back(
@@ -107,8 +112,7 @@ void MenuBarMenu::rebuild() {
                 action->setShortcut(item.shortcut);
             if (item.action)
                 connect(action, &QAction::triggered, this, item.action);
-            else
-                action->setEnabled(false);
+            action->setEnabled(item.action && item.enabled);
         }
     }
 }

@@ -20,6 +20,8 @@ protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
         AppActions::shared() = AppActions{};
+        // No update or flags request leaves the tests.
+        Settings::shared().setBool("updateAutoCheck", false);
     }
     void TearDown() override { AppActions::shared() = AppActions{}; }
 
@@ -58,6 +60,8 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
                                        "launch:powerMonitor",
                                        "launch:agentHub",
                                        "launch:typingMonitor",
+                                       "launch:updater",
+                                       "launch:remoteFlags",
                                        "launch:hotKey1",
                                        "launch:kivroKey",
                                        "launch:dictation",
