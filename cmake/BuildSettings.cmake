@@ -7,3 +7,4 @@ set(KIVRO_PLATFORM_BACKEND "linux" CACHE STRING "Backend of the desktop services
 set(KIVRO_UPDATE_PUBLIC_KEY "kxDk4LB2qfMJl8C+ck9XJ2SAEOY8BiE12818UVXMlI0=" CACHE STRING
     "Base64 Ed25519 public key that verifies the update feed")
 set(KIVRO_BUILD_NUMBER "" CACHE STRING "Build number of this build, beside the version")
+set(KIVRO_LYRICS_URL "https://lrclib.net" CACHE STRING "Base address of the synced-lyrics service")

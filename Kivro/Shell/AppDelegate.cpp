@@ -10,6 +10,9 @@
 #include "Kivro/Chat/Routines.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Media/LyricsModel.h"
+#include "Kivro/Media/MediaController.h"
+#include "Kivro/Media/NowPlayingCard.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
@@ -29,6 +32,7 @@
 #include "Kivro/Shell/HotKey.h"
 #include "Kivro/Shell/KivroKey.h"
 #include "Kivro/Shell/NotchController.h"
+#include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/SignalBridge.h"
 
 #include <QCoreApplication>
@@ -90,6 +94,19 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     steps.push_back({"pet", [] { PetModel::shared().start(); }});
     steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"mediaController", [] {
+                         MediaController& media = MediaController::shared();
+                         QObject::connect(&media, &MediaController::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         QObject::connect(
+                             &media, &MediaController::nowPlayingChanged, &NotchStatus::shared(),
+                             [&media] { NotchStatus::shared().setMusicPlaying(media.nowPlaying().playing); });
+                         AppActions::shared().nowPlayingCard = [](QWidget* parent) -> QWidget* {
+                             return new NowPlayingCard(MediaController::shared(), LyricsModel::shared(),
+                                                       dates::now, parent);
+                         };
+                         media.start();
+                     }});
     steps.push_back({"clipboardModel", [] {
                          ClipboardModel& clipboard = ClipboardModel::shared();
                          QObject::connect(&clipboard, &ClipboardModel::petSignal, &PetModel::shared(),
@@ -190,6 +207,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
     std::vector<Step> steps;
+    // The adapter ends with the app and is not restarted.
+    steps.push_back({"mediaController", [] { MediaController::shared().stop(); }});
     // Waiting hooks hear "no answer" now rather than at their own time-out.
     steps.push_back({"agentHub", [] { AgentHub::shared().stop(); }});
     // A paste cut short by the quit still gives the user's clipboard back.

@@ -20,6 +20,13 @@ IconButton::IconButton(const QString& symbol, const QString& help, double size, 
     setFixedSize(sizeHint());
 }
 
+void IconButton::setSymbol(const QString& symbol) {
+    if (symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    update();
+}
+
 QColor IconButton::glyphColor() const {
     return m_hovering ? Palette::text() : m_tint;
 }

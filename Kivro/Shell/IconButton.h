@@ -14,6 +14,8 @@ public:
                QWidget* parent = nullptr);
 
     bool isHovering() const { return m_hovering; }
+    const QString& symbol() const { return m_symbol; }
+    void setSymbol(const QString& symbol);
     QColor glyphColor() const;
     // The circle behind the glyph (also the clickable area), in widget coordinates.
     QRectF circle() const;

@@ -15,6 +15,14 @@ std::string_view trimmed(std::string_view s) {
 } // namespace
 
 std::optional<std::string> DesktopEntry::name(std::string_view contents) {
+    return value(contents, "Name");
+}
+
+std::optional<std::string> DesktopEntry::icon(std::string_view contents) {
+    return value(contents, "Icon");
+}
+
+std::optional<std::string> DesktopEntry::value(std::string_view contents, std::string_view key) {
     bool inEntry = false;
     while (!contents.empty()) {
         const std::size_t end = contents.find('\n');
@@ -24,9 +32,9 @@ std::optional<std::string> DesktopEntry::name(std::string_view contents) {
             inEntry = line == "[Desktop Entry]";
             continue;
         }
-        if (!inEntry || !line.starts_with("Name"))
+        if (!inEntry || !line.starts_with(key))
             continue;
-        std::string_view rest = trimmed(line.substr(4));
+        std::string_view rest = trimmed(line.substr(key.size()));
         if (!rest.starts_with('='))
             continue; // "Name[fr]=", "NameX=" and the like
         std::string_view value = trimmed(rest.substr(1));

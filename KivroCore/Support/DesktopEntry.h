@@ -21,6 +21,10 @@ struct DesktopEntry {
     // Whether an autostart entry is in force: false when its [Desktop Entry] group sets
     // "Hidden=true" or "X-GNOME-Autostart-enabled=false".
     static bool autostartEnabled(std::string_view contents);
+    // The unlocalised Icon of the same group: a theme icon name or an absolute path.
+    static std::optional<std::string> icon(std::string_view contents);
+    // Any unlocalised key of the same group, by the same rules.
+    static std::optional<std::string> value(std::string_view contents, std::string_view key);
 };
 
 } // namespace kivro

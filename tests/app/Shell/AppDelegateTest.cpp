@@ -55,6 +55,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
                                        "launch:memoryViews",
                                        "launch:pet",
                                        "launch:notchController",
+                                       "launch:mediaController",
                                        "launch:clipboardModel",
                                        "launch:calendarModel",
                                        "launch:powerMonitor",
@@ -98,8 +99,9 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
-    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:agentHub", "shutdown:pasteQueue",
-                                       "shutdown:clipboardModel", "shutdown:memoryModel", "shutdown:end"}));
+    EXPECT_EQ(ran(steps), (QStringList{"shutdown:begin", "shutdown:mediaController", "shutdown:agentHub",
+                                       "shutdown:pasteQueue", "shutdown:clipboardModel",
+                                       "shutdown:memoryModel", "shutdown:end"}));
 }
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Media/MediaController.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
@@ -69,6 +70,8 @@ struct FakeDesktop {
         Platform::setTrust(std::move(trust));
         Platform::setNotifications(std::move(notifications));
         Platform::setSystemWake(std::move(wake));
+        // No adapter process: what plays on the test session is not these tests' business.
+        MediaController::shared().setProgram({});
         return d;
     }
 };
