@@ -54,6 +54,11 @@ UpdatesSettingsSection::UpdatesSettingsSection(Updater& updater, QWidget* parent
     refresh();
 }
 
+void UpdatesSettingsSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void UpdatesSettingsSection::refresh() {
     {
         const QSignalBlocker block(m_autoCheck);

@@ -23,6 +23,10 @@ public:
     QPushButton* checkNow() const { return m_checkNow; }
     QLabel* footer() const { return m_footer; }
 
+protected:
+    // "Last checked" is relative to now.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
 

@@ -2,10 +2,13 @@
 
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/AI/WriteAction.h"
+#include "Kivro/Media/LyricsModel.h"
+#include "Kivro/Media/MediaController.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -43,6 +46,12 @@ void KivroApp::start(const QStringList& files) {
     actions.beginEditSession = [] { EditSession::shared().begin(); };
     actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
     actions.showWelcomeTour = [] { Onboarding::show(); };
+    // What the Settings form and the remote flag reach in the media features.
+    SettingsHooks& hooks = SettingsHooks::shared();
+    hooks.lyricsChanged = [] { LyricsModel::shared().trackChanged(MediaController::shared().nowPlaying()); };
+    hooks.lyricsHost = LyricsModel::shared().baseURL().host();
+    hooks.startMedia = [] { MediaController::shared().start(); };
+    hooks.stopMedia = [] { MediaController::shared().stop(); };
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);
