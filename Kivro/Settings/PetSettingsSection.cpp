@@ -64,6 +64,19 @@ bool askUnbox(QWidget* parent, const QString& title, const QString& message) {
     return box.clickedButton() == unbox;
 }
 
+// Replaces the picker's rows only when they differ, so a refresh never closes an open list.
+void fill(QComboBox* box, const std::vector<std::pair<QString, QString>>& items) {
+    bool same = box->count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < box->count(); ++i)
+        same = box->itemText(i) == items[static_cast<std::size_t>(i)].first &&
+               box->itemData(i).toString() == items[static_cast<std::size_t>(i)].second;
+    if (same)
+        return;
+    box->clear();
+    for (const auto& [text, id] : items)
+        box->addItem(text, id);
+}
+
 QWidget* labelledRow(const QString& title, QLabel*& value, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
@@ -299,13 +312,13 @@ void PetSettingsSection::refresh() {
 
 void PetSettingsSection::refreshSkins() {
     const QSignalBlocker block(m_skin);
-    m_skin->clear();
-    m_skin->addItem(qs(displayName(m_pet.genome().species)) + QStringLiteral(" (species colours)"),
-                    QString());
+    std::vector<std::pair<QString, QString>> items{
+        {qs(displayName(m_pet.genome().species)) + QStringLiteral(" (species colours)"), QString()}};
     for (const PetSkin& skin : PetSkin::builtIn())
-        m_skin->addItem(qs(skin.name), qs(skin.id));
+        items.emplace_back(qs(skin.name), qs(skin.id));
     for (const PetSkin& skin : m_skins.custom())
-        m_skin->addItem(qs(skin.name), qs(skin.id));
+        items.emplace_back(qs(skin.name), qs(skin.id));
+    fill(m_skin, items);
     const int index = m_pet.skinID() ? m_skin->findData(*m_pet.skinID()) : 0;
     m_skin->setCurrentIndex(std::max(index, 0));
 
@@ -324,9 +337,10 @@ void PetSettingsSection::refreshHats() {
     const std::vector<Hat> owned = Wardrobe::owned(m_pet.brain().stats, now, calendar);
     {
         const QSignalBlocker block(m_hat);
-        m_hat->clear();
+        std::vector<std::pair<QString, QString>> items;
         for (Hat hat : owned)
-            m_hat->addItem(qs(kivro::title(hat)), qs(toString(hat)));
+            items.emplace_back(qs(kivro::title(hat)), qs(toString(hat)));
+        fill(m_hat, items);
         m_hat->setCurrentIndex(std::max(0, m_hat->findData(qs(toString(m_pet.hat())))));
     }
     std::optional<Hat> next;

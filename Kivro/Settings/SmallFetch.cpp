@@ -38,15 +38,16 @@ void get(const QUrl& url, int timeoutMs, std::size_t maxBytes, QObject* context,
     });
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, body, tooLarge, guard, done = std::move(done)] {
+                     [reply, body, tooLarge, guard, maxBytes, done = std::move(done)] {
                          reply->deleteLater();
                          if (!guard)
                              return;
                          Reply out;
                          out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                          if (!*tooLarge && reply->error() == QNetworkReply::NoError) {
-                             body->append(reply->readAll());
-                             out.body = *body;
+                             body->append(reply->read(static_cast<qint64>(maxBytes + 1)));
+                             if (static_cast<std::size_t>(body->size()) <= maxBytes)
+                                 out.body = *body;
                          }
                          done(out);
                      });
