@@ -24,6 +24,8 @@
 #include "KivroCore/Support/Version.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
@@ -274,6 +276,14 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
 
     layout->addStretch(1);
 
+    // Scrolling the form over a picker or a stepper scrolls the form; only a focused one turns.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)) {
+            control->setFocusPolicy(Qt::StrongFocus);
+            control->installEventFilter(this);
+        }
+    }
+
     connect(m_trust, &TrustPoll::changed, this, &SettingsView::trustChanged);
     connect(m_trust, &TrustPoll::known, this, [this] { refreshWarning(); });
 }
@@ -389,6 +399,16 @@ void SettingsView::refreshCalendar() {
 
 void SettingsView::refreshClipboard() {
     m_clearHistory->setEnabled(!ClipboardModel::shared().history().items.empty());
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+        !static_cast<QWidget*>(watched)->hasFocus()) {
+        // Left unaccepted, the wheel goes on to the scroll area.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

@@ -19,6 +19,7 @@
 
 #include "TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -216,6 +218,13 @@ TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
     rest->stepDown();
     EXPECT_EQ(rest->value(), 1);
     EXPECT_EQ(settings.intValue("restMinutes", 0), 1);
+
+    // Scrolling the form across a stepper leaves it alone.
+    rest->setValue(10);
+    QWheelEvent wheel(QPointF(5, 5), rest->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rest, &wheel);
+    EXPECT_EQ(rest->value(), 10);
 }
 
 TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
