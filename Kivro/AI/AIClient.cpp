@@ -3,6 +3,7 @@
 #include "Kivro/AI/ReplyWatch.h"
 #include "Kivro/Platform/KeyStore.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/Updater.h"
 
 #include "KivroCore/AI/AIProtocol.h"
 #include "KivroCore/AI/AIRequestLog.h"
@@ -109,8 +110,7 @@ QString AIClient::locale() {
 }
 
 QString AIClient::appVersion() {
-    const QString version = QString::fromUtf8(kVersion);
-    return version.isEmpty() ? QStringLiteral("?") : version;
+    return Updater::versionString();
 }
 
 QUrl AIClient::url(const QString& requestPath) const {

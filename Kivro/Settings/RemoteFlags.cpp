@@ -1,16 +1,70 @@
 #include "Kivro/Settings/RemoteFlags.h"
 
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/SmallFetch.h"
+#include "Kivro/Settings/Updater.h"
+#include "KivroCore/Updates/UpdateFeed.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#ifndef KIVRO_DOWNLOAD_URL
+#define KIVRO_DOWNLOAD_URL "https://nelu.com/kivro"
+#endif
 
 namespace kivro::RemoteFlags {
 
-bool mediaRemote(const Settings& settings) {
-    // boolValue gives the fallback for an absent key and for a stored value of another type.
-    return settings.boolValue(QStringLiteral("flag.mediaRemote"), true);
-}
+namespace {
+Q_LOGGING_CATEGORY(lcFlags, "com.nelu.kivro.flags")
+const QString kMediaRemote = QStringLiteral("flag.mediaRemote");
+const QString kBaseURL = QStringLiteral("flagsBaseURL");
+} // namespace
 
 bool mediaRemote() {
     return mediaRemote(Settings::shared());
+}
+
+bool mediaRemote(const Settings& settings) {
+    return settings.boolValue(kMediaRemote, true);
+}
+
+QUrl url(const Settings& settings) {
+    QUrl out = SmallFetch::allowedOverride(settings.stringValue(kBaseURL))
+                   .value_or(QUrl(QStringLiteral(KIVRO_DOWNLOAD_URL)));
+    out.setPath(QStringLiteral("/kivro/flags.json"));
+    out.setQuery(QString());
+    out.setFragment(QString());
+    return out;
+}
+
+void refresh() {
+    refresh(Settings::shared(), Updater::shared(), {});
+}
+
+void refresh(Settings& settings, const Updater& updater, std::function<void()> finished) {
+    // A user who turned off automatic update checks gets no flag requests either.
+    if (!updater.automaticallyChecksForUpdates()) {
+        if (finished)
+            finished();
+        return;
+    }
+    SmallFetch::get(url(settings), kTimeoutMs, updates::kMaxReplyBytes, &settings,
+                    [&settings, finished = std::move(finished)](const SmallFetch::Reply& reply) {
+                        std::optional<bool> value;
+                        if (reply.status == 200 && reply.body)
+                            value = updates::readMediaRemote(reply.body->toStdString());
+                        if (value) {
+                            settings.setBool(kMediaRemote, *value);
+                            const SettingsHooks& hooks = SettingsHooks::shared();
+                            if (const auto& act = *value ? hooks.startMedia : hooks.stopMedia)
+                                act();
+                        } else {
+                            qCInfo(lcFlags) << "flags not applied; status" << reply.status;
+                        }
+                        if (finished)
+                            finished();
+                    });
 }
 
 } // namespace kivro::RemoteFlags

@@ -16,6 +16,8 @@ namespace kivro {
 
 namespace {
 const QString kGeometryKey = QStringLiteral("KivroSettings");
+// The form's height; the sections scroll within it.
+constexpr int kHeight = 620;
 
 class SettingsWindowWidget final : public QWidget {
 public:
@@ -33,11 +35,10 @@ public:
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_view = new SettingsView;
-        m_view->setMinimumSize(520, 420);
+        m_view->setMinimumSize(500, 420);
         m_scroll->setWidget(m_view);
         layout->addWidget(m_scroll);
-        // Fixed to the content, which grows and shrinks as sections show and hide rows, but never
-        // taller than the screen: the rest scrolls.
+        // As wide as the content and 620 high (less on a small screen); the rest scrolls.
         m_view->installEventFilter(this);
         fit();
         if (auto saved = Settings::shared().dataValue(kGeometryKey))
@@ -69,10 +70,11 @@ private:
     void fit() {
         const QSize content = m_view->sizeHint().expandedTo(m_view->minimumSize());
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        const int room = screen ? screen->availableGeometry().height() - 80 : content.height();
-        const bool scrolls = content.height() > room;
+        const int room = screen ? screen->availableGeometry().height() - 80 : kHeight;
+        const int height = std::max(420, std::min({content.height(), kHeight, room}));
+        const bool scrolls = content.height() > height;
         const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
-        setFixedSize(content.width() + bar, std::max(420, std::min(content.height(), room)));
+        setFixedSize(content.width() + bar, height);
     }
     void save() { Settings::shared().setData(kGeometryKey, saveGeometry()); }
     QScrollArea* m_scroll;

@@ -31,7 +31,9 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
+#include "Kivro/Settings/RemoteFlags.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/Updater.h"
 #include "Kivro/Shelf/Basket.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
@@ -195,6 +197,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     steps.push_back({"focusTimer", [] { wireSystemControls(); }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
+    // A check at launch, then daily, while automatic checks are on.
+    steps.push_back({"updater", [] { Updater::shared().start(); }});
+    steps.push_back({"remoteFlags", [] { RemoteFlags::refresh(); }});
     steps.push_back({"hotKey1", [this] {
                          registerHotKey(HotKey::kClipboardChord, 1,
                                         [] { NotchController::shared().open(NotchTab::clipboard, true); });

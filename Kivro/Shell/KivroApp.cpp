@@ -2,9 +2,16 @@
 
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/AI/WriteAction.h"
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/LyricsModel.h"
+#include "Kivro/Media/MediaController.h"
+#include "Kivro/Media/MediaKeyTap.h"
+#include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/CommandLine.h"
@@ -41,6 +48,18 @@ void KivroApp::start(const QStringList& files) {
     actions.runWriteAction = [] { WriteAction::shared().run(); };
     actions.beginEditSession = [] { EditSession::shared().begin(); };
     actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
+    actions.showWelcomeTour = [] { Onboarding::show(); };
+    // What the Settings form and the remote flag reach in the media features.
+    SettingsHooks& hooks = SettingsHooks::shared();
+    hooks.lyricsChanged = [] { LyricsModel::shared().trackChanged(MediaController::shared().nowPlaying()); };
+    hooks.lyricsHost = LyricsModel::shared().baseURL().host();
+    hooks.startMedia = [] { MediaController::shared().start(); };
+    hooks.stopMedia = [] { MediaController::shared().stop(); };
+    hooks.applyHUD = [] { HUDService::apply(); };
+    hooks.applyBluetooth = [] { SystemEvents::shared().applyBluetooth(); };
+    hooks.focusMinutes = &FocusTimer::focusMinutes;
+    hooks.restMinutes = &FocusTimer::restMinutes;
+    hooks.basketAvailable = true;
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);

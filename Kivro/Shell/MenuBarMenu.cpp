@@ -5,6 +5,7 @@
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Settings/Updater.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/Symbols.h"
@@ -39,6 +40,7 @@ struct Item {
     QKeySequence shortcut = {};
     // Present for a toggle: its state.
     std::optional<bool> checked = {};
+    bool enabled = true;
 };
 } // namespace
 
@@ -108,6 +110,9 @@ void MenuBarMenu::rebuild() {
     if (actions.showWelcomeTour)
         groups[2].push_back(
             {QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
+    Item update{QStringLiteral("Check for Updates\u2026"), [] { Updater::shared().checkForUpdates(); }};
+    update.enabled = Updater::shared().canCheckForUpdates();
+    groups[2].push_back(update);
     groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); },
                          QKeySequence(Qt::CTRL | Qt::Key_Comma)});
     groups[2].push_back(
@@ -130,8 +135,7 @@ void MenuBarMenu::rebuild() {
             }
             if (item.action)
                 connect(action, &QAction::triggered, this, item.action);
-            else
-                action->setEnabled(false);
+            action->setEnabled(item.action && item.enabled);
         }
     }
 }

@@ -111,6 +111,7 @@ const std::pair<const char*, const char*> kCatalogue[] = {
     {"pin", "view-pin-symbolic"},
     {"pin.fill", "view-pin-symbolic"},
     {"play.fill", "media-playback-start-symbolic"},
+    {"power", "system-shutdown-symbolic"},
     {"record.circle", "media-record-symbolic"},
     {"return", nullptr},
     {"sparkle", nullptr},

@@ -52,4 +52,64 @@ std::optional<std::string> DesktopEntry::icon(std::string_view contents) {
     return std::string(*found);
 }
 
+std::string DesktopEntry::quoteExecArgument(std::string_view argument) {
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%";
+        else if (c == '\n')
+            value += "\\n";
+        else if (c == '\t')
+            value += "\\t";
+        else if (c == '\r')
+            value += "\\r";
+        else
+            value += c;
+    }
+    return value;
+}
+
+std::string DesktopEntry::autostartEntry(std::string_view executable) {
+    std::string out = "[Desktop Entry]\n"
+                      "Type=Application\n"
+                      "Name=Kivro\n"
+                      "Comment=Tuk, your desktop companion\n";
+    out += "Exec=" + quoteExecArgument(executable) + "\n";
+    out += "Icon=kivro\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+    return out;
+}
+
+bool DesktopEntry::autostartEnabled(std::string_view contents) {
+    bool inEntry = false;
+    bool enabled = true;
+    while (!contents.empty()) {
+        const std::size_t end = contents.find('\n');
+        std::string_view line = trimmed(contents.substr(0, end));
+        contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+        if (line.starts_with('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!inEntry || equals == std::string_view::npos)
+            continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            enabled = false;
+    }
+    return enabled;
+}
+
 } // namespace kivro

@@ -21,6 +21,8 @@ protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
         AppActions::shared() = AppActions{};
+        // No update or flags request leaves the tests.
+        Settings::shared().setBool("updateAutoCheck", false);
     }
     void TearDown() override { AppActions::shared() = AppActions{}; }
 
@@ -50,16 +52,35 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps),
-              (QStringList{"launch:signals",         "launch:memoryViews",     "launch:pet",
-                           "launch:notchController", "launch:mediaController", "launch:clipboardModel",
-                           "launch:shelf",           "launch:calendarModel",   "launch:powerMonitor",
-                           "launch:agentHub",        "launch:systemEvents",    "launch:hudService",
-                           "launch:focusTimer",      "launch:typingMonitor",   "launch:hotKey1",
-                           "launch:kivroKey",        "launch:dictation",       "launch:reminderStore",
-                           "launch:routines",        "launch:memoryModel",     "launch:todoCenter",
-                           "launch:knowledgeCenter", "launch:digestCenter",    "launch:semanticIndex",
-                           "launch:hotKey2",         "launch:welcomeTour",     "launch:done"}));
+    EXPECT_EQ(ran(steps), (QStringList{"launch:signals",
+                                       "launch:memoryViews",
+                                       "launch:pet",
+                                       "launch:notchController",
+                                       "launch:mediaController",
+                                       "launch:clipboardModel",
+                                       "launch:shelf",
+                                       "launch:calendarModel",
+                                       "launch:powerMonitor",
+                                       "launch:agentHub",
+                                       "launch:systemEvents",
+                                       "launch:hudService",
+                                       "launch:focusTimer",
+                                       "launch:typingMonitor",
+                                       "launch:updater",
+                                       "launch:remoteFlags",
+                                       "launch:hotKey1",
+                                       "launch:kivroKey",
+                                       "launch:dictation",
+                                       "launch:reminderStore",
+                                       "launch:routines",
+                                       "launch:memoryModel",
+                                       "launch:todoCenter",
+                                       "launch:knowledgeCenter",
+                                       "launch:digestCenter",
+                                       "launch:semanticIndex",
+                                       "launch:hotKey2",
+                                       "launch:welcomeTour",
+                                       "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);

@@ -54,10 +54,11 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
     EXPECT_EQ(menuBar.tray()->toolTip(), "Kivro");
     EXPECT_FALSE(menuBar.tray()->icon().isNull());
     EXPECT_TRUE(QFile::exists(":/kivro/kivro.svg"));
-    EXPECT_EQ(layout(*menuBar.menu()),
-              (QStringList{petLine(), "Pet Tuk", "Share Tuk's Card\u2026", "-",
-                           "Open Clipboard (Shift+Super+Space)", "Open Shelf", "Start Focus Timer",
-                           "Keep Awake", "-", "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
+    EXPECT_EQ(
+        layout(*menuBar.menu()),
+        (QStringList{petLine(), "Pet Tuk", "Share Tuk's Card\u2026", "-",
+                     "Open Clipboard (Shift+Super+Space)", "Open Shelf", "Start Focus Timer", "Keep Awake",
+                     "-", "Check for Updates\u2026", "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
     EXPECT_FALSE(menuBar.menu()->actions().at(0)->isEnabled());
 }
 
@@ -89,15 +90,16 @@ TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
     AppActions::shared().showWelcomeTour = [&] { ++tours; };
     emit menuBar.menu()->aboutToShow();
     const QStringList items = layout(*menuBar.menu());
-    ASSERT_EQ(items.size(), 12);
+    ASSERT_EQ(items.size(), 13);
     EXPECT_EQ(items.at(9), "Welcome Tour\u2026");
+    EXPECT_EQ(items.at(10), "Check for Updates\u2026");
     menuBar.menu()->actions().at(9)->trigger();
     EXPECT_EQ(tours, 1);
 }
 
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     MenuBarMenu menuBar;
-    QAction* settings = menuBar.menu()->actions().at(9);
+    QAction* settings = menuBar.menu()->actions().at(10);
     settings->trigger();
     QWidget* window = SettingsWindow::window();
     ASSERT_NE(window, nullptr);

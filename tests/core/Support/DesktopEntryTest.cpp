@@ -44,3 +44,28 @@ TEST(DesktopEntry, AnIconTooLongForAnyPathIsNone) {
               "/" + std::string(4095, 'x'));
     EXPECT_EQ(DesktopEntry::icon("[Desktop Entry]\nIcon=/" + std::string(4096, 'x')), std::nullopt);
 }
+
+TEST(DesktopEntry, ExecArgumentIsQuotedThenEscapedAsAStringValue) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/Kivro", R"("/usr/bin/Kivro")"},
+        {"/home/a b/Kivro", R"("/home/a b/Kivro")"},
+        {R"(/opt/$x"`\/Kivro)", R"("/opt/\\$x\\"\\`\\\\/Kivro")"},
+        {"/opt/100%/Kivro", R"("/opt/100%%/Kivro")"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(DesktopEntry::quoteExecArgument(path), expected) << path;
+}
+
+TEST(DesktopEntry, AutostartEntryIsOffOnlyWhenHiddenOrDisabled) {
+    EXPECT_TRUE(DesktopEntry::autostartEnabled(DesktopEntry::autostartEntry("/usr/bin/Kivro")));
+    const std::pair<const char*, bool> cases[] = {
+        {"[Desktop Entry]\nExec=Kivro\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden = true\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nHidden=false\n", true},
+        {"[Desktop Action x]\nHidden=true\n", true},
+        {"", true},
+    };
+    for (const auto& [contents, enabled] : cases)
+        EXPECT_EQ(DesktopEntry::autostartEnabled(contents), enabled) << contents;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace kivro {
+
+class PetModel;
+
+// The welcome tour's window: 520 × 480, black, made on the first show() and kept (closing only
+// hides it, on the page it was on) until finish() releases it. GUI thread only.
+class Onboarding final {
+public:
+    Onboarding() = delete;
+
+    static constexpr int kWidth = 520;
+    static constexpr int kHeight = 480;
+
+    // Brings the tour to the front, making its window when there is none.
+    static void show();
+    // The tour was seen: stores "onboarded", closes the window and opens the notch's home tab
+    // without keyboard focus.
+    static void finish();
+    // The window, or null while there is none.
+    static QWidget* window();
+};
+
+// The tour's pager: page 0 unboxes the pet (it moves on by itself), page 1 offers the
+// permissions, page 2 lists four tips. Pages 1 and 2 have the page dots and the button, which
+// Return presses: "Continue", then "Let's go", which runs `done`.
+class OnboardingView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingView(std::function<void()> done, QWidget* parent = nullptr);
+
+    int step() const { return m_step; }
+    QWidget* page() const { return m_page; }
+    QAbstractButton* button() const { return m_button; }
+    QWidget* footer() const { return m_footer; }
+    // The three page dots, lit as the step.
+    const std::array<QWidget*, 3>& dots() const { return m_dots; }
+
+    // Moves to `step` (only forward).
+    void setStep(int step);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void advance();
+
+    std::function<void()> m_done;
+    int m_step = -1;
+    QWidget* m_pageHolder;
+    QWidget* m_page = nullptr;
+    QWidget* m_footer;
+    std::array<QWidget*, 3> m_dots{};
+    QAbstractButton* m_button;
+};
+
+// The tour's last page: what the pet helps with.
+class TipsStep final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TipsStep(PetModel& pet, QWidget* parent = nullptr);
+
+    QLabel* title() const { return m_title; }
+    // The tips' titles, in order.
+    QStringList tipTitles() const;
+
+private:
+    QWidget* tip(const QString& symbol, const QString& title, const QString& detail);
+
+    PetModel& m_pet;
+    QLabel* m_title;
+    QStringList m_titles;
+};
+
+} // namespace kivro

@@ -1,0 +1,210 @@
+#include "Kivro/Settings/PermissionsStep.h"
+
+#include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/Trust.h"
+#include "Kivro/Settings/LoginItem.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/TrustPoll.h"
+#include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/Symbols.h"
+#include "KivroCore/Agents/AgentHookConfig.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+namespace {
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
+    return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
+}
+
+} // namespace
+
+// ---- one row ------------------------------------------------------------------------------------
+
+PermissionRow::PermissionRow(const QString& symbol, const QString& title, const QString& detail,
+                             QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("permission"));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(12, 12, 12, 12);
+    line->setSpacing(12);
+    auto* icon = new QLabel(this);
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(Symbols::pixmap(symbol, 17, Palette::accent(), devicePixelRatioF()));
+    icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.06); border-radius: 10px;"));
+    line->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = textLabel(title, Palette::font(13.5, QFont::DemiBold), Palette::text(), this);
+    texts->addWidget(m_title);
+    texts->addWidget(textLabel(detail, Palette::font(11.5), Palette::textSecondary(), this));
+    line->addLayout(texts, 1);
+    m_check = new QLabel(this);
+    m_check->setPixmap(
+        Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 20, Palette::accent(), devicePixelRatioF()));
+    m_check->setAccessibleName(QStringLiteral("Allowed"));
+    line->addWidget(m_check, 0, Qt::AlignVCenter);
+    m_allow = new QPushButton(QStringLiteral("Allow"), this);
+    m_allow->setMinimumHeight(30);
+    m_allow->setStyleSheet(
+        QStringLiteral("QPushButton { color: #EDEEF0; background: rgba(255,255,255,0.12); "
+                       "border: none; border-radius: 7px; padding: 5px 14px; font-weight: 600; }"
+                       "QPushButton:hover { background: rgba(255,255,255,0.18); }"));
+    line->addWidget(m_allow, 0, Qt::AlignVCenter);
+    connect(m_allow, &QPushButton::clicked, this, &PermissionRow::allowClicked);
+    setGranted(false);
+}
+
+void PermissionRow::setGranted(bool granted) {
+    m_granted = granted;
+    m_check->setVisible(granted);
+    m_allow->setVisible(!granted);
+}
+
+QString PermissionRow::title() const {
+    return m_title->text();
+}
+
+void PermissionRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 14, 14);
+    painter.fillPath(shape, Palette::well());
+}
+
+// ---- the page -----------------------------------------------------------------------------------
+
+PermissionsStep::PermissionsStep(QWidget* parent)
+    : QWidget(parent), m_trust(new TrustPoll(kTrustPollMs, this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_title = textLabel(QString(), Palette::font(22, QFont::Bold), Palette::text(), this);
+    column->addWidget(m_title);
+    auto* subtitle = textLabel(QStringLiteral("All optional. Nothing leaves your computer."),
+                               Palette::font(13), Palette::textSecondary(), this);
+    subtitle->setContentsMargins(0, 0, 0, 6);
+    column->addWidget(subtitle);
+
+    m_volume = new PermissionRow(QStringLiteral("speaker.wave.2.fill"),
+                                 QStringLiteral("Volume & brightness in the notch"),
+                                 QStringLiteral("Replaces the system popups. Needs Accessibility."), this);
+    column->addWidget(m_volume);
+    connect(m_volume, &PermissionRow::allowClicked, this, [] {
+        Settings::shared().setBool(QStringLiteral("hudReplace"), true);
+        // Switches accessibility on; the poll notices.
+        Platform::trust().requestAccessibility();
+    });
+
+    m_calendar = new PermissionRow(QStringLiteral("calendar"), QStringLiteral("Your next meeting"),
+                                   QStringLiteral("Tuk nudges you five minutes before it starts."), this);
+    column->addWidget(m_calendar);
+    connect(m_calendar, &PermissionRow::allowClicked, this, [] { CalendarModel::shared().requestAccess(); });
+    connect(&CalendarModel::shared(), &CalendarModel::authorizedChanged, this,
+            &PermissionsStep::refreshCalendar);
+
+    if (AgentLink::claudeInstalled() || AgentLink::codexInstalled() || AgentLink::grokInstalled() ||
+        AgentLink::openCodeInstalled()) {
+        m_agents = new PermissionRow(
+            QStringLiteral("sparkles"), QStringLiteral("Cheer on your AI agents"),
+            QStringLiteral("Tuk works along with Claude Code, Codex, Grok and OpenCode, and "
+                           "celebrates when they finish."),
+            this);
+        m_agents->setGranted(agentsLinked());
+        column->addWidget(m_agents);
+        connect(m_agents, &PermissionRow::allowClicked, this, [this] {
+            linkAgents();
+            m_agents->setGranted(agentsLinked());
+        });
+    }
+
+    m_login = new PermissionRow(QStringLiteral("power"), QStringLiteral("Open at login"),
+                                QStringLiteral("So Tuk is there every morning."), this);
+    m_login->setGranted(LoginItem::isEnabled());
+    column->addWidget(m_login);
+    connect(m_login, &PermissionRow::allowClicked, this, [this] {
+        LoginItem::registerItem();
+        m_login->setGranted(LoginItem::isEnabled());
+    });
+    column->addStretch(1);
+
+    m_title->setText(QStringLiteral("Give ") + PetModel::shared().name() +
+                     QStringLiteral(" some superpowers"));
+    refreshCalendar();
+    connect(m_trust, &TrustPoll::known, m_volume, &PermissionRow::setGranted);
+    connect(m_trust, &TrustPoll::changed, this, [this](bool trusted) {
+        m_volume->setGranted(trusted);
+        if (const auto& apply = SettingsHooks::shared().applyHUD)
+            apply();
+    });
+}
+
+QList<PermissionRow*> PermissionsStep::rows() const {
+    return findChildren<PermissionRow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void PermissionsStep::refreshCalendar() {
+    m_calendar->setGranted(CalendarModel::shared().authorized());
+}
+
+bool PermissionsStep::agentsLinked() {
+    return AgentHookConfig::claudeStatus(view(AgentLink::readBytes(AgentLink::claudeSettingsPath())))
+               .connected ||
+           AgentLink::codexConnected() ||
+           AgentHookConfig::grokStatus(view(AgentLink::readBytes(AgentLink::grokHooksPath()))).connected ||
+           AgentLink::openCodeConnected();
+}
+
+void PermissionsStep::linkAgents() {
+    // The user's approvals choice stays as it is; a first link starts with it off.
+    const bool approvals = AgentLink::approvals();
+    const auto attempt = [](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception&) {
+        }
+    };
+    if (AgentLink::claudeInstalled())
+        attempt([approvals] { AgentLink::connectClaude(approvals); });
+    if (AgentLink::codexInstalled())
+        attempt([] { AgentLink::connectCodex(); });
+    if (AgentLink::grokInstalled())
+        attempt([] { AgentLink::connectGrok(); });
+    if (AgentLink::openCodeInstalled())
+        attempt([] { AgentLink::connectOpenCode(); });
+}
+
+void PermissionsStep::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_trust->start();
+}
+
+void PermissionsStep::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_trust->stop();
+}
+
+} // namespace kivro

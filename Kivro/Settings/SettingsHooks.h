@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kivro {
+
+// What the Settings form, the welcome tour and the remote flags call in features that live
+// elsewhere (media, system controls, the shelf). Each feature fills its slot when it is built in;
+// an empty slot leaves out the rows that would reach it, and a section left with no rows is not
+// shown. GUI thread only.
+struct SettingsHooks {
+    // The lyrics switch changed: hand the lyrics the current track again.
+    std::function<void()> lyricsChanged;
+    // Host name of the lyrics service, for the "Music & Headphones" footer.
+    QString lyricsHost;
+    // The headphone battery switch changed: re-apply the Bluetooth watch.
+    std::function<void()> applyBluetooth;
+    // The volume and brightness display: re-apply the media-key watch (also after a trust change).
+    std::function<void()> applyHUD;
+    // The focus and break lengths in minutes as the focus timer reads them.
+    std::function<int()> focusMinutes;
+    std::function<int()> restMinutes;
+    // The drop basket is built in; its switch joins the "Notch" section.
+    bool basketAvailable = false;
+    // The now-playing adapter, switched by the remote flag.
+    std::function<void()> startMedia;
+    std::function<void()> stopMedia;
+
+    static SettingsHooks& shared();
+};
+
+} // namespace kivro

@@ -1,0 +1,168 @@
+#include "Kivro/Settings/Onboarding.h"
+#include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Platform/fake/FakeCalendarStore.h"
+#include "Kivro/Platform/fake/FakeTrust.h"
+#include "Kivro/Settings/LoginItem.h"
+#include "Kivro/Settings/PermissionsStep.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/TrustPoll.h"
+#include "KivroCore/Agents/AgentHookConfig.h"
+#include "KivroCore/Agents/ForeignFile.h"
+#include "KivroCore/Support/Paths.h"
+
+#include "../Shell/FakeDesktop.h"
+
+#include "TestEnv.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace kivro;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TourTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop = test::FakeDesktop::install();
+        Settings::shared().remove("onboarded");
+        Settings::shared().remove("petName");
+        Settings::shared().remove("agentApprovals");
+        Settings::shared().remove("hudReplace");
+        SettingsHooks::shared() = SettingsHooks{};
+        SettingsHooks::shared().applyHUD = [this] { ++hudApplied; };
+    }
+    void TearDown() override {
+        if (QWidget* window = Onboarding::window())
+            delete window;
+        SettingsHooks::shared() = SettingsHooks{};
+    }
+    OnboardingView* view() const { return Onboarding::window()->findChild<OnboardingView*>(); }
+
+    test::FakeDesktop desktop;
+    int hudApplied = 0;
+};
+
+QStringList titles(const PermissionsStep& page) {
+    QStringList out;
+    for (PermissionRow* row : page.rows())
+        out << row->title();
+    return out;
+}
+
+} // namespace
+
+TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
+    Onboarding::show();
+    QWidget* window = Onboarding::window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(520, 480));
+    EXPECT_EQ(view()->step(), 0);
+    EXPECT_TRUE(view()->footer()->isHidden()) << "page 0 moves on by itself";
+
+    view()->setStep(1);
+    EXPECT_FALSE(view()->footer()->isHidden());
+    EXPECT_EQ(view()->button()->text(), "Continue");
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(view()->step(), 2);
+    EXPECT_EQ(view()->button()->text(), "Let's go");
+
+    Settings::shared().setString("petName", "Pip");
+    auto* tips = qobject_cast<TipsStep*>(view()->page());
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->title()->text(), "How Pip helps");
+    EXPECT_EQ(tips->tipTitles().at(1), "Shift+Super+Space opens your clipboard");
+
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_TRUE(Settings::shared().boolValue("onboarded", false));
+    EXPECT_EQ(Onboarding::window(), nullptr);
+    QTest::qWait(0);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(TourTest, ClosedOnPageOneItComesBackThere) {
+    Onboarding::show();
+    QWidget* window = Onboarding::window();
+    view()->setStep(1);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(Settings::shared().boolValue("onboarded", false));
+    Onboarding::show();
+    EXPECT_EQ(Onboarding::window(), window);
+    EXPECT_EQ(view()->step(), 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(TourTest, WithoutAgentsThePermissionsPageHasThreeRows) {
+    PermissionsStep page;
+    EXPECT_EQ(titles(page),
+              (QStringList{"Volume & brightness in the notch", "Your next meeting", "Open at login"}));
+    EXPECT_EQ(page.agentsRow(), nullptr);
+    EXPECT_EQ(page.title()->text(), "Give Tuk some superpowers");
+
+    page.loginRow()->allowButton()->click();
+    EXPECT_TRUE(page.loginRow()->granted());
+    EXPECT_TRUE(LoginItem::isEnabled());
+}
+
+TEST_F(TourTest, TheVolumeRowAsksForAccessibilityAndFollowsTheGrant) {
+    desktop.trust->accessibility = false;
+    PermissionsStep page;
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 3000));
+    EXPECT_FALSE(page.volumeRow()->granted());
+    EXPECT_EQ(hudApplied, 0);
+
+    page.volumeRow()->allowButton()->click();
+    EXPECT_TRUE(Settings::shared().boolValue("hudReplace", false));
+    EXPECT_EQ(desktop.trust->accessibilityRequests, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.volumeRow()->granted(); }, 1800));
+    QTest::qWait(1200);
+    EXPECT_EQ(hudApplied, 1);
+}
+
+TEST_F(TourTest, OnlyGrokInstalledGetsItsHooksWithABackupKeptOnASecondRun) {
+    const fs::path hooks = AgentLink::grokHooksPath();
+    const std::string original =
+        R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "mine"}]}]}})";
+    test::writeFile(hooks, original);
+    PermissionsStep page;
+    ASSERT_NE(page.agentsRow(), nullptr);
+    EXPECT_FALSE(page.agentsRow()->granted());
+    page.agentsRow()->allowButton()->click();
+    EXPECT_TRUE(page.agentsRow()->granted());
+    EXPECT_TRUE(AgentHookConfig::grokStatus(test::readFile(hooks)).connected);
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(hooks)), original);
+    EXPECT_FALSE(fs::exists(paths::home() / ".claude"));
+
+    PermissionsStep::linkAgents();
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(hooks)), original) << "the first backup stays";
+}
+
+TEST_F(TourTest, LinkingAgentsKeepsTheUsersApprovalsChoice) {
+    fs::create_directories(paths::home() / ".claude");
+    Settings::shared().setBool("agentApprovals", true);
+    PermissionsStep::linkAgents();
+    EXPECT_TRUE(Settings::shared().boolValue("agentApprovals", false));
+    const auto status = AgentHookConfig::claudeStatus(test::readFile(AgentLink::claudeSettingsPath()));
+    EXPECT_TRUE(status.connected);
+    EXPECT_TRUE(status.approvals);
+    EXPECT_TRUE(PermissionsStep::agentsLinked());
+}
+
+TEST_F(TourTest, AnUnreadableAgentFileLeavesTheRowOnAllow) {
+    fs::create_directories(paths::home() / ".claude");
+    test::writeFile(AgentLink::claudeSettingsPath(), "{ // a comment\n \"x\": 1 }");
+    test::writeFile(AgentLink::grokHooksPath(), "{ not json");
+    PermissionsStep page;
+    page.agentsRow()->allowButton()->click();
+    EXPECT_FALSE(page.agentsRow()->granted());
+    EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "{ // a comment\n \"x\": 1 }");
+}

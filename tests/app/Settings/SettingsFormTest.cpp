@@ -1,0 +1,387 @@
+#include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Pet/TukView.h"
+#include "Kivro/Pet/TypingMonitor.h"
+#include "Kivro/Platform/fake/FakeCalendarStore.h"
+#include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeKeyPresses.h"
+#include "Kivro/Platform/fake/FakeSystemClipboard.h"
+#include "Kivro/Platform/fake/FakeTrust.h"
+#include "Kivro/Settings/LoginItem.h"
+#include "Kivro/Settings/PetSettingsSection.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/SettingsView.h"
+#include "Kivro/Settings/TrustPoll.h"
+#include "KivroCore/Mascot/MascotStats.h"
+#include "KivroCore/Support/Paths.h"
+
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace kivro;
+
+namespace {
+
+// The desktop services the shared models hold on to are put in place once for the program.
+struct Desktop {
+    FakeTrust* trust;
+    FakeKeyPresses* keys;
+    FakeSystemClipboard* clipboard;
+    static Desktop& get() {
+        static Desktop d = [] {
+            Desktop out{};
+            auto trust = std::make_unique<FakeTrust>();
+            auto keys = std::make_unique<FakeKeyPresses>();
+            auto clipboard = std::make_unique<FakeSystemClipboard>();
+            out.trust = trust.get();
+            out.keys = keys.get();
+            out.clipboard = clipboard.get();
+            Platform::setTrust(std::move(trust));
+            Platform::setKeyPresses(std::move(keys));
+            Platform::setSystemClipboard(std::move(clipboard));
+            Platform::setCalendarStore(std::make_unique<FakeCalendarStore>());
+            Platform::setClock(std::make_unique<FakeClock>());
+            return out;
+        }();
+        return d;
+    }
+};
+
+struct Calls {
+    int lyrics = 0;
+    int bluetooth = 0;
+    int hud = 0;
+};
+
+class SettingsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop.trust->accessibility = true;
+        desktop.trust->input = true;
+        desktop.trust->accessibilityRequests = 0;
+        settings.remove("hudReplace");
+        settings.remove("reactToTyping");
+        TypingMonitor::shared().apply();
+        SettingsHooks& hooks = SettingsHooks::shared();
+        hooks = SettingsHooks{};
+        hooks.lyricsChanged = [this] { ++calls.lyrics; };
+        hooks.applyBluetooth = [this] { ++calls.bluetooth; };
+        hooks.applyHUD = [this] {
+            ++calls.hud;
+            typingInstalledAtHUD = TypingMonitor::shared().isInstalled();
+        };
+        hooks.focusMinutes = [] { return 25; };
+        hooks.restMinutes = [] { return 5; };
+        hooks.basketAvailable = true;
+    }
+    void TearDown() override { SettingsHooks::shared() = SettingsHooks{}; }
+
+    Desktop& desktop = Desktop::get();
+    Settings& settings = Settings::shared();
+    Calls calls;
+    bool typingInstalledAtHUD = false;
+};
+
+} // namespace
+
+TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
+    SettingsView full;
+    EXPECT_EQ(full.sectionTitles(),
+              (QStringList{"Pet", "Notch", "Music & Headphones", "Volume & Brightness", "Clipboard",
+                           "AI (beta)", "Dictation", "Briefs and nudges", "Memory (beta)", "AI Agents",
+                           "Calendar", "Focus Timer", "General", "Updates", "About"}));
+    EXPECT_NE(full.toggle("basketEnabled"), nullptr);
+
+    SettingsHooks::shared() = SettingsHooks{};
+    SettingsView bare;
+    EXPECT_EQ(bare.sectionTitles(),
+              (QStringList{"Pet", "Notch", "Clipboard", "AI (beta)", "Dictation", "Briefs and nudges",
+                           "Memory (beta)", "AI Agents", "Calendar", "General", "Updates", "About"}));
+    for (const char* key : {"basketEnabled", "lyricsEnabled", "airpodsHUD", "hudReplace"})
+        EXPECT_EQ(bare.toggle(key), nullptr) << key;
+    EXPECT_EQ(bare.focusStepper(), nullptr);
+}
+
+TEST_F(SettingsFormTest, EachSwitchShowsItsDefaultWritesItsKeyAndCallsItsOwner) {
+    struct Row {
+        const char* key;
+        bool shownByDefault;
+        bool storedWhenFlipped;
+        int Calls::*apply;
+    };
+    const Row rows[] = {
+        {"notchEnabled", true, false, nullptr},
+        {"notchAllDisplays", false, true, nullptr},
+        {"notchExpandOnHover", true, false, nullptr},
+        {"basketEnabled", true, false, nullptr},
+        {"lyricsEnabled", false, true, &Calls::lyrics},
+        {"airpodsHUD", false, true, &Calls::bluetooth},
+        {"hudReplace", false, true, &Calls::hud},
+        {"clipboardEnabled", true, false, nullptr},
+        {"calendarEnabled", true, false, nullptr},
+        {"petHidden", true, true, nullptr}, // "Show pet": on while the pet is not hidden
+        {"petQuiet", false, true, nullptr},
+        {"reactToTyping", false, true, nullptr},
+    };
+    for (const Row& row : rows)
+        settings.remove(row.key);
+    SettingsView view;
+    for (const Row& row : rows) {
+        QCheckBox* box = view.toggle(row.key);
+        ASSERT_NE(box, nullptr) << row.key;
+        EXPECT_EQ(box->isChecked(), row.shownByDefault) << row.key;
+        const int before = row.apply ? calls.*row.apply : 0;
+        box->click();
+        EXPECT_TRUE(settings.contains(row.key)) << row.key;
+        EXPECT_EQ(settings.boolValue(row.key, !row.storedWhenFlipped), row.storedWhenFlipped) << row.key;
+        box->click();
+        EXPECT_EQ(settings.boolValue(row.key, row.storedWhenFlipped), !row.storedWhenFlipped) << row.key;
+        if (row.apply) {
+            EXPECT_EQ(calls.*row.apply, before + 2) << row.key << ": applied in both directions";
+        }
+        settings.remove(row.key);
+    }
+    EXPECT_EQ(desktop.trust->accessibilityRequests, 0) << "trusted: no prompt";
+}
+
+TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapplies) {
+    desktop.trust->accessibility = false;
+    desktop.trust->input = false;
+    settings.setBool("reactToTyping", true);
+    TypingMonitor::shared().apply();
+    ASSERT_FALSE(TypingMonitor::shared().isInstalled());
+
+    SettingsView view;
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.trustPoll().trusted().has_value(); }, 3000));
+    desktop.trust->accessibility = false;
+    // The prompt switches accessibility on at once in the fake; hold it off until the check below.
+    desktop.trust->accessibilityRequests = 0;
+
+    QCheckBox* hud = view.toggle("hudReplace");
+    hud->click();
+    EXPECT_EQ(desktop.trust->accessibilityRequests, 1);
+    EXPECT_TRUE(settings.boolValue("hudReplace", false));
+    EXPECT_EQ(calls.hud, 1);
+    EXPECT_TRUE(view.accessibilityWarning()->isVisibleTo(&view));
+
+    // The grant arrives: within one poll the media keys and then the typing monitor re-apply.
+    desktop.trust->input = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.hud == 2; }, 2500));
+    EXPECT_FALSE(typingInstalledAtHUD);
+    EXPECT_TRUE(TypingMonitor::shared().isInstalled());
+    EXPECT_FALSE(view.accessibilityWarning()->isVisibleTo(&view));
+
+    hud->click();
+    EXPECT_EQ(desktop.trust->accessibilityRequests, 1) << "turning off never prompts";
+    EXPECT_EQ(calls.hud, 3);
+    settings.remove("reactToTyping");
+    TypingMonitor::shared().apply();
+}
+
+TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
+    SettingsView view;
+    QSpinBox* focus = view.focusStepper();
+    QSpinBox* rest = view.restStepper();
+    EXPECT_EQ(focus->value(), 25);
+    EXPECT_EQ(focus->text(), "Focus: 25 min");
+    EXPECT_EQ(rest->text(), "Break: 5 min");
+    focus->stepUp();
+    EXPECT_EQ(settings.intValue("focusMinutes", 0), 30);
+    focus->setValue(120);
+    focus->stepUp();
+    EXPECT_EQ(focus->value(), 120);
+    focus->setValue(5);
+    focus->stepDown();
+    EXPECT_EQ(focus->value(), 5);
+    EXPECT_EQ(settings.intValue("focusMinutes", 0), 5);
+    rest->setValue(30);
+    rest->stepUp();
+    EXPECT_EQ(rest->value(), 30);
+    rest->setValue(1);
+    rest->stepDown();
+    EXPECT_EQ(rest->value(), 1);
+    EXPECT_EQ(settings.intValue("restMinutes", 0), 1);
+
+    // Scrolling the form across a stepper leaves it alone.
+    rest->setValue(10);
+    QWheelEvent wheel(QPointF(5, 5), rest->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rest, &wheel);
+    EXPECT_EQ(rest->value(), 10);
+}
+
+TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
+    ClipboardModel& clipboard = ClipboardModel::shared();
+    clipboard.setSourceApp([] { return std::optional<std::string>("Files"); });
+    SettingsView view;
+    EXPECT_FALSE(view.clearHistoryButton()->isEnabled());
+    for (int i = 0; i < 3 && clipboard.history().items.empty(); ++i) {
+        desktop.clipboard->offer({{"text/plain", QByteArray("pinned note")}});
+        clipboard.poll();
+    }
+    ASSERT_EQ(clipboard.history().items.size(), 1u);
+    clipboard.togglePin(clipboard.history().items.front());
+    view.clearHistoryButton()->click();
+    ASSERT_EQ(clipboard.history().items.size(), 1u);
+    EXPECT_TRUE(view.clearHistoryButton()->isEnabled()) << "only a pinned item is left";
+    clipboard.remove(clipboard.history().items.front());
+    EXPECT_FALSE(view.clearHistoryButton()->isEnabled());
+}
+
+TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealState) {
+    const auto entry = LoginItem::entryPath();
+    std::filesystem::remove_all(entry.parent_path());
+    SettingsView view;
+    QCheckBox* login = view.loginToggle();
+    EXPECT_FALSE(login->isChecked());
+    login->click();
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(LoginItem::isEnabled());
+    EXPECT_TRUE(test::readFile(entry).find("Exec=\"" + QCoreApplication::applicationFilePath().toStdString() +
+                                           "\"") != std::string::npos);
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    if (!validator.isEmpty()) {
+        QProcess check;
+        check.start(validator, {QString::fromStdString(entry.string())});
+        ASSERT_TRUE(check.waitForFinished(10000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(check.readAllStandardOutput().trimmed().isEmpty());
+    }
+    login->click();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(login->isChecked());
+
+    // A file where the autostart folder belongs: nothing can be written, the switch says so.
+    std::filesystem::remove_all(entry.parent_path());
+    test::writeFile(entry.parent_path(), "not a folder");
+    login->click();
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_FALSE(LoginItem::isEnabled());
+    std::filesystem::remove(entry.parent_path());
+}
+
+TEST_F(SettingsFormTest, AboutShowsTheVersionAndCreditsNoOutsideAdapter) {
+    SettingsView view;
+    EXPECT_FALSE(view.versionLabel()->text().isEmpty());
+    EXPECT_FALSE(view.aboutCaption()->text().contains("adapter", Qt::CaseInsensitive));
+}
+
+// ---- the pet block ------------------------------------------------------------------------------
+
+namespace {
+class PetBlockTest : public ::testing::Test {
+protected:
+    PetBlockTest() {
+        Desktop::get();
+        MascotStats stats;
+        stats.streak = 3;
+        stats.longestStreak = 7;
+        stats.pets = 2;
+        settings.setData("petStats", QByteArray::fromStdString(stats.encoded()));
+        pet = std::make_unique<PetModel>(settings);
+        skins = std::make_unique<SkinLibrary>(test::testHome() / "Skins", *pet);
+        skins->setFeedback({[](const QString&, const QString&) {}, [] {}});
+        section = std::make_unique<PetSettingsSection>(*pet, *skins, settings);
+    }
+    Settings settings{test::testHome() / "pet-settings.json"};
+    std::unique_ptr<PetModel> pet;
+    std::unique_ptr<SkinLibrary> skins;
+    std::unique_ptr<PetSettingsSection> section;
+};
+} // namespace
+
+TEST_F(PetBlockTest, ShowsThePetsRowsAndFollowsItsSkin) {
+    EXPECT_EQ(section->streak()->text(), "3 days (best 7)");
+    EXPECT_TRUE(section->counters()->text().endsWith("petted 2\u00D7"));
+    EXPECT_EQ(section->footer()->text(), "Quiet mode keeps Tuk calm: no dancing or playful reactions.");
+    EXPECT_EQ(section->characterPicker()->count(), 3);
+    EXPECT_EQ(section->characterPicker()->itemText(1), "Compact");
+
+    // A fresh pet wears no skin: the species row, and only the two skin buttons.
+    EXPECT_EQ(section->skinPicker()->currentIndex(), 0);
+    EXPECT_TRUE(section->skinPicker()->currentText().endsWith(" (species colours)"));
+    EXPECT_TRUE(section->shareSkinButton()->isHidden());
+    EXPECT_TRUE(section->deleteSkinButton()->isHidden());
+
+    // A built-in skin can be shared, not deleted.
+    const PetSkin builtIn = PetSkin::builtIn().front();
+    pet->setSkinID(QString::fromStdString(builtIn.id));
+    EXPECT_EQ(section->skinPicker()->currentText(), QString::fromStdString(builtIn.name));
+    EXPECT_FALSE(section->shareSkinButton()->isHidden());
+    EXPECT_EQ(section->shareSkinButton()->text(),
+              "Share \u201C" + QString::fromStdString(builtIn.name) + "\u201D\u2026");
+    EXPECT_TRUE(section->deleteSkinButton()->isHidden());
+
+    // One of the user's own: both, and deleting takes it off the list.
+    PetSkin mine = builtIn;
+    mine.id = "mine";
+    mine.name = "Moss";
+    const PetSkin saved = skins->save(mine);
+    pet->setSkinID(QString::fromStdString(saved.id));
+    EXPECT_EQ(section->skinPicker()->currentText(), "Moss");
+    EXPECT_FALSE(section->deleteSkinButton()->isHidden());
+    const int before = section->skinPicker()->count();
+    section->deleteSkinButton()->click();
+    EXPECT_EQ(section->skinPicker()->count(), before - 1);
+    EXPECT_EQ(section->skinPicker()->findText("Moss"), -1);
+}
+
+TEST_F(PetBlockTest, SwitchesNameAndRehatch) {
+    section->showPet()->click();
+    EXPECT_TRUE(settings.boolValue("petHidden", false));
+    EXPECT_EQ(section->nameField()->text(), "Tuk");
+    section->nameField()->selectAll();
+    QTest::keyClicks(section->nameField(), "Pip");
+    EXPECT_EQ(settings.stringValue("petName"), "Pip");
+    EXPECT_EQ(section->footer()->text(), "Quiet mode keeps Pip calm: no dancing or playful reactions.");
+    // An empty field stores the empty text; the pet is still called Tuk.
+    section->nameField()->selectAll();
+    QTest::keyClick(section->nameField(), Qt::Key_Backspace);
+    EXPECT_TRUE(settings.contains("petName"));
+    EXPECT_EQ(settings.stringValue("petName", "x"), "");
+    EXPECT_EQ(section->nameField()->text(), "");
+    EXPECT_EQ(pet->name(), "Tuk");
+
+    // A tap on the preview pets once.
+    const auto pets = pet->brain().stats.pets;
+    QTest::mouseClick(section->preview(), Qt::LeftButton);
+    EXPECT_EQ(pet->brain().stats.pets, pets + 1);
+
+    const std::uint64_t seed = pet->genome().seed;
+    QString asked;
+    section->setConfirm([&](const QString& title, const QString&) {
+        asked = title;
+        return false;
+    });
+    section->rehatchButton()->click();
+    EXPECT_EQ(asked, "Unbox a new computer?");
+    EXPECT_EQ(pet->genome().seed, seed);
+    section->setConfirm([](const QString&, const QString&) { return true; });
+    section->rehatchButton()->click();
+    EXPECT_NE(pet->genome().seed, seed);
+    EXPECT_EQ(section->streak()->text(), "0 days (best 0)");
+}
+
+TEST_F(PetBlockTest, NextHatIsTheFirstLockedEverydayHat) {
+    EXPECT_FALSE(section->nextHatRow()->isHidden());
+    EXPECT_TRUE(section->nextHat()->text().startsWith(QString::fromStdString(std::string(title(Hat::party)))))
+        << section->nextHat()->text().toStdString();
+    EXPECT_EQ(section->hatPicker()->itemText(0), QString::fromStdString(std::string(title(Hat::none))));
+}

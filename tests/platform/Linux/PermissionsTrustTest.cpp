@@ -1,0 +1,46 @@
+#include "Kivro/Settings/PermissionsStep.h"
+#include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/TrustPoll.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+bool setAccessibility(bool on) {
+    auto set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties", "Set");
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(on));
+    return QDBusConnection::sessionBus().call(set, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+}
+} // namespace
+
+// Accessibility switched on over the accessibility bus while the tour's permissions page is open:
+// the row shows its check mark within about a second and the media keys are re-applied once.
+TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
+    int applied = 0;
+    SettingsHooks::shared().applyHUD = [&] { ++applied; };
+    ASSERT_TRUE(setAccessibility(false));
+    {
+        PermissionsStep page;
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 5000));
+        EXPECT_FALSE(page.volumeRow()->granted());
+
+        ASSERT_TRUE(setAccessibility(true));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.volumeRow()->granted(); }, 3000));
+        EXPECT_LT(timer.elapsed(), 1800);
+        QTest::qWait(1500);
+        EXPECT_EQ(applied, 1);
+    }
+    SettingsHooks::shared() = SettingsHooks{};
+    ASSERT_TRUE(setAccessibility(true));
+}
