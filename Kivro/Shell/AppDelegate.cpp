@@ -106,9 +106,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                              ShelfModel::shared().accept(urls);
                          };
                          NotchController& notch = NotchController::shared();
-                         QObject::connect(
-                             &notch, &NotchController::basketRequested, &Basket::shared(),
-                             [](QPointF at) { Basket::shared().show(at); }, Qt::UniqueConnection);
+                         QObject::connect(&notch, &NotchController::basketRequested, &Basket::shared(),
+                                          &Basket::show, Qt::UniqueConnection);
                          QObject::connect(&notch, &NotchController::dragEnded, &Basket::shared(),
                                           &Basket::dragEnded, Qt::UniqueConnection);
                      }});
