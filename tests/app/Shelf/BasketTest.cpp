@@ -77,6 +77,7 @@ TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
     emit basket->view()->dropped(
         {ShelfModel::fileUrl(folder / "a.txt"), ShelfModel::fileUrl(folder / "b.txt")});
     basket->state().setTargeted(false);
+    QCoreApplication::processEvents();
     EXPECT_EQ(shelf.shelf().items.size(), 2u);
     EXPECT_EQ(basket->view()->text(), "Got them! On the shelf.");
     EXPECT_EQ(basket->view()->pet()->mood(), Mood::eating);

@@ -43,20 +43,24 @@ TEST(ShelfModel, SkinsGoToTheSkinLibraryAndTheRestToTheShelf) {
                      [&](const MascotSignal& signal) { pet.push_back(signal); });
 
     model.accept({url(folder / "a.txt"), url(folder / "Fox.TukSkin"), url(folder / "b.pdf")});
+    QCoreApplication::processEvents();
     EXPECT_EQ(installed, QStringList{QString::fromStdString((folder / "Fox.TukSkin").string())});
     EXPECT_EQ(names(model), (std::vector<std::string>{"b.pdf", "a.txt"}));
     ASSERT_EQ(pet.size(), 1u);
     EXPECT_EQ(pet[0], MascotSignal::filesDropped(2));
 
     model.accept({url(folder / "a.txt"), QUrl("https://example.org/x")});
+    QCoreApplication::processEvents();
     EXPECT_EQ(names(model).front(), "a.txt") << "a file already there moves to the front";
     EXPECT_EQ(pet.back(), MascotSignal::filesDropped(2))
         << "the count is of what was received, not of new items";
 
     model.accept({url(folder / "Fox.TukSkin")});
+    QCoreApplication::processEvents();
     EXPECT_EQ(pet.size(), 2u) << "a skin alone does not feed the pet";
     AppActions::shared().installSkin = nullptr;
     model.accept({url(folder / "Fox.tukskin")});
+    QCoreApplication::processEvents();
     EXPECT_EQ(model.shelf().items.size(), 2u) << "with no skin library the skin is skipped";
 }
 
