@@ -71,6 +71,18 @@ TEST(ShelfDrag, TwoDocumentsAndASkinDroppedOnTheNotchGiveTwoTiles) {
     std::vector<std::string> names{shelf->items[0].name(), shelf->items[1].name()};
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.pdf"})) << "the skin is not a tile";
+
+    // The notch stays open on the shelf under the pointer; its first tile goes back to the window.
+    QTest::qWait(800);
+    source.readAll();
+    dragPointer({738, 150}, {220, 620});
+    QByteArray delivered;
+    for (int i = 0; i < 50 && !delivered.contains("dropped"); ++i) {
+        QTest::qWait(100);
+        delivered += source.readAll();
+    }
+    EXPECT_TRUE(delivered.contains("dropped file://")) << delivered.toStdString();
+    EXPECT_EQ(storedShelf()->items.size(), 2u) << "the item stays on the shelf";
     source.terminate();
     source.waitForFinished(3000);
 }
