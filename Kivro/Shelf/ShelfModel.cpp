@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -107,6 +108,12 @@ void ShelfModel::save() {
 }
 
 void ShelfModel::accept(const QList<QUrl>& urls) {
+    // Taken on the next turn: the drop handler returns first, so a skin's alert never keeps the
+    // dragging program waiting for the end of its drag.
+    QTimer::singleShot(0, this, [this, urls] { take(urls); });
+}
+
+void ShelfModel::take(const QList<QUrl>& urls) {
     QList<QUrl> others;
     for (const QUrl& url : urls) {
         if (url.isLocalFile() && isSkin(url)) {

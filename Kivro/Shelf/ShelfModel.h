@@ -74,6 +74,7 @@ signals:
     void petSignal(const kivro::MascotSignal& signal);
 
 private:
+    void take(const QList<QUrl>& urls);
     void setShelf(Shelf shelf);
     void save();
     void requestThumbnail(const QString& key, const std::filesystem::path& path);

@@ -163,9 +163,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                              FileActions::copyText({QUrl::fromLocalFile(image)}, std::move(finished));
                          });
                          NotchController& notch = NotchController::shared();
-                         QObject::connect(
-                             &notch, &NotchController::basketRequested, &Basket::shared(),
-                             [](QPointF at) { Basket::shared().show(at); }, Qt::UniqueConnection);
+                         QObject::connect(&notch, &NotchController::basketRequested, &Basket::shared(),
+                                          &Basket::show, Qt::UniqueConnection);
                          QObject::connect(&notch, &NotchController::dragEnded, &Basket::shared(),
                                           &Basket::dragEnded, Qt::UniqueConnection);
                      }});

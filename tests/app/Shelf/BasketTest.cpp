@@ -1,0 +1,100 @@
+#include "Kivro/Shelf/Basket.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/TukView.h"
+#include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Platform/fake/FakeWindowSystem.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Shelf/ShelfModel.h"
+#include "Kivro/Shell/Palette.h"
+
+#include "TestEnv.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BasketTest : public ::testing::Test {
+protected:
+    BasketTest() : settings(test::testHome() / "settings.json"), pet(settings), shelf(settings) {
+        auto fake = std::make_unique<FakeWindowSystem>();
+        windows = fake.get();
+        Platform::setWindowSystem(std::move(fake));
+        basket = std::make_unique<Basket>(settings, shelf, pet);
+    }
+    ~BasketTest() override { basket.reset(); }
+
+    Settings settings;
+    PetModel pet;
+    ShelfModel shelf;
+    FakeWindowSystem* windows = nullptr;
+    std::unique_ptr<Basket> basket;
+};
+
+} // namespace
+
+TEST_F(BasketTest, TheSettingSwitchesItAndATextCountsAsOn) {
+    EXPECT_TRUE(basket->enabled()) << "unset";
+    settings.setBool("basketEnabled", false);
+    basket->show({500, 300});
+    EXPECT_EQ(basket->panel(), nullptr);
+    settings.setString("basketEnabled", "nope");
+    EXPECT_TRUE(basket->enabled());
+}
+
+TEST_F(BasketTest, ShowsAboveThePointerAndHidesAfterTheDrag) {
+    basket->dragEnded();
+    EXPECT_EQ(basket->panel(), nullptr) << "a mouse up with no basket does nothing";
+    basket->show({500, 300});
+    QWidget* panel = basket->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(395, 126, 210, 150)) << "bottom edge 24 above the pointer";
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(windows->prepared.contains(panel));
+    EXPECT_EQ(basket->view()->text(), "Drop here");
+
+    basket->dragEnded();
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 1000);
+}
+
+TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
+    const fs::path folder = test::makeTempDir("basket");
+    test::writeFile(folder / "a.txt", "a");
+    test::writeFile(folder / "b.txt", "b");
+    basket->show({800, 600});
+    basket->state().setTargeted(true);
+    EXPECT_EQ(basket->view()->textColor(), Palette::accent());
+    basket->state().setTargeted(false);
+    EXPECT_EQ(basket->view()->textColor(), Palette::text()) << "a hover that ends without a drop";
+    basket->state().setTargeted(true);
+    EXPECT_TRUE(basket->view()->pet()->isVisible());
+    // What the view's drop handler hands over.
+    emit basket->view()->dropped(
+        {ShelfModel::fileUrl(folder / "a.txt"), ShelfModel::fileUrl(folder / "b.txt")});
+    basket->state().setTargeted(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shelf.shelf().items.size(), 2u);
+    EXPECT_EQ(basket->view()->text(), "Got them! On the shelf.");
+    EXPECT_EQ(basket->view()->pet()->mood(), Mood::eating);
+    EXPECT_TRUE(basket->hidePending());
+    QTest::qWait(500);
+    EXPECT_TRUE(basket->panel()->isVisible()) << "0.9 s after a drop";
+
+    basket->show({800, 600});
+    EXPECT_FALSE(basket->hidePending()) << "a new shake cancels the hide";
+    EXPECT_EQ(basket->view()->text(), "Drop here");
+
+    emit basket->view()->dropped({ShelfModel::fileUrl(folder / "a.txt")});
+    EXPECT_EQ(basket->view()->text(), "Got it! On the shelf.");
+    basket->state().setTargeted(true);
+    QTest::qWait(1100);
+    EXPECT_TRUE(basket->panel()->isVisible()) << "a drag still over it keeps it up";
+    basket->state().setTargeted(false);
+    basket->dragEnded();
+    QTRY_VERIFY_WITH_TIMEOUT(!basket->panel()->isVisible(), 1500);
+}
