@@ -43,7 +43,7 @@ std::vector<MemoryStore::ChunkText> MemoryStore::chunksNeedingVectors(int limit)
 std::optional<VectorCache::Snapshot> MemoryStore::loadVectorCache() {
     // A step's rows are read into a small buffer holding no lock, then appended under the cache's
     // lock, which a capture never waits for and a write of a vector holds only to append one.
-    constexpr int rowsPerStep = 256;
+    constexpr int rowsPerStep = 128;
     VectorCache::Ticket ticket = 0;
     {
         std::unique_lock cacheLock(m_vectorCache.mutex());

@@ -252,7 +252,7 @@ private:
     // Another connection to the file, for reads and checkpoints that need not hold the store
     // lock: the write-ahead log lets it read while the store's own connection writes. Its page
     // cache is small, as it reads each page once.
-    sqlite::Connection openSideConnection(int cacheKiB = 512) const;
+    sqlite::Connection openSideConnection(int cacheKiB = 256) const;
     // Deletes the vectors of chunks that are gone (found through `reader`, in steps, holding no
     // lock; the delete itself holds the store lock).
     void deleteOrphanChunkVectors(const sqlite::Connection& reader);
