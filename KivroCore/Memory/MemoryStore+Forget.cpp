@@ -134,38 +134,47 @@ void MemoryStore::purgeDeletedText() {
     // every capture's commit, in units many times a step's size: a capture would wait a second
     // behind a large index. It is off until the purge ends (a purge cut short runs again at the
     // next open and turns it back on).
+    //
+    // The steps' own commits are not flushed to the disk: a step lost to a power cut is done again
+    // at the next open, as the forget and its pending mark were flushed when the forget returned.
+    // The log is copied into the file through a connection of the purge's own, holding no store
+    // lock, so no capture waits for the disk on the purge's behalf.
     sqlite3* db = m_db.handle();
-    {
+    sqlite::Connection side = openSideConnection();
+    auto step = [&](auto&& work) {
         auto guard = stepLock();
-        exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('automerge', 0)");
-    }
-    for (bool first = true;; first = false) {
-        {
-            auto guard = stepLock();
+        exec("PRAGMA synchronous=NORMAL");
+        try {
+            work();
+        } catch (...) {
+            exec("PRAGMA synchronous=FULL");
+            throw;
+        }
+        exec("PRAGMA synchronous=FULL");
+    };
+    auto checkpoint = [&] { side.exec("PRAGMA wal_checkpoint(PASSIVE)"); };
+    step([&] { exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('automerge', 0)"); });
+    for (bool first = true, more = true; more; first = false) {
+        step([&] {
             sqlite3_int64 before = sqlite3_total_changes64(db);
             exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('merge', " + std::string(first ? "-" : "") +
                  std::to_string(mergePagesPerStep) + ")");
-            if (sqlite3_total_changes64(db) - before < 2)
-                break;
-        }
-        // Copied into the file a step at a time, so no capture's commit meets a long log to copy;
-        // a step of its own, as it waits for the disk.
-        auto guard = stepLock();
-        exec("PRAGMA wal_checkpoint(PASSIVE)");
+            more = sqlite3_total_changes64(db) - before >= 2;
+        });
+        checkpoint();
     }
     // Only a file made with incremental auto-vacuum can give pages back this way.
-    for (std::int64_t left = -1;;) {
-        auto guard = stepLock();
-        std::int64_t free = scalarInt("PRAGMA auto_vacuum") == 2 ? scalarInt("PRAGMA freelist_count") : 0;
-        if (free == 0 || free == left)
-            break;
-        left = free;
-        exec("PRAGMA incremental_vacuum(" + std::to_string(vacuumPagesPerStep) + ")");
-        guard.unlock();
-        guard = stepLock();
-        exec("PRAGMA wal_checkpoint(PASSIVE)");
+    for (std::int64_t left = -1, free = -2; free != 0 && free != left;) {
+        step([&] {
+            left = free;
+            free = scalarInt("PRAGMA auto_vacuum") == 2 ? scalarInt("PRAGMA freelist_count") : 0;
+            if (free != 0 && free != left)
+                exec("PRAGMA incremental_vacuum(" + std::to_string(vacuumPagesPerStep) + ")");
+        });
+        checkpoint();
     }
-    // The write-ahead log still holds the old pages until it is checkpointed and emptied.
+    // The write-ahead log still holds the old pages until it is checkpointed and emptied; copied
+    // just before, little is left for the store's connection to copy while it holds the lock.
     auto guard = stepLock();
     exec("INSERT INTO chunks_fts(chunks_fts, rank) VALUES('automerge', " + std::to_string(defaultAutomerge) +
          ")");

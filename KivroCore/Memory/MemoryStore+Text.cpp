@@ -95,7 +95,7 @@ void MemoryStore::addChunks(std::int64_t segment, std::span<const NewChunk> chun
 std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const std::string& query, const std::string& filters,
                                                         std::vector<sqlite::Value> filterValues,
                                                         bool joinSegments, int limit, int snippetTokens) {
-    // Two statements under one hold of the lock. The first scores every match and keeps the best;
+    // Two statements in one read of the file. The first scores every match and keeps the best;
     // the second builds snippets for those rows only, in one pass of the full-text cursor over
     // their id range: a snippet costs far more than a score, and looking rows up one by one would
     // expand a prefix term again for each. CROSS JOIN keeps the full-text table the outer loop, so
@@ -104,7 +104,22 @@ std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const std::string& query
     for (auto& value : filterValues)
         values.push_back(std::move(value));
     values.emplace_back(std::int64_t(limit));
-    auto guard = lock();
+    // A store that writes searches through a connection of its own: the write-ahead log gives it
+    // what was committed, so no search waits for a capture, a forget's purge or a vector load.
+    std::unique_lock<std::mutex> guard = m_readOnly ? lock() : std::unique_lock<std::mutex>(m_searchLock);
+    if (!m_readOnly && !m_searchDB)
+        m_searchDB = openSideConnection(storesql::searchCacheKiB);
+    const sqlite::Connection& db = m_readOnly ? m_db : m_searchDB;
+    std::vector<Hit> out;
+    storesql::inTransaction(
+        db, [&] { out = rankedSearch(db, values, query, filters, joinSegments, snippetTokens); });
+    return out;
+}
+
+std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const sqlite::Connection& db,
+                                                        const std::vector<sqlite::Value>& values,
+                                                        const std::string& query, const std::string& filters,
+                                                        bool joinSegments, int snippetTokens) {
     std::vector<std::int64_t> ranked;
     {
         // Without segment filters the ranking needs only each match's time, which the (id, ts)
@@ -116,16 +131,16 @@ std::vector<MemoryStore::Hit> MemoryStore::rankedSearch(const std::string& query
                 ? "FROM chunks_fts CROSS JOIN chunks c INDEXED BY chunks_time ON c.id = chunks_fts.rowid "
                 : "FROM chunks_fts CROSS JOIN chunks c ON c.id = chunks_fts.rowid ";
         auto statement =
-            prepare("SELECT chunks_fts.rowid, bm25(chunks_fts) + (? - c.ts) / 2592000.0 AS score " + from +
-                        "WHERE chunks_fts MATCH ?" + filters + " ORDER BY score LIMIT ?",
-                    values);
+            db.prepare("SELECT chunks_fts.rowid, bm25(chunks_fts) + (? - c.ts) / 2592000.0 AS score " + from +
+                           "WHERE chunks_fts MATCH ?" + filters + " ORDER BY score LIMIT ?",
+                       values);
         while (statement.step())
             ranked.push_back(statement.int64(0));
     }
     if (ranked.empty())
         return {};
     auto [low, high] = std::ranges::minmax(ranked);
-    auto statement = prepare(
+    auto statement = db.prepare(
         "SELECT c.id, c.segment_id, s.app_name, s.window, s.chat, s.url_domain, c.sender, c.from_me, c.ts, "
         "snippet(chunks_fts, 0, '[', ']', '…', " +
             std::to_string(snippetTokens) +

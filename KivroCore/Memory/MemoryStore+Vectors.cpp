@@ -41,9 +41,9 @@ std::vector<MemoryStore::ChunkText> MemoryStore::chunksNeedingVectors(int limit)
 }
 
 std::optional<VectorCache::Snapshot> MemoryStore::loadVectorCache() {
-    // Each step holds the store lock for a few thousand rows only, so captures and searches go on
-    // while a large table loads; the cache's own lock is held only to append a step's rows.
-    constexpr int rowsPerStep = 2048;
+    // A step's rows are read into a small buffer holding no lock, then appended under the cache's
+    // lock, which a capture never waits for and a write of a vector holds only to append one.
+    constexpr int rowsPerStep = 128;
     VectorCache::Ticket ticket = 0;
     {
         std::unique_lock cacheLock(m_vectorCache.mutex());
@@ -53,27 +53,40 @@ std::optional<VectorCache::Snapshot> MemoryStore::loadVectorCache() {
         ticket = m_vectorCache.beginLoad();
     }
     try {
-        deleteOrphanChunkVectors();
+        sqlite::Connection reader = openSideConnection();
+        deleteOrphanChunkVectors(reader);
+        struct Row {
+            VectorKind kind;
+            std::int64_t ref;
+            std::size_t offset;
+            std::size_t length;
+        };
+        std::vector<Row> rows;
+        std::vector<float> floats;
         std::int64_t after = std::numeric_limits<std::int64_t>::min();
-        std::vector<float> vec;
         while (true) {
-            auto guard = stepLock();
-            auto statement =
-                prepare("SELECT rowid, kind, ref, vec FROM vectors WHERE rowid > ? ORDER BY rowid LIMIT ?",
-                        {after, std::int64_t(rowsPerStep)});
+            rows.clear();
+            floats.clear();
+            {
+                auto statement = reader.prepare(
+                    "SELECT rowid, kind, ref, vec FROM vectors WHERE rowid > ? ORDER BY rowid LIMIT ?",
+                    {after, std::int64_t(rowsPerStep)});
+                while (statement.step()) {
+                    after = statement.int64(0);
+                    const auto offset = floats.size();
+                    const std::vector<float> vec = VectorMath::decode(statement.blob(3));
+                    floats.insert(floats.end(), vec.begin(), vec.end());
+                    rows.push_back({vectorKindFromString(statement.text(1)).value_or(VectorKind::chunk),
+                                    statement.int64(2), offset, floats.size() - offset});
+                }
+            }
             std::lock_guard cacheLock(m_vectorCache.mutex());
             if (!m_vectorCache.isCurrent(ticket))
                 return std::nullopt; // dropped meanwhile: start again
-            int rows = 0;
-            while (statement.step()) {
-                ++rows;
-                after = statement.int64(0);
-                vec = VectorMath::decode(statement.blob(3));
-                m_vectorCache.appendLoaded(
-                    vectorKindFromString(statement.text(1)).value_or(VectorKind::chunk), statement.int64(2),
-                    vec);
-            }
-            if (rows < rowsPerStep) {
+            for (const Row& row : rows)
+                m_vectorCache.appendLoaded(row.kind, row.ref,
+                                           std::span<const float>(floats.data() + row.offset, row.length));
+            if (rows.size() < static_cast<std::size_t>(rowsPerStep)) {
                 m_vectorCache.finishLoad();
                 return m_vectorCache.snapshot();
             }

@@ -259,32 +259,38 @@ std::int64_t MemoryStore::scalarInt(std::string_view sql) {
     return first.value_or(0);
 }
 
-void MemoryStore::deleteOrphanChunkVectors() {
-    // In steps over the (kind, ref) key, so the store lock is never held for a whole large table.
+sqlite::Connection MemoryStore::openSideConnection(int cacheKiB) const {
+    auto db = sqlite::Connection::open(
+        m_url.string(), (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX);
+    sqlite3_busy_timeout(db.handle(), 2000);
+    db.exec("PRAGMA cache_size=-" + std::to_string(cacheKiB));
+    return db;
+}
+
+void MemoryStore::deleteOrphanChunkVectors(const sqlite::Connection& reader) {
+    // Read in steps over the (kind, ref) key, each its own short read, so the write-ahead log is
+    // never held back for long. Chunk ids are never reused, so a vector found orphaned stays so.
     constexpr std::int64_t refsPerStep = 16384;
-    std::optional<std::int64_t> from;
-    {
-        auto guard = lock();
-        auto first = prepare("SELECT min(ref) FROM vectors WHERE kind = 'chunk'");
-        if (first.step() && !first.isNull(0))
-            from = first.int64(0);
-    }
-    while (from) {
-        auto guard = stepLock();
-        std::optional<std::int64_t> next;
-        auto bound =
-            prepare("SELECT ref FROM vectors WHERE kind = 'chunk' AND ref >= ? ORDER BY ref LIMIT 1 OFFSET ?",
-                    {*from, refsPerStep});
-        if (bound.step())
-            next = bound.int64(0);
-        prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref >= ? AND ref < ? AND "
-                "NOT EXISTS (SELECT 1 FROM chunks c WHERE c.id = vectors.ref)",
-                {*from, next.value_or(std::numeric_limits<std::int64_t>::max())})
-            .run();
-        if (!next)
+    std::vector<std::int64_t> orphans;
+    for (std::int64_t from = std::numeric_limits<std::int64_t>::min();;) {
+        auto rows = reader.prepare("SELECT ref, EXISTS (SELECT 1 FROM chunks c WHERE c.id = vectors.ref) "
+                                   "FROM vectors WHERE kind = 'chunk' AND ref > ? ORDER BY ref LIMIT ?",
+                                   {from, refsPerStep});
+        std::int64_t read = 0;
+        while (rows.step()) {
+            ++read;
+            from = rows.int64(0);
+            if (rows.int64(1) == 0)
+                orphans.push_back(from);
+        }
+        if (read < refsPerStep)
             break;
-        from = next;
     }
+    // Even with nothing to delete: loading starts with a write, so a read-only store says so here.
+    auto guard = lock();
+    prepare("DELETE FROM vectors WHERE kind = 'chunk' AND ref IN (" + storesql::idList(orphans) +
+            ") AND NOT EXISTS (SELECT 1 FROM chunks c WHERE c.id = vectors.ref)")
+        .run();
 }
 
 namespace {

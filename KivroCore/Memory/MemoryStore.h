@@ -34,7 +34,9 @@ namespace kivro {
 // rows, the entity graph, day digests, sentence vectors and a small state table.
 //
 // Any thread may call it: every public operation holds the store's lock for its whole run (the lock
-// is not re-entrant; where both are held it is taken before the vector cache's lock). The app opens
+// is not re-entrant; where both are held it is taken before the vector cache's lock), except the
+// full-text searches of a store that writes, which read through a connection of their own, and
+// the load of the vector cache, which reads through another one. The app opens
 // the file read-write and migrates it; the MCP command opens it read-only and never writes.
 // Every failing statement throws StoreError with SQLite's message; the connection stays usable.
 class MemoryStore final {
@@ -247,8 +249,16 @@ private:
     // gives free pages back and empties the write-ahead log. Takes the store lock step by step.
     void purgeDeletedText();
     void stopPurger();
-    void deleteOrphanChunkVectors();
-    // Fills the vector cache from the table in steps; absent when the cache was dropped meanwhile.
+    // Another connection to the file, for reads and checkpoints that need not hold the store
+    // lock: the write-ahead log lets it read while the store's own connection writes. Its page
+    // cache is small, as it reads each page once.
+    sqlite::Connection openSideConnection(int cacheKiB = 256) const;
+    // Deletes the vectors of chunks that are gone (found through `reader`, in steps, holding no
+    // lock; the delete itself holds the store lock).
+    void deleteOrphanChunkVectors(const sqlite::Connection& reader);
+    // Fills the vector cache from the table in steps read through a side connection, so the store
+    // lock is held only for the delete of orphaned vectors; absent when the cache was dropped
+    // meanwhile.
     std::optional<VectorCache::Snapshot> loadVectorCache();
     std::vector<Hit> readHits(sqlite::Statement& statement);
     // Full-text matches of `query` that pass `filters` (SQL over chunks c and, when `joinSegments`
@@ -256,6 +266,10 @@ private:
     // with snippets of `snippetTokens` tokens.
     std::vector<Hit> rankedSearch(const std::string& query, const std::string& filters,
                                   std::vector<sqlite::Value> filterValues, bool joinSegments, int limit,
+                                  int snippetTokens);
+    // Its two statements on `db`, with the values of the first.
+    std::vector<Hit> rankedSearch(const sqlite::Connection& db, const std::vector<sqlite::Value>& values,
+                                  const std::string& query, const std::string& filters, bool joinSegments,
                                   int snippetTokens);
     std::optional<EntitySummary> summaryByID(std::int64_t id, bool skipForgotten, double cutoff);
     std::vector<std::int64_t> evidenceList(std::int64_t todo);
@@ -274,6 +288,9 @@ private:
     // The file has the (id, ts) index: an older one that a reader meets has not.
     bool m_hasTimeIndex = false;
     VectorCache m_vectorCache;
+    // The connection searches read through when the store writes, opened at the first search.
+    std::mutex m_searchLock;
+    sqlite::Connection m_searchDB;
 
     std::mutex m_purgeLock;
     std::condition_variable m_purgeChanged;

@@ -25,6 +25,9 @@ inline constexpr std::string_view summaryColumns =
 
 inline constexpr double thirtyDays = 2592000.0;
 
+// The page cache of the connection that searches read through (the size SQLite gives by default).
+inline constexpr int searchCacheKiB = 2000;
+
 // Runs `work` between `begin` and COMMIT; anything it throws rolls the transaction back first.
 template <typename Store, typename Work>
 void inTransaction(Store& store, Work&& work, std::string_view begin = "BEGIN") {

@@ -85,14 +85,17 @@ VectorCache::Ticket VectorCache::beginLoad() {
 }
 
 void VectorCache::appendLoaded(VectorKind kind, std::int64_t ref, std::span<const float> vec) {
-    // Already there: put while loading, after this row was written, so at least as new.
-    if (m_where.contains(keyOf(kind, ref)))
+    // Already there: put while loading, after this row was written, so at least as new. Removed
+    // while loading: the row may have been read before it was deleted.
+    const auto key = keyOf(kind, ref);
+    if (m_where.contains(key) || m_removedWhileLoading.contains(key))
         return;
     append(kind, ref, vec);
 }
 
 void VectorCache::finishLoad() {
     m_state = State::loaded;
+    m_removedWhileLoading = {};
     m_loadEnded.notify_all();
 }
 
@@ -109,6 +112,7 @@ void VectorCache::clear() {
     m_blocks.clear();
     m_counts.clear();
     m_where.clear();
+    m_removedWhileLoading = {};
     m_removed = 0;
 }
 
@@ -126,6 +130,8 @@ void VectorCache::remove(VectorKind kind, std::span<const std::int64_t> refs) {
     if (m_state == State::empty)
         return;
     for (std::int64_t ref : refs) {
+        if (m_state == State::loading)
+            m_removedWhileLoading.insert(keyOf(kind, ref));
         auto it = m_where.find(keyOf(kind, ref));
         if (it == m_where.end())
             continue;

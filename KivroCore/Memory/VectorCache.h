@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,10 @@ namespace kivro {
 // replacing one drops the whole copy, and the next search loads it again.
 //
 // The copy is filled in steps (beginLoad, appendLoaded, finishLoad) so that whoever reads the table
-// can let go of its own lock between steps. Vectors put or removed meanwhile change the partial
-// copy like a loaded one, and a row that a later step reads for a vector already there is skipped.
+// can let go of its own lock between steps, or read it through another connection holding no lock.
+// Vectors put or removed meanwhile change the partial copy like a loaded one; a row that a step
+// appends for a vector already there, or for one removed since the load began, is skipped, as the
+// row may have been read before that change.
 class VectorCache final {
 public:
     class Block;
@@ -87,6 +90,7 @@ private:
     std::vector<std::shared_ptr<Block>> m_blocks;
     std::vector<std::size_t> m_counts;
     std::unordered_map<std::uint64_t, Place> m_where;
+    std::unordered_set<std::uint64_t> m_removedWhileLoading;
     std::size_t m_removed = 0;
 };
 

@@ -318,6 +318,7 @@ TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
     EXPECT_EQ(store->search("lunch", 1000).size(), GetParam().linesLeft);
     expectNoTrace();
     EXPECT_EQ(automerge(), 4);
+    EXPECT_EQ(store->scalarInt("PRAGMA synchronous"), 2) << "captures and forgets flush their commits again";
 }
 
 TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
@@ -418,6 +419,27 @@ TEST_F(MemoryStoreText, RanksChunksWrittenByAnotherConnectionByTheirOwnTime) {
     auto hits = store->search("harbour", 10);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].ts, at(now));
+}
+
+// Searches read what was committed, through a connection of their own: a write transaction left
+// open on the store's connection neither shows its rows to them nor keeps them waiting.
+TEST_F(MemoryStoreText, SearchesSeeOnlyCommittedTextAndDoNotWaitForAnOpenWrite) {
+    auto seg = segment();
+    chunk(seg, now, "harbour report");
+    ASSERT_EQ(store->search("harbour", 10).size(), 1u);
+    store->exec("BEGIN IMMEDIATE");
+    store
+        ->prepare("INSERT INTO chunks(segment_id, ts, kind, text) VALUES (?, ?, 'text', 'harbour crane')",
+                  {seg, now})
+        .run();
+    EXPECT_EQ(store->search("harbour", 10).size(), 1u);
+    EXPECT_TRUE(store->search("crane", 10).empty());
+    store->exec("COMMIT");
+    auto hits = store->search("crane", 10);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].snippet, "harbour [crane]");
+    EXPECT_EQ(store->filteredSearch("harbour", "Slack", std::nullopt, std::nullopt, std::nullopt, 10).size(),
+              2u);
 }
 
 // The ranking reads each match's time from the (id, ts) index where the file has one: a reader

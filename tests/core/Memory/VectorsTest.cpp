@@ -35,6 +35,38 @@ TEST(VectorMath, UnitVectorsAndTheStoredForm) {
     EXPECT_FLOAT_EQ(VectorMath::dot(std::vector<float>{0.6f, 0.8f}, std::vector<float>{0.6f, 0.8f}), 1.0f);
 }
 
+// A load reads rows holding no lock, so a row may reach the cache after the vector was removed or
+// replaced: the change made meanwhile wins.
+TEST(VectorCache, ChangesMadeWhileLoadingWinOverRowsReadBeforeThem) {
+    VectorCache cache;
+    auto has = [&](VectorKind kind, std::int64_t ref) {
+        bool found = false;
+        cache.snapshot()->forEach([&](VectorKind k, std::int64_t r, std::span<const float>) {
+            found = found || (k == kind && r == ref);
+        });
+        return found;
+    };
+    const std::vector<float> stale{1, 0}, fresh{0, 1};
+    std::lock_guard lock(cache.mutex());
+    cache.beginLoad();
+    cache.remove(VectorKind::chunk, std::vector<std::int64_t>{5});
+    cache.put(VectorKind::entity, 6, fresh);
+    cache.appendLoaded(VectorKind::chunk, 5, stale);  // read before the remove
+    cache.appendLoaded(VectorKind::entity, 6, stale); // read before the put
+    cache.appendLoaded(VectorKind::entity, 5, stale); // another kind: not removed
+    cache.finishLoad();
+    EXPECT_FALSE(has(VectorKind::chunk, 5));
+    EXPECT_TRUE(has(VectorKind::entity, 5));
+    cache.snapshot()->forEach([&](VectorKind kind, std::int64_t ref, std::span<const float> vec) {
+        if (kind == VectorKind::entity && ref == 6)
+            EXPECT_EQ(std::vector<float>(vec.begin(), vec.end()), fresh);
+    });
+    EXPECT_EQ(cache.count(), 2u);
+    // Once loaded, a vector removed before may come back.
+    cache.put(VectorKind::chunk, 5, fresh);
+    EXPECT_TRUE(has(VectorKind::chunk, 5));
+}
+
 class MemoryStoreVectors : public StoreTest {};
 
 TEST_F(MemoryStoreVectors, StoresTheNormalisedBytesAndMarksChunksDone) {
