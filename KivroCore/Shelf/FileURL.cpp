@@ -1,5 +1,7 @@
 #include "KivroCore/Shelf/FileURL.h"
 
+#include "KivroCore/Text/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -7,16 +9,6 @@
 namespace kivro::fileurl {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -55,8 +47,8 @@ std::optional<std::filesystem::path> path(std::string_view url) {
     bytes.reserve(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == '%' && i + 2 < rest.size()) {
-            const int hi = hexValue(rest[i + 1]);
-            const int lo = hexValue(rest[i + 2]);
+            const int hi = text::hexValue(rest[i + 1]);
+            const int lo = text::hexValue(rest[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 bytes.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;

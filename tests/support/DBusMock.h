@@ -37,24 +37,20 @@ private:
     QString m_address;
 };
 
-// A dbusmock template serving `busName` on `bus`, with its method calls written to a log.
+// A python3-dbusmock process on `bus`, its method calls written to a log: either a template, or a
+// bare object whose methods the test adds through org.freedesktop.DBus.Mock.
 class Mock final {
 public:
-    Mock(const PrivateBus& bus, const QString& tmpl, const QString& busName, bool systemBus) {
-        m_log = QString::fromStdString((test::makeTempDir("mock") / "calls.log").string());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(systemBus ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS", bus.address());
-        m_process.setProcessEnvironment(env);
-        QStringList args{"-m", "dbusmock"};
-        if (systemBus)
-            args << "--system";
-        args << "--template" << tmpl << "-l" << m_log;
-        m_process.start(kPython, args);
-        QDBusConnection connection = bus.connection();
-        for (int i = 0; i < 100 && !connection.interface()->isServiceRegistered(busName); ++i)
-            QTest::qWait(50);
-        m_ready = connection.interface()->isServiceRegistered(busName);
-    }
+    struct BareObject {
+        QString busName;
+        QString path;
+        QString interface;
+    };
+
+    Mock(const PrivateBus& bus, const QString& tmpl, const QString& busName, bool systemBus)
+        : Mock(bus, QStringList{"--template", tmpl}, busName, systemBus) {}
+    Mock(const PrivateBus& bus, const BareObject& object)
+        : Mock(bus, QStringList{object.busName, object.path, object.interface}, object.busName, false) {}
     ~Mock() {
         m_process.terminate();
         if (!m_process.waitForFinished(3000))
@@ -67,6 +63,19 @@ public:
     }
 
 private:
+    Mock(const PrivateBus& bus, const QStringList& what, const QString& busName, bool systemBus) {
+        m_log = QString::fromStdString((test::makeTempDir("mock") / "calls.log").string());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(systemBus ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS", bus.address());
+        m_process.setProcessEnvironment(env);
+        m_process.start(
+            kPython, QStringList{"-m", "dbusmock", systemBus ? "--system" : "--session", "-l", m_log} + what);
+        QDBusConnection connection = bus.connection();
+        for (int i = 0; i < 100 && !connection.interface()->isServiceRegistered(busName); ++i)
+            QTest::qWait(50);
+        m_ready = connection.interface()->isServiceRegistered(busName);
+    }
+
     QProcess m_process;
     QString m_log;
     bool m_ready = false;
@@ -75,37 +84,22 @@ private:
 // A file manager that answers ShowItems and logs each call.
 class FileManagerMock final {
 public:
-    explicit FileManagerMock(const PrivateBus& bus) {
-        const QString kFileManager = QStringLiteral("org.freedesktop.FileManager1");
-        const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
-        m_log = QString::fromStdString((makeTempDir("file-manager") / "calls.log").string());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        m_process.setProcessEnvironment(env);
-        m_process.start(kPython,
-                        {"-m", "dbusmock", "--session", "-l", m_log, kFileManager, kPath, kFileManager});
-        QDBusConnection connection = bus.connection();
-        for (int i = 0; i < 100 && !connection.interface()->isServiceRegistered(kFileManager); ++i)
-            QTest::qWait(50);
+    explicit FileManagerMock(const PrivateBus& bus)
+        : m_mock(bus, {QStringLiteral("org.freedesktop.FileManager1"),
+                       QStringLiteral("/org/freedesktop/FileManager1"),
+                       QStringLiteral("org.freedesktop.FileManager1")}) {
         QDBusMessage add =
-            QDBusMessage::createMethodCall(kFileManager, kPath, "org.freedesktop.DBus.Mock", "AddMethod");
-        add << kFileManager << QString("ShowItems") << QString("ass") << QString("") << QString("");
-        m_ready = connection.call(add).type() == QDBusMessage::ReplyMessage;
-    }
-    ~FileManagerMock() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
+            QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                           "org.freedesktop.DBus.Mock", "AddMethod");
+        add << QString("org.freedesktop.FileManager1") << QString("ShowItems") << QString("ass")
+            << QString("") << QString("");
+        m_ready = m_mock.ready() && bus.connection().call(add).type() == QDBusMessage::ReplyMessage;
     }
     bool ready() const { return m_ready; }
-    QString calls() const {
-        QFile file(m_log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString calls() const { return m_mock.calls(); }
 
 private:
-    QProcess m_process;
-    QString m_log;
+    Mock m_mock;
     bool m_ready = false;
 };
 

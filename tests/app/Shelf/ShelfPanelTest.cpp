@@ -59,8 +59,8 @@ TEST_F(ShelfPanelTest, TilesFollowTheShelfAndClearKeepsTheFiles) {
     state.setDropTargeted(false);
 
     EXPECT_EQ(panel.tiles()[0]->menuEntries(),
-              (QStringList{"Open", "Preview", "Show in Files", "", "Compress to ZIP", "Rename…", "",
-                           "Copy Path", "", "Remove from Shelf"}));
+              (QStringList{"Open", "Preview", "Show in Files", "", "Compress PDF", "Copy Text (OCR)",
+                           "Compress to ZIP", "Rename…", "", "Copy Path", "", "Remove from Shelf"}));
     EXPECT_TRUE(panel.tiles()[0]->toolTip().endsWith("files/report.pdf"));
     panel.tiles()[1]->trigger("Remove from Shelf");
     panel.refreshNow();

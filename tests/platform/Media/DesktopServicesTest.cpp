@@ -34,37 +34,6 @@ bool ok(const QDBusMessage& reply) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-// A dbusmock of one plain service (no template), its calls logged.
-class PlainMock final {
-public:
-    PlainMock(const test::PrivateBus& bus, const QString& name, const QString& path, const QString& interface)
-        : m_log(QString::fromStdString((test::makeTempDir("plain-mock") / "calls.log").string())) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        m_process.setProcessEnvironment(env);
-        m_process.start(test::kPython, {"-m", "dbusmock", "--session", "-l", m_log, name, path, interface});
-        QDBusConnection connection = bus.connection();
-        for (int i = 0; i < 100 && !connection.interface()->isServiceRegistered(name); ++i)
-            QTest::qWait(50);
-        m_ready = connection.interface()->isServiceRegistered(name);
-    }
-    ~PlainMock() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    bool ready() const { return m_ready; }
-    QString calls() const {
-        QFile file(m_log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-private:
-    QString m_log;
-    QProcess m_process;
-    bool m_ready = false;
-};
-
 class DesktopServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -238,8 +207,9 @@ TEST_F(DesktopServicesTest, HeadphonesConnectingOverBluezShowTheirBattery) {
 
 TEST_F(DesktopServicesTest, KeepAwakeInhibitsOnceAndGivesItBack) {
     test::PrivateBus bus("screensaver-bus");
-    PlainMock saver(bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                    "org.freedesktop.ScreenSaver");
+    test::Mock saver(bus,
+                     test::Mock::BareObject{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                            "org.freedesktop.ScreenSaver"});
     ASSERT_TRUE(saver.ready());
     ASSERT_TRUE(ok(call(bus.connection(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                         kMockInterface, "AddMethod",
