@@ -3,6 +3,8 @@
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
+#include "Kivro/Pet/ClipExport.h"
+#include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
@@ -304,6 +306,15 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QWidget(parent), m_focus(new FocusCard
         const QString name = QString(PetModel::shared().name()).replace('&', QStringLiteral("&&"));
         menu->addAction(QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"),
                         [] { PetCard::share(); });
+        menu->addSection(QStringLiteral("Make a Clip (MP4 + GIF)"));
+        for (ClipStudio::Scene scene : ClipStudio::allScenes()) {
+            const std::string_view title = ClipStudio::title(scene);
+            menu->addAction(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                            [scene] { ClipStudio::exportScene(scene); });
+        }
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Record My Notch (6 s)\u2026"),
+                        [] { NotchRecorder::shared().record(6); });
     });
     connect(share, &QAbstractButton::clicked, share,
             [share, menu] { menu->popup(share->mapToGlobal(QPoint(0, share->height()))); });

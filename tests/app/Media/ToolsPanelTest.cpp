@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 using namespace kivro;
@@ -80,6 +81,19 @@ TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
     EXPECT_TRUE(tiles[4]->isOn());
     EXPECT_FALSE(tiles[2]->isOn());
     EXPECT_FALSE(tiles[3]->isOn());
+}
+
+TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
+    ToolsPanel panel;
+    auto* menu = panel.tiles().back()->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") + action->text() : action->text());
+    EXPECT_EQ(entries,
+              (QStringList{"Share Tuk's Card\u2026", "-Make a Clip (MP4 + GIF)", "Snack time", "Dance party",
+                           "Pet me", "AI agent done", "Level up", "-", "Record My Notch (6 s)\u2026"}));
 }
 
 TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
