@@ -5,13 +5,22 @@
 
 namespace kivro {
 
+namespace {
+// Embeddings, overrides and isolates: in text from outside they would reorder the rest of the row
+// (an override can make a name read backwards), so they are shown as gaps instead.
+bool isDirectionalFormatting(QChar c) {
+    return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
+           (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+}
+} // namespace
+
 QString oneLine(const QString& text) {
     QString out;
     out.reserve(text.size());
     bool inBreak = false;
     for (const QChar c : text) {
         const bool isBreak = c.category() == QChar::Other_Control || c == QChar(0x2028) ||
-                             c == QChar(0x2029) || c == QChar(0x85);
+                             c == QChar(0x2029) || c == QChar(0x85) || isDirectionalFormatting(c);
         if (isBreak) {
             if (!inBreak)
                 out += QLatin1Char(' ');

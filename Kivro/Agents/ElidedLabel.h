@@ -4,8 +4,8 @@
 
 namespace kivro {
 
-// One line of text that came from outside, drawn as plain text: line breaks and other control
-// characters become spaces and what does not fit ends in "…".
+// One line of text that came from outside, drawn as plain text: line breaks, other control
+// characters and directional overrides become spaces and what does not fit ends in "…".
 class ElidedLabel final : public QWidget {
     Q_OBJECT
 public:
@@ -28,8 +28,8 @@ private:
     QColor m_color;
 };
 
-// The text on one line: every run of control characters, line and paragraph separators as one
-// space.
+// The text on one line: every run of control characters, line and paragraph separators and
+// directional embeddings, overrides and isolates as one space.
 QString oneLine(const QString& text);
 
 } // namespace kivro

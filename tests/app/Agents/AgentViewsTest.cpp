@@ -3,6 +3,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/AgentRow.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Agents/EmptyAgents.h"
 #include "Kivro/Agents/PermissionCard.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -233,4 +234,16 @@ TEST(AgentRowOpen, BringsForwardTheNewestWindowOfTheHostAppElseDoesNothing) {
     EXPECT_FALSE(AgentRow::openApp("com.example.gone"));
     EXPECT_EQ(windows->activations.size(), 1);
     Platform::setWindowSystem(nullptr);
+}
+
+TEST(OneLine, OutsideTextCannotBreakTheLineOrReorderTheRow) {
+    const std::pair<QString, QString> cases[] = {
+        {"a\nb\r\n\tc", "a b c"},
+        {QString("line ") + QChar(0x202E) + "www.example", "line  www.example"},
+        {QString("x") + QChar(0x2067) + "y" + QChar(0x2069) + "z", "x y z"},
+        {"<img src=x> & <a href=\"file:///etc\">", "<img src=x> & <a href=\"file:///etc\">"},
+        {QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD"), QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD")},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(oneLine(in), out) << in.toStdString();
 }
