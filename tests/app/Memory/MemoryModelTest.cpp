@@ -3,6 +3,7 @@
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
+#include "Kivro/Platform/fake/FakeInputIdle.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Settings/Settings.h"
 
@@ -37,6 +38,9 @@ protected:
         Platform::setFrontApp(std::move(frontPtr));
         Platform::setScreenLock(std::make_unique<FakeScreenLock>());
         Platform::setAccessibility(std::move(a11yPtr));
+        // The rig's display can have sat without input past the away limit when a long suite
+        // reaches this test; the user here is at the keyboard.
+        Platform::setInputIdle(std::make_unique<FakeInputIdle>());
         auto timersPtr = std::make_unique<FakeClock>();
         timers = timersPtr.get();
         Platform::setClock(std::move(timersPtr));

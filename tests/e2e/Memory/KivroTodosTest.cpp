@@ -46,6 +46,10 @@ TEST(KivroTodos, AWindowShowingAToDoDoneTicksItOff) {
     shop.start(KIVRO_A11Y_FIXTURE, {"--labels-file", QString::fromStdString((home / "labels.txt").string()),
                                     "--title", "Order status"});
     ASSERT_TRUE(shop.waitForStarted());
+    // Capture waits while the user is away; a long suite can leave the display without input for
+    // minutes, so the user moves the pointer as they look at the window.
+    QProcess::execute("xdotool",
+                      {"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
 
     // On a loaded machine the first capture may read the window before its labels are on the bus,
     // or cut the walk short; the half-minute backstop capture then reads it whole.
