@@ -1,4 +1,5 @@
 #include "FeedServer.h"
+#include "SigningKeyPair.h"
 
 #include "Kivro/Settings/RemoteFlags.h"
 #include "Kivro/Settings/Settings.h"
@@ -18,23 +19,6 @@
 using namespace kivro;
 
 namespace {
-
-struct KeyPair {
-    updates::PublicKey publicKey{};
-    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
-    KeyPair() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(publicKey.data(), secretKey.data());
-    }
-    std::string sign(std::string_view body) const {
-        unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(body.data()),
-                             body.size(), secretKey.data());
-        char out[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-        sodium_bin2base64(out, sizeof out, signature, sizeof signature, sodium_base64_VARIANT_ORIGINAL);
-        return out;
-    }
-};
 
 const std::string kFeedPath = "/kivro/version.json";
 const std::string kSigPath = "/kivro/version.json.sig";
@@ -73,7 +57,7 @@ protected:
 
     test::FeedServer server;
     Settings settings{test::testHome() / "settings.json"};
-    KeyPair maker;
+    test::SigningKeyPair maker;
     Updater updater{settings, maker.publicKey};
     std::vector<std::string> available;
     int upToDate = 0;
@@ -134,7 +118,7 @@ TEST_F(UpdaterTest, OnlyAVerifiedWellFormedFeedCounts) {
         {"1.4.x", 200, R"({"version":"1.4.x","build":"60","url":"https://nelu.com/kivro"})", true},
         {"10 MB", 200, std::string(10 * 1024 * 1024, ' ') + kNewer, true},
     };
-    const KeyPair stranger;
+    const test::SigningKeyPair stranger;
     for (const Case& c : cases) {
         serve(c.body, c.signedByMaker ? maker.sign(c.body) : stranger.sign(c.body), c.status);
         check(false);

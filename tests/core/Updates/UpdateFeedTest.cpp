@@ -1,4 +1,5 @@
 #include "KivroCore/Updates/UpdateFeed.h"
+#include "SigningKeyPair.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -7,27 +8,6 @@
 
 using namespace kivro;
 using namespace kivro::updates;
-
-namespace {
-
-struct KeyPair {
-    PublicKey publicKey{};
-    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
-    KeyPair() {
-        EXPECT_GE(sodium_init(), 0);
-        crypto_sign_keypair(publicKey.data(), secretKey.data());
-    }
-    std::string sign(std::string_view body) const {
-        unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(body.data()),
-                             body.size(), secretKey.data());
-        char out[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-        sodium_bin2base64(out, sizeof out, signature, sizeof signature, sodium_base64_VARIANT_ORIGINAL);
-        return out;
-    }
-};
-
-} // namespace
 
 TEST(UpdateFeed, VersionTextNamesTheBuildOnlyWhenItDiffers) {
     EXPECT_EQ(versionString("1.4", "1.4"), "1.4");
@@ -63,8 +43,8 @@ TEST(UpdateFeed, NewerComparesVersionsThenBuilds) {
 }
 
 TEST(UpdateFeed, ReadsOnlyASignedWellFormedFeed) {
-    const KeyPair maker;
-    const KeyPair stranger;
+    const test::SigningKeyPair maker;
+    const test::SigningKeyPair stranger;
     const std::string good = R"({"version":"1.5","build":"60","url":"https://nelu.com/kivro"})";
     ASSERT_EQ(readFeed(good, maker.sign(good) + "\n", maker.publicKey),
               (Release{"1.5", "60", "https://nelu.com/kivro"}));
@@ -85,7 +65,7 @@ TEST(UpdateFeed, ReadsOnlyASignedWellFormedFeed) {
 }
 
 TEST(UpdateFeed, PublicKeyMustBe32BytesOfBase64) {
-    const KeyPair maker;
+    const test::SigningKeyPair maker;
     char text[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_ORIGINAL)];
     sodium_bin2base64(text, sizeof text, maker.publicKey.data(), 32, sodium_base64_VARIANT_ORIGINAL);
     EXPECT_EQ(publicKeyFromBase64(text), maker.publicKey);
