@@ -127,28 +127,32 @@ void ClipRender::consumed(int index, bool video) {
     m_changed.notify_all();
 }
 
+bool ClipRender::feed(bool video, const std::function<void(int index, const QImage& image)>& append) {
+    for (int i = 0; i < ClipStudio::kFrameCount; i += video ? 1 : 2) {
+        const auto image = frame(i);
+        if (!image)
+            break;
+        append(i, *image);
+        ++(video ? m_videoWritten : m_gifWritten);
+        consumed(i, video);
+    }
+    std::lock_guard lock(m_mutex);
+    return !m_stopped;
+}
+
+void ClipRender::complete(bool video) {
+    std::lock_guard lock(m_mutex);
+    (video ? m_videoComplete : m_gifComplete) = true;
+}
+
 void ClipRender::writeVideo() {
     try {
         Mp4Writer writer(m_job.video,
                          {ClipStudio::kVideoSide, ClipStudio::kVideoSide, ClipStudio::kFramesPerSecond,
                           ClipStudio::kFramesPerSecond, ClipStudio::kVideoBitRate});
-        for (int i = 0; i < ClipStudio::kFrameCount; ++i) {
-            const auto image = frame(i);
-            if (!image)
-                break;
-            writer.append(*image, i);
-            ++m_videoWritten;
-            consumed(i, true);
-        }
-        bool stopped = false;
-        {
-            std::lock_guard lock(m_mutex);
-            stopped = m_stopped;
-        }
-        if (!stopped) {
+        if (feed(true, [&](int index, const QImage& image) { writer.append(image, index); })) {
             writer.finish();
-            std::lock_guard lock(m_mutex);
-            m_videoComplete = true;
+            complete(true);
         }
     } catch (const std::exception& e) {
         stop(e.what());
@@ -159,23 +163,11 @@ void ClipRender::writeVideo() {
 void ClipRender::writeGif() {
     try {
         GifWriter writer(m_job.gif, ClipStudio::kGifSide, ClipStudio::kGifSide);
-        for (int i = 0; i < ClipStudio::kFrameCount; i += 2) {
-            const auto image = frame(i);
-            if (!image)
-                break;
-            writer.append(*image, ClipStudio::gifDelayCentiseconds(i / 2));
-            ++m_gifWritten;
-            consumed(i, false);
-        }
-        bool stopped = false;
-        {
-            std::lock_guard lock(m_mutex);
-            stopped = m_stopped;
-        }
-        if (!stopped) {
+        if (feed(false, [&](int index, const QImage& image) {
+                writer.append(image, ClipStudio::gifDelayCentiseconds(index / 2));
+            })) {
             writer.finish();
-            std::lock_guard lock(m_mutex);
-            m_gifComplete = true;
+            complete(false);
         }
     } catch (const std::exception& e) {
         stop(e.what());

@@ -57,6 +57,10 @@ private:
     // Waits for frame `index` to be drawn; null once the render stops.
     std::optional<QImage> frame(int index);
     void consumed(int index, bool video);
+    // Hands the video's frames (every one) or the GIF's (every other) to `append` as they are
+    // drawn; false when the render stopped before the last.
+    bool feed(bool video, const std::function<void(int index, const QImage& image)>& append);
+    void complete(bool video);
 
     Job m_job;
     Done m_done;

@@ -14,27 +14,34 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// The first non-empty value of `key` in the [Desktop Entry] group.
-std::optional<std::string_view> value(std::string_view contents, std::string_view key) {
+// Calls `visit(key, value)`, both trimmed, for each key line of the [Desktop Entry] group, until it
+// returns true.
+template <typename Visit> void forEachEntryKey(std::string_view contents, Visit visit) {
     bool inEntry = false;
     while (!contents.empty()) {
         const std::size_t end = contents.find('\n');
-        std::string_view line = trimmed(contents.substr(0, end));
+        const std::string_view line = trimmed(contents.substr(0, end));
         contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
         if (line.starts_with('[')) {
             inEntry = line == "[Desktop Entry]";
             continue;
         }
-        if (!inEntry || !line.starts_with(key))
-            continue;
-        std::string_view rest = trimmed(line.substr(key.size()));
-        if (!rest.starts_with('='))
-            continue; // "Name[fr]=", "NameX=" and the like
-        std::string_view found = trimmed(rest.substr(1));
-        if (!found.empty())
-            return found;
+        const std::size_t equals = line.find('=');
+        if (inEntry && equals != std::string_view::npos &&
+            visit(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))))
+            return;
     }
-    return std::nullopt;
+}
+
+// The first non-empty value of `key` in the [Desktop Entry] group ("Name[fr]" is another key).
+std::optional<std::string_view> value(std::string_view contents, std::string_view key) {
+    std::optional<std::string_view> found;
+    forEachEntryKey(contents, [&](std::string_view k, std::string_view v) {
+        if (k == key && !v.empty())
+            found = v;
+        return found.has_value();
+    });
+    return found;
 }
 } // namespace
 
@@ -91,24 +98,12 @@ std::string DesktopEntry::autostartEntry(std::string_view executable) {
 }
 
 bool DesktopEntry::autostartEnabled(std::string_view contents) {
-    bool inEntry = false;
     bool enabled = true;
-    while (!contents.empty()) {
-        const std::size_t end = contents.find('\n');
-        std::string_view line = trimmed(contents.substr(0, end));
-        contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
-        if (line.starts_with('[')) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (!inEntry || equals == std::string_view::npos)
-            continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string_view value = trimmed(line.substr(equals + 1));
+    forEachEntryKey(contents, [&](std::string_view key, std::string_view value) {
         if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
             enabled = false;
-    }
+        return false;
+    });
     return enabled;
 }
 
