@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The largest file a reader maps (1 GiB), and the most it maps of one.
+constexpr std::uintmax_t mappedFileLimit = std::uintmax_t(1) << 30;
+
 // Referenced rows (chunks, segments, entities, merge log entries) use AUTOINCREMENT, so the id of
 // a forgotten row is never handed to a new one that would inherit mentions, evidence or facts.
 constexpr std::array<std::string_view, 6> versionSteps = {
@@ -193,10 +196,14 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
     }
     if (readOnly) {
         // A reader is a short-lived process (the MCP command) that reads a few hundred pages once:
-        // mapped, they are read in place instead of copied a page at a time. The app's own
-        // connection reads every vector page when it loads the cache, and mapped pages would count
-        // against it, so it keeps reading into its page cache.
-        exec("PRAGMA mmap_size=2147418112");
+        // mapped, they are read in place instead of copied a page at a time. In a large file a
+        // search's pages lie far apart, and a page fault each costs more than a read (a year of
+        // captures searched for a rare word took twice as long mapped), so only a small file is
+        // mapped. The app's own connection reads every vector page when it loads the cache, and
+        // mapped pages would count against it, so it keeps reading into its page cache.
+        std::error_code ec;
+        if (const auto bytes = fs::file_size(url, ec); !ec && bytes <= mappedFileLimit)
+            exec("PRAGMA mmap_size=" + std::to_string(mappedFileLimit));
     }
     if (!readOnly) {
         if (sqlite3_db_readonly(m_db.handle(), "main") == 1)

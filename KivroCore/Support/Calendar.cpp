@@ -6,8 +6,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -35,6 +37,100 @@ std::optional<UDate> finiteUDate(TimePoint t) {
 }
 TimePoint fromUDate(UDate d) {
     return dates::fromUnixSeconds(d / 1000.0);
+}
+
+// Patterns made only of numbers and English names are written here from the zone's offset: the
+// first ICU formatter loads about 2 ms of locale data, which a short-lived process such as the MCP
+// command pays for each call. Other patterns, and years outside 1900...9999 (ICU switches to the
+// Julian calendar before 1582), go to ICU.
+std::optional<std::string> formatPlainFields(UDate millis, const icu::TimeZone& zone,
+                                             std::string_view pattern) {
+    using namespace std::chrono;
+    constexpr std::int64_t msPerDay = 86'400'000;
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t raw = 0, dst = 0;
+    zone.getOffset(millis, false, raw, dst, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    const auto local = static_cast<std::int64_t>(std::floor(millis)) + raw + dst;
+    const std::int64_t day = local >= 0 ? local / msPerDay : -((-local + msPerDay - 1) / msPerDay);
+    const std::int64_t inDay = local - day * msPerDay;
+    const sys_days date{days(day)};
+    const year_month_day ymd(date);
+    const int year = static_cast<int>(ymd.year());
+    if (year < 1900 || year > 9999)
+        return std::nullopt;
+    const int month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    const int hour = static_cast<int>(inDay / 3'600'000);
+    static constexpr const char* months[] = {"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
+    static constexpr const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                               "Thursday", "Friday", "Saturday"};
+    auto number = [](std::string& out, int value, int width) {
+        std::string digits = std::to_string(value);
+        if (static_cast<int>(digits.size()) < width)
+            out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+        out += digits;
+    };
+    auto name = [](std::string& out, std::string_view full, int count) {
+        out += count >= 4 ? full : full.substr(0, 3);
+    };
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char letter = pattern[i];
+        std::size_t end = i;
+        while (end < pattern.size() && pattern[end] == letter)
+            ++end;
+        const int count = static_cast<int>(end - i);
+        i = end;
+        if (!std::isalpha(static_cast<unsigned char>(letter))) {
+            if (letter == '\'' || static_cast<unsigned char>(letter) >= 0x80)
+                return std::nullopt;
+            out.append(static_cast<std::size_t>(count), letter);
+            continue;
+        }
+        // The letters and widths written here; any other goes to ICU.
+        const bool written = letter == 'y'                    ? count == 4
+                             : letter == 'M' || letter == 'E' ? count <= 4
+                             : letter == 'a'                  ? count == 1
+                                             : std::string_view("dhHms").contains(letter) && count <= 2;
+        if (!written)
+            return std::nullopt;
+        switch (letter) {
+        case 'y':
+            number(out, year, 4);
+            break;
+        case 'M':
+            if (count <= 2)
+                number(out, month, count);
+            else
+                name(out, months[month - 1], count);
+            break;
+        case 'E':
+            name(out, weekdays[weekday(date).c_encoding()], count);
+            break;
+        case 'a':
+            out += hour < 12 ? "AM" : "PM";
+            break;
+        case 'd':
+            number(out, static_cast<int>(static_cast<unsigned>(ymd.day())), count);
+            break;
+        case 'h':
+            number(out, hour % 12 == 0 ? 12 : hour % 12, count);
+            break;
+        case 'H':
+            number(out, hour, count);
+            break;
+        case 'm':
+            number(out, static_cast<int>(inDay / 60'000 % 60), count);
+            break;
+        default: // 's'
+            number(out, static_cast<int>(inDay / 1000 % 60), count);
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -162,6 +258,9 @@ bool Calendar::isSameDay(TimePoint a, TimePoint b) const {
 }
 
 std::string Calendar::format(TimePoint t, std::string_view pattern) const {
+    if (auto millis = finiteUDate(t))
+        if (auto plain = formatPlainFields(*millis, *m_zone, pattern))
+            return *std::move(plain);
     std::unique_lock guard(m_made->lock);
     auto it = m_made->formatters.find(pattern);
     if (it == m_made->formatters.end()) {

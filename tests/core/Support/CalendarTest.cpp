@@ -1,8 +1,11 @@
 #include "KivroCore/Support/Calendar.h"
 
 #include <gtest/gtest.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <cmath>
+#include <random>
 #include <tuple>
 
 using namespace kivro;
@@ -50,6 +53,71 @@ TEST(Calendar, FormatsAndParsesInItsZone) {
     EXPECT_FALSE(tokyo.parse("2026-12-16 15:20:05 extra", "yyyy-MM-dd HH:mm:ss"));
     EXPECT_FALSE(tokyo.parse("2026-02-30", "yyyy-MM-dd"));
     EXPECT_EQ(Calendar("UTC").timeZoneId(), "UTC");
+}
+
+// Numbers and English names are written without an ICU formatter; every pattern must still read
+// exactly as ICU's own, across clock changes, odd offsets, midnight, noon and the range's edges.
+TEST(Calendar, FormatsExactlyAsICUDoes) {
+    const char* patterns[] = {"h:mm a",
+                              "EEE",
+                              "EEE d MMM",
+                              "d MMM yyyy",
+                              "yyyy-MM-dd",
+                              "EEEE d MMMM yyyy",
+                              "hh:mm:ss a",
+                              "H:m:s",
+                              "HH:mm",
+                              "E EE M MM d dd",
+                              "yyyy-MM-dd'T'HH:mm:ssXXX",
+                              "y",
+                              "yy",
+                              "MMMMM",
+                              "EEEEE",
+                              "aa",
+                              "d MMM yyyy \u00B7 HH:mm"};
+    const char* zones[] = {"UTC",
+                           "Europe/Paris",
+                           "America/New_York",
+                           "Asia/Kolkata",
+                           "Australia/Lord_Howe",
+                           "Pacific/Chatham",
+                           "America/St_Johns"};
+    std::vector<double> seconds{-2208988800.0,  // 1900-01-01 00:00 UTC
+                                -2208988800.5,  // just before: ICU's own path
+                                253402300799.0, // 9999-12-31 23:59:59 UTC
+                                0.0,
+                                0.999,
+                                -0.001,
+                                1774746000.0,
+                                1774749599.0,
+                                1774749600.0,
+                                1792890000.0,
+                                1797402005.0,
+                                1797422400.0,
+                                1797465600.0};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> anyTime(-2208988800.0, 4102444800.0); // 1900...2100
+    for (int i = 0; i < 3000; ++i)
+        seconds.push_back(std::floor(anyTime(rng)) + (i % 3 == 0 ? 0.25 : 0.0));
+    const icu::Locale posix("en_US_POSIX");
+    for (const char* zoneID : zones) {
+        Calendar calendar(zoneID);
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(zoneID));
+        for (const char* pattern : patterns) {
+            UErrorCode status = U_ZERO_ERROR;
+            icu::SimpleDateFormat icuFormat(icu::UnicodeString::fromUTF8(pattern), posix, status);
+            ASSERT_TRUE(U_SUCCESS(status)) << pattern;
+            icuFormat.setTimeZone(*zone);
+            for (double s : seconds) {
+                icu::UnicodeString expected;
+                icuFormat.format(s * 1000.0, expected);
+                std::string utf8;
+                expected.toUTF8String(utf8);
+                ASSERT_EQ(calendar.format(dates::fromUnixSeconds(s), pattern), utf8)
+                    << zoneID << " " << pattern << " " << s;
+            }
+        }
+    }
 }
 
 TEST(Calendar, DayOfAMomentDependsOnTheZone) {
