@@ -87,13 +87,10 @@ private:
 class BenchStore final {
 public:
     static BenchStore& shared() { return at(kChunks); }
-    static BenchStore& at(int chunks) {
-        static std::map<int, std::unique_ptr<BenchStore>> stores;
-        auto& slot = stores[chunks];
-        if (!slot)
-            slot.reset(new BenchStore(chunks));
-        return *slot;
-    }
+    static BenchStore& at(int chunks) { return at(chunks, false); }
+    // A copy of the store at(chunks) whose full-text index also indexes every word's first two and
+    // three letters (FTS5's prefix='2 3'): what such an index would cost and save.
+    static BenchStore& withShortPrefixIndex(int chunks) { return at(chunks, true); }
 
     MemoryStore& store() { return *m_store; }
     const std::filesystem::path& file() const { return m_file; }
@@ -120,14 +117,38 @@ private:
         return self.parent_path().parent_path() / "bench-stores";
     }
 
-    explicit BenchStore(int chunks) : m_text(42), m_chunks(chunks) {
+    static BenchStore& at(int chunks, bool shortPrefixIndex) {
+        static std::map<std::pair<int, bool>, std::unique_ptr<BenchStore>> stores;
+        auto& slot = stores[{chunks, shortPrefixIndex}];
+        if (!slot)
+            slot.reset(new BenchStore(chunks, shortPrefixIndex));
+        return *slot;
+    }
+
+    BenchStore(int chunks, bool shortPrefixIndex) : m_text(42), m_chunks(chunks) {
         // The folder name changes whenever the data the stores are built from changes.
-        m_folder = root() / ("memory-" + std::to_string(chunks) + "-v2");
+        m_folder =
+            root() / ("memory-" + std::to_string(chunks) + "-v2" + (shortPrefixIndex ? "-prefix23" : ""));
         m_file = m_folder / "Kivro" / "memory.sqlite";
         const auto complete = m_folder / "complete";
         if (!std::filesystem::exists(complete))
             std::filesystem::remove_all(m_folder);
         bool built = std::filesystem::exists(m_file);
+        if (!built && shortPrefixIndex) {
+            std::cerr << "bench: indexing short prefixes in a copy of the " << chunks << "-chunk store..."
+                      << std::endl;
+            copyOf(at(chunks));
+            reopen();
+            m_store->exec(R"sql(
+                DROP TABLE chunks_fts;
+                CREATE VIRTUAL TABLE chunks_fts USING fts5(text, sender, content='chunks', content_rowid='id',
+                    tokenize='unicode61 remove_diacritics 2', prefix='2 3');
+                INSERT INTO chunks_fts(chunks_fts) VALUES('rebuild');
+                INSERT INTO chunks_fts(chunks_fts) VALUES('optimize');
+                PRAGMA wal_checkpoint(TRUNCATE);)sql");
+            std::ofstream(complete) << "built\n";
+            return;
+        }
         reopen();
         if (!built) {
             std::cerr << "bench: building a store of " << chunks << " chunks in " << m_folder << "..."
@@ -135,6 +156,15 @@ private:
             fill();
             std::ofstream(complete) << "built\n";
         }
+    }
+
+    // Page for page, so both files have the same layout: the source is closed for the copy, which
+    // leaves everything in its main file.
+    void copyOf(BenchStore& source) {
+        source.close();
+        std::filesystem::create_directories(m_file.parent_path());
+        std::filesystem::copy_file(source.file(), m_file, std::filesystem::copy_options::overwrite_existing);
+        source.reopen();
     }
 
     void fill() {

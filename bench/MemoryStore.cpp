@@ -10,6 +10,9 @@
 // - the first nearest() after open: its peak memory at most 1.1 times the vectors' float bytes, and
 //   no capture or search waits more than 100 ms behind the load (likewise);
 // - the file's empty space (unused page bytes and free pages): at most 20 %.
+// And whether an index of every word's first two and three letters would pay, on a copy of the
+// 100,000-chunk store that has one: prefix searches, a capture and the purge after a forget, each
+// against the store as it is.
 #include "MemoryBenchSupport.h"
 
 #include <algorithm>
@@ -103,6 +106,8 @@ void addChunks_sqlite(benchmark::State& state) {
         store.exec("COMMIT");
     }
     store.forgetSegment(segment);
+    // The next bench reads through raw statements, outside the store's lock.
+    store.waitForPurge();
 }
 
 std::vector<float> query(unsigned seed) {
@@ -345,6 +350,88 @@ void fileSpace(benchmark::State& state) {
                            100 * empty, 20, "%");
 }
 
+// A prefix term matches every word that begins with it: "ka"* finds far more rows than "ka", and
+// ranking them all is most of a search's time. An index of short prefixes saves only the merging of
+// the words' lists, while captures write more and every purge merges a larger index.
+const std::vector<std::string>& prefixQueries() {
+    static const std::vector<std::string> list = [] {
+        TextMaker& text = BenchStore::shared().text();
+        std::vector<std::string> out = queries();
+        out.push_back(text.word(40).substr(0, 2));
+        out.push_back(text.word(5) + " " + text.word(40).substr(0, 2));
+        return out;
+    }();
+    return list;
+}
+
+struct WithAndWithout {
+    MemoryStore& with = BenchStore::withShortPrefixIndex(kChunks).store();
+    MemoryStore& without = BenchStore::shared().store();
+    Clock::duration ours{}, reference{};
+
+    void time(const std::function<void(MemoryStore&)>& work) {
+        auto t0 = Clock::now();
+        work(with);
+        auto t1 = Clock::now();
+        work(without);
+        ours += t1 - t0;
+        reference += Clock::now() - t1;
+    }
+
+    void report(benchmark::State& state) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ours"] = ms(ours) / n;
+        state.counters["reference"] = ms(reference) / n;
+    }
+};
+
+void shortPrefixIndex_search(benchmark::State& state) {
+    WithAndWithout stores;
+    for (MemoryStore* store : {&stores.with, &stores.without})
+        for (const std::string& q : prefixQueries())
+            store->search(q, 20);
+    for (auto _ : state)
+        stores.time([](MemoryStore& store) {
+            for (const std::string& q : prefixQueries())
+                benchmark::DoNotOptimize(store.search(q, 20));
+        });
+    stores.report(state);
+}
+
+void shortPrefixIndex_capture(benchmark::State& state) {
+    WithAndWithout stores;
+    std::map<MemoryStore*, std::int64_t> segments;
+    for (MemoryStore* store : {&stores.with, &stores.without})
+        segments[store] = store->beginSegment("org.signal", "Signal", "bench prefix", std::nullopt,
+                                              std::nullopt, dates::fromUnixSeconds(kNow));
+    auto chunks = capture(kNow);
+    for (auto _ : state)
+        stores.time([&](MemoryStore& store) { store.addChunks(segments[&store], chunks); });
+    stores.report(state);
+    for (auto [store, segment] : segments) {
+        store->forgetSegment(segment);
+        store->waitForPurge();
+    }
+}
+
+void shortPrefixIndex_purge(benchmark::State& state) {
+    WithAndWithout stores;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::map<MemoryStore*, std::int64_t> segments;
+        for (MemoryStore* store : {&stores.with, &stores.without}) {
+            store->waitForPurge();
+            segments[store] = addCapturedSegment(*store, kNow + 50);
+        }
+        state.ResumeTiming();
+        stores.time([&](MemoryStore& store) {
+            store.forgetSegment(segments[&store]);
+            store.waitForPurge();
+        });
+    }
+    stores.report(state);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int size : storeSizes())
         b->Arg(size);
@@ -362,6 +449,9 @@ BENCHMARK(forget_store_vs_bareDelete)->Unit(benchmark::kMillisecond)->Apply(size
 BENCHMARK(forget_purgeWhileCapturing)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(2);
 BENCHMARK(firstNearest)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
 BENCHMARK(fileSpace)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
+BENCHMARK(shortPrefixIndex_search)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(shortPrefixIndex_capture)->Unit(benchmark::kMicrosecond)->MinTime(3);
+BENCHMARK(shortPrefixIndex_purge)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -370,6 +460,7 @@ int main(int argc, char** argv) {
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (int size : storeSizes())
         BenchStore::at(size);
+    BenchStore::withShortPrefixIndex(kChunks);
     RatioReporter reporter({{"search_store", "search_sqlite"},
                             {"addChunks_store", "addChunks_sqlite"},
                             {"nearest_store", "nearest_plainLoop"}});
