@@ -1,8 +1,8 @@
 // The whole way from the end of a 5 s recording to its cleaned text (dictation's worker, the
 // engine, the clean-up, the hops back to the GUI thread) as a ratio to PocketSphinx decoding the
 // same samples on its own, both in processor time of the whole process (wall time swings with
-// whatever else the machine runs). Prints the real-time factor of the bare decode. Fails when the
-// ratio passes its goal of 1.1. Needs espeak-ng and sox for the spoken phrase.
+// whatever else the machine runs), in turn in each iteration. Prints the real-time factor of the bare decode.
+// Fails when the ratio passes its goal of 1.1. Needs espeak-ng and sox for the spoken phrase.
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Platform/fake/FakeAudioRecorder.h"
 #include "Kivro/Platform/linux/PocketSphinxEngines.h"
@@ -19,10 +19,12 @@
 
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <sched.h>
 
 using namespace kivro;
 
@@ -70,7 +72,21 @@ std::vector<float> fiveSecondsOfSpeech(const QString& folder) {
     return samples;
 }
 
-void wholePath(benchmark::State& state) {
+// Processor time of one call of `once`, in seconds.
+template <typename Once> double timed(Once&& once) {
+    const double start = processSeconds();
+    once();
+    return processSeconds() - start;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Both in turn in every iteration, so that a busy moment of the machine falls on both alike; the
+// medians of each side make the figures.
+void wholePathAndBareDecode(benchmark::State& state) {
     QTemporaryDir home;
     Settings settings(std::filesystem::path(home.path().toStdString()) / "settings.json");
     settings.setString("dictationStyle", "light");
@@ -79,24 +95,14 @@ void wholePath(benchmark::State& state) {
     recorder.next = shared().samples;
     Dictation dictation(settings, engines, recorder);
     dictation.setRedirect("bench", [](const QString& text) { benchmark::DoNotOptimize(text.size()); });
-    auto once = [&] {
+    auto whole = [&] {
         QEventLoop loop;
         QObject::connect(&dictation, &Dictation::processed, &loop, &QEventLoop::quit);
         dictation.start(false);
         dictation.finish();
         loop.exec();
     };
-    once(); // loads and warms the engine up
-    double total = 0;
-    for (auto _ : state) {
-        const double start = processSeconds();
-        once();
-        total += processSeconds() - start;
-    }
-    shared().ours = total / double(state.iterations());
-}
 
-void bareDecode(benchmark::State& state) {
     const std::string folder = PocketSphinxEngines::kPackagedModel;
     err_set_logfp(nullptr);
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (folder + "/en-us").c_str(), "-lm",
@@ -104,21 +110,25 @@ void bareDecode(benchmark::State& state) {
                                    (folder + "/cmudict-en-us.dict").c_str(), "-logfn", "/dev/null", nullptr);
     ps_decoder_t* decoder = ps_init(config);
     const std::vector<short> pcm = PocketSphinxEngines::toPcm16(shared().samples);
-    auto once = [&] {
+    auto bare = [&] {
         ps_start_utt(decoder);
         ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE);
         ps_end_utt(decoder);
         int32 score = 0;
         benchmark::DoNotOptimize(ps_get_hyp(decoder, &score));
     };
-    once();
-    double total = 0;
+
+    whole(); // loads and warms the engine up
+    bare();
+    std::vector<double> ours, reference;
     for (auto _ : state) {
-        const double start = processSeconds();
-        once();
-        total += processSeconds() - start;
+        reference.push_back(timed(bare));
+        ours.push_back(timed(whole));
     }
-    shared().bare = total / double(state.iterations());
+    shared().ours = median(ours);
+    shared().bare = median(reference);
+    state.counters["ours"] = shared().ours;
+    state.counters["reference"] = shared().bare;
     ps_free(decoder);
     cmd_ln_free_r(config);
 }
@@ -126,6 +136,12 @@ void bareDecode(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every thread on the processor this one runs on: a machine's processors need not all run at
+    // one speed, and the worker thread placed on another one would measure that, not the work.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<unsigned>(std::max(0, ::sched_getcpu())), &one);
+    ::sched_setaffinity(0, sizeof one, &one);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -138,11 +154,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("PocketSphinx/bareDecode/5s", bareDecode)
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Dictation/wholePath/5s", wholePath)
-        ->Iterations(5)
+    benchmark::RegisterBenchmark("Dictation/wholePath_vs_bareDecode/5s", wholePathAndBareDecode)
+        ->Iterations(9)
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
