@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -34,6 +35,22 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
 
 std::string clock(TimePoint t, const Calendar& calendar) {
     return calendar.format(t, "h:mm a");
+}
+
+// Calendar days from the day of `from` to the day of `to`; nothing when either cannot be placed.
+// (Counted on the wall-clock dates: no calendar arithmetic, which would load ICU's calendar data.)
+std::optional<int> daysFrom(TimePoint from, TimePoint to, const Calendar& calendar) {
+    auto day = [&](TimePoint t) -> std::optional<std::chrono::sys_days> {
+        const Calendar::Components c = calendar.components(t);
+        if (c.month == 0)
+            return std::nullopt;
+        return std::chrono::sys_days(std::chrono::year(c.year) / std::chrono::month(unsigned(c.month)) /
+                                     std::chrono::day(unsigned(c.day)));
+    };
+    const auto a = day(from), b = day(to);
+    if (!a || !b)
+        return std::nullopt;
+    return static_cast<int>((*b - *a).count());
 }
 
 std::string capitalizedWords(std::string_view text) {
@@ -161,11 +178,12 @@ std::optional<TimePoint> parseDate(std::string_view rawText, bool endOfDay, Time
 
 std::string time(TimePoint date, TimePoint now, const Calendar& calendar) {
     std::string clockText = clock(date, calendar);
-    if (calendar.isSameDay(date, now))
+    const std::optional<int> days = daysFrom(now, date, calendar);
+    if (days == 0)
         return "Today " + clockText;
-    if (auto yesterday = calendar.addingDays(now, -1); yesterday && calendar.isSameDay(date, *yesterday))
+    if (days == -1)
         return "Yesterday " + clockText;
-    if (auto tomorrow = calendar.addingDays(now, 1); tomorrow && calendar.isSameDay(date, *tomorrow))
+    if (days == 1)
         return "Tomorrow " + clockText;
     if (std::abs((date - now).count()) < 518400.0)
         return calendar.format(date, "EEE") + " " + clockText;

@@ -39,12 +39,18 @@ TimePoint fromUDate(UDate d) {
     return dates::fromUnixSeconds(d / 1000.0);
 }
 
-// Patterns made only of numbers and English names are written here from the zone's offset: the
-// first ICU formatter loads about 2 ms of locale data, which a short-lived process such as the MCP
-// command pays for each call. Other patterns, and years outside 1900...9999 (ICU switches to the
-// Julian calendar before 1582), go to ICU.
-std::optional<std::string> formatPlainFields(UDate millis, const icu::TimeZone& zone,
-                                             std::string_view pattern) {
+// The wall-clock fields of a moment, from the zone's offset alone. ICU's calendar gives the same
+// from 1900 to 9999 (before 1582 it switches to the Julian calendar); outside those years, nothing.
+struct LocalTime {
+    std::chrono::sys_days date;
+    std::chrono::year_month_day ymd;
+    std::int64_t inDay = 0; // milliseconds since midnight
+    int hour() const { return static_cast<int>(inDay / 3'600'000); }
+    int minute() const { return static_cast<int>(inDay / 60'000 % 60); }
+    int second() const { return static_cast<int>(inDay / 1000 % 60); }
+};
+
+std::optional<LocalTime> localTime(UDate millis, const icu::TimeZone& zone) {
     using namespace std::chrono;
     constexpr std::int64_t msPerDay = 86'400'000;
     UErrorCode status = U_ZERO_ERROR;
@@ -54,14 +60,24 @@ std::optional<std::string> formatPlainFields(UDate millis, const icu::TimeZone& 
         return std::nullopt;
     const auto local = static_cast<std::int64_t>(std::floor(millis)) + raw + dst;
     const std::int64_t day = local >= 0 ? local / msPerDay : -((-local + msPerDay - 1) / msPerDay);
-    const std::int64_t inDay = local - day * msPerDay;
-    const sys_days date{days(day)};
-    const year_month_day ymd(date);
-    const int year = static_cast<int>(ymd.year());
-    if (year < 1900 || year > 9999)
+    LocalTime out{sys_days{days(day)}, {}, local - day * msPerDay};
+    out.ymd = year_month_day(out.date);
+    if (const int year = static_cast<int>(out.ymd.year()); year < 1900 || year > 9999)
         return std::nullopt;
-    const int month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-    const int hour = static_cast<int>(inDay / 3'600'000);
+    return out;
+}
+
+// Patterns made only of numbers and English names are written here: the first ICU formatter loads
+// about 2 ms of locale data, which a short-lived process such as the MCP command pays for each
+// call. Other patterns, and moments localTime() cannot place, go to ICU.
+std::optional<std::string> formatPlainFields(UDate millis, const icu::TimeZone& zone,
+                                             std::string_view pattern) {
+    const auto local = localTime(millis, zone);
+    if (!local)
+        return std::nullopt;
+    const int year = static_cast<int>(local->ymd.year());
+    const int month = static_cast<int>(static_cast<unsigned>(local->ymd.month()));
+    const int hour = local->hour();
     static constexpr const char* months[] = {"January",   "February", "March",    "April",
                                              "May",       "June",     "July",     "August",
                                              "September", "October",  "November", "December"};
@@ -108,13 +124,13 @@ std::optional<std::string> formatPlainFields(UDate millis, const icu::TimeZone& 
                 name(out, months[month - 1], count);
             break;
         case 'E':
-            name(out, weekdays[weekday(date).c_encoding()], count);
+            name(out, weekdays[std::chrono::weekday(local->date).c_encoding()], count);
             break;
         case 'a':
             out += hour < 12 ? "AM" : "PM";
             break;
         case 'd':
-            number(out, static_cast<int>(static_cast<unsigned>(ymd.day())), count);
+            number(out, static_cast<int>(static_cast<unsigned>(local->ymd.day())), count);
             break;
         case 'h':
             number(out, hour % 12 == 0 ? 12 : hour % 12, count);
@@ -123,10 +139,10 @@ std::optional<std::string> formatPlainFields(UDate millis, const icu::TimeZone& 
             number(out, hour, count);
             break;
         case 'm':
-            number(out, static_cast<int>(inDay / 60'000 % 60), count);
+            number(out, local->minute(), count);
             break;
         default: // 's'
-            number(out, static_cast<int>(inDay / 1000 % 60), count);
+            number(out, local->second(), count);
             break;
         }
     }
@@ -179,6 +195,14 @@ Calendar Calendar::current() {
 Calendar::Components Calendar::components(TimePoint t) const {
     Components out;
     auto millis = finiteUDate(t);
+    if (const auto local = millis ? localTime(*millis, *m_zone) : std::nullopt)
+        return {static_cast<int>(local->ymd.year()),
+                static_cast<int>(static_cast<unsigned>(local->ymd.month())),
+                static_cast<int>(static_cast<unsigned>(local->ymd.day())),
+                local->hour(),
+                local->minute(),
+                local->second(),
+                static_cast<int>(std::chrono::weekday(local->date).c_encoding()) + 1};
     auto calendar = makeCalendar();
     if (!millis || !calendar)
         return out;

@@ -85,6 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"seven_days_ago", at(2026, 9, 7, 15), "Mon 7 Sep 3:00 PM"},
                       TimeCase{"other_year", at(2025, 12, 31, 23, 59), "31 Dec 2025 11:59 PM"}));
 
+// Yesterday and tomorrow are the wall-clock days around now's, also when one of them is 23 or 25
+// hours long.
+TEST(MCPFormatTimeAcrossAClockChange, DaysAreTheZonesWallClockDays) {
+    const Calendar paris("Europe/Paris");
+    auto in = [&](int month, int day, int hour, int minute) {
+        return *paris.date(2026, month, day, hour, minute);
+    };
+    struct {
+        TimePoint date, now;
+        const char* text;
+    } cases[] = {
+        {in(3, 28, 0, 5), in(3, 29, 23, 55), "Yesterday 12:05 AM"}, // 29 March has 23 hours
+        {in(3, 29, 0, 5), in(3, 28, 23, 55), "Tomorrow 12:05 AM"},
+        {in(3, 27, 23, 55), in(3, 29, 0, 5), "Fri 11:55 PM"},
+        {in(10, 24, 23, 55), in(10, 25, 23, 55), "Yesterday 11:55 PM"}, // 25 October has 25 hours
+        {in(10, 26, 0, 0), in(10, 25, 0, 0), "Tomorrow 12:00 AM"},
+        {in(10, 25, 23, 59), in(10, 25, 0, 0), "Today 11:59 PM"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MCPFormat::time(c.date, c.now, paris), c.text);
+}
+
 TEST(MCPFormatParseDate, ReadsWordsDatesAndDateTimes) {
     auto parse = [](const char* text, bool endOfDay) {
         return MCPFormat::parseDate(text, endOfDay, now, utc);

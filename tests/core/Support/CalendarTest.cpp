@@ -1,6 +1,7 @@
 #include "KivroCore/Support/Calendar.h"
 
 #include <gtest/gtest.h>
+#include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -55,9 +56,10 @@ TEST(Calendar, FormatsAndParsesInItsZone) {
     EXPECT_EQ(Calendar("UTC").timeZoneId(), "UTC");
 }
 
-// Numbers and English names are written without an ICU formatter; every pattern must still read
-// exactly as ICU's own, across clock changes, odd offsets, midnight, noon and the range's edges.
-TEST(Calendar, FormatsExactlyAsICUDoes) {
+// Wall-clock fields are worked out from the zone's offset, and numbers and English names written
+// without an ICU formatter; they must still match ICU's own calendar and every pattern read exactly
+// as ICU writes it, across clock changes, odd offsets, midnight, noon and the range's edges.
+TEST(Calendar, PlacesAndFormatsExactlyAsICUDoes) {
     const char* patterns[] = {"h:mm a",
                               "EEE",
                               "EEE d MMM",
@@ -103,6 +105,20 @@ TEST(Calendar, FormatsExactlyAsICUDoes) {
     for (const char* zoneID : zones) {
         Calendar calendar(zoneID);
         std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(zoneID));
+        UErrorCode calendarStatus = U_ZERO_ERROR;
+        icu::GregorianCalendar icuCalendar(*zone, posix, calendarStatus);
+        ASSERT_TRUE(U_SUCCESS(calendarStatus));
+        for (double s : seconds) {
+            UErrorCode status = U_ZERO_ERROR;
+            icuCalendar.setTime(s * 1000.0, status);
+            const Calendar::Components expected{
+                icuCalendar.get(UCAL_EXTENDED_YEAR, status), icuCalendar.get(UCAL_MONTH, status) + 1,
+                icuCalendar.get(UCAL_DATE, status),          icuCalendar.get(UCAL_HOUR_OF_DAY, status),
+                icuCalendar.get(UCAL_MINUTE, status),        icuCalendar.get(UCAL_SECOND, status),
+                icuCalendar.get(UCAL_DAY_OF_WEEK, status)};
+            ASSERT_TRUE(U_SUCCESS(status));
+            ASSERT_EQ(calendar.components(dates::fromUnixSeconds(s)), expected) << zoneID << " " << s;
+        }
         for (const char* pattern : patterns) {
             UErrorCode status = U_ZERO_ERROR;
             icu::SimpleDateFormat icuFormat(icu::UnicodeString::fromUTF8(pattern), posix, status);
