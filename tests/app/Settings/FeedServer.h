@@ -34,6 +34,9 @@ public:
             response.status = reply.status;
             response.set_content(reply.body, "application/json");
         });
+        // One request per connection: a client that reuses a kept-alive connection just as the
+        // server closes it sends its request again, and a test would count two.
+        m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())
