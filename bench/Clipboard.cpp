@@ -31,15 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 fs::path benchFolder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "kivro-bench-clip-XXXXXX").string();
-        return fs::path(::mkdtemp(pattern.data()));
-    }();
+    static const fs::path folder = bench::benchFolder("clip");
     return folder;
 }
 

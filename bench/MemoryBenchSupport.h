@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,18 @@
 #include <vector>
 
 namespace kivro::bench {
+
+// A private folder for a bench's files, made on first use ("kivro-bench-<name>-XXXXXX" in the
+// temporary folder); the bench removes it when it ends.
+inline std::filesystem::path benchFolder(const std::string& name) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("kivro-bench-" + name + "-XXXXXX")).string();
+    return std::filesystem::path(::mkdtemp(pattern.data()));
+}
+
+inline double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 inline constexpr int kChunks = 100'000; // the store of the in-process benches
 inline constexpr int kDimensions = 512;

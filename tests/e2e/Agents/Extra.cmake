@@ -9,8 +9,4 @@ target_link_libraries(${target} PRIVATE PkgConfig::KIVRO_ATSPI)
 
 # The program's notch opens on the shared display: run these one at a time with the other tests
 # that use the desktop (ctest's resource lock "desktop-input").
-set(_kivro_agents_lock ${CMAKE_CURRENT_BINARY_DIR}/${target}_input_lock.cmake)
-file(WRITE ${_kivro_agents_lock}
-     "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES RESOURCE_LOCK desktop-input)\nendif()\n")
-cmake_language(EVAL CODE
-    "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_agents_lock}]])")
+kivro_test_resource_lock(${target} desktop-input)

@@ -7,8 +7,4 @@ target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kiv
 
 # The program grabs desktop-wide keys and owns the clipboard: one at a time with every other test
 # that does (ctest's resource lock "desktop-input").
-set(_kivro_clip_lock ${CMAKE_CURRENT_BINARY_DIR}/${target}_input_lock.cmake)
-file(WRITE ${_kivro_clip_lock}
-     "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES RESOURCE_LOCK desktop-input)\nendif()\n")
-cmake_language(EVAL CODE
-    "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_clip_lock}]])")
+kivro_test_resource_lock(${target} desktop-input)

@@ -6,13 +6,6 @@ target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kiv
                                              KIVRO_FULLSCREEN_WINDOW="$<TARGET_FILE:kivro-fullscreen-window>")
 target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/Linux
                                              ${CMAKE_SOURCE_DIR}/tests/platform/Dictation)
-if(NOT TARGET PkgConfig::KIVRO_XTEST)
-    pkg_check_modules(KIVRO_XTEST REQUIRED IMPORTED_TARGET xcb-xtest xcb-keysyms)
-endif()
-target_link_libraries(${target} PRIVATE PkgConfig::KIVRO_XTEST)
+kivro_test_link_xtest(${target})
 
-set(_kivro_dictation_lock ${CMAKE_CURRENT_BINARY_DIR}/${target}_locks.cmake)
-file(WRITE ${_kivro_dictation_lock}
-     "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES RESOURCE_LOCK \"desktop-input;desktop-sound\")\nendif()\n")
-cmake_language(EVAL CODE
-    "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_dictation_lock}]])")
+kivro_test_resource_lock(${target} desktop-input desktop-sound)

@@ -7,8 +7,4 @@ target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kiv
 # last, and the key tests press keys on the shared display: run them one at a time with each other
 # and with every other test that presses keys (ctest's resource locks "media-players" and
 # "desktop-input").
-set(_kivro_media_lock ${CMAKE_CURRENT_BINARY_DIR}/${target}_media_lock.cmake)
-file(WRITE ${_kivro_media_lock}
-     "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES RESOURCE_LOCK \"media-players;desktop-input\")\nendif()\n")
-cmake_language(EVAL CODE
-    "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_media_lock}]])")
+kivro_test_resource_lock(${target} media-players desktop-input)

@@ -1,7 +1,3 @@
 # The test owns the desktop's clipboard: one at a time with every other test that does (ctest's
 # resource lock "desktop-input").
-set(_kivro_text_lock ${CMAKE_CURRENT_BINARY_DIR}/${target}_input_lock.cmake)
-file(WRITE ${_kivro_text_lock}
-     "if(DEFINED ${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES RESOURCE_LOCK desktop-input)\nendif()\n")
-cmake_language(EVAL CODE
-    "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${_kivro_text_lock}]])")
+kivro_test_resource_lock(${target} desktop-input)
