@@ -32,13 +32,7 @@ QString clockText(TimePoint t) {
 }
 
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(Palette::font(size, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
+    return Palette::label(text, Palette::font(size, weight), color, parent);
 }
 
 class ColorBar final : public QWidget {

@@ -36,21 +36,6 @@ const QColor& systemRed() {
     return red;
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
-
-void setColor(QLabel* l, const QColor& color) {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-}
 } // namespace
 
 // ---- ToolTile ----------------------------------------------------------------------------------
@@ -132,8 +117,8 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
     header->setSpacing(6);
     m_symbol = new SymbolImage(12, content);
     m_symbol->setColor(Palette::accent());
-    m_title = label({}, Palette::font(12, QFont::DemiBold), Palette::text(), content);
-    m_today = label({}, Palette::font(10), Palette::textTertiary(), content);
+    m_title = Palette::label({}, Palette::font(12, QFont::DemiBold), Palette::text(), content);
+    m_today = Palette::label({}, Palette::font(10), Palette::textTertiary(), content);
     header->addWidget(m_symbol, 0, Qt::AlignVCenter);
     header->addWidget(m_title, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -142,7 +127,7 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
 
     QFont timeFont = Palette::font(36, QFont::DemiBold);
     timeFont.setStyleHint(QFont::SansSerif);
-    m_time = label({}, timeFont, Palette::textSecondary(), content);
+    m_time = Palette::label({}, timeFont, Palette::textSecondary(), content);
     column->addWidget(m_time);
     column->addStretch(1);
 
@@ -215,7 +200,7 @@ void FocusCard::rebuild() {
                 [minutes] { Settings::shared().setInt(kFocusMinutesKey, minutes); });
     }
 
-    setColor(m_time, timer.running() ? Palette::text() : Palette::textSecondary());
+    Palette::setTextColor(m_time, timer.running() ? Palette::text() : Palette::textSecondary());
     // Redrawn once a second while running; a timer with no end date stands still.
     if (timer.running())
         m_tick->start();

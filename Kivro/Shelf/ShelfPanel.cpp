@@ -46,12 +46,6 @@ private:
     QColor m_color = Palette::border();
 };
 
-void colorLabel(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // Keeps an overlay exactly on top of the widget it watches.
 class OverlayFollower final : public QObject {
 public:
@@ -86,7 +80,7 @@ ShelfPanel::ShelfPanel(NotchState& state, ShelfModel& model, QWidget* parent)
     header->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Shelf"), this);
     title->setFont(Palette::font(12.5, QFont::DemiBold));
-    colorLabel(title, Palette::text());
+    Palette::setTextColor(title, Palette::text());
     header->addWidget(title, 0, Qt::AlignVCenter);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("shelfCount"));
@@ -94,7 +88,7 @@ ShelfPanel::ShelfPanel(NotchState& state, ShelfModel& model, QWidget* parent)
     mono.setStyleHint(QFont::Monospace);
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     m_count->setFont(mono);
-    colorLabel(m_count, Palette::textTertiary());
+    Palette::setTextColor(m_count, Palette::textTertiary());
     header->addWidget(m_count, 0, Qt::AlignVCenter);
     header->addStretch(1);
     m_clear = new PillButton(QStringLiteral("Clear"), QStringLiteral("xmark"), false, this);
@@ -214,7 +208,7 @@ void ShelfPanel::targetChanged() {
     const QColor color = targeted ? Palette::accent() : Palette::textSecondary();
     m_emptyText->setText(targeted ? QStringLiteral("Let go. Tuk's got it.")
                                   : QStringLiteral("Drop files here. Tuk is hungry."));
-    colorLabel(m_emptyText, color);
+    Palette::setTextColor(m_emptyText, color);
     m_emptySymbol->setPixmap(
         Symbols::pixmap(QStringLiteral("arrow.down.to.line"), 16, color, devicePixelRatioF()));
 }

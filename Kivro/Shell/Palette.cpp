@@ -1,6 +1,7 @@
 #include "Kivro/Shell/Palette.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 namespace kivro::Palette {
@@ -53,6 +54,21 @@ QFont font(double size, QFont::Weight weight) {
     f.setPointSizeF(size * 72.0 / dpi);
     f.setWeight(weight);
     return f;
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    setTextColor(label, color);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 } // namespace kivro::Palette

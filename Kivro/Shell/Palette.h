@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
+class QWidget;
+
 namespace kivro::Palette {
 
 // Made for the notch's dark background: light text, one green accent, one gold, translucent wells.
@@ -17,5 +20,10 @@ const QColor& border();        // white at 10 %
 
 // The UI font at `size` device-independent pixels (the sizes of the design), in `weight`.
 QFont font(double size, QFont::Weight weight = QFont::Normal);
+
+// A label of plain text (never read as rich text) in `font` and `color`.
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// The colour a widget's own text is drawn in.
+void setTextColor(QWidget* widget, const QColor& color);
 
 } // namespace kivro::Palette
