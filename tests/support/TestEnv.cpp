@@ -89,6 +89,15 @@ void installIsolatedEnvListener() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new IsolatedEnvListener);
 }
 
+std::set<std::string> fileNames(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kivro::test {
@@ -37,6 +38,8 @@ void installIsolatedEnvListener();
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// The names of the entries of a folder, none when it does not exist.
+std::set<std::string> fileNames(const std::filesystem::path& folder);
 
 // The source tree, for test data and scripts.
 std::filesystem::path sourceDir();

@@ -92,12 +92,7 @@ protected:
         }
     }
 
-    std::vector<nlohmann::json> bodies(const std::string& path) const {
-        std::vector<nlohmann::json> out;
-        for (const auto& r : server.requests(path))
-            out.push_back(nlohmann::json::parse(r.body));
-        return out;
-    }
+    std::vector<nlohmann::json> bodies(const std::string& path) const { return server.bodies(path); }
 
     FakeAccessibility* ax_ = nullptr;
     FakeFrontApp* front_ = nullptr;

@@ -41,12 +41,7 @@ protected:
         ClipRender::setFrameDrawnHook(nullptr);
     }
 
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(downloads))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> files() const { return test::fileNames(downloads); }
 
     FakeShare* share = nullptr;
     fs::path downloads;

@@ -35,12 +35,7 @@ protected:
         Platform::setScreenCapture(nullptr);
     }
 
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(downloads))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    std::set<std::string> files() const { return test::fileNames(downloads); }
 
     FakeShare* share = nullptr;
     FakeScreenCapture* capture = nullptr;

@@ -23,15 +23,6 @@ QString qpath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (fs::exists(folder))
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
-    return names;
-}
-
 std::string skinDocument(const std::string& id, const std::string& name, const std::string& top = "#112233") {
     return R"({"id":")" + id + R"(","name":")" + name + R"(","bodyTop":")" + top +
            R"(","bodyBottom":"#445566"})";
@@ -88,7 +79,7 @@ TEST_P(SkinLibraryBadFile, IsRefusedWithItsReasonAndWritesNothing) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].first, QStringLiteral("Tuk can't wear \u201C%1\u201D").arg(bad.fixture));
     EXPECT_TRUE(alerts[0].second.contains(QString::fromUtf8(bad.reason))) << alerts[0].second.toStdString();
-    EXPECT_TRUE(filesIn(folder).empty());
+    EXPECT_TRUE(test::fileNames(folder).empty());
     EXPECT_EQ(pet->skinID(), QStringLiteral("sunset"));
     EXPECT_FALSE(hud().has_value());
 }
@@ -119,7 +110,7 @@ TEST_F(SkinLibraryTest, AHugeFileOrAFifoIsRefusedWithoutHanging) {
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_TRUE(alerts[0].second.contains("larger than 65536 bytes")) << alerts[0].second.toStdString();
     EXPECT_TRUE(alerts[1].second.contains("not a regular file")) << alerts[1].second.toStdString();
-    EXPECT_TRUE(filesIn(folder).empty());
+    EXPECT_TRUE(test::fileNames(folder).empty());
 }
 
 TEST_F(SkinLibraryTest, MidnightInstallsOnceAsMidnightCustomAndIsWorn) {
@@ -127,7 +118,7 @@ TEST_F(SkinLibraryTest, MidnightInstallsOnceAsMidnightCustomAndIsWorn) {
     ASSERT_TRUE(library->install(qpath(fixture("midnight.tukskin"))));
     ASSERT_TRUE(library->install(qpath(fixture("midnight.tukskin"))));
     EXPECT_TRUE(alerts.empty());
-    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"midnight-custom.tukskin"});
+    EXPECT_EQ(test::fileNames(folder), std::set<std::string>{"midnight-custom.tukskin"});
     EXPECT_EQ(pet->skinID(), QStringLiteral("midnight-custom"));
     EXPECT_EQ(changed.count(), 1);
     ASSERT_TRUE(hud().has_value());

@@ -37,12 +37,7 @@ protected:
         FileActions::setDownloadsFolder([] { return paths::downloadsFolder(); });
     }
     static QUrl url(const fs::path& path) { return ShelfModel::fileUrl(path); }
-    static std::set<std::string> namesIn(const fs::path& folder) {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
+    static std::set<std::string> namesIn(const fs::path& folder) { return test::fileNames(folder); }
 
     QStringList alerts;
     QStringList asked;

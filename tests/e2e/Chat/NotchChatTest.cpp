@@ -150,12 +150,7 @@ protected:
         ASSERT_TRUE(click(button->extents));
     }
 
-    std::vector<nlohmann::json> bodies(const std::string& path) const {
-        std::vector<nlohmann::json> out;
-        for (const auto& r : server.requests(path))
-            out.push_back(nlohmann::json::parse(r.body));
-        return out;
-    }
+    std::vector<nlohmann::json> bodies(const std::string& path) const { return server.bodies(path); }
 
     FakeAIServer server;
     RegisteredInstall install;

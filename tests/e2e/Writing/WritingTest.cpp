@@ -71,12 +71,7 @@ protected:
         ASSERT_TRUE(app->waitFor("launch:done")) << app->stderrText().toStdString();
     }
 
-    std::vector<nlohmann::json> bodies(const std::string& path) const {
-        std::vector<nlohmann::json> out;
-        for (const auto& r : server.requests(path))
-            out.push_back(nlohmann::json::parse(r.body));
-        return out;
-    }
+    std::vector<nlohmann::json> bodies(const std::string& path) const { return server.bodies(path); }
 
     FakeAIServer server;
     RegisteredInstall install;

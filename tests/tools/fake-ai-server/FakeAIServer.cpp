@@ -294,6 +294,13 @@ std::vector<FakeAIServer::Request> FakeAIServer::requests() const {
     return m_state->requests;
 }
 
+std::vector<nlohmann::json> FakeAIServer::bodies(const std::string& signedPath) const {
+    std::vector<nlohmann::json> out;
+    for (const Request& r : requests(signedPath))
+        out.push_back(nlohmann::json::parse(r.body));
+    return out;
+}
+
 std::vector<FakeAIServer::Request> FakeAIServer::requests(const std::string& signedPath) const {
     std::vector<Request> out;
     for (auto& r : requests())

@@ -69,6 +69,8 @@ public:
 
     std::vector<Request> requests() const;
     std::vector<Request> requests(const std::string& signedPath) const;
+    // The JSON bodies of the requests to `signedPath`, in order.
+    std::vector<nlohmann::json> bodies(const std::string& signedPath) const;
     // The registered public key (raw bytes) of an install.
     std::optional<std::string> publicKeyOf(const std::string& installId) const;
 
