@@ -211,11 +211,7 @@ void EventCard::refresh() {
 }
 
 void EventCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 14, 14);
-    painter.fillPath(path, Palette::well());
+    Palette::paintWell(this);
 }
 
 } // namespace kivro

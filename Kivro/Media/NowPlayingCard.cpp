@@ -423,11 +423,7 @@ QString NowPlayingCard::lineText() const {
 }
 
 void NowPlayingCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 14, 14);
-    painter.fillPath(path, Palette::well());
+    Palette::paintWell(this);
 }
 
 } // namespace kivro

@@ -150,11 +150,7 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
 }
 
 void FocusCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), 14, 14);
-    p.fillPath(card, Palette::well());
+    Palette::paintWell(this);
 }
 
 void FocusCard::rebuild() {

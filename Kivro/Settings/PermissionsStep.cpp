@@ -14,8 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -83,11 +81,7 @@ QString PermissionRow::title() const {
 }
 
 void PermissionRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 14, 14);
-    painter.fillPath(shape, Palette::well());
+    Palette::paintWell(this);
 }
 
 // ---- the page -----------------------------------------------------------------------------------

@@ -2,17 +2,11 @@
 
 #include "Kivro/Shell/Palette.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace kivro {
-
-namespace {
-constexpr double kCornerRadius = 14;
-}
 
 Card::Card(QWidget* content, double padding, QWidget* parent) : QWidget(parent), m_content(content) {
     auto* layout = new QVBoxLayout(this);
@@ -25,11 +19,7 @@ Card::Card(QWidget* content, double padding, QWidget* parent) : QWidget(parent),
 }
 
 void Card::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath p;
-    p.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    painter.fillPath(p, Palette::well());
+    Palette::paintWell(this);
 }
 
 } // namespace kivro

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 namespace kivro::Palette {
@@ -63,6 +65,14 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     label->setFont(font);
     setTextColor(label, color);
     return label;
+}
+
+void paintWell(QWidget* widget, double radius) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    painter.fillPath(path, well());
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {

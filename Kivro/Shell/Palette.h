@@ -23,6 +23,8 @@ QFont font(double size, QFont::Weight weight = QFont::Normal);
 
 // A label of plain text (never read as rich text) in `font` and `color`.
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// Fills the whole widget with the rounded translucent well that cards sit on.
+void paintWell(QWidget* widget, double radius = 14);
 // The colour a widget's own text is drawn in.
 void setTextColor(QWidget* widget, const QColor& color);
 
