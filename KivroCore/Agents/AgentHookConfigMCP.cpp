@@ -32,16 +32,6 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
 
 // The member readers take when a key appears more than once: the last one, as in JSON.parse and
 // most other readers.
-OrderedJSON::Member* lastMember(OrderedJSON& root, std::string_view key) {
-    OrderedJSON::Members* members = root.mutableMembers();
-    if (!members)
-        return nullptr;
-    for (auto it = members->rbegin(); it != members->rend(); ++it)
-        if (it->key == key)
-            return &*it;
-    return nullptr;
-}
-
 const OrderedJSON* lastValue(const OrderedJSON& root, std::string_view key) {
     const OrderedJSON::Members* members = root.members();
     if (!members)
@@ -50,11 +40,6 @@ const OrderedJSON* lastValue(const OrderedJSON& root, std::string_view key) {
         if (it->key == key)
             return &it->value;
     return nullptr;
-}
-
-void requireObject(const OrderedJSON& value) {
-    if (!value.isObject())
-        throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
 }
 
 std::string entryCommand(const OrderedJSON& entry) {
