@@ -1,6 +1,7 @@
 #include "tests/platform/Linux/X11Driver.h"
 
 #include "RunningKivro.h"
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
@@ -36,6 +37,22 @@ const LaunchCase kLaunchCases[] = {
     {"productFolderBlocked",
      [] { test::writeFile(test::testHome() / ".local/share/Kivro", "a file where the folder belongs"); },
      "nothing will be saved there"},
+    // Nothing in place of a store's file may hold up the launch; each is set aside and named once.
+    {"settingsFifo",
+     [] { test::makeNotAFile(test::testHome() / ".config/Kivro/settings.json", test::NotAFile::fifo); },
+     "settings.json is a FIFO, not a regular file"},
+    {"remindersLinkToZero",
+     [] {
+         test::makeNotAFile(test::testHome() / ".local/share/Kivro/reminders.json",
+                            test::NotAFile::linkToZero);
+     },
+     "reminders file"},
+    {"clipboardHistoryFifo",
+     [] {
+         test::makeNotAFile(test::testHome() / ".local/share/Kivro/Clipboard/history.json",
+                            test::NotAFile::fifo);
+     },
+     "clipboard history"},
 };
 } // namespace
 
