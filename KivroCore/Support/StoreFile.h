@@ -12,8 +12,9 @@ namespace kivro {
 // One file a store keeps the user's data in, read and set aside with care. Only a regular file (or
 // a link to one) of at most `maxBytes` is read, so a FIFO, a device or an endless file in its place
 // can never stop the app. What cannot be used is set aside, never overwritten: the newest copy is
-// "<file><suffix>", earlier ones "<file><suffix>.1", ".2", ... up to kKeptCopies in all, each with
-// the mode of the file it copies. Every setting aside is logged as a warning in `category`.
+// "<file><suffix>", earlier ones "<file><suffix>.1", ".2", ... up to kKeptCopies in all. A file
+// moved aside keeps its mode; a copy written aside takes the file's mode, less any access for
+// others. Every setting aside is logged as a warning in `category`.
 class StoreFile final {
 public:
     static constexpr std::size_t kKeptCopies = 5;
