@@ -8,6 +8,7 @@
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Palette.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/StoreFile.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <QLoggingCategory>
@@ -26,12 +27,24 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+StoreFile storeFile(const std::filesystem::path& file) {
+    return StoreFile(file, {"reminders file", "reminders", ".corrupt", ReminderStore::kMaxFileBytes});
+}
+
 } // namespace
+
+std::filesystem::path ReminderStore::defaultFile() {
+    return Platform::productPaths().productFolder() / "reminders.json";
+}
+
+std::size_t ReminderStore::removeLeftovers(const std::filesystem::path& file) {
+    return storeFile(file).removeTempFiles();
+}
 
 ReminderStore& ReminderStore::shared() {
     static ReminderStore* instance = [] {
         Environment env;
-        env.file = Platform::productPaths().productFolder() / "reminders.json";
+        env.file = defaultFile();
         env.hud = &HUDModel::shared();
         env.chat = &ChatModel::shared();
         return new ReminderStore(std::move(env));
@@ -86,26 +99,14 @@ void ReminderStore::cancel(const std::string& id) {
 }
 
 void ReminderStore::load() {
-    auto bytes = files::readFile(m_env.file);
-    std::error_code ec;
-    if (!bytes && std::filesystem::exists(m_env.file, ec)) {
-        // A file there that cannot be read would be replaced by the next save: move it aside whole.
-        std::filesystem::rename(m_env.file, m_env.file.string() + ".corrupt", ec);
-        qCWarning(lcReminders).noquote() << "reminders file unreadable; moved aside" << (ec ? "failed" : "");
-    }
+    // A file that cannot be read, or only in part, would be replaced by the next save: it is kept aside.
+    const StoreFile file = storeFile(m_env.file);
+    auto bytes = file.read();
     if (!bytes)
         return;
     ReminderList list = ReminderList::decode(*bytes);
-    if (list.damaged) {
-        // The next save writes only what could be read; the rest stays with the user.
-        qCWarning(lcReminders) << "reminders file partly unreadable;" << list.reminders.size()
-                               << "reminders kept, the file is copied aside";
-        try {
-            files::atomicWrite(m_env.file.string() + ".corrupt", *bytes, 0600);
-        } catch (const files::FileError& error) {
-            qCWarning(lcReminders).noquote() << "could not copy the reminders file aside:" << error.what();
-        }
-    }
+    if (list.damaged)
+        file.copyAside(*bytes, std::to_string(list.reminders.size()) + " reminders kept");
     const TimePoint oldest = m_env.now() - std::chrono::duration<double>(kKeepDoneSeconds);
     std::erase_if(list.reminders, [&](const Reminder& r) { return r.done && !(r.due > oldest); });
     setReminders(std::move(list.reminders));

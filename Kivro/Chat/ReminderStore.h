@@ -47,7 +47,14 @@ public:
     // A timer holds about 24.8 days at most; a later due time is reached in steps of this.
     static constexpr double kLongestTimerStep = 20 * 86400.0;
 
+    // Reminders files larger than this are not read (and are kept aside).
+    static constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
+
     static ReminderStore& shared();
+    // "reminders.json" in the product folder.
+    static std::filesystem::path defaultFile();
+    // Removes the temp files of writes of `file` cut short by a crash; before any store starts.
+    static std::size_t removeLeftovers(const std::filesystem::path& file);
     explicit ReminderStore(Environment environment, QObject* parent = nullptr);
     ~ReminderStore() override;
 

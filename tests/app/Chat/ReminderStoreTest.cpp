@@ -6,12 +6,15 @@
 #include "Kivro/Shell/Palette.h"
 #include "KivroCore/Support/Files.h"
 
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <iostream>
 
 using namespace kivro;
 using Repeat = Reminder::Repeat;
@@ -192,6 +195,49 @@ TEST_F(ReminderStoreTest, AnUnreadableFileIsMovedAsideNotReplaced) {
     ::chmod((file.string() + ".corrupt").c_str(), 0600);
     EXPECT_EQ(test::readFile(file.string() + ".corrupt"), bytes);
     EXPECT_EQ(onDisk().reminders.size(), 1u);
+}
+
+TEST_F(ReminderStoreTest, WhatIsNoRegularFileIsSetAsideWithoutBeingRead) {
+    const std::filesystem::path aside = file.string() + ".corrupt";
+    for (test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::name(kind));
+        std::filesystem::remove_all(file.parent_path());
+        if (!test::makeNotAFile(file, kind)) {
+            std::cout << "cannot make a " << test::name(kind) << " here\n";
+            continue;
+        }
+        test::CoreLogCapture log;
+        auto store = makeStore();
+        store->start();
+        EXPECT_TRUE(store->reminders().empty());
+        EXPECT_EQ(test::typeAt(aside), test::fileType(kind));
+        EXPECT_NE(log.text().find("reminders file " + file.string() + " could not be read"),
+                  std::string::npos)
+            << log.text();
+        store->add(reminder("New", now() + Seconds(60)));
+        EXPECT_EQ(onDisk().reminders.size(), 1u);
+    }
+}
+
+TEST_F(ReminderStoreTest, PartlyDamagedFilesInARowAreEachCopiedWithTheirMode) {
+    files::createDirectories(file.parent_path());
+    auto damaged = [&](const std::string& text) {
+        return "[" + reminder(text, now() + Seconds(3600)).toJson().dump() + R"(,{"id":"bad"}])";
+    };
+    const std::string first = damaged("First"), second = damaged("Second");
+    test::writeFile(file, first);
+    ::chmod(file.c_str(), 0600);
+    makeStore()->start();
+    test::writeFile(file, second);
+    ::chmod(file.c_str(), 0400);
+    auto store = makeStore();
+    store->start();
+    ASSERT_EQ(store->reminders().size(), 1u);
+    EXPECT_EQ(store->reminders()[0].text, "Second");
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt"), second);
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt.1"), first);
+    EXPECT_EQ(files::permissions(file.string() + ".corrupt"), 0400u);
+    EXPECT_EQ(files::permissions(file.string() + ".corrupt.1"), 0600u);
 }
 
 TEST_F(ReminderStoreTest, TheFileIsPrivateAndSurvivesARestart) {

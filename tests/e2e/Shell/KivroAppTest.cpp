@@ -1,6 +1,7 @@
 #include "tests/platform/Linux/X11Driver.h"
 
 #include "RunningKivro.h"
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <QElapsedTimer>
@@ -21,12 +22,21 @@ struct LaunchCase {
     std::function<void()> prepare;
     // A line the app must print once, or empty.
     const char* says;
+    // What must hold once the launch is done, if anything.
+    std::function<void()> check = [] {};
 };
 void PrintTo(const LaunchCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class KivroLaunch : public ::testing::TestWithParam<LaunchCase> {};
+
+// Nothing in place of a store's file may hold up the launch: it is named once and kept aside as it was.
+LaunchCase notAFileCase(const char* name, std::string file, test::NotAFile kind, std::string aside,
+                        const char* says) {
+    return {name, [=] { test::makeNotAFile(test::testHome() / file, kind); }, says,
+            [=] { EXPECT_EQ(test::typeAt(test::testHome() / aside), test::fileType(kind)) << aside; }};
+}
 
 const LaunchCase kLaunchCases[] = {
     {"plain", [] {}, ""},
@@ -36,6 +46,12 @@ const LaunchCase kLaunchCases[] = {
     {"productFolderBlocked",
      [] { test::writeFile(test::testHome() / ".local/share/Kivro", "a file where the folder belongs"); },
      "nothing will be saved there"},
+    notAFileCase("settingsFifo", ".config/Kivro/settings.json", test::NotAFile::fifo,
+                 ".config/Kivro/settings.json.corrupt", "settings.json is a FIFO, not a regular file"),
+    notAFileCase("remindersLinkToZero", ".local/share/Kivro/reminders.json", test::NotAFile::linkToZero,
+                 ".local/share/Kivro/reminders.json.corrupt", "reminders.json is a character device"),
+    notAFileCase("clipboardHistoryFifo", ".local/share/Kivro/Clipboard/history.json", test::NotAFile::fifo,
+                 ".local/share/Kivro/Clipboard/history.json.unreadable", "history.json is a FIFO"),
 };
 } // namespace
 
@@ -49,6 +65,7 @@ TEST_P(KivroLaunch, StartsAndOnSigtermShutsDownOnceWithStatusZero) {
         EXPECT_EQ(kivro.stderrText().count(GetParam().says), 1) << kivro.stderrText().toStdString();
     }
     EXPECT_EQ(kivro.process().state(), QProcess::Running);
+    GetParam().check();
 
     kivro.signal(SIGTERM);
     ASSERT_TRUE(kivro.process().waitForFinished(10000));
