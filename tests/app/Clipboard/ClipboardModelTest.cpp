@@ -8,9 +8,9 @@
 #include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Support/Files.h"
 
+#include "PngOf.h"
 #include "TestEnv.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
@@ -29,11 +29,7 @@ QByteArray pngBytes(QColor color, QSize size = {8, 6}) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
     image.setText("Comment", "private note");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test::pngOf(image);
 }
 
 // The image files, and apart from them the thumbnails kept beside them.
@@ -56,11 +52,7 @@ QByteArray bandsPng(QSize size) {
             image.setPixelColor(size.width() - 1 - x, y, Qt::green);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test::pngOf(image);
 }
 
 class ClipboardModelTest : public ::testing::Test {

@@ -8,9 +8,9 @@
 #include "Kivro/Shell/PillButton.h"
 #include "KivroCore/Support/RelativeDate.h"
 
+#include "PngOf.h"
 #include "TestEnv.h"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -188,11 +188,7 @@ TEST_F(ClipboardPanelTest, AChangeWaitsWhileHiddenAndTouchesOnlyItsOwnRowWhenSho
 TEST_F(ClipboardPanelTest, AnImageRowShowsItsThumbnailOnceItIsMade) {
     QImage picture(1200, 900, QImage::Format_RGB32);
     picture.fill(QColor(20, 140, 220));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "png");
-    clipboard.offer({{"image/png", png}});
+    clipboard.offer({{"image/png", test::pngOf(picture)}});
     model.poll();
     panel.refreshNow();
     ASSERT_EQ(panel.rows().size(), 1u);
