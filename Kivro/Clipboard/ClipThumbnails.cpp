@@ -89,6 +89,10 @@ QImage ClipThumbnails::get(const std::string& imageName) {
     const fs::path image = m_directory / imageName;
     const fs::path kept = m_directory / fileName(imageName);
     post(key, [image, kept] {
+        // An image whose file is gone shows the placeholder, whatever was kept of it.
+        std::error_code error;
+        if (!fs::is_regular_file(image, error))
+            return QImage();
         QImage thumbnail = readThumbnail(kept);
         if (!thumbnail.isNull())
             return thumbnail;

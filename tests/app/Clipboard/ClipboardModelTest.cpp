@@ -286,13 +286,20 @@ TEST_F(ClipboardModelTest, AThumbnailIsMadeOnceAtTheShownSizeAndKeptBesideTheIma
     // The whole image is still what a pick puts back.
     EXPECT_EQ(model->image(image).size(), QSize(1800, 600));
 
-    // The next run reads the kept file and never the image.
+    // The next run reads the kept file and not the image (here swapped for a red one).
     const std::string imageBytes = test::readFile(dir / image.text);
-    fs::remove(dir / image.text);
+    test::writeFile(dir / image.text, pngBytes(Qt::red, {300, 300}).toStdString());
     make();
     EXPECT_TRUE(model->thumbnail(image).isNull()) << "read off the GUI thread";
     model->waitForThumbnails();
-    EXPECT_EQ(model->thumbnail(image).size(), thumbnail.size());
+    EXPECT_EQ(model->thumbnail(image).pixelColor(0, 0), QColor(Qt::blue));
+
+    // Without its image the row shows the placeholder, whatever was kept.
+    fs::remove(dir / image.text);
+    make();
+    model->thumbnail(image);
+    model->waitForThumbnails();
+    EXPECT_TRUE(model->thumbnail(image).isNull());
 
     // A kept file that is gone or is not a thumbnail is made again from the image.
     test::writeFile(dir / image.text, imageBytes);
