@@ -219,63 +219,6 @@ double startOfLocalDay(std::int64_t day, icaltimezone* zone) {
     return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
 }
 
-std::vector<int> values(const short* list, std::size_t size) {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < size && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-        out.push_back(list[i]);
-    return out;
-}
-
-// The day and time parts of a Gregorian rule; nothing for a rule in another calendar system.
-std::optional<RecurrenceRule> dayParts(const icalrecurrencetype& rule) {
-    if (rule.rscale && *rule.rscale && text::asciiLowercased(rule.rscale) != "gregorian")
-        return std::nullopt;
-    using F = RecurrenceRule::Frequency;
-    RecurrenceRule out;
-    switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE:
-        out.frequency = F::secondly;
-        break;
-    case ICAL_MINUTELY_RECURRENCE:
-        out.frequency = F::minutely;
-        break;
-    case ICAL_HOURLY_RECURRENCE:
-        out.frequency = F::hourly;
-        break;
-    case ICAL_DAILY_RECURRENCE:
-        out.frequency = F::daily;
-        break;
-    case ICAL_WEEKLY_RECURRENCE:
-        out.frequency = F::weekly;
-        break;
-    case ICAL_MONTHLY_RECURRENCE:
-        out.frequency = F::monthly;
-        break;
-    case ICAL_YEARLY_RECURRENCE:
-        out.frequency = F::yearly;
-        break;
-    default:
-        return std::nullopt;
-    }
-    out.interval = std::max<int>(1, rule.interval);
-    out.bySecond = values(rule.by_second, ICAL_BY_SECOND_SIZE);
-    out.byMinute = values(rule.by_minute, ICAL_BY_MINUTE_SIZE);
-    out.byHour = values(rule.by_hour, ICAL_BY_HOUR_SIZE);
-    out.byMonthDay = values(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
-    out.byYearDay = values(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
-    out.bySetPos = values(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
-    for (int month : values(rule.by_month, ICAL_BY_MONTH_SIZE))
-        out.byMonth.push_back(icalrecurrencetype_month_month(static_cast<short>(month)));
-    for (int day : values(rule.by_day, ICAL_BY_DAY_SIZE))
-        out.byDay.push_back(
-            {static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(day))) - 1,
-             icalrecurrencetype_day_position(static_cast<short>(day))});
-    out.byWeekNo = rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
-    if (rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY)
-        out.weekStart = static_cast<int>(rule.week_start) - 1;
-    return out;
-}
-
 // What the walks of one event's rules share.
 struct Span {
     const EventFacts* facts;
@@ -450,7 +393,7 @@ private:
 
 std::unique_ptr<RuleWalk> walkOf(const Span& span, const icalrecurrencetype& rule,
                                  std::optional<double> until) {
-    auto days = dayParts(rule);
+    auto days = RecurrenceRule::of(rule);
     if (!days)
         return nullptr;
     if (days->subDaily())

@@ -1,5 +1,9 @@
 #include "KivroCore/Calendar/RecurrenceRule.h"
 
+#include "KivroCore/Text/AsciiText.h"
+
+#include <libical/ical.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -67,7 +71,41 @@ std::int64_t startOfWeek(std::int64_t day, int weekStart) {
     return day - (civil::weekday(day) - weekStart + 7) % 7;
 }
 
+std::vector<int> values(const short* list, std::size_t size) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < size && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
 } // namespace
+
+std::optional<RecurrenceRule> RecurrenceRule::of(const icalrecurrencetype& rule) {
+    if (rule.rscale && *rule.rscale && text::asciiLowercased(rule.rscale) != "gregorian")
+        return std::nullopt;
+    // In the library's order, from secondly to yearly.
+    if (static_cast<int>(rule.freq) < ICAL_SECONDLY_RECURRENCE || rule.freq > ICAL_YEARLY_RECURRENCE)
+        return std::nullopt;
+    RecurrenceRule out;
+    out.frequency = static_cast<Frequency>(rule.freq - ICAL_SECONDLY_RECURRENCE);
+    out.interval = std::max<int>(1, rule.interval);
+    out.bySecond = values(rule.by_second, ICAL_BY_SECOND_SIZE);
+    out.byMinute = values(rule.by_minute, ICAL_BY_MINUTE_SIZE);
+    out.byHour = values(rule.by_hour, ICAL_BY_HOUR_SIZE);
+    out.byMonthDay = values(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    out.byYearDay = values(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    out.bySetPos = values(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    for (int month : values(rule.by_month, ICAL_BY_MONTH_SIZE))
+        out.byMonth.push_back(icalrecurrencetype_month_month(static_cast<short>(month)));
+    for (int day : values(rule.by_day, ICAL_BY_DAY_SIZE))
+        out.byDay.push_back(
+            {static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(day))) - 1,
+             icalrecurrencetype_day_position(static_cast<short>(day))});
+    out.byWeekNo = rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    if (rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY)
+        out.weekStart = static_cast<int>(rule.week_start) - 1;
+    return out;
+}
 
 std::int64_t RecurrenceRule::step() const {
     const std::int64_t unit = frequency == Frequency::secondly   ? 1

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+struct icalrecurrencetype;
+
 namespace kivro {
 
 // The parts of a recurrence rule that say on which days, and for a rule repeating more often than
@@ -34,6 +36,10 @@ struct RecurrenceRule {
     bool byWeekNo = false;
     // The first day of a week, 0 Sunday ... 6 Saturday.
     int weekStart = 1;
+
+    // The parts of a rule as the recurrence library read it; nothing for a rule in another
+    // calendar system than the Gregorian.
+    static std::optional<RecurrenceRule> of(const icalrecurrencetype& rule);
 
     bool subDaily() const { return frequency < Frequency::daily; }
     // Seconds from one candidate time of a rule repeating more often than daily to the next.

@@ -7,34 +7,8 @@
 namespace kivro {
 namespace {
 
-using Frequency = RecurrenceRule::Frequency;
-
-// The rule's day parts as the reader takes them from the recurrence library's parse.
-RecurrenceRule parts(const icalrecurrencetype& r) {
-    RecurrenceRule out;
-    const Frequency kinds[] = {Frequency::secondly, Frequency::minutely, Frequency::hourly, Frequency::daily,
-                               Frequency::weekly,   Frequency::monthly,  Frequency::yearly};
-    out.frequency = kinds[r.freq];
-    out.interval = r.interval;
-    auto list = [](const short* values, std::size_t size) {
-        std::vector<int> v;
-        for (std::size_t i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-            v.push_back(values[i]);
-        return v;
-    };
-    out.byHour = list(r.by_hour, ICAL_BY_HOUR_SIZE);
-    out.byMinute = list(r.by_minute, ICAL_BY_MINUTE_SIZE);
-    out.bySecond = list(r.by_second, ICAL_BY_SECOND_SIZE);
-    out.byMonthDay = list(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
-    out.byYearDay = list(r.by_year_day, ICAL_BY_YEARDAY_SIZE);
-    out.byMonth = list(r.by_month, ICAL_BY_MONTH_SIZE);
-    out.bySetPos = list(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
-    for (int d : list(r.by_day, ICAL_BY_DAY_SIZE))
-        out.byDay.push_back({static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(d))) - 1,
-                             icalrecurrencetype_day_position(static_cast<short>(d))});
-    out.byWeekNo = r.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
-    out.weekStart = static_cast<int>(r.week_start) - 1;
-    return out;
+RecurrenceRule parts(const icalrecurrencetype& rule) {
+    return RecurrenceRule::of(rule).value();
 }
 
 std::int64_t dayOf(icaltimetype t) {
