@@ -134,6 +134,79 @@ TEST_F(ReminderStoreTest, AMissedDailyReminderFiresOnceOnWakeAndMovesToTomorrow)
     EXPECT_EQ(notifications.posted.size(), 1u);
 }
 
+TEST_F(ReminderStoreTest, ManyPastDueRemindersMakeOneNoticeAndAreSavedSliceBySlice) {
+    // Back after a long time away: 2,500 fell due meanwhile, one is still to come.
+    files::createDirectories(file.parent_path());
+    std::vector<Reminder> list;
+    for (int i = 0; i < 2500; ++i)
+        list.push_back(reminder("Due " + std::to_string(i), now() - Seconds(60 * (i + 1))));
+    list.push_back(reminder("Later", now() + Seconds(86400)));
+    test::writeFile(file, ReminderList::encode(list));
+    auto countDone = [](const std::vector<Reminder>& reminders) {
+        return std::ranges::count_if(reminders, &Reminder::done);
+    };
+
+    auto store = makeStore();
+    store->start();
+    QSignalSpy alerts(store.get(), &ReminderStore::petAlert);
+    desktop.clock->advance(0.5);
+    ASSERT_EQ(notifications.posted.size(), 1u);
+    EXPECT_EQ(notifications.posted[0],
+              (FakeNotifications::Posted{"2500 reminders", "Due 0\nDue 1\nDue 2\nand 2497 more"}));
+    EXPECT_EQ(hud.current()->label, "2500 reminders");
+    EXPECT_EQ(alerts.count(), 1);
+    ASSERT_EQ(chat.messages().size(), 1u);
+    EXPECT_EQ(chat.messages()[0].text, "2500 reminders:\nDue 0\nDue 1\nDue 2\nand 2497 more");
+    // The first slice is on disk before the next begins, so a quit now loses none of it.
+    EXPECT_TRUE(store->isCatchingUp());
+    EXPECT_EQ(countDone(onDisk().reminders), 1000);
+
+    // Cancelling one the pass has passed leaves none of the others behind.
+    store->cancel(list[10].id);
+    desktop.clock->advance(1);
+    EXPECT_FALSE(store->isCatchingUp());
+    EXPECT_EQ(countDone(onDisk().reminders), 2499);
+    EXPECT_EQ(notifications.posted.size(), 1u);
+    EXPECT_TRUE(store->hasTimer());
+    EXPECT_EQ(store->open().size(), 1u);
+}
+
+TEST_F(ReminderStoreTest, AQuitDuringTheCatchUpLeavesOnlyTheRestForTheNextLaunch) {
+    files::createDirectories(file.parent_path());
+    std::vector<Reminder> list;
+    for (int i = 0; i < 2500; ++i)
+        list.push_back(reminder("Due " + std::to_string(i), now() - Seconds(60)));
+    test::writeFile(file, ReminderList::encode(list));
+    {
+        auto store = makeStore();
+        store->start();
+        desktop.clock->advance(0.5);
+        ASSERT_TRUE(store->isCatchingUp());
+    }
+    auto again = makeStore();
+    again->start();
+    desktop.clock->advance(2);
+    ASSERT_EQ(notifications.posted.size(), 2u);
+    EXPECT_EQ(notifications.posted[1].summary, "1500 reminders");
+    EXPECT_TRUE(again->open().empty());
+}
+
+TEST_F(ReminderStoreTest, TwoRemindersSharingAnIdEachFireOnce) {
+    // A hand-edited file, or a tool that sent the same reminder twice.
+    files::createDirectories(file.parent_path());
+    Reminder first = reminder("Twice", now() - Seconds(60));
+    Reminder second = first;
+    second.text = "Twice again";
+    test::writeFile(file, ReminderList::encode({first, second}));
+    auto store = makeStore();
+    store->start();
+    desktop.clock->advance(5);
+    EXPECT_EQ(bodies(), (std::vector<QString>{"Twice", "Twice again"}));
+    for (const Reminder& r : onDisk().reminders)
+        EXPECT_TRUE(r.done);
+    EXPECT_FALSE(store->hasTimer());
+}
+
 TEST_F(ReminderStoreTest, DoneRemindersAreKeptForAWeek) {
     files::createDirectories(file.parent_path());
     std::vector<Reminder> list{reminder("Six days", now() - Seconds(6 * 86400)),
