@@ -136,7 +136,7 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     check->setSymbol(QStringLiteral("calendar.badge.checkmark"), false);
     check->setColor(Palette::accent());
     layout->addWidget(check);
-    layout->addWidget(label(QStringLiteral("Nothing else on your calendar."), 11.5, QFont::Normal,
+    layout->addWidget(label(QStringLiteral("Nothing coming up on your calendar."), 11.5, QFont::Normal,
                             Palette::textSecondary(), nothing));
     layout->addStretch(1);
     m_pages->addWidget(nothing);
