@@ -148,7 +148,7 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     auto* nothingTexts = new QVBoxLayout;
     nothingTexts->setSpacing(1);
     nothingTexts->addStretch(1);
-    nothingTexts->addWidget(label(QStringLiteral("Nothing else on your calendar."), 11.5, QFont::Normal,
+    nothingTexts->addWidget(label(QStringLiteral("Nothing coming up on your calendar."), 11.5, QFont::Normal,
                                   Palette::textSecondary(), nothing));
     m_skippedNothing = skippedLine(nothing);
     nothingTexts->addWidget(m_skippedNothing);

@@ -10,6 +10,7 @@
 
 #include "TestEnv.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -177,6 +178,11 @@ TEST_F(CalendarModelTest, TheCardSaysNothingIsComingAndHidesJoinWithoutALink) {
     settle(*model);
     EventCard card(*model, *settings, [this] { return now; });
     EXPECT_EQ(card.state(), EventCard::State::nothing);
+    QStringList texts;
+    for (const QLabel* label : card.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Nothing coming up on your calendar."))
+        << "nothing was listed, so nothing is \"else\"";
     test::writeFile(folder / "ended.ics",
                     fx::wrap("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Lunch\r\nDTSTART:20260310T120000Z"
                              "\r\nDTEND:20260310T130000Z\r\nEND:VEVENT\r\n"));
