@@ -78,6 +78,10 @@ ClipboardHistory ClipboardStore::load() {
     return {};
 }
 
+namespace {
+constexpr std::string_view thumbnailSuffix = ".thumb.png";
+} // namespace
+
 std::size_t ClipboardStore::removeLeftovers(const fs::path& directory) {
     const StoreFile history = historyFile(directory);
     std::size_t removed = history.removeTempFiles();
@@ -99,8 +103,12 @@ std::size_t ClipboardStore::removeLeftovers(const fs::path& directory) {
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
+        // An image's small picture ("<stem>.thumb.png") goes with its image.
+        const std::string image = name.ends_with(thumbnailSuffix)
+                                      ? name.substr(0, name.size() - thumbnailSuffix.size()) + ".png"
+                                      : name;
         std::error_code typeError;
-        if (!clipids::isImageFileName(name) || named.contains(name) ||
+        if (!clipids::isImageFileName(image) || named.contains(image) ||
             it->symlink_status(typeError).type() != fs::file_type::regular)
             continue;
         if (::unlink(it->path().c_str()) == 0)

@@ -177,16 +177,21 @@ TEST(ClipboardStore, LeftoversOfAnInterruptedRunGoAndWhatIsNamedStays) {
     test::writeFile(dir / "history.json.unreadable", R"({"items":[{"text":")" + inCopy + R"(","kind":"ima)");
     for (const std::string& name : {inHistory, inCopy, orphan, partial})
         test::writeFile(dir / name, "png");
+    // Small pictures kept beside the images go with theirs.
+    const auto thumbnailOf = [](const std::string& image) { return image.substr(0, 36) + ".thumb.png"; };
+    test::writeFile(dir / thumbnailOf(inHistory), "small png");
+    test::writeFile(dir / thumbnailOf(orphan), "small png");
     test::writeFile(dir / ".history.json.tmp-ab12cd34", "393 KB of copied text");
     test::writeFile(dir / ".history.json.unreadable.tmp-0a1b2c3d", "a copy cut short");
     test::writeFile(dir / "notes.txt", "not ours");
     test::writeFile(dir / "photo.png", "not ours");
     test::writeFile(dir / ".other.json.tmp-ab12cd34", "another file's");
 
-    EXPECT_EQ(ClipboardStore::removeLeftovers(dir), 4u);
-    EXPECT_EQ(test::fileNames(dir),
-              (std::set<std::string>{"history.json", "history.json.unreadable", inHistory, inCopy,
-                                     "notes.txt", "photo.png", ".other.json.tmp-ab12cd34"}));
+    EXPECT_EQ(ClipboardStore::removeLeftovers(dir), 5u);
+    EXPECT_EQ(
+        test::fileNames(dir),
+        (std::set<std::string>{"history.json", "history.json.unreadable", inHistory, thumbnailOf(inHistory),
+                               inCopy, "notes.txt", "photo.png", ".other.json.tmp-ab12cd34"}));
     EXPECT_EQ(ClipboardStore(dir).load(), history);
 
     // A history that cannot be read might name any image: none goes. (Root reads every file.)
