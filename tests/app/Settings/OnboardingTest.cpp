@@ -175,10 +175,10 @@ TEST_F(TourTest, LinkingAgentsKeepsTheUsersApprovalsChoice) {
 
 TEST_F(TourTest, AnUnreadableAgentFileLeavesTheRowOnAllow) {
     fs::create_directories(paths::home() / ".claude");
-    test::writeFile(AgentLink::claudeSettingsPath(), "{ // a comment\n \"x\": 1 }");
+    test::writeFile(AgentLink::claudeSettingsPath(), "{ // a comment\n \"x\": 1 }}");
     test::writeFile(AgentLink::grokHooksPath(), "{ not json");
     PermissionsStep page;
     page.agentsRow()->allowButton()->click();
     EXPECT_FALSE(page.agentsRow()->granted());
-    EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "{ // a comment\n \"x\": 1 }");
+    EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "{ // a comment\n \"x\": 1 }}");
 }
