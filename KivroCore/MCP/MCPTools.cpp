@@ -3,6 +3,7 @@
 #include "KivroCore/MCP/MCPFormat.h"
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/TodoRules.h"
+#include "KivroCore/Text/ControlChars.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <algorithm>
@@ -46,7 +47,9 @@ std::optional<MCPToolResult> MCPTools::call(std::string_view name, const Json& a
         return MCPToolResult{*problem, true};
     try {
         MCPToolResult result = run(name, Args(arguments));
-        result.text = MCPFormat::cap(result.text, MCPFormat::maxChars);
+        // A store written before capture dropped control characters, or a clipboard, may still
+        // hold terminal escapes; the AI app may print the result in a terminal.
+        result.text = MCPFormat::cap(text::strippingControls(result.text), MCPFormat::maxChars);
         return result;
     } catch (const MCPBridgeError& error) {
         if (error.kind() == MCPBridgeError::Kind::noAnswer)

@@ -145,6 +145,12 @@ TEST(ClipItem, Previews) {
         {Kind::file, "/a/one.txt\n/a/two.txt\n/b/three/", "one.txt + 2 more"},
         {Kind::file, "\n\n", ""},
         {Kind::image, "X.png", "Image"},
+        // a long file name is cut to the label's length, keeping the count of the others
+        {Kind::file, "/a/" + std::string(271, 'n') + ".pdf", std::string(200, 'n')},
+        {Kind::file, "/a/" + std::string(271, 'n') + ".pdf\n/b/c", std::string(191, 'n') + " + 1 more"},
+        // control characters and terminal escapes never reach the label
+        {Kind::text, "\x1b[31mred\x1b[0m alert\x1b]0;title\x07 now\x07", "red alert now"},
+        {Kind::file, "/tmp/\x1b[2Jevil\x08.txt", "evil.txt"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clip(c.kind, c.text).preview(), c.preview) << c.text.substr(0, 40);
