@@ -1,6 +1,7 @@
 #include "Kivro/MemoryViews/MergeBanner.h"
 
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -131,7 +132,12 @@ void MergeBanner::rejectShown() {
     if (const auto store = m_store ? m_store() : nullptr) {
         try {
             store->rejectMerge(shown.a.id, shown.b.id);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            NoticeLine::report(
+                this,
+                QStringLiteral("“Not the Same” wasn't saved for %1 and %2")
+                    .arg(QString::fromStdString(shown.a.name), QString::fromStdString(shown.b.name)),
+                QString::fromUtf8(error.what()));
         }
     }
     m_knowledge.refresh();

@@ -11,8 +11,9 @@
 namespace kivro::dates {
 
 namespace {
-std::string relative(TimePoint date, TimePoint now, std::string_view locale, bool named) {
-    const double seconds = std::chrono::duration<double>(date - now).count();
+// `seconds` from now in the largest unit that fits, never below `smallest`.
+std::string relative(double seconds, std::string_view locale, bool named,
+                     URelativeDateTimeUnit smallest = UDAT_REL_UNIT_SECOND) {
     const double magnitude = std::fabs(seconds);
     struct Step {
         double size;
@@ -21,11 +22,12 @@ std::string relative(TimePoint date, TimePoint now, std::string_view locale, boo
     static constexpr Step steps[] = {
         {31'536'000, UDAT_REL_UNIT_YEAR}, {2'592'000, UDAT_REL_UNIT_MONTH}, {604'800, UDAT_REL_UNIT_WEEK},
         {86'400, UDAT_REL_UNIT_DAY},      {3'600, UDAT_REL_UNIT_HOUR},      {60, UDAT_REL_UNIT_MINUTE},
+        {1, UDAT_REL_UNIT_SECOND},
     };
-    double value = std::trunc(seconds);
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    double value = 0;
+    URelativeDateTimeUnit unit = smallest;
     for (const Step& step : steps) {
-        if (magnitude >= step.size) {
+        if (magnitude >= step.size || step.unit == smallest) {
             value = std::trunc(seconds / step.size);
             unit = step.unit;
             break;
@@ -48,14 +50,22 @@ std::string relative(TimePoint date, TimePoint now, std::string_view locale, boo
         return {};
     return text::toUtf8(out);
 }
+
+double secondsBetween(TimePoint date, TimePoint now) {
+    return std::chrono::duration<double>(date - now).count();
+}
 } // namespace
 
 std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale) {
-    return relative(date, now, locale, false);
+    return relative(secondsBetween(date, now), locale, false);
 }
 
 std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale) {
-    return relative(date, now, locale, true);
+    return relative(secondsBetween(date, now), locale, true);
+}
+
+std::string relativeNamedDays(int days, std::string_view locale) {
+    return relative(days * 86'400.0, locale, true, UDAT_REL_UNIT_DAY);
 }
 
 } // namespace kivro::dates

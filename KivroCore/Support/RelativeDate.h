@@ -14,5 +14,8 @@ std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view local
 // The same span in words with full unit names, using the locale's names where it has them
 // ("yesterday", "in 3 hours", "2 weeks ago").
 std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale = {});
+// A distance in whole calendar days the same way, never finer than a day ("today", "tomorrow",
+// "in 3 days", "2 weeks ago").
+std::string relativeNamedDays(int days, std::string_view locale = {});
 
 } // namespace kivro::dates

@@ -22,6 +22,7 @@
 #include "KivroCore/Memory/TodoRules.h"
 
 #include "AIClientFixture.h"
+#include "LogCapture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -219,13 +220,16 @@ TEST_F(MemoryViewsTest, SourceLineNamesTheChatBeforeTheSite) {
     MemoryTodo todo = seeded(4);
     ASSERT_EQ(todo.chat, "Ana Lopez");
     ASSERT_EQ(todo.domain, "example.com");
-    EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · Ana Lopez"));
+    EXPECT_EQ(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin")),
+              QString::fromUtf8("Slack · Ana Lopez"));
     todo.chat.reset();
-    EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · example.com"));
+    EXPECT_EQ(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin")),
+              QString::fromUtf8("Slack · example.com"));
     todo.domain.reset();
-    EXPECT_EQ(TodoRow::source(todo, at(kNow)), "Slack");
+    EXPECT_EQ(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin")), "Slack");
     todo.due = at(kNow + 86400);
-    EXPECT_TRUE(TodoRow::source(todo, at(kNow)).startsWith(QString::fromUtf8("Slack · due ")));
+    EXPECT_TRUE(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin"))
+                    .startsWith(QString::fromUtf8("Slack · due ")));
 }
 
 TEST_F(MemoryViewsTest, CapturedMarkupIsShownLiterallyOnOneLine) {
@@ -868,8 +872,6 @@ TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     services.calendar = [] { return Calendar("Europe/Berlin"); };
     TimelinePane pane(digests, services);
     ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
-    QPushButton* soFar = pane.findChild<QPushButton*>("summariseSoFar");
-    ASSERT_TRUE(soFar);
 
     Answer slow = Answer::json(
         200, {{"parts", Json::array({{{"part", "morning"},
@@ -880,8 +882,7 @@ TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     server.script("/v1/digest", slow);
     pane.summariseButton()->click();
     ASSERT_TRUE(digests.building());
-    EXPECT_FALSE(pane.summariseButton()->isEnabled());
-    EXPECT_FALSE(soFar->isEnabled()) << "both buttons wait for the build";
+    EXPECT_FALSE(pane.summariseButton()->isEnabled()) << "the button waits for the build";
     ASSERT_TRUE(waitFor([&] { return !digests.building(); }));
     EXPECT_TRUE(pane.summariseButton()->isEnabled());
 
@@ -950,4 +951,278 @@ TEST_F(MemoryViewsTest, ADayOpensWithItsSpringUnlessMotionIsReduced) {
     EXPECT_FALSE(card->isAnimating()) << "reduced motion closes at once";
     EXPECT_TRUE(card->showMore());
     Platform::setMotion(nullptr);
+}
+
+namespace {
+
+// What the notice line at the top of `view` says; empty while it is hidden or missing.
+QString noticeOf(const QWidget* view) {
+    const auto* line = view->findChild<QWidget*>("notice", Qt::FindDirectChildrenOnly);
+    if (!line || line->isHidden())
+        return {};
+    const auto* text = line->findChild<QLabel*>("noticeText");
+    return text ? text->text() : QString();
+}
+
+// The process's time zone, as the app reads it, for as long as this lives.
+class ProcessZone final {
+public:
+    explicit ProcessZone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ProcessZone() {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+};
+
+TodoRow* rowOf(const QWidget* view, const std::string& title) {
+    for (TodoRow* row : all<TodoRow>(view))
+        if (row->todo().title == title)
+            return row;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged) {
+    KnowledgeCenter knowledge(
+        {.store = [this] { return store; }, .myNames = {}, .now = [this] { return at(clock); }});
+    const auto storeOf = [this] { return store; };
+    stored("Send the deck", Status::suggested);
+    autoDone("Sign the form", kNow - 600, Status::suggested);
+    const std::int64_t ana = person(*store, "Ana Lopez", {}, "Designer");
+    person(*store, "Anna Smith");
+    person(*store, "Anna", {"Anna Smith"});
+    knowledge.refresh();
+    center->reload();
+    DigestCenter digests({settings.get(), storeOf, [] { return true; },
+                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
+                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    store->upsertDigest(DayDigest{"2026-01-05", "morning", {"Planned the launch"}, {"Chat"}, at(kNow)});
+    const std::int64_t visit = store->beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
+                                                   std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
+                                      "See you at ten"};
+    store->addChunks(visit, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    digests.reload();
+    TimelineServices services;
+    services.store = storeOf;
+    services.refreshStats = [] {};
+    services.now = [this] { return at(clock); };
+    services.calendar = [] { return Calendar("Europe/Berlin"); };
+
+    TodosPane todos(*center);
+    EntitiesPane people(EntityType::person, storeOf, knowledge, center.get());
+    people.select(ana);
+    ASSERT_TRUE(people.card());
+    TimelinePane timeline(digests, services);
+    ASSERT_EQ(timeline.cards().size(), 1u);
+    timeline.cards()[0]->setExpanded(true);
+    PartSection* morning = timeline.cards()[0]->findChild<PartSection*>();
+    ASSERT_TRUE(morning);
+    morning->sourcesToggle()->setChecked(true);
+
+    // The disk the memory database lives on has gone read-only.
+    store->exec("PRAGMA query_only = ON");
+    LogCapture log;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const QWidget* view;
+        QString said;
+    };
+    const Case cases[] = {
+        {"done", [&] { rowOf(todos.content(), "Send the deck")->doneButton()->click(); }, &todos,
+         QString::fromUtf8("“Send the deck” wasn't saved")},
+        {"undo a tick-off", [&] { todos.content()->findChild<QPushButton*>("undo")->click(); }, &todos,
+         QString::fromUtf8("“Sign the form” wasn't saved")},
+        {"never suggest", [&] { rowOf(todos.content(), "Send the deck")->neverSuggest(); }, &todos,
+         "The suggestions from Slack weren't all dismissed"},
+        {"pin", [&] { people.card()->togglePin(); }, &people, "Ana Lopez wasn't pinned"},
+        {"forget", [&] { people.card()->forget(); }, &people, "Ana Lopez wasn't forgotten"},
+        {"notes",
+         [&] {
+             people.card()->notesEditor()->setPlainText("Prefers mornings");
+             people.card()->save();
+         },
+         &people, "Your changes to Ana Lopez weren't saved"},
+        {"hide with notes typed", [&] { people.card()->hideEntity(); }, &people,
+         "Your changes to Ana Lopez weren't saved"},
+        {"not the same", [&] { people.banner()->rejectShown(); }, &people,
+         QString::fromUtf8("“Not the Same” wasn't saved for Anna Smith and Anna")},
+        {"forget a visit", [&] { morning->forget(visit); }, &timeline, "That visit wasn't forgotten"},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        QCoreApplication::processEvents();
+        const QString notice = noticeOf(c.view);
+        ASSERT_TRUE(notice.startsWith(c.said + ": ")) << c.what << ": " << notice;
+        EXPECT_TRUE(notice.contains("readonly")) << c.what << ": the store's reason is given";
+        EXPECT_TRUE(log.has({"com.nelu.kivro.memory", c.said, "readonly"})) << c.what;
+    }
+    EXPECT_EQ(statusOf(rowOf(todos.content(), "Send the deck")->todo().id), Status::suggested);
+    ASSERT_TRUE(people.card()) << "a card that was not forgotten stays";
+    EXPECT_FALSE(people.card()->forgotten());
+    EXPECT_EQ(people.card()->notesEditor()->toPlainText(), "Prefers mornings") << "what was typed stays";
+    ASSERT_EQ(morning->sources()->size(), 1u) << "a visit still captured keeps its row";
+    EXPECT_FALSE(all<QWidget>(morning, "visit").empty());
+    store->exec("PRAGMA query_only = OFF");
+}
+
+TEST_F(MemoryViewsTest, CheckNowSaysWhyTheServiceFoundNothing) {
+    const auto segment =
+        store->beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
+    MemoryStore::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, "Can you send the deck?"};
+    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    TodosPane pane(*center);
+    LogCapture log;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    // In this order: AI is off until the second case turns it on.
+    const Case cases[] = {
+        {"AI off", [] {}, "Turn on AI in Settings first."},
+        {"service erring",
+         [&] {
+             registerOrFail();
+             server.script("/v1/extract", Answer::json(500, {{"message", "The service is down"}}));
+         },
+         "The service is down"},
+        {"service unreachable", [&] { settings->setString("aiBaseURL", "http://127.0.0.1:9"); },
+         "Connection refused"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        pane.checkNow()->click();
+        ASSERT_TRUE(waitFor([&] { return !center->extracting() && !noticeOf(&pane).isEmpty(); })) << c.what;
+        EXPECT_EQ(noticeOf(&pane), "Couldn't check for to-dos: " + c.reason) << c.what;
+    }
+    EXPECT_TRUE(log.has({"com.nelu.kivro.todos", "extract failed", "The service is down"}));
+    EXPECT_TRUE(log.has({"com.nelu.kivro.todos", "extract failed", "Connection refused"}));
+}
+
+TEST_F(MemoryViewsTest, SummariseIsOneButtonThatSaysWhyTheServiceWroteNothing) {
+    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
+                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
+                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    const std::int64_t segment =
+        store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
+                            std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    for (double offset : {60.0, 1800.0}) {
+        const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
+                                          "Launch plan for Friday"};
+        store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    }
+    TimelineServices services;
+    services.store = [this] { return store; };
+    services.refreshStats = [] {};
+    services.now = [this] { return at(clock); };
+    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    TimelinePane pane(digests, services);
+    ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
+    QStringList summarise;
+    for (const QPushButton* button : all<QPushButton>(&pane))
+        if (button->text().startsWith("Summarise"))
+            summarise << button->text();
+    EXPECT_EQ(summarise, QStringList{"Summarise Today"}) << "one button, the empty state's text points to it";
+
+    LogCapture log;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    // In this order: AI is off until the second case turns it on.
+    const Case cases[] = {
+        {"AI off", [] {}, "Turn on AI in Settings first."},
+        {"service erring",
+         [&] {
+             registerOrFail();
+             server.script("/v1/digest", Answer::json(500, {{"message", "The service is down"}}));
+         },
+         "The service is down"},
+        {"service unreachable", [&] { settings->setString("aiBaseURL", "http://127.0.0.1:9"); },
+         "Connection refused"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        pane.summariseButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !digests.building() && !noticeOf(&pane).isEmpty(); })) << c.what;
+        EXPECT_EQ(noticeOf(&pane), "Couldn't summarise today: " + c.reason) << c.what;
+        EXPECT_TRUE(log.has({"com.nelu.kivro.digests", "digest failed", c.reason})) << c.what;
+        EXPECT_TRUE(pane.summariseButton()->isEnabled());
+    }
+}
+
+TEST_F(MemoryViewsTest, ADueDateWithoutATimeIsThatDayWhereverTheUserIs) {
+    // Due "2026-01-09", a Friday, as the AI service gives a date without a time.
+    const TimePoint friday = at(1767916800);
+    struct Case {
+        const char* zone;
+        int day, hour; // the user's wall clock in January 2026
+        const char* source;
+    };
+    const Case cases[] = {
+        {"America/Los_Angeles", 7, 10, "due in 2 days"}, // Wednesday
+        {"America/Los_Angeles", 8, 17, "due tomorrow"},  // Thursday evening, Friday in UTC
+        {"Pacific/Auckland", 8, 22, "due tomorrow"},     // Thursday night, Thursday morning in UTC
+        {"Pacific/Auckland", 9, 8, "due today"},         // Friday morning, still Thursday in UTC
+        {"Europe/Berlin", 9, 12, "due today"},
+    };
+    for (const Case& c : cases) {
+        const ProcessZone zone(c.zone);
+        clock = dates::unixSeconds(*Calendar::current().date(2026, 1, c.day, c.hour));
+        TodoCenter::Environment environment;
+        environment.store = [this] { return store; };
+        environment.now = [this] { return at(clock); };
+        environment.calendar = Calendar::current;
+        TodoCenter local(*settings, *client, std::move(environment));
+        MemoryTodo todo = stored("Send the deck", Status::confirmed);
+        todo.due = friday;
+        store->updateTodo(todo);
+        TodoRow row(todo, local);
+        const auto* source = row.findChild<ElidedLabel*>("source");
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->text(), QString::fromUtf8("Slack · Ana Lopez · ") + c.source)
+            << c.zone << " " << c.day;
+        store->exec("DELETE FROM todos");
+    }
+
+    // Unseen for ten days: stale once its day has begun where the user is, not before.
+    const ProcessZone zone("America/Los_Angeles");
+    TodoCenter::Environment environment;
+    environment.store = [this] { return store; };
+    environment.now = [this] { return at(clock); };
+    environment.calendar = Calendar::current;
+    TodoCenter local(*settings, *client, std::move(environment));
+    MemoryTodo todo = stored("Send the deck", Status::confirmed);
+    todo.due = friday;
+    todo.lastEvidence = friday - std::chrono::hours(240);
+    store->updateTodo(todo);
+    clock = dates::unixSeconds(*Calendar::current().date(2026, 1, 8, 17));
+    local.tick();
+    EXPECT_EQ(local.todo(todo.id)->status, Status::confirmed) << "Thursday evening in Los Angeles";
+    clock = dates::unixSeconds(*Calendar::current().date(2026, 1, 9, 0, 30));
+    local.tick();
+    EXPECT_EQ(local.todo(todo.id)->status, Status::stale) << "Friday has begun";
+}
+
+TEST_F(MemoryViewsTest, PinningWritesWhatWasTypedBeforeTheCardIsReadAgain) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Ana Lopez", {}, "Designer");
+    EntityCardView card(
+        id, {}, [this] { return store; }, knowledge, nullptr);
+    card.notesEditor()->setPlainText("Prefers mornings");
+    card.roleField()->setText("Lead designer");
+    card.togglePin();
+    ASSERT_TRUE(card.detail());
+    EXPECT_TRUE(card.detail()->summary.pinned);
+    EXPECT_EQ(card.notesEditor()->toPlainText(), "Prefers mornings");
+    EXPECT_EQ(card.roleField()->text(), "Lead designer");
+    EXPECT_EQ(sql("SELECT role || '|' || notes FROM entities WHERE id = " + std::to_string(id)),
+              "Lead designer|Prefers mornings");
 }
