@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,6 +19,8 @@
 namespace kivro {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcConnector, "com.nelu.kivro.mcp")
 
 const QColor orange(255, 149, 0);
 
@@ -119,8 +122,9 @@ void MCPConnectorSection::showEvent(QShowEvent* event) {
 void MCPConnectorSection::copy() {
     try {
         MCPLink::installShim();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The path is still what the user needs to add by hand.
+        qCWarning(lcConnector).noquote() << "kivro-mcp not installed for the copied path:" << e.what();
     }
     if (QClipboard* clipboard = QApplication::clipboard()) {
         clipboard->clear();
