@@ -1,6 +1,7 @@
 #include "Kivro/MemoryViews/EntityCardView.h"
 
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
@@ -372,7 +373,8 @@ QWidget* EntityCardView::header(const EntityDetail& detail) {
     m_menuButton = new QToolButton(head);
     m_menuButton->setObjectName(QStringLiteral("entityMenu"));
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
+    m_menuButton->setIcon(QIcon(Symbols::pixmap(QStringLiteral("ellipsis.circle"), 16,
+                                                Palette::textSecondary(), devicePixelRatioF())));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(m_menuButton);
@@ -501,7 +503,9 @@ void EntityCardView::rebuild() {
     m_notes->document()->setDocumentMargin(6);
     m_notes->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: rgba(237, 238, 240, 13); border-radius: "
-                       "8px; color: #EDEEF0; }"));
+                       "8px; color: #EDEEF0; selection-background-color: %1; "
+                       "selection-color: #EDEEF0; }")
+            .arg(MemoryWindow::selectionColour().name()));
     column->addWidget(section(QStringLiteral("Your notes"), m_notes));
 
     if (!detail.recent.empty()) {

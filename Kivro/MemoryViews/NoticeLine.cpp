@@ -30,11 +30,14 @@ NoticeLine::NoticeLine(QMargins margins, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 6, 6, 6);
     row->setSpacing(8);
+    m_text = Palette::label(QString(), Palette::font(12), Palette::text(), box);
     auto* icon = new QLabel(box);
     icon->setPixmap(
         Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), 13, kWarning, devicePixelRatioF()));
+    // As high as the text's first line, so the symbol sits beside it however the text wraps.
+    icon->setFixedHeight(m_text->fontMetrics().height());
+    icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon, 0, Qt::AlignTop);
-    m_text = Palette::label(QString(), Palette::font(12), Palette::text(), box);
     m_text->setObjectName(QStringLiteral("noticeText"));
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);

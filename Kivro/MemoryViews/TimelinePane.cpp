@@ -529,8 +529,10 @@ void TimelinePane::rebuild() {
 void TimelinePane::updateBuilding() {
     const bool building = m_center.building();
     m_summarise->setEnabled(!building);
+    // Drawn in the text's colour: the theme's own icon is dark on the dark button.
     m_summarise->setIcon(
-        Symbols::icon(building ? QStringLiteral("hourglass") : QStringLiteral("text.badge.plus")));
+        QIcon(Symbols::pixmap(building ? QStringLiteral("hourglass") : QStringLiteral("text.badge.plus"), 14,
+                              Palette::text(), devicePixelRatioF())));
     // A new build makes the last one's failure old news.
     if (building)
         m_notice->clear();

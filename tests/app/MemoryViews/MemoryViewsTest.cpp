@@ -9,6 +9,7 @@
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "Kivro/MemoryViews/MemoryView.h"
+#include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/MemoryViews/SearchPane.h"
 #include "Kivro/MemoryViews/TimelinePane.h"
@@ -556,7 +557,9 @@ TEST(MemorySymbols, EverySymbolTheMemoryViewsDrawIsCatalogued) {
                                "clock",
                                "envelope",
                                "phone",
-                               "at"}) {
+                               "at",
+                               "xmark",
+                               "text.badge.plus"}) {
         EXPECT_TRUE(catalogue.contains(QString::fromUtf8(symbol))) << symbol;
         EXPECT_FALSE(Symbols::icon(QString::fromUtf8(symbol)).isNull()) << symbol;
     }
@@ -1225,4 +1228,35 @@ TEST_F(MemoryViewsTest, PinningWritesWhatWasTypedBeforeTheCardIsReadAgain) {
     EXPECT_EQ(card.roleField()->text(), "Lead designer");
     EXPECT_EQ(sql("SELECT role || '|' || notes FROM entities WHERE id = " + std::to_string(id)),
               "Lead designer|Prefers mornings");
+}
+
+TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatToType) {
+    Settings::shared().setBool("memoryEnabled", true);
+    MemoryWindow::show(MemorySection::search);
+    QWidget* window = MemoryWindow::window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* sidebar = window->findChild<QTreeWidget*>("memorySidebar");
+    ASSERT_TRUE(sidebar && sidebar->currentItem());
+    const QRect row = sidebar->visualItemRect(sidebar->currentItem());
+    const QColor drawn = sidebar->viewport()->grab().toImage().pixelColor(row.right() - 4, row.center().y());
+    const QColor selection = window->palette().color(QPalette::Highlight);
+    const int distance = std::abs(drawn.red() - selection.red()) +
+                         std::abs(drawn.green() - selection.green()) +
+                         std::abs(drawn.blue() - selection.blue());
+    EXPECT_LT(distance, 24) << "the selected row is drawn in " << drawn.name().toStdString() << ", not "
+                            << selection.name().toStdString();
+
+    auto* search = window->findChild<SearchPane*>();
+    ASSERT_TRUE(search);
+    const QWidget* hint = search->findChild<QWidget*>("searchHint");
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(search->findChild<QLabel*>("hintText")->text().isEmpty());
+    search->field()->setText("deck");
+    EXPECT_FALSE(hint->isVisible()) << "a query replaces the hint";
+    search->field()->clear();
+    EXPECT_TRUE(hint->isVisible());
+    window->close();
+    Settings::shared().setBool("memoryEnabled", false);
 }
