@@ -170,7 +170,7 @@ TEST_F(AISettingsSectionTest, AnUnreachableServiceIsNamedInTheSheet) {
     showSection();
     section->turnOnButton()->click();
     VerifySheet* sheet = section->sheet();
-    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet);
     settings->setString("aiBaseURL", "http://127.0.0.1:9"); // nothing listens there
     sheet->takeToken("token");
     ASSERT_TRUE(waitFor([&] { return !sheet->isWorking(); }));

@@ -135,6 +135,66 @@ protected:
 
     Status statusOf(std::int64_t id) { return center->todo(id).value().status; }
 
+    // The to-do engine over this test's store and clock, in the process's time zone as it is then.
+    TodoCenter::Environment inTheProcessZone() {
+        TodoCenter::Environment environment;
+        environment.store = [this] { return store; };
+        environment.now = [this] { return at(clock); };
+        environment.calendar = Calendar::current;
+        return environment;
+    }
+    // The digest engine over this test's store, client and clock, in Berlin.
+    DigestCenter::Services digestServices() {
+        return {settings.get(),
+                [this] { return store; },
+                [] { return true; },
+                [this]() -> AIClient& { return *client; },
+                [this] { return at(clock); },
+                [] { return Calendar("Europe/Berlin"); },
+                [] { return std::string("en"); }};
+    }
+    // What the timeline's views use of this test's store and clock, in Berlin.
+    TimelineServices timelineServices() {
+        TimelineServices services;
+        services.store = [this] { return store; };
+        services.refreshStats = [] {};
+        services.now = [this] { return at(clock); };
+        services.calendar = [] { return Calendar("Europe/Berlin"); };
+        return services;
+    }
+    // Half an hour in Slack this morning, enough for a digest.
+    void halfAnHourInSlackThisMorning() {
+        const std::int64_t segment =
+            store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
+                                std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+        for (double offset : {60.0, 1800.0}) {
+            const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
+                                              "Launch plan for Friday"};
+            store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+        }
+    }
+
+    // How the AI service can let a button down, with the reason its client gives. In this order:
+    // AI is off until the second turns it on.
+    struct ServiceFailure {
+        const char* what;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    std::vector<ServiceFailure> serviceFailures(const std::string& path) {
+        return {
+            {"AI off", [] {}, "Turn on AI in Settings first."},
+            {"service erring",
+             [this, path] {
+                 registerOrFail();
+                 server.script(path, Answer::json(500, {{"message", "The service is down"}}));
+             },
+             "The service is down"},
+            {"service unreachable", [this] { settings->setString("aiBaseURL", "http://127.0.0.1:9"); },
+             "Connection refused"},
+        };
+    }
+
     // The to-dos of tests/fixtures/todos.sql, written by the sqlite3 tool into the open store.
     void seedTodos() {
         const std::string command =
@@ -856,23 +916,9 @@ TEST_F(MemoryViewsTest, VisitRowsShowTheAppsIconOnlyWhenItHasOne) {
 
 TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     registerOrFail();
-    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
-                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
-                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
-    // Half an hour in Slack this morning.
-    const std::int64_t segment =
-        store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
-                            std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
-    for (double offset : {60.0, 1800.0}) {
-        const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
-                                          "Launch plan for Friday"};
-        store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
-    }
-    TimelineServices services;
-    services.store = [this] { return store; };
-    services.refreshStats = [] {};
-    services.now = [this] { return at(clock); };
-    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    DigestCenter digests(digestServices());
+    halfAnHourInSlackThisMorning();
+    const TimelineServices services = timelineServices();
     TimelinePane pane(digests, services);
     ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
 
@@ -1000,9 +1046,7 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
     person(*store, "Anna", {"Anna Smith"});
     knowledge.refresh();
     center->reload();
-    DigestCenter digests({settings.get(), storeOf, [] { return true; },
-                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
-                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
+    DigestCenter digests(digestServices());
     store->upsertDigest(DayDigest{"2026-01-05", "morning", {"Planned the launch"}, {"Chat"}, at(kNow)});
     const std::int64_t visit = store->beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
                                                    std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
@@ -1010,11 +1054,7 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
                                       "See you at ten"};
     store->addChunks(visit, std::span<const MemoryStore::NewChunk>(&chunk, 1));
     digests.reload();
-    TimelineServices services;
-    services.store = storeOf;
-    services.refreshStats = [] {};
-    services.now = [this] { return at(clock); };
-    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    const TimelineServices services = timelineServices();
 
     TodosPane todos(*center);
     EntitiesPane people(EntityType::person, storeOf, knowledge, center.get());
@@ -1081,24 +1121,7 @@ TEST_F(MemoryViewsTest, CheckNowSaysWhyTheServiceFoundNothing) {
     store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
     TodosPane pane(*center);
     LogCapture log;
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-        QString reason;
-    };
-    // In this order: AI is off until the second case turns it on.
-    const Case cases[] = {
-        {"AI off", [] {}, "Turn on AI in Settings first."},
-        {"service erring",
-         [&] {
-             registerOrFail();
-             server.script("/v1/extract", Answer::json(500, {{"message", "The service is down"}}));
-         },
-         "The service is down"},
-        {"service unreachable", [&] { settings->setString("aiBaseURL", "http://127.0.0.1:9"); },
-         "Connection refused"},
-    };
-    for (const Case& c : cases) {
+    for (const ServiceFailure& c : serviceFailures("/v1/extract")) {
         c.arrange();
         pane.checkNow()->click();
         ASSERT_TRUE(waitFor([&] { return !center->extracting() && !noticeOf(&pane).isEmpty(); })) << c.what;
@@ -1109,22 +1132,9 @@ TEST_F(MemoryViewsTest, CheckNowSaysWhyTheServiceFoundNothing) {
 }
 
 TEST_F(MemoryViewsTest, SummariseIsOneButtonThatSaysWhyTheServiceWroteNothing) {
-    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
-                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
-                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
-    const std::int64_t segment =
-        store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
-                            std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
-    for (double offset : {60.0, 1800.0}) {
-        const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
-                                          "Launch plan for Friday"};
-        store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
-    }
-    TimelineServices services;
-    services.store = [this] { return store; };
-    services.refreshStats = [] {};
-    services.now = [this] { return at(clock); };
-    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    DigestCenter digests(digestServices());
+    halfAnHourInSlackThisMorning();
+    const TimelineServices services = timelineServices();
     TimelinePane pane(digests, services);
     ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
     QStringList summarise;
@@ -1134,24 +1144,7 @@ TEST_F(MemoryViewsTest, SummariseIsOneButtonThatSaysWhyTheServiceWroteNothing) {
     EXPECT_EQ(summarise, QStringList{"Summarise Today"}) << "one button, the empty state's text points to it";
 
     LogCapture log;
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-        QString reason;
-    };
-    // In this order: AI is off until the second case turns it on.
-    const Case cases[] = {
-        {"AI off", [] {}, "Turn on AI in Settings first."},
-        {"service erring",
-         [&] {
-             registerOrFail();
-             server.script("/v1/digest", Answer::json(500, {{"message", "The service is down"}}));
-         },
-         "The service is down"},
-        {"service unreachable", [&] { settings->setString("aiBaseURL", "http://127.0.0.1:9"); },
-         "Connection refused"},
-    };
-    for (const Case& c : cases) {
+    for (const ServiceFailure& c : serviceFailures("/v1/digest")) {
         c.arrange();
         pane.summariseButton()->click();
         ASSERT_TRUE(waitFor([&] { return !digests.building() && !noticeOf(&pane).isEmpty(); })) << c.what;
@@ -1179,11 +1172,7 @@ TEST_F(MemoryViewsTest, ADueDateWithoutATimeIsThatDayWhereverTheUserIs) {
     for (const Case& c : cases) {
         const ProcessZone zone(c.zone);
         clock = dates::unixSeconds(*Calendar::current().date(2026, 1, c.day, c.hour));
-        TodoCenter::Environment environment;
-        environment.store = [this] { return store; };
-        environment.now = [this] { return at(clock); };
-        environment.calendar = Calendar::current;
-        TodoCenter local(*settings, *client, std::move(environment));
+        TodoCenter local(*settings, *client, inTheProcessZone());
         MemoryTodo todo = stored("Send the deck", Status::confirmed);
         todo.due = friday;
         store->updateTodo(todo);
@@ -1197,11 +1186,7 @@ TEST_F(MemoryViewsTest, ADueDateWithoutATimeIsThatDayWhereverTheUserIs) {
 
     // Unseen for ten days: stale once its day has begun where the user is, not before.
     const ProcessZone zone("America/Los_Angeles");
-    TodoCenter::Environment environment;
-    environment.store = [this] { return store; };
-    environment.now = [this] { return at(clock); };
-    environment.calendar = Calendar::current;
-    TodoCenter local(*settings, *client, std::move(environment));
+    TodoCenter local(*settings, *client, inTheProcessZone());
     MemoryTodo todo = stored("Send the deck", Status::confirmed);
     todo.due = friday;
     todo.lastEvidence = friday - std::chrono::hours(240);
