@@ -35,6 +35,11 @@ void write(const std::string& bytes, const fs::path& target, const std::optional
     ForeignFile::write(real, bytes, previous, 0600);
 }
 
+// The file as it was before Kivro first edited it: the backup kept beside it.
+std::optional<std::string> original(const fs::path& target) {
+    return ForeignFile::read(ForeignFile::backupPath(ForeignFile::resolved(target)));
+}
+
 std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
     if (!bytes)
         return std::nullopt;
@@ -143,8 +148,8 @@ void installHelper() {
 void connectClaude(bool on) {
     installHelper();
     const auto previous = readBytes(claudeSettingsPath());
-    const std::string next =
-        AgentHookConfig::installClaude(view(previous), helperPath().string(), on, kApprovalTimeout);
+    const std::string next = AgentHookConfig::installClaude(
+        view(previous), helperPath().string(), on, kApprovalTimeout, view(original(claudeSettingsPath())));
     write(next, claudeSettingsPath(), previous);
     Settings::shared().setBool(kApprovalsKey, on);
     reapplyApprovals();
@@ -154,7 +159,8 @@ void disconnectClaude() {
     const auto previous = readBytes(claudeSettingsPath());
     if (!previous)
         return;
-    write(AgentHookConfig::uninstallClaude(view(previous)), claudeSettingsPath(), previous);
+    write(AgentHookConfig::uninstallClaude(view(previous), view(original(claudeSettingsPath()))),
+          claudeSettingsPath(), previous);
     Settings::shared().setBool(kApprovalsKey, false);
     reapplyApprovals();
 }
@@ -162,14 +168,16 @@ void disconnectClaude() {
 void connectCodex() {
     installHelper();
     const auto previous = readBytes(codexHooksPath());
-    write(AgentHookConfig::installCodex(view(previous), helperPath().string(), approvals(), kApprovalTimeout),
+    write(AgentHookConfig::installCodex(view(previous), helperPath().string(), approvals(), kApprovalTimeout,
+                                        view(original(codexHooksPath()))),
           codexHooksPath(), previous);
     removeLegacyCodexNotify();
 }
 
 void disconnectCodex() {
     if (const auto previous = readBytes(codexHooksPath()))
-        write(AgentHookConfig::uninstallCodex(view(previous)), codexHooksPath(), previous);
+        write(AgentHookConfig::uninstallCodex(view(previous), view(original(codexHooksPath()))),
+              codexHooksPath(), previous);
     removeLegacyCodexNotify();
 }
 
@@ -182,14 +190,17 @@ bool codexConnected() {
 void connectGrok() {
     installHelper();
     const auto previous = readBytes(grokHooksPath());
-    write(AgentHookConfig::installGrok(view(previous), helperPath().string()), grokHooksPath(), previous);
+    write(
+        AgentHookConfig::installGrok(view(previous), helperPath().string(), view(original(grokHooksPath()))),
+        grokHooksPath(), previous);
 }
 
 void disconnectGrok() {
     const auto previous = readBytes(grokHooksPath());
     if (!previous)
         return;
-    write(AgentHookConfig::uninstallGrok(view(previous)), grokHooksPath(), previous);
+    write(AgentHookConfig::uninstallGrok(view(previous), view(original(grokHooksPath()))), grokHooksPath(),
+          previous);
 }
 
 void connectOpenCode() {

@@ -35,6 +35,7 @@ MCPConnector::Links MCPConnector::Links::real() {
     links.installShim = [] { MCPLink::installShim(); };
     links.requestCount = [] { return MCPRequestLog::count(MCPLink::requestLogURL()); };
     links.lastRequest = [] { return MCPRequestLog::lastRequest(MCPLink::requestLogURL()); };
+    links.requestLog = MCPLink::requestLogURL();
     return links;
 }
 
@@ -136,6 +137,21 @@ void MCPConnector::refresh() {
             m_lastRequest = last;
             m_loaded = true;
             emit changed();
+        });
+    });
+}
+
+void MCPConnector::refreshRequests() {
+    Links links = m_links;
+    enqueue([this, links] {
+        const std::size_t count = links.requestCount();
+        const std::optional<TimePoint> last = links.lastRequest();
+        publish([this, count, last] {
+            if (count == m_requestCount && last == m_lastRequest)
+                return;
+            m_requestCount = count;
+            m_lastRequest = last;
+            emit requestsChanged();
         });
     });
 }

@@ -46,8 +46,10 @@ void TypingMonitor::apply() {
 }
 
 void TypingMonitor::pressed() {
-    // Like a desktop-wide monitor elsewhere: what is typed into our own windows is not counted.
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    // What is typed into our own windows is not counted. Only a window of ours that holds the
+    // keyboard says so: the application state stays "active" for good once our active window is
+    // hidden (closing Settings), although the keys then go to other apps.
+    if (QGuiApplication::focusWindow())
         return;
     m_pet.keyPressed();
 }

@@ -32,6 +32,8 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     return label;
 }
 
+const QString kHudReplace = QStringLiteral("hudReplace");
+
 std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
     return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
 }
@@ -98,8 +100,10 @@ PermissionsStep::PermissionsStep(QWidget* parent)
     column->setSpacing(12);
     m_title = textLabel(QString(), Palette::font(22, QFont::Bold), Palette::text(), this);
     column->addWidget(m_title);
-    auto* subtitle = textLabel(QStringLiteral("All optional. Nothing leaves your computer."),
-                               Palette::font(13), Palette::textSecondary(), this);
+    // Only what these rows do: the update check, the flags file and AI requests do go out.
+    auto* subtitle =
+        textLabel(QStringLiteral("All optional. None of these sends anything off your computer."),
+                  Palette::font(13), Palette::textSecondary(), this);
     subtitle->setContentsMargins(0, 0, 0, 6);
     column->addWidget(subtitle);
 
@@ -108,7 +112,7 @@ PermissionsStep::PermissionsStep(QWidget* parent)
                                  QStringLiteral("Replaces the system popups. Needs Accessibility."), this);
     column->addWidget(m_volume);
     connect(m_volume, &PermissionRow::allowClicked, this, [] {
-        Settings::shared().setBool(QStringLiteral("hudReplace"), true);
+        Settings::shared().setBool(kHudReplace, true);
         // Switches accessibility on; the poll notices.
         Platform::trust().requestAccessibility();
     });
@@ -148,16 +152,26 @@ PermissionsStep::PermissionsStep(QWidget* parent)
     m_title->setText(QStringLiteral("Give ") + PetModel::shared().name() +
                      QStringLiteral(" some superpowers"));
     refreshCalendar();
-    connect(m_trust, &TrustPoll::known, m_volume, &PermissionRow::setGranted);
-    connect(m_trust, &TrustPoll::changed, this, [this](bool trusted) {
-        m_volume->setGranted(trusted);
+    connect(m_trust, &TrustPoll::known, this, &PermissionsStep::refreshVolume);
+    connect(m_trust, &TrustPoll::changed, this, [this] {
+        refreshVolume();
         if (const auto& apply = SettingsHooks::shared().applyHUD)
             apply();
+    });
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+        if (key == kHudReplace)
+            refreshVolume();
     });
 }
 
 QList<PermissionRow*> PermissionsStep::rows() const {
     return findChildren<PermissionRow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void PermissionsStep::refreshVolume() {
+    // Ticked only while the display is on, not merely allowed.
+    const bool trusted = m_trust->trusted().value_or(false);
+    m_volume->setGranted(trusted && Settings::shared().boolValue(kHudReplace, false));
 }
 
 void PermissionsStep::refreshCalendar() {

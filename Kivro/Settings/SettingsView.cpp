@@ -20,6 +20,7 @@
 #include "Kivro/Settings/TrustPoll.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Settings/UpdatesSettingsSection.h"
+#include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Support/Version.h"
 
@@ -33,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -45,6 +47,16 @@ namespace kivro {
 namespace {
 
 const char* kTitleProperty = "sectionTitle";
+constexpr int kRowSpacing = 8;
+// Drawn whole, as the window's other buttons look: a style sheet that only made room for the
+// arrow would draw the rest in the light default.
+const char* kMenuButtonStyle =
+    "QToolButton { color: #EDEEF0; background: #34363B; border: 1px solid #24262A; border-radius: 3px;"
+    " padding: 3px 24px 3px 10px; }"
+    "QToolButton:hover { background: #3C3E44; }"
+    "QToolButton:pressed, QToolButton:open { background: #2C2E32; }"
+    "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; right: "
+    "8px; }";
 const QString kHudReplace = QStringLiteral("hudReplace");
 const QString kReactToTyping = QStringLiteral("reactToTyping");
 const QString kCalendarEnabled = QStringLiteral("calendarEnabled");
@@ -65,15 +77,24 @@ QWidget* valueRow(const QString& title, const QString& value, QWidget* parent,
     return row;
 }
 
+// One section on the rounded well that groups its rows.
+class SectionCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { Palette::paintWell(this, 12); }
+};
+
 } // namespace
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new TrustPoll(kTrustPollMs, this)) {
     Settings& settings = Settings::shared();
     const SettingsHooks& hooks = SettingsHooks::shared();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setContentsMargins(20, 20, 20, 20);
     m_sections = new QVBoxLayout;
-    m_sections->setSpacing(18);
+    m_sections->setSpacing(16);
     layout->addLayout(m_sections);
 
     // 1. Pet.
@@ -266,8 +287,10 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     const QUrl page(QStringLiteral(KIVRO_DOWNLOAD_URL));
     auto* link = new QLabel(about);
     link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                      .arg(page.toString(QUrl::FullyEncoded).toHtmlEscaped(), page.host().toHtmlEscaped()));
+    // Rich text takes its link colour from the application, not from the window's palette.
+    link->setText(QStringLiteral("<a href=\"%1\" style=\"color: %3\">%2</a>")
+                      .arg(page.toString(QUrl::FullyEncoded).toHtmlEscaped(), page.host().toHtmlEscaped(),
+                           Palette::accent().name()));
     link->setOpenExternalLinks(true);
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     about->layout()->addWidget(link);
@@ -283,6 +306,10 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
             control->installEventFilter(this);
         }
     }
+    // A button that opens a menu keeps its arrow beside its title, clear of it.
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->popupMode() == QToolButton::InstantPopup && button->menu())
+            button->setStyleSheet(QString::fromLatin1(kMenuButtonStyle));
 
     connect(m_trust, &TrustPoll::changed, this, &SettingsView::trustChanged);
     connect(m_trust, &TrustPoll::known, this, [this] { refreshWarning(); });
@@ -302,15 +329,22 @@ QStringList SettingsView::accessibilitySettingsCommand() {
 QWidget* SettingsView::addSection(const QString& title) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     column->addWidget(makeSectionHeader(title, section));
     return embed(title, section);
 }
 
 QWidget* SettingsView::embed(const QString& title, QWidget* section) {
-    section->setProperty(kTitleProperty, title);
-    m_sections->addWidget(section);
+    auto* card = new SectionCard(this);
+    card->setProperty(kTitleProperty, title);
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(16, 14, 16, 16);
+    inside->addWidget(section);
+    // Every section keeps the same insets and rhythm, whoever built it.
+    if (auto* rows = qobject_cast<QBoxLayout*>(section->layout())) {
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(kRowSpacing);
+    }
+    m_sections->addWidget(card);
     return section;
 }
 

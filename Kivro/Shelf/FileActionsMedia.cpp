@@ -226,7 +226,7 @@ void FileActions::putOnClipboard(const QString& text) {
     }
     auto* offer = new QMimeData;
     offer->setText(text);
-    Platform::systemClipboard().write(offer);
+    Platform::systemClipboard().copy(offer);
     HUDModel::shared().show(
         {QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("Copied"), Palette::accent()}, 2);
     ShelfModel::shared().tellPet(MascotSignal::clipboardCopied());

@@ -30,6 +30,7 @@
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/RemoteFlags.h"
 #include "Kivro/Settings/Settings.h"
@@ -44,6 +45,7 @@
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/SignalBridge.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,6 +123,18 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
 
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
+    // A crash or a kill mid-write leaves temp files, and clipboard images no entry names; they may
+    // hold the user's text, so they go before anything writes these folders again.
+    steps.push_back({"leftovers", [this] {
+                         const std::size_t removed =
+                             m_settings.store().removeLeftovers() +
+                             ReminderStore::removeLeftovers(ReminderStore::defaultFile()) +
+                             SkinLibrary::removeLeftovers(SkinLibrary::defaultFolder()) +
+                             ClipboardStore::removeLeftovers(ClipboardStore::defaultDirectory());
+                         if (removed > 0)
+                             qCInfo(lcShell) << "removed" << removed << (removed == 1 ? "file" : "files")
+                                             << "left by an interrupted run";
+                     }});
     // The notch asks for the Memory window and the home tab's to-do card through these slots.
     steps.push_back({"memoryViews", [] {
                          AppActions& actions = AppActions::shared();

@@ -27,6 +27,13 @@ void IconButton::setSymbol(const QString& symbol) {
     update();
 }
 
+void IconButton::setTint(const QColor& tint) {
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
+    update();
+}
+
 QColor IconButton::glyphColor() const {
     return m_hovering ? Palette::text() : m_tint;
 }

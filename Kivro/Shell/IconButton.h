@@ -16,6 +16,7 @@ public:
     bool isHovering() const { return m_hovering; }
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
+    void setTint(const QColor& tint);
     QColor glyphColor() const;
     // The circle behind the glyph (also the clickable area), in widget coordinates.
     QRectF circle() const;

@@ -385,3 +385,26 @@ TEST_F(PetBlockTest, NextHatIsTheFirstLockedEverydayHat) {
         << section->nextHat()->text().toStdString();
     EXPECT_EQ(section->hatPicker()->itemText(0), QString::fromStdString(std::string(title(Hat::none))));
 }
+
+TEST_F(PetBlockTest, EveryPickerStartsAtOneEdgeAndOneIsCountedInTheSingular) {
+    section->resize(500, 600);
+    section->show();
+    const auto left = [&](QWidget* field) { return field->mapTo(section.get(), QPoint()).x(); };
+    EXPECT_EQ(left(section->hatPicker()), left(section->nameField()));
+    EXPECT_EQ(left(section->skinPicker()), left(section->nameField()));
+    EXPECT_EQ(left(section->streak()), left(section->nameField()));
+    EXPECT_EQ(left(section->makeSkinButton()), left(section->nameField()));
+
+    MascotStats one;
+    one.streak = 1;
+    one.longestStreak = 1;
+    one.filesKivroed = 1;
+    one.burps = 1;
+    one.pets = 1;
+    settings.setData("petStats", QByteArray::fromStdString(one.encoded()));
+    PetModel fresh(settings);
+    PetSettingsSection block(fresh, *skins, settings);
+    EXPECT_EQ(block.streak()->text(), "1 day (best 1)");
+    EXPECT_EQ(block.counters()->text(), "1 file kivroed \u00B7 1 burp \u00B7 petted 1\u00D7");
+    EXPECT_EQ(section->counters()->text(), "0 files kivroed \u00B7 0 burps \u00B7 petted 2\u00D7");
+}

@@ -1,10 +1,13 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/HotKey.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include "TestEnv.h"
 
@@ -52,38 +55,59 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps), (QStringList{"launch:signals",
-                                       "launch:memoryViews",
-                                       "launch:pet",
-                                       "launch:notchController",
-                                       "launch:mediaController",
-                                       "launch:clipboardModel",
-                                       "launch:shelf",
-                                       "launch:calendarModel",
-                                       "launch:powerMonitor",
-                                       "launch:agentHub",
-                                       "launch:systemEvents",
-                                       "launch:hudService",
-                                       "launch:focusTimer",
-                                       "launch:typingMonitor",
-                                       "launch:updater",
-                                       "launch:remoteFlags",
-                                       "launch:hotKey1",
-                                       "launch:kivroKey",
-                                       "launch:dictation",
-                                       "launch:reminderStore",
-                                       "launch:routines",
-                                       "launch:memoryModel",
-                                       "launch:todoCenter",
-                                       "launch:knowledgeCenter",
-                                       "launch:digestCenter",
-                                       "launch:semanticIndex",
-                                       "launch:hotKey2",
-                                       "launch:welcomeTour",
-                                       "launch:done"}));
+    EXPECT_EQ(ran(steps), (QStringList{"launch:signals",         "launch:leftovers",
+                                       "launch:memoryViews",     "launch:pet",
+                                       "launch:notchController", "launch:mediaController",
+                                       "launch:clipboardModel",  "launch:shelf",
+                                       "launch:calendarModel",   "launch:powerMonitor",
+                                       "launch:agentHub",        "launch:systemEvents",
+                                       "launch:hudService",      "launch:focusTimer",
+                                       "launch:typingMonitor",   "launch:updater",
+                                       "launch:remoteFlags",     "launch:hotKey1",
+                                       "launch:kivroKey",        "launch:dictation",
+                                       "launch:reminderStore",   "launch:routines",
+                                       "launch:memoryModel",     "launch:todoCenter",
+                                       "launch:knowledgeCenter", "launch:digestCenter",
+                                       "launch:semanticIndex",   "launch:hotKey2",
+                                       "launch:welcomeTour",     "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
+}
+
+TEST_F(AppDelegateTest, LaunchRemovesWhatAKilledRunLeftAndKeepsWhatIsInUse) {
+    namespace fs = std::filesystem;
+    const fs::path settingsFolder = settings.store().file().parent_path();
+    const fs::path remindersFolder = ReminderStore::defaultFile().parent_path();
+    const fs::path skins = SkinLibrary::defaultFolder();
+    const fs::path clipboard = ClipboardStore::defaultDirectory();
+    const std::string image = clipids::make() + ".png", orphan = clipids::make() + ".png";
+    ClipboardHistory history;
+    ClipItem item;
+    item.id = clipids::make();
+    item.kind = ClipItem::Kind::image;
+    item.text = image;
+    history.record(item);
+    test::writeFile(clipboard / "history.json", history.encode());
+    test::writeFile(clipboard / image, "png");
+    test::writeFile(clipboard / orphan, "png");
+    test::writeFile(clipboard / ".history.json.tmp-k2m4p6q8", "copied text");
+    test::writeFile(settingsFolder / ".settings.json.tmp-a1b2c3d4", "{}");
+    test::writeFile(remindersFolder / "reminders.json", "[]");
+    test::writeFile(remindersFolder / ".reminders.json.tmp-z9y8x7w6", "[]");
+    test::writeFile(skins / "fern.tukskin", "{}");
+    test::writeFile(skins / ".fern.tukskin.tmp-00aa11bb", "{}");
+
+    AppDelegate({"Kivro", "--no-onboarding"}, settings).applicationDidFinishLaunching();
+
+    for (const fs::path& gone :
+         {clipboard / orphan, clipboard / ".history.json.tmp-k2m4p6q8",
+          settingsFolder / ".settings.json.tmp-a1b2c3d4", remindersFolder / ".reminders.json.tmp-z9y8x7w6",
+          skins / ".fern.tukskin.tmp-00aa11bb"})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    for (const fs::path& kept : {clipboard / image, clipboard / "history.json",
+                                 remindersFolder / "reminders.json", skins / "fern.tukskin"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
 TEST_F(AppDelegateTest, ATakenChordIsLeftOutAndTheOtherHotKeyStillWorks) {

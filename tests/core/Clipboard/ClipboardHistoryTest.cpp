@@ -202,6 +202,74 @@ TEST(ClipboardHistory, DecodesTheSavedFormAndRefusesBadOnesWhole) {
     }
 }
 
+TEST(ClipboardHistory, AStoredLimitThatWouldEmptyOrUnboundTheHistoryIsClamped) {
+    struct Case {
+        const char* limit;
+        long long read;
+    };
+    const Case cases[] = {
+        {"-5", 200},
+        {"0", 200},
+        {"1", 1},
+        {"30", 30},
+        {"10000", 10000},
+        {"10001", 10000},
+        {"9223372036854775807", 10000},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = std::string(R"({"items":[],"limit":)") + c.limit + "}";
+        EXPECT_EQ(ClipboardHistory::decode(bytes).limit, c.read) << c.limit;
+        EXPECT_EQ(ClipboardHistory::salvage(bytes).history.limit, c.read) << c.limit;
+    }
+    ClipboardHistory history = ClipboardHistory::decode(R"({"items":[],"limit":-5})");
+    history.record(clip(Kind::text, "first"));
+    EXPECT_TRUE(history.record(clip(Kind::text, "second")).empty());
+    EXPECT_EQ(texts(history.items), (std::vector<std::string>{"second", "first"}));
+}
+
+TEST(ClipboardHistory, SalvageKeepsEveryItemThatReadsAndTellsOfTheRest) {
+    ClipboardHistory history;
+    history.record(clip(Kind::text, "older", 1));
+    history.record(clip(Kind::link, "https://a.b", 2));
+    history.limit = 30;
+    Json saved = Json::parse(history.encode());
+    const Json good0 = saved["items"][0], good1 = saved["items"][1];
+    struct Case {
+        const char* name;
+        Json json;
+        std::vector<std::string> kept;
+        long long limit;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"sound", saved, {"https://a.b", "older"}, 30, false},
+        {"one item without pinned",
+         {{"items", {good0, {{"id", good0["id"]}, {"kind", "text"}, {"text", "x"}, {"date", 1}}, good1}},
+          {"limit", 30}},
+         {"https://a.b", "older"},
+         30,
+         true},
+        {"an unknown kind and a number",
+         {{"items",
+           {{{"id", good0["id"]}, {"kind", "gif"}, {"text", "x"}, {"date", 1}, {"pinned", false}}, 7, good1}},
+          {"limit", 30}},
+         {"older"},
+         30,
+         true},
+        {"no limit", {{"items", {good0}}}, {"https://a.b"}, 200, true},
+        {"limit as text", {{"items", {good0}}, {"limit", "30"}}, {"https://a.b"}, 200, true},
+    };
+    for (const Case& c : cases) {
+        const SalvagedClipboardHistory salvaged = ClipboardHistory::salvage(c.json.dump());
+        EXPECT_EQ(texts(salvaged.history.items), c.kept) << c.name;
+        EXPECT_EQ(salvaged.history.limit, c.limit) << c.name;
+        EXPECT_EQ(salvaged.damaged, c.damaged) << c.name;
+    }
+    for (const char* notAHistory :
+         {"", "[]", R"({"items":{},"limit":200})", R"({"limit":200})", "{\"items\":[{"})
+        EXPECT_THROW(ClipboardHistory::salvage(notAHistory), ClipboardDecodeError) << notAHistory;
+}
+
 TEST(ClipItem, ImageFileNamesOnlyFromUuids) {
     struct Case {
         const char* text;

@@ -1,8 +1,10 @@
 #include "tests/platform/Linux/X11Driver.h"
 
 #include "RunningKivro.h"
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -21,12 +23,21 @@ struct LaunchCase {
     std::function<void()> prepare;
     // A line the app must print once, or empty.
     const char* says;
+    // What must hold once the launch is done, if anything.
+    std::function<void()> check = [] {};
 };
 void PrintTo(const LaunchCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class KivroLaunch : public ::testing::TestWithParam<LaunchCase> {};
+
+// Nothing in place of a store's file may hold up the launch: it is named once and kept aside as it was.
+LaunchCase notAFileCase(const char* name, std::string file, test::NotAFile kind, std::string aside,
+                        const char* says) {
+    return {name, [=] { test::makeNotAFile(test::testHome() / file, kind); }, says,
+            [=] { EXPECT_EQ(test::typeAt(test::testHome() / aside), test::fileType(kind)) << aside; }};
+}
 
 const LaunchCase kLaunchCases[] = {
     {"plain", [] {}, ""},
@@ -36,6 +47,32 @@ const LaunchCase kLaunchCases[] = {
     {"productFolderBlocked",
      [] { test::writeFile(test::testHome() / ".local/share/Kivro", "a file where the folder belongs"); },
      "nothing will be saved there"},
+    notAFileCase("settingsFifo", ".config/Kivro/settings.json", test::NotAFile::fifo,
+                 ".config/Kivro/settings.json.corrupt", "settings.json is a FIFO, not a regular file"),
+    notAFileCase("remindersLinkToZero", ".local/share/Kivro/reminders.json", test::NotAFile::linkToZero,
+                 ".local/share/Kivro/reminders.json.corrupt", "reminders.json is a character device"),
+    notAFileCase("clipboardHistoryFifo", ".local/share/Kivro/Clipboard/history.json", test::NotAFile::fifo,
+                 ".local/share/Kivro/Clipboard/history.json.unreadable", "history.json is a FIFO"),
+    // Once enough to abort the launch: a thousand events each every second a million times, and
+    // rules only a count from 2020 could settle.
+    {"runawayCalendars",
+     [] {
+         const auto folder = test::testHome() / ".local/share/Kivro/Calendars";
+         const std::string start =
+             QDateTime::currentDateTimeUtc().addSecs(-3600).toString("yyyyMMdd'T'HH0000'Z'").toStdString();
+         std::string ticks, costly;
+         for (int i = 0; i < 1000; ++i)
+             ticks += "BEGIN:VEVENT\r\nUID:t" + std::to_string(i) + "\r\nDTSTART:" + start +
+                      "\r\nRRULE:FREQ=SECONDLY;COUNT=1000000\r\nEND:VEVENT\r\n";
+         for (int i = 0; i < 50; ++i)
+             costly += "BEGIN:VEVENT\r\nUID:c" + std::to_string(i) +
+                       "\r\nDTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000;BYSECOND=" +
+                       std::to_string(i) + "\r\nEND:VEVENT\r\n";
+         const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Kivro tests//EN\r\n";
+         test::writeFile(folder / "ticks.ics", head + ticks + "END:VCALENDAR\r\n");
+         test::writeFile(folder / "costly.ics", head + costly + "END:VCALENDAR\r\n");
+     },
+     "calendar costly.ics skipped: its repeats are too much work"},
 };
 } // namespace
 
@@ -46,9 +83,11 @@ TEST_P(KivroLaunch, StartsAndOnSigtermShutsDownOnceWithStatusZero) {
     // The rig has no tray host: the app says so once and keeps running.
     EXPECT_EQ(kivro.stderrText().count("no system tray"), 1);
     if (*GetParam().says) {
+        EXPECT_TRUE(kivro.waitFor(GetParam().says)) << kivro.stderrText().toStdString();
         EXPECT_EQ(kivro.stderrText().count(GetParam().says), 1) << kivro.stderrText().toStdString();
     }
     EXPECT_EQ(kivro.process().state(), QProcess::Running);
+    GetParam().check();
 
     kivro.signal(SIGTERM);
     ASSERT_TRUE(kivro.process().waitForFinished(10000));

@@ -22,6 +22,11 @@ constexpr std::uint32_t altR = 0xffea, controlL = 0xffe3, altL = 0xffe9, shiftL 
 constexpr std::uint32_t space = 0x20, a = 0x61, g = 0x67, numLock = 0xff7f;
 } // namespace keysym
 
+// Key codes of the rig's keyboard (evdev), the same keys under every layout.
+namespace keycode {
+constexpr std::uint8_t q = 24, rightCtrl = 105, rightAlt = 108;
+} // namespace keycode
+
 // A second client of the session's display that types and moves the pointer through XTest, as
 // a user would, and can hold grabs of its own.
 class X11Driver {
@@ -46,9 +51,11 @@ public:
             xcb_key_symbols_get_keycode(m_symbols, sym), &std::free);
         return codes ? codes.get()[0] : 0;
     }
-    void key(std::uint32_t sym, bool press) {
-        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(sym),
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    void key(std::uint32_t sym, bool press) { physicalKey(keycode(sym), press); }
+    // A key by its code (a key of the keyboard, whatever the layout makes of it).
+    void physicalKey(std::uint8_t code, bool press) {
+        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
         sync();
     }
     void tap(std::uint32_t sym) {
@@ -141,6 +148,37 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
     }
     return true;
 }
+
+// The display's keyboard layout switched with setxkbmap while the object lives; the layout before
+// comes back when it goes.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const QString& layout) {
+        QProcess query;
+        query.start("setxkbmap", {"-query"});
+        query.waitForFinished(5000);
+        for (const QString& line : QString::fromUtf8(query.readAllStandardOutput()).split('\n')) {
+            if (line.startsWith("layout:"))
+                m_before = line.section(':', 1).trimmed();
+            else if (line.startsWith("variant:"))
+                m_variant = line.section(':', 1).trimmed();
+        }
+        m_ok = !m_before.isEmpty() && QProcess::execute("setxkbmap", {layout}) == 0;
+    }
+    ~KeyboardLayout() {
+        if (!m_before.isEmpty())
+            QProcess::execute("setxkbmap", {"-layout", m_before, "-variant", m_variant});
+    }
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_before;
+    QString m_variant;
+    bool m_ok = false;
+};
 
 // A full-screen (or ordinary) window of another program; gone with this object.
 class FullScreenClient {
