@@ -122,7 +122,12 @@ void MergeBanner::mergeShown() {
     if (m_knowledge.suggestions().empty())
         return;
     const MergeSuggestion shown = m_knowledge.suggestions().front();
-    m_knowledge.merge(shown);
+    if (const auto failure = m_knowledge.merge(shown))
+        NoticeLine::report(
+            this,
+            QStringLiteral("%1 and %2 weren't merged")
+                .arg(QString::fromStdString(shown.a.name), QString::fromStdString(shown.b.name)),
+            QString::fromStdString(*failure));
 }
 
 void MergeBanner::rejectShown() {
@@ -144,7 +149,8 @@ void MergeBanner::rejectShown() {
 }
 
 void MergeBanner::undo() {
-    m_knowledge.undoLastMerge();
+    if (const auto failure = m_knowledge.undoLastMerge())
+        NoticeLine::report(this, QStringLiteral("The merge wasn't undone"), QString::fromStdString(*failure));
 }
 
 } // namespace kivro

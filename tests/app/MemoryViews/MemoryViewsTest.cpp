@@ -1044,6 +1044,8 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
     const std::int64_t ana = person(*store, "Ana Lopez", {}, "Designer");
     person(*store, "Anna Smith");
     person(*store, "Anna", {"Anna Smith"});
+    person(*store, "Bob Jones");
+    person(*store, "Bob", {"Bob Jones"});
     knowledge.refresh();
     center->reload();
     DigestCenter digests(digestServices());
@@ -1066,6 +1068,9 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
     PartSection* morning = timeline.cards()[0]->findChild<PartSection*>();
     ASSERT_TRUE(morning);
     morning->sourcesToggle()->setChecked(true);
+
+    people.banner()->mergeShown(); // Anna Smith and Anna, while the store still takes changes
+    ASSERT_TRUE(knowledge.lastMerge());
 
     // The disk the memory database lives on has gone read-only.
     store->exec("PRAGMA query_only = ON");
@@ -1093,8 +1098,10 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
          &people, "Your changes to Ana Lopez weren't saved"},
         {"hide with notes typed", [&] { people.card()->hideEntity(); }, &people,
          "Your changes to Ana Lopez weren't saved"},
+        {"undo a merge", [&] { people.banner()->undo(); }, &people, "The merge wasn't undone"},
+        {"merge", [&] { people.banner()->mergeShown(); }, &people, "Bob Jones and Bob weren't merged"},
         {"not the same", [&] { people.banner()->rejectShown(); }, &people,
-         QString::fromUtf8("“Not the Same” wasn't saved for Anna Smith and Anna")},
+         QString::fromUtf8("“Not the Same” wasn't saved for Bob Jones and Bob")},
         {"forget a visit", [&] { morning->forget(visit); }, &timeline, "That visit wasn't forgotten"},
     };
     for (const Case& c : cases) {
@@ -1109,6 +1116,7 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
     ASSERT_TRUE(people.card()) << "a card that was not forgotten stays";
     EXPECT_FALSE(people.card()->forgotten());
     EXPECT_EQ(people.card()->notesEditor()->toPlainText(), "Prefers mornings") << "what was typed stays";
+    EXPECT_TRUE(knowledge.lastMerge()) << "a merge not undone can still be undone";
     ASSERT_EQ(morning->sources()->size(), 1u) << "a visit still captured keeps its row";
     EXPECT_FALSE(all<QWidget>(morning, "visit").empty());
     store->exec("PRAGMA query_only = OFF");
