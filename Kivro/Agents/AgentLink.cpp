@@ -8,6 +8,7 @@
 #include "KivroCore/Support/Paths.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 namespace kivro::AgentLink {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAgentLink, "com.nelu.kivro.agents")
 const QString kApprovalsKey = QStringLiteral("agentApprovals");
 constexpr int kApprovalTimeout = 45;
 constexpr const char* kPerl = "/usr/bin/perl";
@@ -55,12 +58,14 @@ void reapplyApprovals() {
     try {
         if (codexConnected())
             connectCodex();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcAgentLink).noquote() << "approvals not applied to Codex:" << e.what();
     }
     try {
         if (openCodeConnected())
             connectOpenCode();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcAgentLink).noquote() << "approvals not applied to OpenCode:" << e.what();
     }
 }
 

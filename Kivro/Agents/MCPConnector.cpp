@@ -4,6 +4,7 @@
 #include "KivroCore/MCP/MCPRequestLog.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -13,6 +14,8 @@
 namespace kivro {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcConnector, "com.nelu.kivro.mcp")
 
 const QString autoConnectKey = QStringLiteral("mcpAutoConnect");
 const QString attemptedKey = QStringLiteral("mcpAttemptedClients");
@@ -193,8 +196,9 @@ void MCPConnector::launch() {
         if (links.shimExists()) {
             try {
                 links.installShim();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 // The next connect reports it; a launch has no one to tell.
+                qCWarning(lcConnector).noquote() << "kivro-mcp not refreshed:" << e.what();
             }
         }
         if (!on)

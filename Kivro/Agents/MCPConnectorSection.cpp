@@ -13,6 +13,7 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +23,8 @@
 namespace kivro {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcConnector, "com.nelu.kivro.mcp")
 
 const QColor orange(255, 149, 0);
 
@@ -158,8 +161,9 @@ void MCPConnectorSection::followRequestLog() {
 void MCPConnectorSection::copy() {
     try {
         MCPLink::installShim();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The path is still what the user needs to add by hand.
+        qCWarning(lcConnector).noquote() << "kivro-mcp not installed for the copied path:" << e.what();
     }
     if (QClipboard* clipboard = QApplication::clipboard()) {
         clipboard->clear();

@@ -265,7 +265,8 @@ void Dictation::load(Loaded done) {
             // The first decode pays for caches the model fills; the user's first dictation should not.
             try {
                 (void)engine->transcribe(quietNoise(), {});
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                qCInfo(lcDictation).noquote() << "model warm-up failed:" << e.what();
             }
         }
         QMetaObject::invokeMethod(

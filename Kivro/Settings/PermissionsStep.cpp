@@ -14,10 +14,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcPermissions, "com.nelu.kivro.agents")
+} // namespace
 
 namespace {
 
@@ -184,10 +189,12 @@ bool PermissionsStep::agentsLinked() {
 void PermissionsStep::linkAgents() {
     // The user's approvals choice stays as it is; a first link starts with it off.
     const bool approvals = AgentLink::approvals();
+    // The step's rows show afterwards which agents are linked; the reason goes to the log.
     const auto attempt = [](const auto& step) {
         try {
             step();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(lcPermissions).noquote() << "agent not linked:" << e.what();
         }
     };
     if (AgentLink::claudeInstalled())

@@ -2,6 +2,7 @@
 
 #include "KivroCore/Agents/JSONSettingsFile.h"
 #include "KivroCore/Agents/JSONText.h"
+#include "KivroCore/Support/Log.h"
 #include "KivroCore/Text/AsciiText.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
@@ -416,7 +417,9 @@ std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std
             if (carriesMarker(m.value))
                 return entryCommand(m.value);
         }
-    } catch (const OrderedJSON::ParseError&) {
+    } catch (const OrderedJSON::ParseError& e) {
+        // A file broken by hand reads as holding no entry of ours.
+        log::debug("agents", std::string("settings file unreadable: ") + e.what());
     }
     return std::nullopt;
 }

@@ -165,7 +165,7 @@ MCPToolResult MCPTools::listTodos(MemoryStore& store, const Args& args) {
     std::vector<MemoryTodo> todos;
     if (status == "open") {
         // The earliest-due open to-dos, however many there are: ordered before the limit.
-        todos = TodoRules::sorted(store.todosByDue(statuses, 100));
+        todos = TodoRules::sorted(store.todosByDue(statuses, 100), m_calendar);
     } else {
         todos = store.todos(statuses, 100);
     }

@@ -31,9 +31,15 @@ const Step& stepFor(double magnitude) {
     return kSteps[std::size(kSteps) - 1];
 }
 
-std::string relative(TimePoint date, TimePoint now, std::string_view locale, bool named) {
-    const double seconds = std::chrono::duration<double>(date - now).count();
-    const Step& step = stepFor(std::fabs(seconds));
+constexpr double kDaySeconds = 86'400;
+
+// `seconds` ahead (behind when negative) in the largest unit that fits, never one shorter than
+// `finest` seconds.
+std::string relative(double seconds, std::string_view locale, bool named, double finest = 1) {
+    const Step* found = &stepFor(std::fabs(seconds));
+    while (found->size < finest)
+        --found;
+    const Step& step = *found;
     const double value = std::trunc(seconds / step.size);
     const URelativeDateTimeUnit unit = step.unit;
     const icu::Locale where =
@@ -56,11 +62,15 @@ std::string relative(TimePoint date, TimePoint now, std::string_view locale, boo
 } // namespace
 
 std::string relativeNarrow(TimePoint date, TimePoint now, std::string_view locale) {
-    return relative(date, now, locale, false);
+    return relative(std::chrono::duration<double>(date - now).count(), locale, false);
 }
 
 std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale) {
-    return relative(date, now, locale, true);
+    return relative(std::chrono::duration<double>(date - now).count(), locale, true);
+}
+
+std::string relativeNamedDays(int days, std::string_view locale) {
+    return relative(days * kDaySeconds, locale, true, kDaySeconds);
 }
 
 TimePoint nextRelativeChange(TimePoint date, TimePoint now) {

@@ -18,5 +18,8 @@ std::string relativeNamed(TimePoint date, TimePoint now, std::string_view locale
 // the moment returned), so a view that shows it needs a new text only then: each second while it
 // is under a minute away, each minute while under an hour, and so on.
 TimePoint nextRelativeChange(TimePoint date, TimePoint now);
+// A distance in whole calendar days in words, never finer than a day ("today", "tomorrow",
+// "in 3 days", "next week").
+std::string relativeNamedDays(int days, std::string_view locale = {});
 
 } // namespace kivro::dates

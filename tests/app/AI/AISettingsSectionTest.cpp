@@ -181,6 +181,20 @@ TEST_F(AISettingsSectionTest, RefusedTokenKeepsTheSheetOpenForTheNext) {
     EXPECT_TRUE(client->installID());
 }
 
+TEST_F(AISettingsSectionTest, AnUnreachableServiceIsNamedInTheSheet) {
+    makeSection();
+    showSection();
+    section->turnOnButton()->click();
+    VerifySheet* sheet = section->sheet();
+    ASSERT_TRUE(sheet);
+    settings->setString("aiBaseURL", "http://127.0.0.1:9"); // nothing listens there
+    sheet->takeToken("token");
+    ASSERT_TRUE(waitFor([&] { return !sheet->isWorking(); }));
+    EXPECT_EQ(sheet->status(), "Connection refused");
+    EXPECT_EQ(section->sheet(), sheet) << "the sheet stays open for another try";
+    EXPECT_FALSE(client->installID());
+}
+
 TEST_F(AISettingsSectionTest, CancelClosesTheSheetWithAIStillOff) {
     makeSection();
     showSection();
