@@ -85,7 +85,8 @@ start_wayland() {
     if [[ -z $x || ! -S "$XDG_RUNTIME_DIR/$socket" ]]; then
         echo "test-session: mutter did not start" >&2; cat "$workdir/mutter.log" >&2; exit 1
     fi
-    export WAYLAND_DISPLAY="$socket" DISPLAY="$x" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    # The socket by its full path: tests give their programs a runtime folder of their own.
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$socket" DISPLAY="$x" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
     local auth
     auth=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)
     [[ -n $auth ]] && export XAUTHORITY="$auth"
