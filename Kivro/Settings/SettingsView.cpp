@@ -178,8 +178,9 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
                       QStringLiteral("Off in this Wayland session: Wayland lets no app take the volume and "
                                      "brightness keys, so the desktop shows its own."))
                 ->setObjectName(QStringLiteral("offInThisSession"));
+        } else {
+            addFooter(volume, QStringLiteral("Hold Alt+Shift while pressing a key for finer steps."));
         }
-        addFooter(volume, QStringLiteral("Hold Alt+Shift while pressing a key for finer steps."));
         refreshWarning();
     }
 
