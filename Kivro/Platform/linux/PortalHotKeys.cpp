@@ -1,5 +1,6 @@
 #include "Kivro/Platform/linux/PortalHotKeys.h"
 
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/linux/X11HotKeys.h"
 
 #include <QDBusArgument>
@@ -78,11 +79,6 @@ bool PortalHotKeys::offered(const QDBusConnection& bus) {
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setArguments({kInterface, QStringLiteral("version")});
     return bus.call(get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-}
-
-bool PortalHotKeys::isWaylandSession() {
-    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 std::unique_ptr<HotKeys> PortalHotKeys::forSession(bool waylandSession, const QDBusConnection& bus) {
@@ -259,7 +255,7 @@ void PortalHotKeys::activated(const QDBusMessage& message) {
 
 namespace Platform::backend {
 std::unique_ptr<HotKeys> makeHotKeys() {
-    return PortalHotKeys::forSession(PortalHotKeys::isWaylandSession(), QDBusConnection::sessionBus());
+    return PortalHotKeys::forSession(DesktopSession::isWayland(), QDBusConnection::sessionBus());
 }
 } // namespace Platform::backend
 

@@ -28,8 +28,6 @@ public:
     // The backend for a session: the portal in a Wayland session that has it, else X11 grabs
     // (through XWayland they see only X11 windows' keys, which `reachesEveryApp` then says).
     static std::unique_ptr<HotKeys> forSession(bool waylandSession, const QDBusConnection& bus);
-    // From the environment the app was started in.
-    static bool isWaylandSession();
 
     bool grab(const KeyChord& chord, std::uint32_t id) override;
     void describe(std::uint32_t id, const QString& name, const QString& title) override;
