@@ -10,6 +10,3 @@ kivro_test_link_xtest(${target})
 kivro_test_resource_lock(${target} desktop-input)
 # The version the program reports.
 target_compile_definitions(${target} PRIVATE KIVRO_TEST_VERSION="${PROJECT_VERSION}")
-# The stand-in for the desktop portal's shortcut service.
-target_compile_definitions(${target} PRIVATE
-    KIVRO_SHORTCUTS_PORTAL="${CMAKE_SOURCE_DIR}/tests/tools/shortcuts-portal/shortcuts-portal.py")

@@ -1,10 +1,8 @@
 #include "Kivro/Platform/linux/PortalHotKeys.h"
 #include "Kivro/Shell/HotKey.h"
 
-#include "DBusMock.h"
+#include "ShortcutsPortal.h"
 
-#include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,40 +11,6 @@ using namespace kivro;
 using namespace kivro::test;
 
 namespace {
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kControl = QStringLiteral("org.kivro.test.ShortcutsPortal");
-
-// The stand-in portal of tests/tools/shortcuts-portal on a bus of the test's own.
-class ShortcutsPortal final {
-public:
-    ShortcutsPortal(const PrivateBus& bus, const QStringList& arguments) : m_bus(bus.connection()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-        m_process.setProcessEnvironment(env);
-        m_process.start(kPython, QStringList{KIVRO_SHORTCUTS_PORTAL} + arguments);
-        m_ready = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "ready";
-    }
-    ~ShortcutsPortal() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    bool ready() const { return m_ready; }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-    QVariant control(const QString& method, const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(kPortal, kPath, kControl, method);
-        message.setArguments(arguments);
-        const QDBusMessage reply = m_bus.call(message);
-        return reply.arguments().value(0);
-    }
-
-private:
-    QDBusConnection m_bus;
-    QProcess m_process;
-    bool m_ready = false;
-};
-
 // Grabs the key actions as the launch does: the two with keys, the Kivro key's two without.
 void grabAll(HotKeys& keys) {
     const std::tuple<std::uint32_t, const char*, const char*, KeyChord> grabs[] = {
