@@ -67,8 +67,7 @@ QString keysymName(std::uint32_t keysym) {
 }
 } // namespace
 
-PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, QObject* parent) : m_bus(bus) {
-    setParent(parent);
+PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, QObject* parent) : HotKeys(parent), m_bus(bus) {
     registerTypes();
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusMessage)));
