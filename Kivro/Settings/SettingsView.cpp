@@ -11,6 +11,7 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/LoginItem.h"
@@ -18,6 +19,7 @@
 #include "Kivro/Settings/PetSettingsSection.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/ShortcutNote.h"
 #include "Kivro/Settings/TrustPoll.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Settings/UpdatesSettingsSection.h"
@@ -284,6 +286,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     tourRow->addStretch(1);
     static_cast<QVBoxLayout*>(general->layout())->addLayout(tourRow);
     connect(m_tour, &QPushButton::clicked, this, [] { Onboarding::show(); });
+    general->layout()->addWidget(new ShortcutNote(Platform::hotKeys(), general));
 
     // 14. Updates.
     embed(QStringLiteral("Updates"), new UpdatesSettingsSection(Updater::shared(), this));

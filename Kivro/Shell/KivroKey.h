@@ -34,6 +34,9 @@ public:
     // by the setting's switch.
     void apply();
 
+    // Starts dictation, or shows on the HUD that it needs a speech engine.
+    static void startDictation(bool locked);
+
     bool isInstalled() const { return m_installed; }
     bool isTicking() const { return m_ticker != nullptr; }
 

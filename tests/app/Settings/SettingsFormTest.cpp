@@ -5,6 +5,7 @@
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Platform/fake/FakeKeyPresses.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
@@ -14,6 +15,7 @@
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsView.h"
 #include "Kivro/Settings/TrustPoll.h"
+#include "Kivro/Shell/HotKey.h"
 #include "KivroCore/Mascot/MascotStats.h"
 #include "KivroCore/Support/Paths.h"
 
@@ -44,6 +46,7 @@ struct Desktop {
     FakeTrust* trust;
     FakeKeyPresses* keys;
     FakeSystemClipboard* clipboard;
+    FakeHotKeys* hotKeys;
     static Desktop& get() {
         static Desktop d = [] {
             Desktop out{};
@@ -53,6 +56,9 @@ struct Desktop {
             out.trust = trust.get();
             out.keys = keys.get();
             out.clipboard = clipboard.get();
+            auto hotKeys = std::make_unique<FakeHotKeys>();
+            out.hotKeys = hotKeys.get();
+            Platform::setHotKeys(std::move(hotKeys));
             Platform::setTrust(std::move(trust));
             Platform::setKeyPresses(std::move(keys));
             Platform::setSystemClipboard(std::move(clipboard));
@@ -269,6 +275,48 @@ TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
     EXPECT_TRUE(view.clearHistoryButton()->isEnabled()) << "only a pinned item is left";
     clipboard.remove(clipboard.history().items.front());
     EXPECT_FALSE(view.clearHistoryButton()->isEnabled());
+}
+
+TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind) {
+    FakeHotKeys& keys = *desktop.hotKeys;
+    SettingsView view;
+    auto* note = view.findChild<QWidget*>("shortcutNote");
+    ASSERT_NE(note, nullptr);
+    auto noteText = [note] { return note->findChild<QLabel*>()->text(); };
+    const QString clipboard = "Open the clipboard history:  Kivro --action clipboard";
+    const QString write = "Write with AI in the field in front:  Kivro --action write";
+    const QString dictate = "Start or finish dictation:  Kivro --action dictate";
+    const QString edit = "Edit the selected text with AI:  Kivro --action edit";
+
+    // An X11 session where both keys were had: the Kivro key serves the rest, nothing to say.
+    keys.grabbed = {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}};
+    emit keys.reachChanged();
+    EXPECT_TRUE(note->isHidden());
+
+    // Another program holds one chord.
+    keys.grabbed.erase(1);
+    emit keys.reachChanged();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(noteText().startsWith("No key reaches Kivro from every app in this session"))
+        << noteText().toStdString();
+    EXPECT_TRUE(noteText().endsWith(":\n" + clipboard)) << noteText().toStdString();
+
+    // A Wayland session without the desktop's shortcut service: grabs see only X11 windows.
+    keys.grabbed = {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}};
+    keys.keyForEveryAction = true;
+    keys.everyApp = false;
+    emit keys.reachChanged();
+    EXPECT_TRUE(noteText().endsWith(":\n" + QStringList{clipboard, write, dictate, edit}.join('\n')))
+        << noteText().toStdString();
+
+    // The desktop's service, where the user confirmed all but the edit shortcut.
+    keys.everyApp = true;
+    keys.grabbed = {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}, {3, KeyChord{}}};
+    emit keys.reachChanged();
+    EXPECT_TRUE(noteText().endsWith(":\n" + edit)) << noteText().toStdString();
+
+    keys.keyForEveryAction = false;
+    keys.grabbed.clear();
 }
 
 TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealState) {

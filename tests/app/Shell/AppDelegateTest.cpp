@@ -55,21 +55,37 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ran(steps), (QStringList{"launch:signals",         "launch:leftovers",
-                                       "launch:memoryViews",     "launch:pet",
-                                       "launch:notchController", "launch:mediaController",
-                                       "launch:clipboardModel",  "launch:shelf",
-                                       "launch:calendarModel",   "launch:powerMonitor",
-                                       "launch:agentHub",        "launch:systemEvents",
-                                       "launch:hudService",      "launch:focusTimer",
-                                       "launch:typingMonitor",   "launch:updater",
-                                       "launch:remoteFlags",     "launch:hotKey1",
-                                       "launch:kivroKey",        "launch:dictation",
-                                       "launch:reminderStore",   "launch:routines",
-                                       "launch:memoryModel",     "launch:todoCenter",
-                                       "launch:knowledgeCenter", "launch:digestCenter",
-                                       "launch:semanticIndex",   "launch:hotKey2",
-                                       "launch:welcomeTour",     "launch:done"}));
+    EXPECT_EQ(ran(steps), (QStringList{"launch:signals",
+                                       "launch:leftovers",
+                                       "launch:memoryViews",
+                                       "launch:pet",
+                                       "launch:notchController",
+                                       "launch:mediaController",
+                                       "launch:clipboardModel",
+                                       "launch:shelf",
+                                       "launch:calendarModel",
+                                       "launch:powerMonitor",
+                                       "launch:agentHub",
+                                       "launch:systemEvents",
+                                       "launch:hudService",
+                                       "launch:focusTimer",
+                                       "launch:typingMonitor",
+                                       "launch:updater",
+                                       "launch:remoteFlags",
+                                       "launch:hotKey1",
+                                       "launch:kivroKey",
+                                       "launch:dictation",
+                                       "launch:reminderStore",
+                                       "launch:routines",
+                                       "launch:memoryModel",
+                                       "launch:todoCenter",
+                                       "launch:knowledgeCenter",
+                                       "launch:digestCenter",
+                                       "launch:semanticIndex",
+                                       "launch:hotKey2",
+                                       "launch:shortcutKeys",
+                                       "launch:welcomeTour",
+                                       "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
@@ -121,6 +137,58 @@ TEST_F(AppDelegateTest, ATakenChordIsLeftOutAndTheOtherHotKeyStillWorks) {
     desktop.hotKeys->press(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(writes, 1);
+}
+
+TEST_F(AppDelegateTest, WhereTheKivroKeyCannotBeHeardItsActionsGetShortcutsOfTheirOwn) {
+    for (const bool wayland : {false, true}) {
+        SCOPED_TRACE(wayland);
+        desktop.hotKeys->grabbed.clear();
+        desktop.hotKeys->keyForEveryAction = wayland;
+        AppDelegate delegate({"Kivro", "--expand"}, settings);
+        delegate.applicationDidFinishLaunching();
+        ASSERT_EQ(delegate.hotKeys().size(), wayland ? 4u : 2u);
+    }
+    EXPECT_EQ(desktop.hotKeys->names, (std::map<std::uint32_t, QString>{
+                                          {1, "clipboard"}, {2, "write"}, {3, "dictate"}, {4, "edit"}}));
+
+    // The launch filled the dictation slots: these stand in for the speech engine.
+    int dictations = 0, finishes = 0, edits = 0;
+    bool recording = false;
+    AppActions& actions = AppActions::shared();
+    actions.startDictation = [&](bool locked) {
+        EXPECT_TRUE(locked);
+        ++dictations;
+        recording = true;
+        return true;
+    };
+    actions.dictationIsRecording = [&] { return recording; };
+    actions.finishDictation = [&] {
+        ++finishes;
+        recording = false;
+    };
+    actions.beginEditSession = [&] { ++edits; };
+    // The dictation shortcut has no key to hold down: it starts hands-free and the next press ends it.
+    desktop.hotKeys->press(3);
+    QCoreApplication::processEvents();
+    desktop.hotKeys->press(3);
+    desktop.hotKeys->press(4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dictations, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(edits, 1);
+}
+
+TEST_F(AppDelegateTest, KeyActionsRunByNameAndAnUnknownNameRunsNothing) {
+    int writes = 0, edits = 0;
+    AppActions::shared().runWriteAction = [&] { ++writes; };
+    AppActions::shared().beginEditSession = [&] { ++edits; };
+    AppDelegate delegate({"Kivro"}, settings);
+    EXPECT_TRUE(delegate.runShortcutAction("write"));
+    EXPECT_TRUE(delegate.runShortcutAction("edit"));
+    EXPECT_FALSE(delegate.runShortcutAction("Write"));
+    EXPECT_FALSE(delegate.runShortcutAction(""));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(edits, 1);
 }
 
 TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
