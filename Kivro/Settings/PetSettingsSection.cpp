@@ -7,6 +7,7 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Clock.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/Settings.h"
 #include "KivroCore/Mascot/Species.h"
@@ -222,6 +223,12 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
         makeCaption(QStringLiteral("Bounces along as you type anywhere. Needs Accessibility; only "
                                    "counts key presses, never which keys."),
                     this);
+    if (DesktopSession::isWayland()) {
+        m_typing->setEnabled(false);
+        typingCaption->setText(QStringLiteral(
+            "Off in this Wayland session: Wayland lets no app see the keys pressed in other apps."));
+        typingCaption->setObjectName(QStringLiteral("offInThisSession"));
+    }
     typingCaption->setContentsMargins(24, 0, 0, 0);
     column->addWidget(typingCaption);
     connect(m_typing, &QCheckBox::toggled, this, [this](bool on) {

@@ -10,6 +10,7 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/LoginItem.h"
@@ -144,13 +145,14 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     // 4. Volume & Brightness.
     if (hooks.applyHUD) {
         QWidget* volume = addSection(QStringLiteral("Volume & Brightness"));
-        addToggle(volume, kHudReplace, false,
-                  QStringLiteral("Show volume, brightness and Caps Lock in the notch"), [this](bool on) {
-                      promptIfUntrusted(on);
-                      if (const auto& apply = SettingsHooks::shared().applyHUD)
-                          apply();
-                      refreshWarning();
-                  });
+        QCheckBox* hud =
+            addToggle(volume, kHudReplace, false,
+                      QStringLiteral("Show volume, brightness and Caps Lock in the notch"), [this](bool on) {
+                          promptIfUntrusted(on);
+                          if (const auto& apply = SettingsHooks::shared().applyHUD)
+                              apply();
+                          refreshWarning();
+                      });
         m_warning = new QWidget(volume);
         auto* line = new QHBoxLayout(m_warning);
         line->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +172,15 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
             });
         }
         volume->layout()->addWidget(m_warning);
-        addFooter(volume, QStringLiteral("Hold Alt+Shift while pressing a key for finer steps."));
+        if (DesktopSession::isWayland()) {
+            hud->setEnabled(false);
+            addFooter(volume,
+                      QStringLiteral("Off in this Wayland session: Wayland lets no app take the volume and "
+                                     "brightness keys, so the desktop shows its own."))
+                ->setObjectName(QStringLiteral("offInThisSession"));
+        } else {
+            addFooter(volume, QStringLiteral("Hold Alt+Shift while pressing a key for finer steps."));
+        }
         refreshWarning();
     }
 
@@ -370,10 +380,11 @@ QCheckBox* SettingsView::addToggle(QWidget* section, const QString& key, bool fa
     return box;
 }
 
-void SettingsView::addFooter(QWidget* section, const QString& text) {
+QLabel* SettingsView::addFooter(QWidget* section, const QString& text) {
     auto* footer = makeCaption(text, section);
     footer->setObjectName(QStringLiteral("footer"));
     section->layout()->addWidget(footer);
+    return footer;
 }
 
 QStringList SettingsView::sectionTitles() const {
@@ -419,7 +430,7 @@ void SettingsView::refreshWarning() {
         return;
     // The media keys need only the keyboard watch, so the warning follows what that needs.
     const bool on = Settings::shared().boolValue(kHudReplace, false);
-    m_warning->setVisible(on && !Platform::trust().canMonitorInput());
+    m_warning->setVisible(on && !DesktopSession::isWayland() && !Platform::trust().canMonitorInput());
 }
 
 void SettingsView::refreshCalendar() {

@@ -61,7 +61,7 @@ private:
     QWidget* embed(const QString& title, QWidget* section);
     QCheckBox* addToggle(QWidget* section, const QString& key, bool fallback, const QString& title,
                          std::function<void(bool)> changed = {});
-    void addFooter(QWidget* section, const QString& text);
+    QLabel* addFooter(QWidget* section, const QString& text);
     void promptIfUntrusted(bool on);
     void trustChanged(bool trusted);
     void refreshWarning();

@@ -8,6 +8,7 @@
 #include "Kivro/Media/MediaKeyTap.h"
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/Settings.h"
@@ -89,6 +90,14 @@ int KivroApp::main(int argc, char** argv) {
         break;
     }
     applyLogRules(check.verbose);
+
+    DesktopSession::preferX11Platform();
+    if (DesktopSession::isWayland() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        say(QStringLiteral("this Wayland session has no XWayland (DISPLAY is not set); Kivro's notch is an "
+                           "X11 window and needs it"));
+        return 1;
+    }
 
     // The human check's web view, loaded later from its module, shares the app's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -18,6 +18,7 @@
 #include "KivroCore/Support/Paths.h"
 
 #include "TestEnv.h"
+#include "WaylandSessionEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,6 +194,31 @@ TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapp
     EXPECT_EQ(calls.hud, 3);
     settings.remove("reactToTyping");
     TypingMonitor::shared().apply();
+}
+
+// What Wayland lets no app observe is off there, and the form says why beside each switch.
+TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineSayingWhy) {
+    desktop.trust->input = false;
+    settings.setBool("hudReplace", true);
+    settings.setBool("reactToTyping", true);
+    test::WaylandSessionEnv wayland;
+    SettingsView view;
+    view.show();
+    for (const char* key : {"hudReplace", "reactToTyping"}) {
+        QCheckBox* box = view.findChild<QCheckBox*>(key);
+        ASSERT_NE(box, nullptr) << key;
+        EXPECT_FALSE(box->isEnabled()) << key;
+        EXPECT_TRUE(box->isChecked()) << key << ": the choice is kept for an X11 session";
+    }
+    QStringList lines;
+    for (QLabel* label : view.findChildren<QLabel*>("offInThisSession"))
+        if (label->isVisibleTo(&view))
+            lines << label->text();
+    ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.filter("keys pressed in other apps").size() == 1) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.filter("volume and brightness keys").size() == 1) << lines.join(" | ").toStdString();
+    EXPECT_FALSE(view.accessibilityWarning()->isVisibleTo(&view)) << "no permission would help";
+    settings.remove("reactToTyping");
 }
 
 TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {

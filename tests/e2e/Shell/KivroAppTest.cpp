@@ -181,35 +181,6 @@ TEST(Kivro, VerboseShowsTheStepLog) {
     EXPECT_EQ(kivro.stderrText().count("shutdown:end"), 1);
 }
 
-namespace {
-// The top-level override-redirect windows of process `pid` that are shown (popup menus), in
-// root coordinates.
-QList<QRect> popupsOf(test::X11Driver& driver, std::uint32_t pid) {
-    xcb_connection_t* c = driver.connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    QList<QRect> out;
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (!tree)
-        return out;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        auto* attributes =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-        const bool popup =
-            attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        if (!popup || driver.pidOf(children[i]) != pid)
-            continue;
-        if (auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)) {
-            out.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
-            std::free(geometry);
-        }
-    }
-    std::free(tree);
-    return out;
-}
-} // namespace
-
 // The rig has no tray host: the notch is the way to the menu, and a plain start says nothing but that.
 TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZero) {
     test::X11Driver driver;
@@ -226,7 +197,7 @@ TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZe
     QList<QRect> popups;
     for (int attempt = 0; attempt < 20 && popups.isEmpty(); ++attempt) {
         driver.click(960, 45, 3);
-        test::waitUntil([&] { return !(popups = popupsOf(driver, pid)).isEmpty(); }, 500);
+        test::waitUntil([&] { return !(popups = driver.shownWindowsOf(pid, true)).isEmpty(); }, 500);
     }
     ASSERT_EQ(popups.size(), 1) << kivro.stderrText().toStdString();
     const QRect menu = popups.first();

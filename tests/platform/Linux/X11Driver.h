@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -126,6 +128,38 @@ public:
         std::free(r);
         std::free(atom);
         return pid;
+    }
+    // The shown windows of process `pid` in root coordinates, found anywhere in the tree (a window
+    // manager puts its clients in frames); only override-redirect ones (popup menus) when `popupsOnly`.
+    QList<QRect> shownWindowsOf(std::uint32_t pid, bool popupsOnly, xcb_window_t under = 0) {
+        QList<QRect> out;
+        const xcb_window_t parent = under ? under : m_root;
+        auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, parent), nullptr);
+        if (!tree)
+            return out;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t child = children[i];
+            auto* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, child), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                               (!popupsOnly || attributes->override_redirect);
+            std::free(attributes);
+            if (!popupsOnly)
+                out.append(shownWindowsOf(pid, popupsOnly, child));
+            if (!shown || pidOf(child) != pid)
+                continue;
+            auto* geometry =
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr);
+            auto* at = xcb_translate_coordinates_reply(
+                m_connection, xcb_translate_coordinates(m_connection, child, m_root, 0, 0), nullptr);
+            if (geometry && at)
+                out.append(QRect(at->dst_x, at->dst_y, geometry->width, geometry->height));
+            std::free(geometry);
+            std::free(at);
+        }
+        std::free(tree);
+        return out;
     }
     void sync() {
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
