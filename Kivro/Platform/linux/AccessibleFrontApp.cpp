@@ -8,9 +8,6 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <cstdlib>
-#include <string_view>
-
 namespace kivro {
 
 AccessibleFrontApp::AccessibleFrontApp(std::unique_ptr<FrontApp> x11) : m_x11(std::move(x11)) {
@@ -58,12 +55,6 @@ RunningApp AccessibleFrontApp::appOf(const Accessibility::ActiveWindow& window,
     if (app.name.empty())
         app.name = !window.appName.empty() ? window.appName : program;
     return app;
-}
-
-bool AccessibleFrontApp::waylandSession() {
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return (display && *display) || (type && std::string_view(type) == "wayland");
 }
 
 } // namespace kivro

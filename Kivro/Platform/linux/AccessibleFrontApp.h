@@ -25,9 +25,6 @@ public:
     static RunningApp appOf(const Accessibility::ActiveWindow& window,
                             const std::optional<RunningApp>& x11App);
 
-    // Whether this session is a Wayland one (WAYLAND_DISPLAY, XDG_SESSION_TYPE).
-    static bool waylandSession();
-
 private:
     std::unique_ptr<FrontApp> m_x11;
 };

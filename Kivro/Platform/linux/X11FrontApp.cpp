@@ -1,6 +1,7 @@
 #include "Kivro/Platform/linux/X11FrontApp.h"
 
 #include "Kivro/Platform/DesktopEntries.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Platform/linux/AccessibleFrontApp.h"
 
@@ -180,7 +181,7 @@ bool DBusScreenLock::isLocked() {
 namespace Platform::backend {
 std::unique_ptr<FrontApp> makeFrontApp() {
     // XWayland shows X11 only its own clients: the bus knows every window.
-    if (AccessibleFrontApp::waylandSession())
+    if (DesktopSession::isWayland())
         return std::make_unique<AccessibleFrontApp>(std::make_unique<X11FrontApp>());
     return std::make_unique<X11FrontApp>();
 }
