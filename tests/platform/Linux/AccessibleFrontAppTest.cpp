@@ -4,6 +4,7 @@
 #include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
+#include "WholeWindowCapture.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -114,25 +115,13 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
     ASSERT_TRUE(app);
     EXPECT_FALSE(app->appId.empty());
     EXPECT_FALSE(app->name.empty());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto window = Platform::accessibility().focusedWindow(first.pid(), {});
-            return window && !window->nodes.empty() && window->nodes.back().text == lines.back();
-        },
-        15000));
+    ASSERT_TRUE(test::waitForWindowText(first.pid(), lines.back()));
 
     Settings settings(test::testHome() / "settings.json");
     settings.setBool("memoryEnabled", true);
     {
         MemoryModel model(settings);
-        model.setEngineEnvironment([] {
-            CaptureEngine::Environment env;
-            env.readWindow = [](std::int32_t pid, AccessibilityWalkRules::Options options) {
-                options.budget = std::chrono::seconds(30);
-                return Platform::accessibility().focusedWindow(pid, options);
-            };
-            return env;
-        });
+        test::readWindowsWhole(model);
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();
         ASSERT_TRUE(stored.wait(60000)) << "the window in front is captured";

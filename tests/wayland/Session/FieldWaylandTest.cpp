@@ -4,6 +4,7 @@
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/FrontApp.h"
 
+#include "NativeWaylandApp.h"
 #include "TestEnv.h"
 
 #include <QFile>
@@ -19,10 +20,7 @@ TEST(FieldInWayland, ANativeWaylandFieldInFrontIsReadAndWrittenThroughAccessibil
     ASSERT_EQ(DesktopSession::current(), SessionKind::wayland);
     const QString dump = QString::fromStdString((test::makeTempDir("fixture") / "fields.json").string());
     QProcess notes;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "wayland");
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    notes.setProcessEnvironment(env);
+    notes.setProcessEnvironment(test::nativeWaylandEnvironment());
     notes.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     notes.start(KIVRO_A11Y_FIXTURE, {"--focus", "field", "--fill", "field=Dear Odile,", "--dump", dump});
     ASSERT_TRUE(notes.waitForStarted());

@@ -2,6 +2,7 @@
 // sees, and an AI app finds its text through kivro-mcp.
 #include "Kivro/Platform/DesktopSession.h"
 
+#include "NativeWaylandApp.h"
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
@@ -50,10 +51,7 @@ TEST(MemoryInWayland, ANativeWaylandWindowInFrontIsCapturedAndFoundByKivroMcp) {
 
     test::writeFile(home / "labels.txt", "The lighthouse keeper rows out at dawn with the mail sack.\n");
     QProcess notes;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "wayland");
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    notes.setProcessEnvironment(env);
+    notes.setProcessEnvironment(test::nativeWaylandEnvironment());
     notes.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     notes.start(KIVRO_A11Y_FIXTURE, {"--labels-file", QString::fromStdString((home / "labels.txt").string()),
                                      "--title", "Harbour notes", "--focus", "field"});
