@@ -103,7 +103,11 @@ fi
 
 launcher=/usr/libexec/at-spi-bus-launcher
 if [[ -x $launcher ]]; then
-    $launcher --launch-immediately >"$workdir/atspi.log" 2>&1 &
+    # Its socket goes in a runtime folder of the rig's own: without one the launcher would use the
+    # real home's ~/.cache/at-spi/bus_<display>, which another rig's launcher, ending after its
+    # display was given to this rig, removes.
+    mkdir -m 0700 -p "$workdir/runtime"
+    XDG_RUNTIME_DIR="$workdir/runtime" $launcher --launch-immediately >"$workdir/atspi.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 50); do
         dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
