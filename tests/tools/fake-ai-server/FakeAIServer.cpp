@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -247,6 +248,10 @@ FakeAIServer::FakeAIServer(std::string prefix)
     if (m_port <= 0)
         throw std::runtime_error("the fake AI server could not bind to 127.0.0.1");
     m_state->thread = std::thread([state] { state->server.listen_after_bind(); });
+    // A stop before the loop runs is not seen by it, and the loop would then wait for a
+    // connection forever: a short test destroys its server that soon.
+    for (int i = 0; i < 5000 && !m_state->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeAIServer::~FakeAIServer() {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -47,6 +48,10 @@ FakeLyricsServer::FakeLyricsServer() : m_state(std::make_shared<State>()) {
         throw std::runtime_error("the fake lyrics server could not bind");
     auto state = m_state;
     m_state->thread = std::thread([state] { state->server.listen_after_bind(); });
+    // A stop before the loop runs is not seen by it, and the loop would then wait for a
+    // connection forever: a short test destroys its server that soon.
+    for (int i = 0; i < 5000 && !m_state->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeLyricsServer::~FakeLyricsServer() {

@@ -1,9 +1,18 @@
 #include "Kivro/Platform/DesktopSession.h"
 
+#include "tests/wayland/Session/NativeWaylandApp.h"
+
+#include "FakeAIServer.h"
+#include "RegisteredInstall.h"
 #include "RunningKivro.h"
 #include "ShortcutsPortal.h"
 #include "TestEnv.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kivro;
@@ -43,5 +52,46 @@ TEST(KeysInWayland, TheDesktopsShortcutsRunTheActions) {
         EXPECT_TRUE(portal.control("Activate", {action}).toBool()) << action;
         EXPECT_TRUE(kivro.waitFor(QStringLiteral("action:") + action)) << kivro.stderrText().toStdString();
     }
+    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
+}
+
+// The whole path in a Wayland session: a shortcut the desktop runs starts a write, and the answer
+// lands in a native Wayland app's field through the accessibility bus, with no key sent.
+TEST(KeysInWayland, AShortcutWritesIntoANativeWaylandField) {
+    ASSERT_EQ(DesktopSession::current(), SessionKind::wayland);
+    test::FakeAIServer server;
+    test::RegisteredInstall install;
+    ASSERT_NO_FATAL_FAILURE(install.start(server, QStringLiteral("true")));
+    test::ShortcutsPortal portal;
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+    RunningKivro kivro;
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    portal.waitForOffered(4);
+
+    const QString dump = QString::fromStdString((test::makeTempDir("fixture") / "fields.json").string());
+    QProcess notes;
+    notes.setProcessEnvironment(test::nativeWaylandEnvironment());
+    notes.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    notes.start(KIVRO_A11Y_FIXTURE, {"--focus", "field", "--fill", "field=/K   what is 2+2", "--dump", dump});
+    ASSERT_TRUE(notes.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dump); }, 10000));
+    QTest::qWait(2000); // the fixture reaches the accessibility bus and comes to the front
+    const auto field = [&] {
+        QFile file(dump);
+        return file.open(QIODevice::ReadOnly)
+                   ? QJsonDocument::fromJson(file.readAll()).object().value("field").toString()
+                   : QString();
+    };
+
+    server.script("/v1/write", test::FakeAIServer::Answer::events({"event: delta\ndata: {\"text\":\"4\"}\n\n",
+                                                                   "event: done\ndata: {}\n\n"}));
+    EXPECT_TRUE(portal.control("Activate", {"write"}).toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field() == "4"; }, 20000)) << field().toStdString() << "\n"
+                                                                        << kivro.stderrText().toStdString();
+    const auto sent = server.bodies("/v1/write");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["text"], "what is 2+2");
+    notes.kill();
+    notes.waitForFinished(5000);
     EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
 }
