@@ -7,8 +7,11 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 using namespace kivro;
@@ -145,6 +148,25 @@ TEST(Kivro, VerboseShowsTheStepLog) {
 namespace {
 // The top-level override-redirect windows of process `pid` that are shown (popup menus), in
 // root coordinates.
+bool isDock(xcb_connection_t* c, xcb_window_t window) {
+    auto atom = [c](const char* name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    };
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> types(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32), nullptr),
+        &std::free);
+    if (!types || types->format != 32)
+        return false;
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
+    const xcb_atom_t* end = data + xcb_get_property_value_length(types.get()) / 4;
+    return std::find(data, end, atom("_NET_WM_WINDOW_TYPE_DOCK")) != end;
+}
+
 QList<QRect> popupsOf(test::X11Driver& driver, std::uint32_t pid) {
     xcb_connection_t* c = driver.connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -156,10 +178,11 @@ QList<QRect> popupsOf(test::X11Driver& driver, std::uint32_t pid) {
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
         auto* attributes =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-        const bool popup =
+        const bool shown =
             attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
-        if (!popup || driver.pidOf(children[i]) != pid)
+        // The notch is an unmanaged window of the program too: a dock, not a menu.
+        if (!shown || driver.pidOf(children[i]) != pid || isDock(c, children[i]))
             continue;
         if (auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)) {
             out.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
@@ -186,7 +209,7 @@ TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZe
     // The notch shows once the launch has run; until then a right click finds nothing.
     QList<QRect> popups;
     for (int attempt = 0; attempt < 20 && popups.isEmpty(); ++attempt) {
-        driver.click(960, 45, 3);
+        driver.click(960, 15, 3);
         test::waitUntil([&] { return !(popups = popupsOf(driver, pid)).isEmpty(); }, 500);
     }
     ASSERT_EQ(popups.size(), 1) << kivro.stderrText().toStdString();

@@ -22,14 +22,16 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 
 using namespace kivro;
 using namespace kivro::test;
 
 namespace {
-// The notch on the rig's 1920 × 1080 display: a pill from x 884 to 1036, y 30 to 60; expanded
-// from x 680 to 1240, y 30 to 252.
+// The notch on the rig's 1920 × 1080 display, which has no top panel: a pill from x 884 to 1036,
+// y 0 to 30; expanded from x 680 to 1240, y 0 to 222.
 class NotchOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,12 +117,17 @@ std::vector<std::uint32_t> screenPixels(X11Driver& driver, const QRect& rect) {
     return pixels;
 }
 
-// Over the panel's whole window: the root's grey everywhere off the drawn shape, the notch inside it.
-// Pixels within 2 of the outline are left out (anti-aliasing).
-void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window) {
-    const QRect frame = window.panel().geometry();
-    const QPainterPath shape =
-        window.view().shapePath().translated(window.view().mapTo(&window.panel(), QPoint()));
+// Over the panel's whole window and `margin` around it on the screen: the desktop's `background`
+// everywhere off the drawn shape, the notch inside it. Pixels within 2 of the outline are left out
+// (anti-aliasing).
+void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
+                              std::uint32_t background = GreyRoot::grey, int margin = 0) {
+    const QRect panel = window.panel().geometry();
+    const QRect frame = panel.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, 1920, 1080));
+    const QPainterPath shape = window.view()
+                                   .shapePath()
+                                   .translated(window.view().mapTo(&window.panel(), QPoint()))
+                                   .translated(panel.topLeft() - frame.topLeft());
     QPainterPathStroker stroker;
     stroker.setWidth(4);
     const QPainterPath edge = stroker.createStroke(shape);
@@ -135,12 +142,12 @@ void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window) {
                 continue;
             const std::uint32_t pixel = pixels[static_cast<size_t>(y * frame.width() + x)];
             const bool inside = shape.contains(centre);
-            if (!inside && pixel != GreyRoot::grey) {
+            if (!inside && pixel != background) {
                 ++wrongOutside;
                 if (firstWrong.x() < 0)
                     firstWrong = QPoint(x, y);
             }
-            if (inside && pixel == GreyRoot::grey)
+            if (inside && pixel == background)
                 ++wrongInside;
         }
     }
@@ -171,6 +178,125 @@ TEST_F(NotchOnX11, WithoutACompositorOnlyTheShapeCoversTheScreen) {
         SCOPED_TRACE("collapsed again");
         expectOnlyTheShapeCovers(driver, *window);
     }
+}
+
+// A compositor of the desktop, running for as long as the object lives.
+class Compositor {
+public:
+    explicit Compositor(const QString& command) {
+        QStringList arguments = command.split(' ');
+        m_process.start(arguments.takeFirst(), arguments);
+    }
+    ~Compositor() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool waitUntilRunning() {
+        return m_process.waitForStarted(5000) &&
+               waitUntil([] { return Platform::windowSystem().isCompositing(); }, 5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+class NotchUnderACompositor : public ::testing::TestWithParam<const char*> {};
+
+// Compositors shadow windows, and a shadow under the panel's whole, mostly transparent canvas
+// would show as a dark box (or its outline) around the pill for as long as the notch is there.
+TEST_P(NotchUnderACompositor, ShowsNothingBesideItsShape) {
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    ASSERT_TRUE(driver.waitForWindowManager());
+    driver.move(960, 800);
+    Compositor compositor(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(compositor.waitUntilRunning()) << GetParam();
+    Settings settings{testHome() / "settings.json"};
+    NotchController controller(settings);
+    controller.start();
+    ASSERT_EQ(controller.windows().size(), 1u);
+    NotchWindow& window = *controller.windows().begin()->second;
+    ASSERT_TRUE(waitUntil([&] { return window.panel().isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.panel()));
+    QTest::qWait(600);
+    // What the compositor paints where no window is, far from the notch; a shadow may reach past
+    // the window's edges.
+    const std::vector<std::uint32_t> desktop = screenPixels(driver, QRect(40, 1000, 1, 1));
+    ASSERT_EQ(desktop.size(), 1u);
+    expectOnlyTheShapeCovers(driver, window, desktop.front(), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, NotchUnderACompositor,
+                         ::testing::Values("xcompmgr -c", "picom -c --backend xrender"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param, std::strcspn(info.param, " "));
+                         });
+
+// A bar along the top of the screen that reserves `height` for itself, as a desktop's top panel does.
+class TopPanel {
+public:
+    TopPanel(X11Driver& driver, std::uint32_t height) : m_driver(driver) {
+        xcb_connection_t* c = driver.connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_window = xcb_generate_id(c);
+        const std::uint32_t black = screen->black_pixel;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, screen->width_in_pixels,
+                          static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL, &black);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each edge's span.
+        const std::uint32_t strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_map_window(c, m_window);
+        driver.sync();
+    }
+    ~TopPanel() {
+        xcb_destroy_window(m_driver.connection(), m_window);
+        m_driver.sync();
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        xcb_connection_t* c = m_driver.connection();
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+    X11Driver& m_driver;
+    xcb_window_t m_window = 0;
+};
+
+// Where the panel's window is on the screen, as the X server has it.
+QRect onScreen(X11Driver& driver, NotchWindow& window) {
+    xcb_connection_t* c = driver.connection();
+    const auto id = static_cast<xcb_window_t>(window.panel().winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr), &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin)
+        return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+TEST_F(NotchOnX11, SitsFlushAgainstTheTopOrJustBelowATopPanel) {
+    EXPECT_EQ(onScreen(driver, *window), QRect(642, 0, 636, 262));
+    {
+        TopPanel bar(driver, 40);
+        EXPECT_TRUE(waitUntil([&] { return onScreen(driver, *window).top() == 40; }, 5000))
+            << onScreen(driver, *window).top();
+    }
+    EXPECT_TRUE(waitUntil([&] { return onScreen(driver, *window).top() == 0; }, 5000))
+        << onScreen(driver, *window).top();
 }
 
 // A window holding one file that starts dragging it when pressed, as a file manager would. While
@@ -209,12 +335,12 @@ TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
     bool sawShelf = false;
     source.during = [&] {
         for (int step = 0; step <= 20; ++step) {
-            driver.move(300 + (960 - 300) * step / 20, 500 + (45 - 500) * step / 20);
+            driver.move(300 + (960 - 300) * step / 20, 500 + (15 - 500) * step / 20);
             QTest::qWait(30);
         }
         // Hover a moment over the pill so the notch hears of the drag.
         for (int i = 0; i < 10; ++i) {
-            driver.move(960 + (i % 2), 45);
+            driver.move(960 + (i % 2), 15);
             QTest::qWait(50);
         }
         sawShelf = window->state().tab() == NotchTab::shelf && window->state().dropTargeted();
@@ -233,7 +359,7 @@ TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
 }
 
 TEST_F(NotchOnX11, HoverExpandsAndLeavingCollapses) {
-    driver.move(960, 45);
+    driver.move(960, 15);
     ASSERT_TRUE(waitUntil([&] { return expanded(); }));
     EXPECT_FALSE(window->isSticky());
     driver.move(960, 700);
@@ -259,7 +385,7 @@ TEST_F(NotchOnX11, AClickBesideTheBarReachesTheWindowBelow) {
     window->panel().raise();
     QTest::qWait(200);
 
-    driver.click(700, 45); // inside the panel's canvas, beside the pill
+    driver.click(700, 15); // inside the panel's canvas, beside the pill
     EXPECT_TRUE(waitUntil([&] { return below.presses == 1; }));
     EXPECT_FALSE(expanded());
 }
@@ -284,7 +410,7 @@ TEST_F(NotchOnX11, TakesTheKeyboardOnlyWhenAskedAndGivesItBack) {
     const auto previous = *windows.activeWindow();
 
     // Hovering open does not take the keyboard.
-    driver.move(960, 45);
+    driver.move(960, 15);
     ASSERT_TRUE(waitUntil([&] { return expanded(); }));
     QTest::qWait(200);
     EXPECT_EQ(windows.activeWindow(), previous);
