@@ -411,7 +411,8 @@ void NotchView::layoutWings() {
         trailingArea = QRectF(local.width() / 2, 0, local.width() / 2 - kBandPadding, height);
     }
     (void)hud;
-    const double petSide = g.hasNotch ? std::max(g.barHeight - 4, 1.0) : 26;
+    // Without a housing the pet's square takes the pill's whole height: its hat needs the room.
+    const double petSide = g.hasNotch ? std::max(g.barHeight - 4, 1.0) : NotchGeometry::pillHeight;
     m_pet->setSide(petSide);
     auto placeLeading = [&](QWidget* w) {
         const QSize size = w->sizeHint();

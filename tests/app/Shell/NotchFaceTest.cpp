@@ -98,7 +98,7 @@ TEST_F(NotchFaceTest, ThePillIsAnOutlinedRoundedBoxThatAHUDWidensBy72) {
     const QColor inside = pill.pixelColor(box.center().x(), box.bottom() - 3);
     EXPECT_EQ(inside, QColor(Qt::black));
     EXPECT_GT(edge.red(), 10) << "the 1-pt border over black";
-    EXPECT_EQ(view->pet()->side(), 26);
+    EXPECT_EQ(view->pet()->side(), 30);
 
     showHUD({"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt});
     settleWidth(224);
