@@ -148,23 +148,18 @@ TEST(Kivro, VerboseShowsTheStepLog) {
 namespace {
 // The top-level override-redirect windows of process `pid` that are shown (popup menus), in
 // root coordinates.
-bool isDock(xcb_connection_t* c, xcb_window_t window) {
-    auto atom = [c](const char* name) {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(
-                c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
-            &std::free);
-        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    };
+bool isDock(test::X11Driver& driver, xcb_window_t window) {
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> types(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32), nullptr),
+        xcb_get_property_reply(driver.connection(),
+                               xcb_get_property(driver.connection(), 0, window,
+                                                driver.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32),
+                               nullptr),
         &std::free);
     if (!types || types->format != 32)
         return false;
     const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
     const xcb_atom_t* end = data + xcb_get_property_value_length(types.get()) / 4;
-    return std::find(data, end, atom("_NET_WM_WINDOW_TYPE_DOCK")) != end;
+    return std::find(data, end, driver.atom("_NET_WM_WINDOW_TYPE_DOCK")) != end;
 }
 
 QList<QRect> popupsOf(test::X11Driver& driver, std::uint32_t pid) {
@@ -182,7 +177,7 @@ QList<QRect> popupsOf(test::X11Driver& driver, std::uint32_t pid) {
             attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
         // The notch is an unmanaged window of the program too: a dock, not a menu.
-        if (!shown || driver.pidOf(children[i]) != pid || isDock(c, children[i]))
+        if (!shown || driver.pidOf(children[i]) != pid || isDock(driver, children[i]))
             continue;
         if (auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)) {
             out.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));

@@ -24,7 +24,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <memory>
 
 using namespace kivro;
 using namespace kivro::test;
@@ -97,26 +96,6 @@ private:
     X11Driver& m_driver;
 };
 
-// What the screen shows over `rect`: 0xRRGGBB per pixel, row by row.
-std::vector<std::uint32_t> screenPixels(X11Driver& driver, const QRect& rect) {
-    xcb_connection_t* c = driver.connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
-        xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(rect.x()),
-                                          static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
-                                          static_cast<uint16_t>(rect.height()), ~0u),
-                            nullptr),
-        &std::free);
-    std::vector<std::uint32_t> pixels;
-    if (!image || xcb_get_image_data_length(image.get()) < rect.width() * rect.height() * 4)
-        return pixels;
-    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    for (int i = 0; i < rect.width() * rect.height(); ++i)
-        pixels.push_back(data[i] & 0xffffff);
-    return pixels;
-}
-
 // Over the panel's whole window and `margin` around it on the screen: the desktop's `background`
 // everywhere off the drawn shape, the notch inside it. Pixels within 2 of the outline are left out
 // (anti-aliasing).
@@ -131,7 +110,7 @@ void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
     QPainterPathStroker stroker;
     stroker.setWidth(4);
     const QPainterPath edge = stroker.createStroke(shape);
-    const std::vector<std::uint32_t> pixels = screenPixels(driver, frame);
+    const std::vector<std::uint32_t> pixels = driver.screenPixels(frame);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(frame.width() * frame.height()));
     int wrongOutside = 0, wrongInside = 0;
     QPoint firstWrong(-1, -1);
@@ -223,7 +202,7 @@ TEST_P(NotchUnderACompositor, ShowsNothingBesideItsShape) {
     QTest::qWait(600);
     // What the compositor paints where no window is, far from the notch; a shadow may reach past
     // the window's edges.
-    const std::vector<std::uint32_t> desktop = screenPixels(driver, QRect(40, 1000, 1, 1));
+    const std::vector<std::uint32_t> desktop = driver.screenPixels(QRect(40, 1000, 1, 1));
     ASSERT_EQ(desktop.size(), 1u);
     expectOnlyTheShapeCovers(driver, window, desktop.front(), 40);
 }
@@ -245,12 +224,12 @@ public:
         xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, screen->width_in_pixels,
                           static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, XCB_CW_BACK_PIXEL, &black);
-        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-                            32, 1, &dock);
+        const xcb_atom_t dock = driver.atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, driver.atom("_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dock);
         // left, right, top, bottom, then the start and end of each edge's span.
         const std::uint32_t strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u, 0, 0};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT_PARTIAL"),
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, driver.atom("_NET_WM_STRUT_PARTIAL"),
                             XCB_ATOM_CARDINAL, 32, 12, strut);
         xcb_map_window(c, m_window);
         driver.sync();
@@ -261,14 +240,6 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        xcb_connection_t* c = m_driver.connection();
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(
-                c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
-            &std::free);
-        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    }
     X11Driver& m_driver;
     xcb_window_t m_window = 0;
 };

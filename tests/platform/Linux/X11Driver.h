@@ -9,10 +9,14 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <QRect>
+
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace kivro::test {
 
@@ -105,6 +109,34 @@ public:
         }
         std::free(atom);
         return found;
+    }
+    xcb_atom_t atom(const char* name) const {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                m_connection,
+                xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+    // What the screen shows over `rect`: 0xRRGGBB per pixel, row by row; empty when it cannot be read.
+    std::vector<std::uint32_t> screenPixels(const QRect& rect) const {
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              static_cast<std::int16_t>(rect.x()),
+                                              static_cast<std::int16_t>(rect.y()),
+                                              static_cast<std::uint16_t>(rect.width()),
+                                              static_cast<std::uint16_t>(rect.height()), ~0u),
+                                nullptr),
+            &std::free);
+        std::vector<std::uint32_t> pixels;
+        if (!image || xcb_get_image_data_length(image.get()) < rect.width() * rect.height() * 4)
+            return pixels;
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        for (int i = 0; i < rect.width() * rect.height(); ++i)
+            pixels.push_back(data[i] & 0xffffff);
+        return pixels;
     }
     // The process id a window names as its owner, or 0.
     std::uint32_t pidOf(xcb_window_t window) {
