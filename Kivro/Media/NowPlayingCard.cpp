@@ -270,6 +270,7 @@ void ProgressRow::refresh() {
 
 OutputPicker::OutputPicker(QWidget* parent) : QToolButton(parent) {
     setToolTip(QStringLiteral("Sound output"));
+    setAccessibleName(toolTip());
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
@@ -336,9 +337,12 @@ NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std:
     auto* buttons = new QHBoxLayout(m_controls);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(16);
-    m_back = new IconButton(QStringLiteral("backward.fill"), {}, 11, Palette::text(), m_controls);
-    m_play = new IconButton(QStringLiteral("play.fill"), {}, 14, Palette::text(), m_controls);
-    m_forward = new IconButton(QStringLiteral("forward.fill"), {}, 11, Palette::text(), m_controls);
+    m_back = new IconButton(QStringLiteral("backward.fill"), QStringLiteral("Previous track"), 11,
+                            Palette::text(), m_controls);
+    m_play =
+        new IconButton(QStringLiteral("play.fill"), QStringLiteral("Play"), 14, Palette::text(), m_controls);
+    m_forward = new IconButton(QStringLiteral("forward.fill"), QStringLiteral("Next track"), 11,
+                               Palette::text(), m_controls);
     for (auto* button : {m_back, m_play, m_forward})
         buttons->addWidget(button, 0, Qt::AlignVCenter);
     m_output = new OutputPicker(m_controls);
@@ -386,6 +390,7 @@ void NowPlayingCard::refresh() {
             fallback = m_media.appName().value_or(QString());
         m_subtitle->setFallback(fallback);
         m_play->setSymbol(now.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+        m_play->setHelp(now.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
         m_pages->setCurrentWidget(m_track);
     } else {
         if (m_media.available()) {

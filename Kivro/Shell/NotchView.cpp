@@ -106,6 +106,7 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     m_memory = new IconButton(QStringLiteral("brain.head.profile"),
                               QStringLiteral("Memory: to-dos, people and search"), 11,
                               Palette::textSecondary(), m_band);
+    m_memory->setAccessibleName(QStringLiteral("Memory"));
     band->addWidget(m_memory, 0, Qt::AlignVCenter);
     connect(m_memory, &QAbstractButton::clicked, this, [this] {
         if (NotchWindow* window = m_state.window())

@@ -209,6 +209,24 @@ TEST_F(NotchFaceTest, ADragWithURLsTargetsTheNotchAndItsDropReachesTheSlot) {
     AppActions::shared().acceptDrop = nullptr;
 }
 
+TEST_F(NotchFaceTest, EveryIconOnlyControlHasANameAndATooltip) {
+    int iconOnly = 0;
+    for (const QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (!button->text().isEmpty())
+            continue;
+        ++iconOnly;
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->toolTip().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->accessibleName().toStdString();
+    }
+    EXPECT_GE(iconOnly, 8) << "the six tabs, Memory and Settings at least";
+    EXPECT_EQ(view->memoryButton()->accessibleName(), "Memory");
+    EXPECT_EQ(view->settingsButton()->accessibleName(), "Settings");
+    QStringList tabs;
+    for (NotchTab tab : notchTabBar())
+        tabs << view->tabBar()->button(tab)->accessibleName();
+    EXPECT_EQ(tabs, (QStringList{"Home", "Chat", "Shelf", "Clipboard", "Agents", "Tools"}));
+}
+
 TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {
     state.setExpanded(true);
     settle();

@@ -5,12 +5,14 @@
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HotKey.h"
+#include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/KivroKey.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
+#include "Kivro/Shell/TabBar.h"
 
 #include "TestEnv.h"
 
@@ -20,6 +22,7 @@
 #include <QPainterPathStroker>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -335,6 +338,22 @@ TEST_F(NotchOnX11, HoverExpandsAndLeavingCollapses) {
     EXPECT_FALSE(window->isSticky());
     driver.move(960, 700);
     EXPECT_TRUE(waitUntil([&] { return !expanded(); }));
+}
+
+TEST_F(NotchOnX11, ItsIconButtonsShowTheirTooltipsThoughThePanelIsNeverActive) {
+    controller->open(NotchTab::home, false);
+    ASSERT_TRUE(waitUntil([&] { return !window->view().isAnimating(); }));
+    QTest::qWait(200);
+    ASSERT_FALSE(window->panel().isActiveWindow());
+    for (QAbstractButton* button : {window->view().tabBar()->button(NotchTab::chat),
+                                    static_cast<QAbstractButton*>(window->view().settingsButton())}) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        driver.move(centre.x() - 2, centre.y());
+        driver.move(centre.x(), centre.y());
+        EXPECT_TRUE(
+            waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == button->toolTip(); }, 4000))
+            << button->toolTip().toStdString();
+    }
 }
 
 TEST_F(NotchOnX11, AClickOutsideCollapsesAnOpenedNotch) {
