@@ -101,7 +101,7 @@ ClipRow::ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> act
     time->setTextFormat(Qt::PlainText);
     time->setFont(Palette::font(9.5));
     QPalette pal = time->palette();
-    pal.setColor(QPalette::WindowText, Palette::textTertiary());
+    pal.setColor(QPalette::WindowText, Palette::textMuted());
     time->setPalette(pal);
     row->addWidget(time, 0, Qt::AlignVCenter);
 

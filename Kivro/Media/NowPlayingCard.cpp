@@ -211,7 +211,7 @@ ProgressRow::ProgressRow(MediaController& media, std::function<TimePoint()> now,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_elapsed = Palette::label({}, monospaced(9), Palette::textTertiary(), this);
+    m_elapsed = Palette::label({}, monospaced(9), Palette::textMuted(), this);
     m_bar = new Bar([this] { return fillWidth(); },
                     [this](double x) {
                         const double d = duration();
@@ -219,7 +219,7 @@ ProgressRow::ProgressRow(MediaController& media, std::function<TimePoint()> now,
                             m_media.seek(x / m_bar->width() * d);
                     },
                     this);
-    m_duration = Palette::label({}, monospaced(9), Palette::textTertiary(), this);
+    m_duration = Palette::label({}, monospaced(9), Palette::textMuted(), this);
     row->addWidget(m_elapsed);
     row->addWidget(m_bar, 1);
     row->addWidget(m_duration);
@@ -368,7 +368,7 @@ NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std:
     emptyTexts->setContentsMargins(0, 0, 0, 0);
     emptyTexts->setSpacing(3);
     m_heading = Palette::label({}, Palette::font(12.5, QFont::DemiBold), Palette::text(), m_empty);
-    m_line = Palette::label({}, Palette::font(11), Palette::textTertiary(), m_empty);
+    m_line = Palette::label({}, Palette::font(11), Palette::textMuted(), m_empty);
     m_line->setWordWrap(true);
     emptyTexts->addStretch(1);
     emptyTexts->addWidget(m_heading);
