@@ -44,7 +44,9 @@ bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b" || exit 1; done
 
 # libFuzzer targets (clang, address and undefined-behaviour sanitizers), each run for FUZZ_SECONDS.
-# `make test` replays their corpus folders without libFuzzer.
+# `make test` replays their corpus folders without libFuzzer. Every target runs even after one
+# finds something; the crash files go to $(BUILD)-fuzz/artifacts/<Name>/ and the run fails at the
+# end with the list of targets that found something.
 FUZZ_SECONDS ?= 60
 FUZZ_CLANG   ?= clang-16
 fuzz: setup
@@ -53,12 +55,17 @@ fuzz: setup
 	    -DCMAKE_CXX_COMPILER=$(subst clang,clang++,$(FUZZ_CLANG)) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS)
-	@for f in $(BUILD)-fuzz/fuzz_*; do \
-	    name=$${f##*/fuzz_}; mkdir -p $(BUILD)-fuzz/corpus/$$name; \
+	@failed=""; for f in $(BUILD)-fuzz/fuzz_*; do \
+	    name=$${f##*/fuzz_}; artifacts=$(BUILD)-fuzz/artifacts/$$name/; \
+	    mkdir -p $(BUILD)-fuzz/corpus/$$name $$artifacts; \
 	    echo "== $$f for $(FUZZ_SECONDS) s"; \
 	    "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \
-	        $(BUILD)-fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; \
-	done
+	        -artifact_prefix=$$artifacts \
+	        $(BUILD)-fuzz/corpus/$$name tests/fuzz/corpus/$$name || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then \
+	    echo "make fuzz: findings in:$$failed (crash files in $(BUILD)-fuzz/artifacts/)" >&2; exit 1; \
+	fi; echo "make fuzz: no findings"
 
 # The official MCP SDK client for the end-to-end test of kivro-mcp, fetched from the npm registry
 # only when asked for (make test then runs it instead of skipping it).

@@ -2,6 +2,9 @@
 // as a ratio to expanding the already parsed calendars alone: an unchanged file must not be parsed
 // again. The goal is 1.5.
 #include "Kivro/Calendar/CalendarFolder.h"
+#include "KivroCore/Calendar/CalendarEvents.h"
+#include "KivroCore/Calendar/CalendarSet.h"
+#include "KivroCore/Support/Files.h"
 
 #include <QCoreApplication>
 
@@ -44,13 +47,25 @@ std::filesystem::path makeFolder() {
     return folder;
 }
 
-std::size_t expand(const CalendarFolder& folder) {
-    const TimePoint from = dates::fromUnixSeconds(kNow - 14400);
-    const TimePoint to = dates::fromUnixSeconds(kNow + 36 * 3600);
+const TimePoint kAt = dates::fromUnixSeconds(kNow);
+const TimePoint kTo = dates::fromUnixSeconds(kNow + 36 * 3600);
+const CalendarReadOptions kOptions{{}, "UTC"};
+
+std::size_t expand(const std::vector<ParsedCalendar>& calendars) {
     std::size_t count = 0;
-    for (const ParsedCalendar* calendar : folder.calendars())
-        count += calendar->occurrences(from, to, {{}, "UTC"}).size();
+    for (const ParsedCalendar& calendar : calendars) {
+        ExpansionBudget budget(calendarevents::kStepsPerCalendar);
+        count += calendar.coming(kAt, kTo, kOptions, budget, calendarevents::kMaxEvents).occurrences.size();
+    }
     return count;
+}
+
+std::size_t reload(CalendarFolder& folder, CalendarSet& set) {
+    folder.rescan();
+    std::vector<CalendarSet::Source> sources;
+    for (const CalendarFolder::File& file : folder.files())
+        sources.push_back({file.path.filename().string(), {}, file.path, file.size, file.modified, {}});
+    return set.coming(sources, kAt, kTo, kOptions).occurrences.size();
 }
 
 } // namespace
@@ -58,27 +73,29 @@ std::size_t expand(const CalendarFolder& folder) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CalendarFolder folder(makeFolder());
+    CalendarSet set;
     folder.rescan();
+    std::vector<ParsedCalendar> parsed;
+    for (const CalendarFolder::File& file : folder.files())
+        parsed.push_back(ParsedCalendar::parse(*files::readFile(file.path)));
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("CalendarReload/unchanged", [&](benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) {
-            folder.rescan();
-            benchmark::DoNotOptimize(expand(folder));
-        }
+        for (auto _ : state)
+            benchmark::DoNotOptimize(reload(folder, set));
         g_reload = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                    static_cast<double>(state.iterations());
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CalendarReload/expandOnly", [&](benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
-            benchmark::DoNotOptimize(expand(folder));
+            benchmark::DoNotOptimize(expand(parsed));
         g_expand = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                    static_cast<double>(state.iterations());
     })->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const int parses = folder.parses();
+    const int parses = set.parses();
     const double ratio = g_reload / g_expand;
     std::fprintf(stderr, "CalendarReload: %.2f× the expansion alone (goal %.1f×), %d parses\n", ratio, kGoal,
                  parses);

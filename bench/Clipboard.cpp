@@ -3,26 +3,38 @@
 // - an unchanged poll against an empty timer tick (goal: at most 1.5 times);
 // - the GUI thread's part of saving a 200 × 50,000-character history against encoding and writing
 //   it in place (goal: at most 0.1 times);
-// - `filtered` over that history against a plain byte search for the same query (at most 3 times).
+// - `filtered` over that history against a plain byte search for the same query (at most 3 times);
+// - the GUI thread's longest stall (the longest single event it handles) over another program's
+//   text copy with 50 large photos in the history, against the same copy with an empty one, the
+//   clipboard tab open and closed: the median over many copies, as one copy's figure on a shared
+//   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside).
 #include "MemoryBenchSupport.h"
 
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Clipboard/ClipboardPanel.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Shell/NotchState.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Files.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 using namespace kivro;
 using namespace kivro::bench;
@@ -135,15 +147,150 @@ void filteredSearch(benchmark::State& state) {
     Goals::shared().record("filtered / plain byte search", ours / reference, 3, "x");
 }
 
+// A photo-sized PNG of noise, which neither compresses nor decodes quickly.
+std::string largePhoto() {
+    QImage image(2400, 1800, QImage::Format_RGB32);
+    std::mt19937 random(11);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = 0xff000000u | (random() & 0xffffffu);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return png.toStdString();
+}
+
+// A clipboard folder whose history holds `photos` image items, each with its own file.
+fs::path clipboardFolder(const std::string& name, int photos) {
+    const fs::path folder = benchFolder() / name;
+    files::createDirectories(folder, 0700);
+    static const std::string photo = largePhoto();
+    ClipboardHistory history;
+    for (int i = 0; i < photos; ++i) {
+        ClipItem item;
+        item.id = clipids::make();
+        item.kind = ClipItem::Kind::image;
+        item.text = clipids::make() + ".png";
+        item.digest = std::string(60, '0') + std::to_string(1000 + i);
+        item.date = dates::now();
+        files::atomicWrite(folder / item.text, photo, 0600);
+        history.items.push_back(std::move(item));
+    }
+    files::atomicWrite(folder / std::string(ClipboardStore::kHistoryFile), history.encode(), 0600);
+    return folder;
+}
+
+// The application, timing every event it hands out while on: the longest since `start` is the
+// longest stretch the GUI thread was held by one piece of work, as a user waiting on it feels it.
+class StallMeter final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!m_on)
+            return QApplication::notify(receiver, event);
+        // What an event sends on is part of its stretch.
+        const bool outermost = m_depth++ == 0;
+        const auto start = Clock::now();
+        const bool done = QApplication::notify(receiver, event);
+        --m_depth;
+        if (outermost)
+            m_longest = std::max(m_longest, seconds(Clock::now() - start));
+        return done;
+    }
+    void start() {
+        m_longest = 0;
+        m_on = true;
+    }
+    // The longest since `start`.
+    double stop() {
+        m_on = false;
+        return m_longest;
+    }
+
+private:
+    bool m_on = false;
+    int m_depth = 0;
+    double m_longest = 0;
+};
+
+StallMeter& meter() {
+    return *static_cast<StallMeter*>(QCoreApplication::instance());
+}
+
+// One model and its tab over the app's clipboard service, polled by a timer as in the app.
+struct Tab {
+    Tab(Settings& settings, const fs::path& folder, bool open)
+        : model(settings, Platform::systemClipboard(), folder), panel(state, model) {
+        model.setSourceApp({});
+        poll.start(3'600'000);
+        QObject::connect(&poll, &QTimer::timeout, &model, &ClipboardModel::poll);
+        panel.resize(480, 260);
+        if (open) {
+            panel.show();
+            model.waitForThumbnails();
+        }
+        QCoreApplication::processEvents();
+    }
+    ClipboardModel model;
+    NotchState state;
+    ClipboardPanel panel;
+    QTimer poll;
+};
+
+// The longest stall of another program's text copy: the poll's tick that records it and every
+// event that follows from it. The copy then leaves again, untimed, and is saved.
+double copyStall(Tab& tab, int n) {
+    auto* offer = new QMimeData;
+    offer->setText(QStringLiteral("copied text %1").arg(n));
+    QGuiApplication::clipboard()->setMimeData(offer);
+    meter().start();
+    QTimerEvent tick(tab.poll.timerId());
+    QCoreApplication::sendEvent(&tab.poll, &tick);
+    QCoreApplication::processEvents();
+    const double stall = meter().stop();
+    tab.model.remove(tab.model.history().items.front());
+    QCoreApplication::processEvents();
+    tab.model.finishSaving();
+    return stall;
+}
+
+void textCopyBesideLargePhotos(benchmark::State& state) {
+    const bool open = state.range(0) != 0;
+    Settings settings(benchFolder() / "settings.json");
+    Tab photos(settings, clipboardFolder(open ? "photos-open" : "photos-closed", 50), open);
+    Tab empty(settings, clipboardFolder(open ? "empty-open" : "empty-closed", 0), open);
+    std::vector<double> ours, reference;
+    int n = 0;
+    for (auto _ : state) {
+        ours.push_back(copyStall(photos, ++n));
+        reference.push_back(copyStall(empty, ++n));
+    }
+    const auto median = [](std::vector<double> stalls) {
+        std::nth_element(stalls.begin(), stalls.begin() + stalls.size() / 2, stalls.end());
+        return stalls[stalls.size() / 2];
+    };
+    state.counters["ours"] = median(ours);
+    state.counters["reference"] = median(reference);
+    state.counters["longest ours"] = *std::max_element(ours.begin(), ours.end());
+    state.counters["longest reference"] = *std::max_element(reference.begin(), reference.end());
+    Goals::shared().record(open ? "copy stall: 50 photos / none, tab open"
+                                : "copy stall: 50 photos / none, tab closed",
+                           median(ours) / median(reference), 1.5, "x");
+}
+
 } // namespace
 
 BENCHMARK(unchangedPoll)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(saveOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(filteredSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(textCopyBesideLargePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    StallMeter app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({});
     benchmark::RunSpecifiedBenchmarks(&reporter);

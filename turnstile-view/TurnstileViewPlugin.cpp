@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -99,7 +100,7 @@ private:
 } // namespace
 
 QWidget* TurnstileViewPlugin::createView(const QUrl& pageUrl, std::function<void(const QString&)> onToken,
-                                         QWidget* parent) {
+                                         std::function<void(const QString&)> onFailure, QWidget* parent) {
     // The renderer's sandbox cannot start as root (CI machines): only then it is turned off.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -127,9 +128,19 @@ QWidget* TurnstileViewPlugin::createView(const QUrl& pageUrl, std::function<void
     auto* timeout = new QTimer(view);
     timeout->setSingleShot(true);
     timeout->setInterval(kLoadTimeoutMs);
-    QObject::connect(timeout, &QTimer::timeout, page, [page] { page->triggerAction(QWebEnginePage::Stop); });
+    QObject::connect(timeout, &QTimer::timeout, page, [page, onFailure] {
+        page->triggerAction(QWebEnginePage::Stop);
+        if (onFailure)
+            onFailure(QStringLiteral("the page took too long"));
+    });
     QObject::connect(page, &QWebEnginePage::loadStarted, timeout, qOverload<>(&QTimer::start));
     QObject::connect(page, &QWebEnginePage::loadFinished, timeout, &QTimer::stop);
+    // Without a network the check page never comes: say so rather than wait on a blank view.
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view,
+                     [onFailure](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && onFailure)
+                             onFailure(info.errorString());
+                     });
     view->load(pageUrl);
     return view;
 }

@@ -13,7 +13,7 @@ class TurnstileViewPlugin final : public QObject, public TurnstileViewFactory {
     Q_INTERFACES(kivro::TurnstileViewFactory)
 public:
     QWidget* createView(const QUrl& page, std::function<void(const QString&)> onToken,
-                        QWidget* parent) override;
+                        std::function<void(const QString&)> onFailure, QWidget* parent) override;
 };
 
 } // namespace kivro

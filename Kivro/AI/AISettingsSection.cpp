@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Caption.h"
@@ -87,16 +88,15 @@ AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl 
     auto* keyColumn = new QVBoxLayout(keyRow);
     keyColumn->setContentsMargins(0, 0, 0, 0);
     keyColumn->setSpacing(2);
-    m_keySwitch = new QCheckBox(QStringLiteral("Kivro key: right Alt"), keyRow);
+    m_keySwitch = new QCheckBox(keyRow);
     keyColumn->addWidget(m_keySwitch);
-    auto* keyHelp =
-        makeCaption(QStringLiteral("Tap to write or rewrite in any text field. Double-tap for edit "
-                                   "mode, hold to dictate. Ctrl+Alt+G also writes."),
-                    keyRow);
-    keyHelp->setContentsMargins(24, 0, 0, 0);
-    keyColumn->addWidget(keyHelp);
+    m_keyHelp = makeCaption(QString(), keyRow);
+    m_keyHelp->setContentsMargins(24, 0, 0, 0);
+    keyColumn->addWidget(m_keyHelp);
     column->addWidget(keyRow);
     connect(m_keySwitch, &QCheckBox::toggled, this, &AISettingsSection::keySwitched);
+    connect(&Platform::keyMonitor(), &KeyMonitor::specialKeyChanged, this, &AISettingsSection::nameKey);
+    nameKey();
 
     static const QColor orange(255, 149, 0);
     QLabel* warning = nullptr;
@@ -170,6 +170,17 @@ void AISettingsSection::keySwitched(bool on) {
     // rule decides whether it is installed.
     KivroKey::shared().apply();
     render();
+}
+
+void AISettingsSection::nameKey() {
+    const KeyMonitor& monitor = Platform::keyMonitor();
+    m_keySwitch->setText(QStringLiteral("Kivro key: ") + monitor.specialKeyName());
+    QString help = QStringLiteral("Tap to write or rewrite in any text field. Double-tap for edit mode, hold "
+                                  "to dictate. Ctrl+Alt+G also writes.");
+    if (monitor.specialKey() == KeyMonitor::SpecialKey::rightCtrl)
+        help +=
+            QStringLiteral(" Right Alt is AltGr on this keyboard layout, so the Kivro key is right Ctrl.");
+    m_keyHelp->setText(help);
 }
 
 void AISettingsSection::refreshTrust() {

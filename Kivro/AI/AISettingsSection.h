@@ -37,6 +37,7 @@ public:
     QWidget* failureRow() const { return m_failureRow; }
     QLabel* failureLabel() const { return m_failure; }
     QCheckBox* keySwitch() const { return m_keySwitch; }
+    QLabel* keyHelp() const { return m_keyHelp; }
     QWidget* trustWarning() const { return m_trustWarning; }
     QPushButton* showSentButton() const { return m_showSent; }
     QPushButton* turnOffButton() const { return m_turnOff; }
@@ -56,6 +57,7 @@ protected:
 private:
     void render();
     void keySwitched(bool on);
+    void nameKey();
     void refreshTrust();
     void openSheet();
 
@@ -75,6 +77,7 @@ private:
     QWidget* m_failureRow;
     QLabel* m_failure;
     QCheckBox* m_keySwitch;
+    QLabel* m_keyHelp;
     QWidget* m_trustWarning;
     QPushButton* m_showSent;
     QPushButton* m_turnOff;

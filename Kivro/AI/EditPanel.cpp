@@ -1,6 +1,7 @@
 #include "Kivro/AI/EditPanel.h"
 
 #include "Kivro/AI/EditSession.h"
+#include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/PillButton.h"
@@ -148,7 +149,12 @@ EditPanel::EditPanel(EditSession& session, QWidget* parent) : QWidget(parent), m
     m_field->setObjectName(QStringLiteral("instructionField"));
     m_field->setFrame(false);
     m_field->setFont(Palette::font(12));
-    m_field->setPlaceholderText(QStringLiteral("How should it change? Hold right Alt to say it."));
+    const auto placeholder = [field = m_field] {
+        field->setPlaceholderText(QStringLiteral("How should it change? Hold ") +
+                                  Platform::keyMonitor().specialKeyName() + QStringLiteral(" to say it."));
+    };
+    placeholder();
+    connect(&Platform::keyMonitor(), &KeyMonitor::specialKeyChanged, m_field, placeholder);
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(rgba(Palette::text())));
     inside->addWidget(m_field, 1);

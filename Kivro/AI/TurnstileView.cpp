@@ -27,7 +27,8 @@ QString TurnstileView::modulePath() {
         .absoluteFilePath(QStringLiteral("../lib/kivro/kivro-turnstile.so"));
 }
 
-QWidget* TurnstileView::create(const QUrl& page, std::function<void(const QString&)> onToken, QWidget* parent,
+QWidget* TurnstileView::create(const QUrl& page, std::function<void(const QString&)> onToken,
+                               std::function<void(const QString&)> onFailure, QWidget* parent,
                                QString* error) {
     // Loaded once and kept: unloading a module that started the web engine is not safe.
     static QPluginLoader* loader = new QPluginLoader(modulePath());
@@ -38,7 +39,7 @@ QWidget* TurnstileView::create(const QUrl& page, std::function<void(const QStrin
             *error = loader->errorString();
         return nullptr;
     }
-    return factory->createView(page, std::move(onToken), parent);
+    return factory->createView(page, std::move(onToken), std::move(onFailure), parent);
 }
 
 } // namespace kivro

@@ -15,9 +15,10 @@ class TurnstileViewFactory {
 public:
     virtual ~TurnstileViewFactory() = default;
     // A view that loads `page` (60 s at most) and hands each token the page posts from its own
-    // origin's main frame to `onToken`, on the GUI thread.
+    // origin's main frame to `onToken`, on the GUI thread. A page that cannot be loaded in time
+    // goes to `onFailure` with the web engine's reason.
     virtual QWidget* createView(const QUrl& page, std::function<void(const QString&)> onToken,
-                                QWidget* parent) = 0;
+                                std::function<void(const QString&)> onFailure, QWidget* parent) = 0;
 };
 
 // The human check's page in a web view, from the plugin module.
@@ -26,7 +27,8 @@ public:
     TurnstileView() = delete;
 
     // The view, or null with `error` set when the module cannot be loaded.
-    static QWidget* create(const QUrl& page, std::function<void(const QString&)> onToken, QWidget* parent,
+    static QWidget* create(const QUrl& page, std::function<void(const QString&)> onToken,
+                           std::function<void(const QString&)> onFailure, QWidget* parent,
                            QString* error = nullptr);
     // Where the module is looked for: beside the app's lib folder ("../lib/kivro").
     static QString modulePath();
@@ -36,5 +38,5 @@ public:
 
 } // namespace kivro
 
-#define KivroTurnstileViewFactory_iid "com.nelu.kivro.TurnstileViewFactory/1"
+#define KivroTurnstileViewFactory_iid "com.nelu.kivro.TurnstileViewFactory/2"
 Q_DECLARE_INTERFACE(kivro::TurnstileViewFactory, KivroTurnstileViewFactory_iid)

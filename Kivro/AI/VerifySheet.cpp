@@ -5,6 +5,7 @@
 #include "Kivro/Settings/Caption.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,6 +15,10 @@
 #endif
 
 namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcVerifySheet, "com.nelu.kivro.verify")
+} // namespace
 
 QUrl VerifySheet::defaultPage() {
     return QUrl(QStringLiteral(KIVRO_VERIFY_PAGE));
@@ -49,6 +54,10 @@ VerifySheet::VerifySheet(AIClient& client, const QUrl& page, QWidget* parent)
             if (self)
                 self->takeToken(token);
         },
+        [self](const QString& reason) {
+            if (self)
+                self->pageFailed(reason);
+        },
         this, &failure);
     if (m_view) {
         m_view->setFixedSize(320, 90);
@@ -73,6 +82,14 @@ VerifySheet::~VerifySheet() = default;
 void VerifySheet::setStatus(const QString& status) {
     m_status = status;
     m_statusLabel->setText(status);
+}
+
+void VerifySheet::pageFailed(const QString& reason) {
+    qCWarning(lcVerifySheet).noquote() << "check page not loaded:" << reason;
+    // A registration under way says how it ends itself.
+    if (!m_working)
+        setStatus(QStringLiteral("The check couldn't load (%1). Check the connection, then turn AI on again.")
+                      .arg(reason));
 }
 
 void VerifySheet::takeToken(const QString& token) {

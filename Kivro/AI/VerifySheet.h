@@ -25,6 +25,8 @@ public:
 
     // A token from the page.
     void takeToken(const QString& token);
+    // The page could not be loaded, for `reason`: the status line says so.
+    void pageFailed(const QString& reason);
 
     const QString& status() const { return m_status; }
     bool isWorking() const { return m_working; }

@@ -8,6 +8,7 @@
 #include "KivroCore/Support/Paths.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 namespace kivro::AgentLink {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAgentLink, "com.nelu.kivro.agents")
 const QString kApprovalsKey = QStringLiteral("agentApprovals");
 constexpr int kApprovalTimeout = 45;
 constexpr const char* kPerl = "/usr/bin/perl";
@@ -30,6 +33,11 @@ void write(const std::string& bytes, const fs::path& target, const std::optional
     if (real.has_parent_path())
         files::createDirectories(real.parent_path(), 0700);
     ForeignFile::write(real, bytes, previous, 0600);
+}
+
+// The file as it was before Kivro first edited it: the backup kept beside it.
+std::optional<std::string> original(const fs::path& target) {
+    return ForeignFile::read(ForeignFile::backupPath(ForeignFile::resolved(target)));
 }
 
 std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
@@ -50,12 +58,14 @@ void reapplyApprovals() {
     try {
         if (codexConnected())
             connectCodex();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcAgentLink).noquote() << "approvals not applied to Codex:" << e.what();
     }
     try {
         if (openCodeConnected())
             connectOpenCode();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcAgentLink).noquote() << "approvals not applied to OpenCode:" << e.what();
     }
 }
 
@@ -138,8 +148,8 @@ void installHelper() {
 void connectClaude(bool on) {
     installHelper();
     const auto previous = readBytes(claudeSettingsPath());
-    const std::string next =
-        AgentHookConfig::installClaude(view(previous), helperPath().string(), on, kApprovalTimeout);
+    const std::string next = AgentHookConfig::installClaude(
+        view(previous), helperPath().string(), on, kApprovalTimeout, view(original(claudeSettingsPath())));
     write(next, claudeSettingsPath(), previous);
     Settings::shared().setBool(kApprovalsKey, on);
     reapplyApprovals();
@@ -149,7 +159,8 @@ void disconnectClaude() {
     const auto previous = readBytes(claudeSettingsPath());
     if (!previous)
         return;
-    write(AgentHookConfig::uninstallClaude(view(previous)), claudeSettingsPath(), previous);
+    write(AgentHookConfig::uninstallClaude(view(previous), view(original(claudeSettingsPath()))),
+          claudeSettingsPath(), previous);
     Settings::shared().setBool(kApprovalsKey, false);
     reapplyApprovals();
 }
@@ -157,14 +168,16 @@ void disconnectClaude() {
 void connectCodex() {
     installHelper();
     const auto previous = readBytes(codexHooksPath());
-    write(AgentHookConfig::installCodex(view(previous), helperPath().string(), approvals(), kApprovalTimeout),
+    write(AgentHookConfig::installCodex(view(previous), helperPath().string(), approvals(), kApprovalTimeout,
+                                        view(original(codexHooksPath()))),
           codexHooksPath(), previous);
     removeLegacyCodexNotify();
 }
 
 void disconnectCodex() {
     if (const auto previous = readBytes(codexHooksPath()))
-        write(AgentHookConfig::uninstallCodex(view(previous)), codexHooksPath(), previous);
+        write(AgentHookConfig::uninstallCodex(view(previous), view(original(codexHooksPath()))),
+              codexHooksPath(), previous);
     removeLegacyCodexNotify();
 }
 
@@ -177,14 +190,17 @@ bool codexConnected() {
 void connectGrok() {
     installHelper();
     const auto previous = readBytes(grokHooksPath());
-    write(AgentHookConfig::installGrok(view(previous), helperPath().string()), grokHooksPath(), previous);
+    write(
+        AgentHookConfig::installGrok(view(previous), helperPath().string(), view(original(grokHooksPath()))),
+        grokHooksPath(), previous);
 }
 
 void disconnectGrok() {
     const auto previous = readBytes(grokHooksPath());
     if (!previous)
         return;
-    write(AgentHookConfig::uninstallGrok(view(previous)), grokHooksPath(), previous);
+    write(AgentHookConfig::uninstallGrok(view(previous), view(original(grokHooksPath()))), grokHooksPath(),
+          previous);
 }
 
 void connectOpenCode() {

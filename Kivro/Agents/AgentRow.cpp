@@ -48,6 +48,7 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
     row->addSpacing(6);
 
     m_time = new QLabel(this);
+    m_time->setObjectName(QStringLiteral("time"));
     m_time->setTextFormat(Qt::PlainText);
     m_time->setFont(Palette::font(9.5));
     QPalette pal = m_time->palette();
@@ -68,6 +69,11 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
 
 QString AgentRow::timeText() const {
     return qt(dates::relativeNarrow(m_session.updated, m_now ? m_now() : dates::now()));
+}
+
+TimePoint AgentRow::refreshTime(TimePoint now) {
+    m_time->setText(qt(dates::relativeNarrow(m_session.updated, now)));
+    return dates::nextRelativeChange(m_session.updated, now);
 }
 
 QString AgentRow::stateText(const AgentSession& session) {

@@ -25,6 +25,8 @@ public:
     bool isHovering() const { return m_hovering; }
     IconButton* openButton() const { return m_open; }
     QString timeText() const;
+    // Rewrites how long ago for `now`; returns when it next reads differently.
+    TimePoint refreshTime(TimePoint now);
 
     // The second line: what the session is doing.
     static QString stateText(const AgentSession& session);

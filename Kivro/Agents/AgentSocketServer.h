@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,7 +27,9 @@ public:
 
     static constexpr std::size_t maxLineBytes = 3'999'999;
     static constexpr std::size_t chunkBytes = 65'536;
-    static constexpr int backlog = 16;
+    // The kernel cuts any larger queue to its own limit (net.core.somaxconn), so this asks for
+    // the longest the system allows: a burst of hook events must not be refused.
+    static constexpr int backlog = std::numeric_limits<int>::max();
     // The whole line must arrive within this time from the accept, so a dawdling client holds
     // no one else up and cannot hold its connection open for long.
     static constexpr std::chrono::milliseconds readDeadline{2000};

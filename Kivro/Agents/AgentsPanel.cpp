@@ -6,6 +6,7 @@
 #include "Kivro/Agents/PermissionCard.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/PillButton.h"
+#include "Kivro/Shell/RelativeTimeTicker.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -79,6 +80,20 @@ AgentsPanel::AgentsPanel(AgentHub& hub, QWidget* parent) : QWidget(parent), m_hu
     scroll->setWidget(m_rowsHolder);
     list->addWidget(scroll, 1);
 
+    AgentHub* hubForAges = &m_hub;
+    m_times = new RelativeTimeTicker(
+        this,
+        [this](TimePoint now) {
+            std::optional<TimePoint> next;
+            for (QWidget* widget : rows()) {
+                if (auto* row = qobject_cast<AgentRow*>(widget)) {
+                    const TimePoint due = row->refreshTime(now);
+                    next = next ? std::min(*next, due) : due;
+                }
+            }
+            return next;
+        },
+        [hubForAges] { return hubForAges->now(); });
     connect(&hub, &AgentHub::trackerChanged, this, &AgentsPanel::refresh);
     connect(&hub, &AgentHub::pendingChanged, this, &AgentsPanel::refresh);
     refresh();
@@ -155,6 +170,7 @@ void AgentsPanel::rebuildRows() {
         m_rows->addWidget(new AgentRow(
             session, [hub] { return hub->now(); }, m_rowsHolder));
     m_rows->addStretch(1);
+    m_times->restart();
 }
 
 } // namespace kivro

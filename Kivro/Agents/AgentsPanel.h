@@ -13,9 +13,11 @@ class AgentHub;
 class EmptyAgents;
 class PermissionCard;
 class PillButton;
+class RelativeTimeTicker;
 
 // The notch's agents tab: the oldest waiting permission card while any prompt waits, else the
-// sessions, else which agents Tuk watches. Follows the hub as it changes.
+// sessions, else which agents Tuk watches. Follows the hub as it changes; the sessions' ages tick
+// while the tab is shown.
 class AgentsPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +54,7 @@ private:
     PillButton* m_clear;
     QWidget* m_rowsHolder;
     QVBoxLayout* m_rows;
+    RelativeTimeTicker* m_times;
 };
 
 } // namespace kivro

@@ -4,6 +4,7 @@
 #include "KivroCore/MCP/MCPRequestLog.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -13,6 +14,8 @@
 namespace kivro {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcConnector, "com.nelu.kivro.mcp")
 
 const QString autoConnectKey = QStringLiteral("mcpAutoConnect");
 const QString attemptedKey = QStringLiteral("mcpAttemptedClients");
@@ -32,6 +35,7 @@ MCPConnector::Links MCPConnector::Links::real() {
     links.installShim = [] { MCPLink::installShim(); };
     links.requestCount = [] { return MCPRequestLog::count(MCPLink::requestLogURL()); };
     links.lastRequest = [] { return MCPRequestLog::lastRequest(MCPLink::requestLogURL()); };
+    links.requestLog = MCPLink::requestLogURL();
     return links;
 }
 
@@ -137,6 +141,21 @@ void MCPConnector::refresh() {
     });
 }
 
+void MCPConnector::refreshRequests() {
+    Links links = m_links;
+    enqueue([this, links] {
+        const std::size_t count = links.requestCount();
+        const std::optional<TimePoint> last = links.lastRequest();
+        publish([this, count, last] {
+            if (count == m_requestCount && last == m_lastRequest)
+                return;
+            m_requestCount = count;
+            m_lastRequest = last;
+            emit requestsChanged();
+        });
+    });
+}
+
 void MCPConnector::setAutoConnect(bool on) {
     m_autoConnect = on;
     m_settings.setBool(autoConnectKey, on);
@@ -177,8 +196,9 @@ void MCPConnector::launch() {
         if (links.shimExists()) {
             try {
                 links.installShim();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 // The next connect reports it; a launch has no one to tell.
+                qCWarning(lcConnector).noquote() << "kivro-mcp not refreshed:" << e.what();
             }
         }
         if (!on)

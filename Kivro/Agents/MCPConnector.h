@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,8 @@ public:
         std::function<void()> installShim;
         std::function<std::size_t()> requestCount;
         std::function<std::optional<TimePoint>()> lastRequest;
+        // The file the request count is read from, for views that follow it; none: not followed.
+        std::filesystem::path requestLog;
         static Links real();
     };
 
@@ -54,6 +57,9 @@ public:
     ~MCPConnector() override;
 
     void refresh();
+    // Reads the request count and the last request's time again (on the worker).
+    void refreshRequests();
+    const std::filesystem::path& requestLog() const { return m_links.requestLog; }
     void setAutoConnect(bool on);
     void launch();
 
@@ -70,6 +76,8 @@ public:
 
 signals:
     void changed();
+    // The request count or the last request's time changed, and nothing else.
+    void requestsChanged();
 
 private:
     void enqueue(std::function<void()> job);

@@ -1,14 +1,19 @@
 #include "Kivro/Agents/MCPConnectorSection.h"
 
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Platform/Clock.h"
 #include "Kivro/Settings/Caption.h"
+#include "Kivro/Shell/RelativeTimeTicker.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,6 +23,8 @@
 namespace kivro {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcConnector, "com.nelu.kivro.mcp")
 
 const QColor orange(255, 149, 0);
 
@@ -108,19 +115,55 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
     });
     connect(m_copy, &QPushButton::clicked, this, [this] { copy(); });
     connect(&m_connector, &MCPConnector::changed, this, [this] { render(); });
+    connect(&m_connector, &MCPConnector::requestsChanged, this, [this] { showRequests(); });
+    m_times = new RelativeTimeTicker(this, [this](TimePoint now) -> std::optional<TimePoint> {
+        const auto& last = m_connector.lastRequest();
+        if (!last)
+            return std::nullopt;
+        m_requests->setText(requestsText());
+        return dates::nextRelativeChange(*last, now);
+    });
     render();
 }
 
 void MCPConnectorSection::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_connector.refresh();
+    followRequestLog();
+}
+
+void MCPConnectorSection::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    delete m_log;
+    m_log = nullptr;
+}
+
+void MCPConnectorSection::followRequestLog() {
+    const std::filesystem::path& log = m_connector.requestLog();
+    if (m_log || log.empty())
+        return;
+    m_log = new QFileSystemWatcher(this);
+    const QString file = QString::fromStdString(log.string());
+    const QString folder = QString::fromStdString(log.parent_path().string());
+    // The folder tells of the log's first line and of a trimmed log put in its place.
+    m_log->addPath(folder);
+    if (QFileInfo::exists(file))
+        m_log->addPath(file);
+    const auto changed = [this, file] {
+        if (QFileInfo::exists(file) && !m_log->files().contains(file))
+            m_log->addPath(file);
+        m_connector.refreshRequests();
+    };
+    connect(m_log, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(m_log, &QFileSystemWatcher::directoryChanged, this, changed);
 }
 
 void MCPConnectorSection::copy() {
     try {
         MCPLink::installShim();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The path is still what the user needs to add by hand.
+        qCWarning(lcConnector).noquote() << "kivro-mcp not installed for the copied path:" << e.what();
     }
     if (QClipboard* clipboard = QApplication::clipboard()) {
         clipboard->clear();
@@ -136,8 +179,15 @@ QString MCPConnectorSection::requestsText() const {
                               : QStringLiteral("%1 requests from AI apps").arg(count);
     if (const auto& last = m_connector.lastRequest())
         text += QStringLiteral(", last ") +
-                QString::fromStdString(dates::relativeNamed(*last, std::chrono::system_clock::now()));
+                QString::fromStdString(
+                    dates::relativeNamed(*last, dates::fromReferenceSeconds(Platform::clock().date())));
     return text;
+}
+
+void MCPConnectorSection::showRequests() {
+    m_requests->setVisible(m_connector.requestCount() >= 1);
+    m_requests->setText(requestsText());
+    m_times->restart();
 }
 
 void MCPConnectorSection::render() {
@@ -190,8 +240,7 @@ void MCPConnectorSection::render() {
     }
 
     m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
-    m_requests->setVisible(m_connector.requestCount() >= 1);
-    m_requests->setText(requestsText());
+    showRequests();
 }
 
 } // namespace kivro

@@ -5,6 +5,7 @@
 #include <vector>
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -12,10 +13,12 @@ class QVBoxLayout;
 namespace kivro {
 
 class MCPConnector;
+class RelativeTimeTicker;
 
 // "Memory for AI apps" in Settings: the automatic-linking switch, one row per installed AI app,
 // the launcher command to copy and how many requests AI apps have made. Reads the connector and
-// calls it; does no link work itself.
+// calls it; does no link work itself. While shown, the count follows the request log as it is
+// written and "last … ago" keeps time.
 class MCPConnectorSection final : public QWidget {
     Q_OBJECT
 public:
@@ -30,9 +33,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void render();
+    void showRequests();
+    void followRequestLog();
     void copy();
 
     MCPConnector& m_connector;
@@ -43,6 +49,9 @@ private:
     QVBoxLayout* m_rowsLayout = nullptr;
     QPushButton* m_copy = nullptr;
     QLabel* m_requests = nullptr;
+    RelativeTimeTicker* m_times = nullptr;
+    // Only while shown.
+    QFileSystemWatcher* m_log = nullptr;
 };
 
 } // namespace kivro

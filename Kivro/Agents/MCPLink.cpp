@@ -230,7 +230,8 @@ Status editFile(const MCPClient& client, bool install) {
             updated = AgentHookConfig::installMCP(old, client.format.key,
                                                   AgentHookConfig::mcpEntry(client.format.style, shim));
         else if (json)
-            updated = AgentHookConfig::uninstallMCP(old, client.format.key);
+            updated = AgentHookConfig::uninstallMCP(old, client.format.key,
+                                                    ForeignFile::read(ForeignFile::backupPath(url)));
         else if (install)
             updated = AgentHookConfig::installCodexMCP(old.value_or(""), shim);
         else
@@ -250,11 +251,11 @@ Status editFile(const MCPClient& client, bool install) {
         }
     } catch (const MCPConfigError& e) {
         switch (e.kind()) {
-        case MCPConfigError::Kind::jsonc:
-            return Status::manual("Its settings have comments: add Kivro by hand");
         case MCPConfigError::Kind::invalidJSON:
         case MCPConfigError::Kind::notJSONObject:
             return Status::manual("Its settings file isn't valid JSON: edit it by hand");
+        case MCPConfigError::Kind::foreignTOMLEntry:
+            return Status::manual("Its settings list servers in a way Kivro can't edit: add Kivro by hand");
         case MCPConfigError::Kind::invalidTOML:
             return Status::failed(e.what());
         }

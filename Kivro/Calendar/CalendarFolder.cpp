@@ -2,37 +2,15 @@
 
 #include "KivroCore/Text/AsciiText.h"
 
-#include <QLoggingCategory>
-
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 namespace kivro {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcCalendarFolder, "com.nelu.kivro.calendar")
-
 bool isCalendarFile(const std::filesystem::directory_entry& entry) {
     std::error_code error;
     return entry.is_regular_file(error) && text::asciiLowercased(entry.path().extension().string()) == ".ics";
-}
-
-ParsedCalendar readCalendar(const std::filesystem::path& file, std::uintmax_t size) {
-    if (size > ParsedCalendar::kMaxBytes) {
-        qCInfo(lcCalendarFolder).noquote()
-            << "calendar file too large, skipped:" << QString::fromStdString(file.filename().string());
-        return {};
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ParsedCalendar calendar = ParsedCalendar::parse(bytes);
-    if (!calendar.readable())
-        qCInfo(lcCalendarFolder).noquote()
-            << "not a calendar, skipped:" << QString::fromStdString(file.filename().string());
-    return calendar;
 }
 
 } // namespace
@@ -56,59 +34,33 @@ void CalendarFolder::watch() {
     const QString folder = QString::fromStdString(m_folder.string());
     if (!m_watcher.directories().contains(folder))
         m_watcher.addPath(folder);
-    for (const auto& [file, entry] : m_entries) {
-        const QString path = QString::fromStdString(file.string());
+    for (const File& file : m_files) {
+        const QString path = QString::fromStdString(file.path.string());
         if (!m_watcher.files().contains(path))
             m_watcher.addPath(path);
     }
 }
 
 bool CalendarFolder::rescan() {
-    bool changed = false;
-    std::map<std::filesystem::path, Entry> next;
+    std::vector<File> next;
     std::error_code error;
     for (std::filesystem::directory_iterator it(m_folder, error), end; !error && it != end;
          it.increment(error)) {
         if (!isCalendarFile(*it))
             continue;
-        const std::filesystem::path& file = it->path();
-        std::error_code statError;
-        const std::uintmax_t size = std::filesystem::file_size(file, statError);
-        const auto modified = std::filesystem::last_write_time(file, statError);
-        if (statError)
-            continue;
-        if (auto old = m_entries.find(file);
-            old != m_entries.end() && old->second.size == size && old->second.modified == modified) {
-            next.emplace(file, std::move(old->second));
-            continue;
-        }
-        ++m_parses;
-        next.emplace(file, Entry{size, modified, readCalendar(file, size)});
-        changed = true;
+        std::error_code sizeError;
+        std::error_code timeError;
+        File file{it->path(), std::filesystem::file_size(it->path(), sizeError),
+                  std::filesystem::last_write_time(it->path(), timeError)};
+        if (!sizeError && !timeError)
+            next.push_back(std::move(file));
     }
-    for (const auto& [file, entry] : m_entries)
-        changed = changed || !next.contains(file);
-    m_entries = std::move(next);
+    std::ranges::sort(next, {}, &File::path);
+    const bool changed = next != m_files;
+    m_files = std::move(next);
     if (!m_watcher.directories().isEmpty())
         watch();
     return changed;
-}
-
-bool CalendarFolder::readable() const {
-    for (const auto& [file, entry] : m_entries) {
-        if (entry.calendar.readable())
-            return true;
-    }
-    return false;
-}
-
-std::vector<const ParsedCalendar*> CalendarFolder::calendars() const {
-    std::vector<const ParsedCalendar*> out;
-    for (const auto& [file, entry] : m_entries) {
-        if (entry.calendar.readable())
-            out.push_back(&entry.calendar);
-    }
-    return out;
 }
 
 void CalendarFolder::burst() {

@@ -1,55 +1,51 @@
 #pragma once
 
-#include "KivroCore/Calendar/CalendarReader.h"
-
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
 #include <filesystem>
-#include <map>
 #include <vector>
 
 namespace kivro {
 
 // The iCalendar files a user puts in the product folder's "Calendars" (for desktops without a
-// calendar store of their own). Files are watched; a burst of changes is handled once, and a file
-// whose size and modification time are unchanged is not parsed again. GUI thread only.
+// calendar store of their own). Files are watched, and a burst of changes is handled once; this
+// only lists the files with their size and time, reading them is the calendar set's work off the
+// GUI thread. GUI thread only.
 class CalendarFolder final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kBurstMilliseconds = 120;
+
+    struct File {
+        std::filesystem::path path;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+
+        bool operator==(const File&) const = default;
+    };
 
     explicit CalendarFolder(std::filesystem::path folder, QObject* parent = nullptr);
 
     const std::filesystem::path& path() const { return m_folder; }
     // Makes the folder (0700) when missing and watches it and its files.
     void watch();
-    // Reads new and changed files and forgets removed ones; true when anything differs.
+    // Lists the files again; true when a file came, went or changed.
     bool rescan();
-    // At least one file holds a readable calendar.
-    bool readable() const;
-    std::vector<const ParsedCalendar*> calendars() const;
-    // How many times a file was parsed (a file left alone is not parsed again).
-    int parses() const { return m_parses; }
+    // The ".ics" files, by path.
+    const std::vector<File>& files() const { return m_files; }
 
 signals:
     void changed();
 
 private:
-    struct Entry {
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type modified;
-        ParsedCalendar calendar;
-    };
-
     void burst();
 
     std::filesystem::path m_folder;
     QFileSystemWatcher m_watcher;
     QTimer m_burst;
-    std::map<std::filesystem::path, Entry> m_entries;
-    int m_parses = 0;
+    std::vector<File> m_files;
 };
 
 } // namespace kivro

@@ -8,9 +8,16 @@
 #include "Kivro/Shell/Palette.h"
 #include "KivroCore/Calendar/CalendarEvents.h"
 
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+
 namespace kivro {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCalendar, "com.nelu.kivro.calendar")
 
 const QString kEnabledKey = QStringLiteral("calendarEnabled");
 
@@ -36,6 +43,7 @@ CalendarModel::CalendarModel(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)), m_folder(m_env.folder) {
     if (m_env.timeZone.empty())
         m_env.timeZone = dates::defaultTimeZoneId();
+    m_pool.setMaxThreadCount(1);
     m_timer.setInterval(kReloadMilliseconds);
     m_timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CalendarModel::reload);
@@ -56,13 +64,17 @@ CalendarModel::CalendarModel(Environment environment, QObject* parent)
     const TimePoint now = m_env.now();
     calendars.start(now - std::chrono::duration<double>(calendarevents::kWindowBefore),
                     now + std::chrono::duration<double>(calendarevents::kWindowAfter));
-    m_authorized = calendars.hasCalendars() || m_folder.readable();
+    m_authorized = hasCalendars();
 }
 
 CalendarModel::~CalendarModel() = default;
 
 CalendarStore& CalendarModel::store() const {
     return m_env.store ? *m_env.store : Platform::calendarStore();
+}
+
+bool CalendarModel::hasCalendars() const {
+    return store().hasCalendars() || !m_folder.files().empty();
 }
 
 bool CalendarModel::enabled(const Settings& settings) {
@@ -107,14 +119,17 @@ void CalendarModel::begin() {
 
 void CalendarModel::stop() {
     m_timer.stop();
+    ++m_generation;
+    m_reloadAgain = false;
     setEvents({});
+    setSkipped({});
 }
 
 void CalendarModel::requestAccess() {
     store().refresh();
     m_folder.watch();
     m_folder.rescan();
-    const bool found = store().hasCalendars() || m_folder.readable();
+    const bool found = hasCalendars();
     setAuthorized(found);
     if (!found) {
         setHint(noCalendarsHint());
@@ -129,7 +144,7 @@ void CalendarModel::requestAccess() {
 // A calendar appeared, changed or went away. The store answers after launch on its own time, so
 // its first calendars grant access here and start the model when the user has it switched on.
 void CalendarModel::sourcesChanged() {
-    const bool found = store().hasCalendars() || m_folder.readable();
+    const bool found = hasCalendars();
     if (found && !m_authorized) {
         setAuthorized(true);
         setHint({});
@@ -141,9 +156,31 @@ void CalendarModel::sourcesChanged() {
         reload();
 }
 
+void CalendarModel::setSkipped(const std::vector<CalendarSet::Skipped>& skipped) {
+    for (const CalendarSet::Skipped& s : skipped) {
+        if (std::ranges::find(m_skippedList, s) == m_skippedList.end())
+            qCWarning(lcCalendar).noquote() << "calendar" << qt(s.name) << "skipped:" << qt(s.reason);
+    }
+    m_skippedList = skipped;
+    QString line;
+    if (!skipped.empty()) {
+        line = qt(skipped.front().name) + QStringLiteral(" skipped: ") + qt(skipped.front().reason);
+        if (skipped.size() > 1)
+            line += QStringLiteral(" (+%1 more)").arg(skipped.size() - 1);
+    }
+    if (line == m_skipped)
+        return;
+    m_skipped = line;
+    emit skippedChanged();
+}
+
 void CalendarModel::reload() {
     if (!m_authorized)
         return;
+    if (m_reloading) {
+        m_reloadAgain = true;
+        return;
+    }
     const TimePoint now = m_env.now();
     const TimePoint from = now - std::chrono::duration<double>(calendarevents::kWindowBefore);
     const TimePoint to = now + std::chrono::duration<double>(calendarevents::kWindowAfter);
@@ -151,41 +188,66 @@ void CalendarModel::reload() {
     calendars.setWindow(from, to);
     CalendarReadOptions options{calendars.ownAddresses(), m_env.timeZone};
 
-    std::vector<CalendarOccurrence> all;
-    std::vector<std::optional<QColor>> colors;
-    auto add = [&](std::vector<CalendarOccurrence> some, const std::optional<QColor>& color) {
-        for (auto& occurrence : some) {
-            all.push_back(std::move(occurrence));
-            colors.push_back(color);
-        }
-    };
-    for (const CalendarStore::Calendar& calendar : calendars.calendars())
-        add(ParsedCalendar::parse(calendar.ics).occurrences(from, to, options), calendar.color);
-    for (const ParsedCalendar* calendar : m_folder.calendars())
-        add(calendar->occurrences(from, to, options), std::nullopt);
-    // The source's colour travels with each occurrence through the selection.
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (colors[i] && colors[i]->isValid())
-            all[i].color = colors[i]->name(QColor::HexRgb).toStdString();
+    std::vector<CalendarSet::Source> sources;
+    for (CalendarStore::Calendar& calendar : calendars.calendars()) {
+        CalendarSet::Source source;
+        source.name = calendar.name.empty() ? "A desktop calendar" : "\u201c" + calendar.name + "\u201d";
+        source.text = std::move(calendar.ics);
+        if (calendar.color && calendar.color->isValid())
+            source.color = calendar.color->name(QColor::HexRgb).toStdString();
+        sources.push_back(std::move(source));
+    }
+    for (const CalendarFolder::File& file : m_folder.files()) {
+        CalendarSet::Source source;
+        source.name = file.path.filename().string();
+        source.file = file.path;
+        source.size = file.size;
+        source.modified = file.modified;
+        sources.push_back(std::move(source));
     }
 
-    std::vector<Event> events;
-    for (const CalendarOccurrence& o : calendarevents::coming(std::move(all), now)) {
-        Event e;
-        e.id = qt(o.id);
-        e.title = qt(o.title);
-        e.start = o.start;
-        e.end = o.end;
-        QColor color = o.color ? QColor(qt(*o.color)) : QColor();
-        e.color = color.isValid() ? color : Palette::accent();
-        if (o.joinURL)
-            e.joinURL = QUrl(qt(*o.joinURL));
-        for (const std::string& attendee : o.attendees)
-            e.attendees.push_back(qt(attendee));
-        events.push_back(std::move(e));
+    m_reloading = true;
+    QPointer<CalendarModel> self(this);
+    m_pool.start([self, set = m_set, sources = std::move(sources), now, to, options = std::move(options),
+                  generation = m_generation] {
+        CalendarSet::Coming coming = set->coming(sources, now, to, options);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, coming = std::move(coming), now, generation]() mutable {
+                if (self)
+                    self->finishReload(std::move(coming), now, generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CalendarModel::finishReload(CalendarSet::Coming coming, TimePoint now, int generation) {
+    m_reloading = false;
+    if (generation == m_generation) {
+        std::vector<Event> events;
+        for (const CalendarOccurrence& o : coming.occurrences) {
+            Event e;
+            e.id = qt(o.id);
+            e.title = qt(o.title);
+            e.start = o.start;
+            e.end = o.end;
+            QColor color = o.color ? QColor(qt(*o.color)) : QColor();
+            e.color = color.isValid() ? color : Palette::accent();
+            if (o.joinURL)
+                e.joinURL = QUrl(qt(*o.joinURL));
+            for (const std::string& attendee : o.attendees)
+                e.attendees.push_back(qt(attendee));
+            events.push_back(std::move(e));
+        }
+        setEvents(std::move(events));
+        setSkipped(coming.skipped);
+        nudgeIfSoon(now);
     }
-    setEvents(std::move(events));
-    nudgeIfSoon(now);
+    emit reloaded();
+    if (m_reloadAgain) {
+        m_reloadAgain = false;
+        reload();
+    }
 }
 
 void CalendarModel::nudgeIfSoon(TimePoint now) {

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "Kivro/Calendar/CalendarFolder.h"
+#include "KivroCore/Calendar/CalendarSet.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +28,9 @@ class Settings;
 
 // The user's next few calendar events for the notch: the desktop's calendar store and the
 // iCalendar files of the product folder's "Calendars", read again once a minute and whenever
-// either changes. Nudges once shortly before the first event starts. GUI thread only.
+// either changes. The reading and expanding run on a worker thread of their own, within work caps;
+// a calendar beyond them is skipped and named. Nudges once shortly before the first event starts.
+// GUI thread only.
 class CalendarModel final : public QObject {
     Q_OBJECT
 public:
@@ -63,11 +68,16 @@ public:
 
     // At most six, earliest start first.
     const std::vector<Event>& events() const { return m_events; }
-    // A calendar can be read: the store knows one, or the folder holds a readable file.
+    // A calendar can be read: the store knows one, or the folder holds a calendar file.
     bool authorized() const { return m_authorized; }
     bool isStarted() const { return m_timer.isActive(); }
+    // A reload is working on the worker thread; its events are not in yet.
+    bool isReloading() const { return m_reloading; }
     // After "Allow" found nothing: where calendars come from. Empty otherwise.
     const QString& hint() const { return m_hint; }
+    // The calendars the last reload skipped, for the card's one line: "work.ics skipped: not a
+    // calendar", with how many more. Empty when none was.
+    const QString& skipped() const { return m_skipped; }
 
     // "calendarEnabled": true when unset or not a Bool.
     static bool enabled(const Settings& settings);
@@ -79,6 +89,7 @@ public:
     // No prompt exists here: reads the calendars again; when one exists, turns "calendarEnabled" on
     // and begins, else says where calendars come from.
     void requestAccess();
+    // Starts a reload on the worker thread (or one more after the running one); `reloaded` follows.
     void reload();
 
     static QString noCalendarsHint();
@@ -87,11 +98,17 @@ signals:
     void eventsChanged();
     void authorizedChanged();
     void hintChanged();
+    void skippedChanged();
+    // A reload's events are in.
+    void reloaded();
 
 private:
     void setEvents(std::vector<Event> events);
     void setAuthorized(bool authorized);
     void setHint(const QString& hint);
+    void setSkipped(const std::vector<CalendarSet::Skipped>& skipped);
+    void finishReload(CalendarSet::Coming coming, TimePoint now, int generation);
+    bool hasCalendars() const;
     void sourcesChanged();
     void nudgeIfSoon(TimePoint now);
     CalendarStore& store() const;
@@ -102,7 +119,17 @@ private:
     std::vector<Event> m_events;
     bool m_authorized = false;
     QString m_hint;
+    QString m_skipped;
+    std::vector<CalendarSet::Skipped> m_skippedList;
     std::set<QString> m_nudged;
+    // Lives on the worker thread's side: only ever used by one reload at a time.
+    std::shared_ptr<CalendarSet> m_set = std::make_shared<CalendarSet>();
+    bool m_reloading = false;
+    bool m_reloadAgain = false;
+    // Moves at each stop, so a reload that was running then does not bring events back.
+    int m_generation = 0;
+    // Last: destroyed first, waiting for a running reload.
+    QThreadPool m_pool;
 };
 
 } // namespace kivro

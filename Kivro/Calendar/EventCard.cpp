@@ -56,6 +56,13 @@ private:
     QColor m_color;
 };
 
+// The line saying which calendar was skipped and why: a file's name is the user's own text.
+ElidedLabel* skippedLine(QWidget* parent) {
+    auto* line = new ElidedLabel({}, Palette::font(9.5), Palette::gold(), parent);
+    line->hide();
+    return line;
+}
+
 QWidget* row(QWidget* parent, QHBoxLayout*& layout) {
     auto* page = new QWidget(parent);
     layout = new QHBoxLayout(page);
@@ -113,9 +120,11 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     texts->setSpacing(1);
     m_title = new ElidedLabel({}, Palette::font(12, QFont::DemiBold), Palette::text(), next);
     m_time = label({}, 10.5, QFont::Normal, Palette::textSecondary(), next);
+    m_skippedNext = skippedLine(next);
     texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_time);
+    texts->addWidget(m_skippedNext);
     texts->addStretch(1);
     layout->addLayout(texts, 1);
     layout->addSpacing(4);
@@ -136,9 +145,15 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     check->setSymbol(QStringLiteral("calendar.badge.checkmark"), false);
     check->setColor(Palette::accent());
     layout->addWidget(check);
-    layout->addWidget(label(QStringLiteral("Nothing else on your calendar."), 11.5, QFont::Normal,
-                            Palette::textSecondary(), nothing));
-    layout->addStretch(1);
+    auto* nothingTexts = new QVBoxLayout;
+    nothingTexts->setSpacing(1);
+    nothingTexts->addStretch(1);
+    nothingTexts->addWidget(label(QStringLiteral("Nothing coming up on your calendar."), 11.5, QFont::Normal,
+                                  Palette::textSecondary(), nothing));
+    m_skippedNothing = skippedLine(nothing);
+    nothingTexts->addWidget(m_skippedNothing);
+    nothingTexts->addStretch(1);
+    layout->addLayout(nothingTexts, 1);
     m_pages->addWidget(nothing);
 
     // The invitation.
@@ -169,6 +184,7 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     connect(&m_calendar, &CalendarModel::eventsChanged, this, &EventCard::refresh);
     connect(&m_calendar, &CalendarModel::authorizedChanged, this, &EventCard::refresh);
     connect(&m_calendar, &CalendarModel::hintChanged, this, &EventCard::refresh);
+    connect(&m_calendar, &CalendarModel::skippedChanged, this, &EventCard::refresh);
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String("calendarEnabled"))
             refresh();
@@ -188,8 +204,16 @@ QString EventCard::timeText() const {
     return m_time->text();
 }
 
+QString EventCard::skippedText() const {
+    return m_state == State::invitation ? QString() : m_calendar.skipped();
+}
+
 void EventCard::refresh() {
     const bool on = m_calendar.authorized() && CalendarModel::enabled(m_settings);
+    for (ElidedLabel* line : {m_skippedNext, m_skippedNothing}) {
+        line->setText(m_calendar.skipped());
+        line->setVisible(!m_calendar.skipped().isEmpty());
+    }
     if (on && !m_calendar.events().empty()) {
         m_state = State::next;
         const CalendarModel::Event& e = m_calendar.events().front();

@@ -38,6 +38,9 @@ public:
     State state() const { return m_state; }
     QString titleText() const;
     QString timeText() const;
+    // The line naming a skipped calendar, as shown under the next event or "nothing"; empty when
+    // there is none or the card invites.
+    QString skippedText() const;
     PillButton* joinButton() const { return m_join; }
     PillButton* allowButton() const { return m_allow; }
 
@@ -59,6 +62,8 @@ private:
     QWidget* m_bar;
     ElidedLabel* m_title;
     QLabel* m_time;
+    ElidedLabel* m_skippedNext;
+    ElidedLabel* m_skippedNothing;
     PillButton* m_join;
     QLabel* m_inviteDetail;
     PillButton* m_allow;

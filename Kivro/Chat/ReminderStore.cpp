@@ -8,6 +8,7 @@
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Palette.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/StoreFile.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <QLoggingCategory>
@@ -26,12 +27,24 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+StoreFile storeFile(const std::filesystem::path& file) {
+    return StoreFile(file, {"reminders file", "reminders", ".corrupt", ReminderStore::kMaxFileBytes});
+}
+
 } // namespace
+
+std::filesystem::path ReminderStore::defaultFile() {
+    return Platform::productPaths().productFolder() / "reminders.json";
+}
+
+std::size_t ReminderStore::removeLeftovers(const std::filesystem::path& file) {
+    return storeFile(file).removeTempFiles();
+}
 
 ReminderStore& ReminderStore::shared() {
     static ReminderStore* instance = [] {
         Environment env;
-        env.file = Platform::productPaths().productFolder() / "reminders.json";
+        env.file = defaultFile();
         env.hud = &HUDModel::shared();
         env.chat = &ChatModel::shared();
         return new ReminderStore(std::move(env));
@@ -78,34 +91,32 @@ void ReminderStore::add(Reminder reminder) {
 }
 
 void ReminderStore::cancel(const std::string& id) {
+    auto matches = [&](const Reminder& r) { return text::equalsIgnoringCase(r.id, id); };
+    if (m_pass) {
+        // The pass goes on by index: what is removed before its place moves the rest down.
+        auto removedBefore = [&](std::size_t index) {
+            return static_cast<std::size_t>(
+                std::count_if(m_reminders.begin(), m_reminders.begin() + index, matches));
+        };
+        m_pass->next -= removedBefore(m_pass->next);
+        m_pass->end -= removedBefore(m_pass->end);
+    }
     std::vector<Reminder> list = m_reminders;
-    std::erase_if(list, [&](const Reminder& r) { return text::equalsIgnoringCase(r.id, id); });
+    std::erase_if(list, matches);
     setReminders(std::move(list));
     save();
     schedule();
 }
 
 void ReminderStore::load() {
-    auto bytes = files::readFile(m_env.file);
-    std::error_code ec;
-    if (!bytes && std::filesystem::exists(m_env.file, ec)) {
-        // A file there that cannot be read would be replaced by the next save: move it aside whole.
-        std::filesystem::rename(m_env.file, m_env.file.string() + ".corrupt", ec);
-        qCWarning(lcReminders).noquote() << "reminders file unreadable; moved aside" << (ec ? "failed" : "");
-    }
+    // A file that cannot be read, or only in part, would be replaced by the next save: it is kept aside.
+    const StoreFile file = storeFile(m_env.file);
+    auto bytes = file.read();
     if (!bytes)
         return;
     ReminderList list = ReminderList::decode(*bytes);
-    if (list.damaged) {
-        // The next save writes only what could be read; the rest stays with the user.
-        qCWarning(lcReminders) << "reminders file partly unreadable;" << list.reminders.size()
-                               << "reminders kept, the file is copied aside";
-        try {
-            files::atomicWrite(m_env.file.string() + ".corrupt", *bytes, 0600);
-        } catch (const files::FileError& error) {
-            qCWarning(lcReminders).noquote() << "could not copy the reminders file aside:" << error.what();
-        }
-    }
+    if (list.damaged)
+        file.copyAside(*bytes, std::to_string(list.reminders.size()) + " reminders kept");
     const TimePoint oldest = m_env.now() - std::chrono::duration<double>(kKeepDoneSeconds);
     std::erase_if(list.reminders, [&](const Reminder& r) { return r.done && !(r.due > oldest); });
     setReminders(std::move(list.reminders));
@@ -123,10 +134,18 @@ void ReminderStore::save() {
 
 void ReminderStore::schedule() {
     m_timer.reset();
-    std::vector<Reminder> pending = open();
-    if (pending.empty())
+    // A pass under way schedules when it ends.
+    if (m_pass)
         return;
-    double delay = (pending.front().due - m_env.now()).count();
+    // The first of the earliest open ones, as open() would list it, without copying a long list.
+    const Reminder* first = nullptr;
+    for (const Reminder& r : m_reminders) {
+        if (!r.done && (!first || r.due < first->due))
+            first = &r;
+    }
+    if (!first)
+        return;
+    double delay = (first->due - m_env.now()).count();
     if (!(delay >= kMinimumDelay))
         delay = kMinimumDelay;
     if (delay > kLongestTimerStep) {
@@ -137,30 +156,62 @@ void ReminderStore::schedule() {
 }
 
 void ReminderStore::fireDue() {
+    if (m_pass)
+        return;
+    m_timer.reset();
     const TimePoint now = m_env.now();
-    const TimePoint limit = now + std::chrono::duration<double>(kFiringGrace);
-    const Calendar calendar = m_env.calendar();
-    // By index over the list as it is now: what a firing adds or removes must not upset the pass.
-    const std::size_t count = m_reminders.size();
-    bool fired = false;
-    for (std::size_t i = 0; i < count && i < m_reminders.size(); ++i) {
-        if (m_reminders[i].done || m_reminders[i].due > limit)
+    Pass pass{now, now + std::chrono::duration<double>(kFiringGrace), m_env.calendar()};
+    // Over the list as it is now: what a firing adds is for the next pass.
+    pass.end = m_reminders.size();
+    pass.slice = std::max(kSliceReminders, (pass.end + kSlicesPerPass - 1) / kSlicesPerPass);
+    std::size_t due = 0;
+    std::vector<std::string> firstTexts;
+    for (const Reminder& r : m_reminders) {
+        if (r.done || r.due > pass.limit)
             continue;
-        Reminder reminder = m_reminders[i];
-        fire(reminder);
-        fired = true;
-        if (auto next = reminder.nextOccurrence(now, calendar))
+        if (++due <= kNoticeTexts)
+            firstTexts.push_back(r.text);
+    }
+    if (due == 0) {
+        schedule();
+        return;
+    }
+    pass.separately = due <= kSeparateNotices;
+    m_pass = std::move(pass);
+    if (!m_pass->separately)
+        fireTogether(due, firstTexts);
+    fireSlice();
+}
+
+void ReminderStore::fireSlice() {
+    Pass& pass = *m_pass;
+    const std::size_t stop = std::min(pass.end, pass.next + pass.slice);
+    bool fired = false;
+    for (; pass.next < stop; ++pass.next) {
+        if (m_reminders[pass.next].done || m_reminders[pass.next].due > pass.limit)
+            continue;
+        // By index, never by id: two reminders may share one (a hand-edited file, a tool that sent
+        // the same reminder twice), and each must be done when it has fired.
+        Reminder reminder = m_reminders[pass.next];
+        if (pass.separately)
+            fire(reminder);
+        if (auto next = reminder.nextOccurrence(pass.now, pass.calendar))
             reminder.due = *next;
         else
             reminder.done = true;
-        auto it = std::ranges::find(m_reminders, reminder.id, &Reminder::id);
-        if (it != m_reminders.end())
-            *it = reminder;
+        m_reminders[pass.next] = std::move(reminder);
+        fired = true;
     }
     if (fired) {
         emit remindersChanged();
         save();
     }
+    if (pass.next < pass.end) {
+        m_sliceTimer = Platform::clock().schedule(kSlicePause, false, [this] { fireSlice(); });
+        return;
+    }
+    m_pass.reset();
+    m_sliceTimer.reset();
     schedule();
 }
 
@@ -177,6 +228,21 @@ void ReminderStore::fire(const Reminder& reminder) {
         m_env.chat->note(text, kBell);
     Notifications& notifications = m_env.notifications ? *m_env.notifications : Platform::notifications();
     notifications.post(QStringLiteral("Reminder"), text);
+}
+
+void ReminderStore::fireTogether(std::size_t count, const std::vector<std::string>& firstTexts) {
+    const QString title = QStringLiteral("%1 reminders").arg(count);
+    const QString body = qt(remindersDueTogether(firstTexts, count));
+    qCInfo(lcReminders) << count << "reminders fired together";
+    if (m_env.hud)
+        m_env.hud->show(
+            {kBell, std::nullopt, title.left(static_cast<qsizetype>(kHUDLabelLength)), Palette::gold()},
+            kHUDSeconds);
+    emit petAlert();
+    if (m_env.chat)
+        m_env.chat->note(title + QStringLiteral(":\n") + body, kBell);
+    Notifications& notifications = m_env.notifications ? *m_env.notifications : Platform::notifications();
+    notifications.post(title, body);
 }
 
 QString ReminderStore::dueLabel(const Reminder& reminder) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kivro {
@@ -23,7 +25,8 @@ class SystemWake;
 // atomically at each change). One timer wakes at the earliest open reminder; a wake from sleep catches
 // up on what fell due meanwhile. A reminder fires as a HUD message, a pet alert, a chat note and a
 // desktop notification; a repeating one then moves to its next occurrence, a one-shot one is marked
-// done and kept for a week. GUI thread only.
+// done and kept for a week. Many falling due at once (after days away) are told in one notice and
+// gone through in slices between turns of the event loop, saved after each. GUI thread only.
 class ReminderStore final : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +49,23 @@ public:
     static constexpr std::size_t kHUDLabelLength = 16;
     // A timer holds about 24.8 days at most; a later due time is reached in steps of this.
     static constexpr double kLongestTimerStep = 20 * 86400.0;
+    // More than this many falling due in one pass are told in one notice, naming the first few.
+    static constexpr std::size_t kSeparateNotices = 3;
+    static constexpr std::size_t kNoticeTexts = 3;
+    // A pass goes through the list in slices of at least this many reminders, and of a tenth of a
+    // long list (saving a long list costs more than the slice), with a pause for the event loop.
+    static constexpr std::size_t kSliceReminders = 1000;
+    static constexpr std::size_t kSlicesPerPass = 10;
+    static constexpr double kSlicePause = 0.05;
+
+    // Reminders files larger than this are not read (and are kept aside).
+    static constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
 
     static ReminderStore& shared();
+    // "reminders.json" in the product folder.
+    static std::filesystem::path defaultFile();
+    // Removes the temp files of writes of `file` cut short by a crash; before any store starts.
+    static std::size_t removeLeftovers(const std::filesystem::path& file);
     explicit ReminderStore(Environment environment, QObject* parent = nullptr);
     ~ReminderStore() override;
 
@@ -63,6 +81,8 @@ public:
     std::vector<Reminder> open() const;
     // Whether a wake-up is pending.
     bool hasTimer() const { return m_timer != nullptr; }
+    // A pass over what fell due is between two slices.
+    bool isCatchingUp() const { return m_pass.has_value(); }
 
     // "Today at 5:00 PM", "Tomorrow at ...", "Every Monday at ...", or the weekday, date and time.
     static QString dueLabel(const Reminder& reminder);
@@ -78,11 +98,26 @@ private:
     void save();
     void schedule();
     void fireDue();
+    void fireSlice();
     void fire(const Reminder& reminder);
+    void fireTogether(std::size_t count, const std::vector<std::string>& firstTexts);
+
+    // One pass over the list as it was when it began: the indices [next, end) are left.
+    struct Pass {
+        TimePoint now;
+        TimePoint limit;
+        Calendar calendar;
+        std::size_t next = 0;
+        std::size_t end = 0;
+        std::size_t slice = 0;
+        bool separately = true;
+    };
 
     Environment m_env;
     std::vector<Reminder> m_reminders;
     std::unique_ptr<ClockTimer> m_timer;
+    std::optional<Pass> m_pass;
+    std::unique_ptr<ClockTimer> m_sliceTimer;
     bool m_started = false;
 };
 

@@ -14,6 +14,7 @@
 #include "KivroCore/Memory/DayParts.h"
 #include "KivroCore/Memory/EntityRules.h"
 #include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Support/DueDate.h"
 #include "KivroCore/Support/RelativeDate.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -44,7 +45,7 @@ double seconds(TimePoint t) {
 nlohmann::json todoJson(const ChatSources::Todo& todo) {
     nlohmann::json out{{"title", todo.maybe ? "Maybe: " + todo.title : todo.title}};
     if (todo.due)
-        out["due"] = dates::iso8601(*todo.due);
+        out["due"] = dueDate::iso(*todo.due);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Platform/Clock.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/Palette.h"
@@ -73,48 +74,88 @@ ClipRow::ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> act
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(9);
 
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("icon"));
-    icon->setFixedSize(kIconSize, kIconSize);
-    icon->setPixmap(this->icon());
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("icon"));
+    m_icon->setFixedSize(kIconSize, kIconSize);
+    m_icon->setPixmap(icon());
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
 
-    auto* preview = new ElidedLabel(qt(m_item.preview()), Palette::font(11.5), Palette::text(), this);
-    preview->setObjectName(QStringLiteral("preview"));
-    row->addWidget(preview, 1, Qt::AlignVCenter);
+    m_preview = new ElidedLabel(qt(m_item.preview()), Palette::font(11.5), Palette::text(), this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    row->addWidget(m_preview, 1, Qt::AlignVCenter);
     row->addSpacing(6);
 
-    m_pin = new IconButton(m_item.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
-                           m_item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), 9.5,
-                           m_item.pinned ? Palette::accent() : Palette::textTertiary(), this);
+    m_pin = new IconButton(QString(), QString(), 9.5, Palette::textTertiary(), this);
     m_pin->setObjectName(QStringLiteral("pin"));
     connect(m_pin, &QAbstractButton::clicked, this, [this] { m_model.togglePin(m_item); });
     // Kept in the layout while hidden, so the date does not jump under the pointer.
     QSizePolicy keep = m_pin->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_pin->setSizePolicy(keep);
-    m_pin->setVisible(pinShown());
+    showPin();
     row->addWidget(m_pin, 0, Qt::AlignVCenter);
 
-    auto* time = new QLabel(timeText(), this);
-    time->setObjectName(QStringLiteral("time"));
-    time->setTextFormat(Qt::PlainText);
-    time->setFont(Palette::font(9.5));
-    QPalette pal = time->palette();
+    m_time = new QLabel(this);
+    m_time->setObjectName(QStringLiteral("time"));
+    m_time->setTextFormat(Qt::PlainText);
+    m_time->setFont(Palette::font(9.5));
+    QPalette pal = m_time->palette();
     pal.setColor(QPalette::WindowText, Palette::textMuted());
-    time->setPalette(pal);
-    row->addWidget(time, 0, Qt::AlignVCenter);
+    m_time->setPalette(pal);
+    row->addWidget(m_time, 0, Qt::AlignVCenter);
+    refreshTime(dates::fromReferenceSeconds(Platform::clock().date()));
 
     if (m_item.sourceApp)
         setToolTip(QStringLiteral("Copied from ") + qt(*m_item.sourceApp));
+}
+
+void ClipRow::setItem(ClipItem item) {
+    const bool looks = item.kind != m_item.kind || item.text != m_item.text;
+    const bool pin = item.pinned != m_item.pinned;
+    const bool date = item.date != m_item.date;
+    const bool source = item.sourceApp != m_item.sourceApp;
+    m_item = std::move(item);
+    if (looks) {
+        m_preview->setText(qt(m_item.preview()));
+        refreshIcon();
+    }
+    if (pin)
+        showPin();
+    if (date) {
+        m_timeDue = {};
+        refreshTime(dates::fromReferenceSeconds(Platform::clock().date()));
+    }
+    if (source)
+        setToolTip(m_item.sourceApp ? QStringLiteral("Copied from ") + qt(*m_item.sourceApp) : QString());
+}
+
+void ClipRow::refreshIcon() {
+    m_icon->setPixmap(icon());
+}
+
+void ClipRow::showPin() {
+    m_pin->setSymbol(m_item.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
+    m_pin->setHelp(m_item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
+    m_pin->setTint(m_item.pinned ? Palette::accent() : Palette::textTertiary());
+    m_pin->setVisible(pinShown());
 }
 
 bool ClipRow::pinShown() const {
     return m_hovering || m_item.pinned;
 }
 
+TimePoint ClipRow::refreshTime(TimePoint now) {
+    // Also when the wall clock was set back.
+    if (now >= m_timeWritten && now < m_timeDue)
+        return m_timeDue;
+    m_time->setText(qt(dates::relativeNarrow(m_item.date, now)));
+    m_timeWritten = now;
+    m_timeDue = dates::nextRelativeChange(m_item.date, now);
+    return m_timeDue;
+}
+
 QString ClipRow::timeText() const {
-    return qt(dates::relativeNarrow(m_item.date, dates::now()));
+    return m_time->text();
 }
 
 QPixmap ClipRow::icon() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivroCore/Clipboard/ClipItem.h"
+#include "KivroCore/Support/Dates.h"
 
 #include <QWidget>
 
@@ -11,10 +12,12 @@ class QLabel;
 namespace kivro {
 
 class ClipboardModel;
+class ElidedLabel;
 class IconButton;
 
 // One history item in the clipboard panel: its icon, one-line preview, pin and age. A click (or
-// "Copy") runs `action`; the context menu pins, opens a web link or deletes.
+// "Copy") runs `action`; the context menu pins, opens a web link or deletes. The panel keeps a row
+// while its item stays in the history and hands it the item's newer state.
 class ClipRow final : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +26,12 @@ public:
     ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> action, QWidget* parent = nullptr);
 
     const ClipItem& item() const { return m_item; }
+    // The same item (same id) as the history now holds it: only what differs is redrawn.
+    void setItem(ClipItem item);
+    // Shows the image item's thumbnail once the model has it.
+    void refreshIcon();
+    // Rewrites the age when it reads differently at `now`; returns when it next will.
+    TimePoint refreshTime(TimePoint now);
     bool isHovering() const { return m_hovering; }
     bool pinShown() const;
     // The context menu's entries, in order ("" is the divider).
@@ -31,6 +40,7 @@ public:
     void trigger(const QString& entry);
     // The web address "Open Link" opens: only http and https, as stored (untrimmed).
     static std::optional<QUrl> openableLink(const ClipItem& item);
+    // The age as shown.
     QString timeText() const;
 
 protected:
@@ -43,12 +53,18 @@ protected:
 private:
     QPixmap icon() const;
     void setHovering(bool hovering);
+    void showPin();
 
     ClipItem m_item;
     ClipboardModel& m_model;
     std::function<void()> m_action;
     bool m_hovering = false;
+    QLabel* m_icon;
+    ElidedLabel* m_preview;
     IconButton* m_pin;
+    QLabel* m_time;
+    // When the age was last written and when it next reads differently.
+    TimePoint m_timeWritten, m_timeDue;
 };
 
 } // namespace kivro

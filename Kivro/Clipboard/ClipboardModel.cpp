@@ -46,13 +46,6 @@ std::optional<QByteArray> plainPNG(const QImage& decoded) {
         return std::nullopt;
     return png;
 }
-
-std::optional<std::string> frontAppName() {
-    auto app = Platform::frontApp().current();
-    if (!app || app->name.empty())
-        return std::nullopt;
-    return app->name;
-}
 } // namespace
 
 ClipboardModel& ClipboardModel::shared() {
@@ -64,13 +57,20 @@ ClipboardModel& ClipboardModel::shared() {
 ClipboardModel::ClipboardModel(Settings& settings, SystemClipboard& clipboard,
                                std::filesystem::path directory, QObject* parent)
     : QObject(parent), m_settings(settings), m_clipboard(clipboard), m_store(std::move(directory)),
-      m_thumbnails(64 * 1024), m_sourceApp(frontAppName) {
+      m_thumbnails(m_store.directory()), m_sourceApp([this] { return copyingApp(); }) {
+    connect(&m_thumbnails, &ClipThumbnails::ready, this, &ClipboardModel::thumbnailReady);
+    m_saveSoon.setSingleShot(true);
+    m_saveSoon.setInterval(0);
+    connect(&m_saveSoon, &QTimer::timeout, this, &ClipboardModel::saveNow);
     m_history = m_store.load();
     // Whatever is on the clipboard at launch was copied before: it is not recorded.
     m_lastChange = m_clipboard.changeCount();
 }
 
-ClipboardModel::~ClipboardModel() = default;
+ClipboardModel::~ClipboardModel() {
+    if (m_saveSoon.isActive())
+        saveNow();
+}
 
 bool ClipboardModel::enabled() const {
     return m_settings.boolValue(kEnabledKey, true);
@@ -181,7 +181,9 @@ std::optional<ClipItem> ClipboardModel::readImage(const QStringList& formats) {
     const ClipItem* known = m_history.item("image:" + digest);
     clip.text = known && known->imageFileName() ? known->text : clipids::make() + ".png";
     // A failed write still records the item; its row shows the placeholder.
-    if (!m_store.writeImage(clip.text, pngBytes))
+    if (m_store.writeImage(clip.text, pngBytes))
+        m_thumbnails.make(clip.text, decoded);
+    else
         qCWarning(lcClipboard) << "an image copy could not be stored";
     return clip;
 }
@@ -204,7 +206,7 @@ void ClipboardModel::copy(const ClipItem& item) {
             offer->setData(kUriList, text.toUtf8() + "\r\n");
         break;
     case ClipItem::Kind::image: {
-        const QImage image = thumbnail(item);
+        const QImage image = this->image(item);
         if (image.isNull()) {
             delete offer;
             offer = nullptr;
@@ -254,36 +256,50 @@ void ClipboardModel::clearUnpinned() {
 
 QImage ClipboardModel::thumbnail(const ClipItem& item) {
     const auto name = item.imageFileName();
-    if (!name)
-        return {};
-    const QString key = QString::fromStdString(*name);
-    if (const QImage* cached = m_thumbnails.object(key))
-        return *cached;
-    const auto path = m_store.imagePath(*name);
-    QImage image(QString::fromStdString(path->string()), "png");
-    if (image.isNull())
-        return {};
-    m_thumbnails.insert(key, new QImage(image), static_cast<qsizetype>(image.sizeInBytes() / 1024) + 1);
-    return image;
+    return name ? m_thumbnails.get(*name) : QImage();
+}
+
+QImage ClipboardModel::image(const ClipItem& item) const {
+    const auto name = item.imageFileName();
+    const auto path = name ? m_store.imagePath(*name) : std::nullopt;
+    return path ? QImage(QString::fromStdString(path->string()), "png") : QImage();
+}
+
+std::optional<std::string> ClipboardModel::copyingApp() {
+    std::optional<RunningApp> app = m_clipboard.ownerApp();
+    if (!app || app->name.empty())
+        app = Platform::frontApp().current();
+    if (!app || app->name.empty())
+        return std::nullopt;
+    return app->name;
 }
 
 void ClipboardModel::discard(const std::vector<ClipItem>& items) {
     for (const ClipItem& item : items) {
         if (auto name = item.imageFileName()) {
             m_store.deleteImage(*name);
-            m_thumbnails.remove(QString::fromStdString(*name));
+            m_thumbnails.remove(*name);
         }
     }
 }
 
 void ClipboardModel::save(bool changed) {
-    m_store.save(m_history);
+    // The store's copy of the history is taken on the next turn, once for a burst of changes: the
+    // turn of a copy then costs no more with a long history than with an empty one.
+    m_saveSoon.start();
     // Views hear only of a history that differs.
     if (changed)
         emit historyChanged();
 }
 
+void ClipboardModel::saveNow() {
+    m_saveSoon.stop();
+    m_store.save(m_history);
+}
+
 void ClipboardModel::finishSaving() {
+    if (m_saveSoon.isActive())
+        saveNow();
     m_store.flush();
 }
 

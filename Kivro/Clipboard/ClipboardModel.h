@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Kivro/Clipboard/ClipThumbnails.h"
 #include "KivroCore/Clipboard/ClipboardHistory.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 
-#include <QCache>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -22,7 +22,8 @@ class SystemClipboard;
 
 // The one owner of the clipboard history: polls the clipboard twice a second, records each new
 // copy (never one carrying a concealment marker), keeps image copies as PNG files and writes an
-// item back when the user picks it. GUI thread; the history file is written by the store's worker.
+// item back when the user picks it. GUI thread; the history file is written by the store's worker,
+// from a copy taken on the turn after each change (at the latest when the model goes).
 class ClipboardModel final : public QObject {
     Q_OBJECT
 public:
@@ -52,19 +53,29 @@ public:
     void togglePin(const ClipItem& item);
     void remove(const ClipItem& item);
     void clearUnpinned();
-    // The image of an image item; a null image when its file is missing or unreadable.
+    // The small square picture a row shows of an image item, when it is at hand; else a null
+    // image, and `thumbnailReady` follows once it is made. Never decodes on the GUI thread.
     QImage thumbnail(const ClipItem& item);
-    // Blocks until the newest history is on disk (at quit).
+    // The whole image of an image item; a null image when its file is missing or unreadable.
+    QImage image(const ClipItem& item) const;
+    // Blocks until the thumbnails asked for so far are made and delivered (tests, benchmarks).
+    void waitForThumbnails() { m_thumbnails.waitForWork(); }
+    // Blocks until the newest history is on disk (at quit, tests).
     void finishSaving();
 
     const std::filesystem::path& directory() const { return m_store.directory(); }
-    // Who made the copy: the front app's name; replaced by tests.
+    // Who made the copy: the name of the app whose window holds the clipboard, else of the app
+    // in front; nothing when neither is known.
+    std::optional<std::string> copyingApp();
+    // Replaces copyingApp (tests).
     void setSourceApp(std::function<std::optional<std::string>()> sourceApp) {
         m_sourceApp = std::move(sourceApp);
     }
 
 signals:
     void historyChanged();
+    // The thumbnail of the image file `imageName` is now at hand.
+    void thumbnailReady(const QString& imageName);
     // For the pet; connected where the pet lives.
     void petSignal(const kivro::MascotSignal& signal);
 
@@ -75,6 +86,7 @@ private:
     void record(ClipItem item);
     void discard(const std::vector<ClipItem>& items);
     void save(bool changed = true);
+    void saveNow();
 
     Settings& m_settings;
     SystemClipboard& m_clipboard;
@@ -82,7 +94,8 @@ private:
     ClipboardHistory m_history;
     std::uint64_t m_lastChange = 0;
     QTimer* m_timer = nullptr;
-    QCache<QString, QImage> m_thumbnails;
+    QTimer m_saveSoon;
+    ClipThumbnails m_thumbnails;
     std::function<std::optional<std::string>()> m_sourceApp;
 };
 

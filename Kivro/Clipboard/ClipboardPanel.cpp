@@ -6,6 +6,7 @@
 #include "Kivro/Shell/NotchWindow.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/PillButton.h"
+#include "Kivro/Shell/RelativeTimeTicker.h"
 #include "Kivro/Shell/Symbols.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace kivro {
 
@@ -119,19 +123,23 @@ ClipboardPanel::ClipboardPanel(NotchState& state, ClipboardModel& model, QWidget
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &ClipboardPanel::refresh);
     connect(&m_model, &ClipboardModel::historyChanged, this, &ClipboardPanel::scheduleRefresh);
+    connect(&m_model, &ClipboardModel::thumbnailReady, this, &ClipboardPanel::thumbnailReady);
     connect(m_search, &QLineEdit::textChanged, this, &ClipboardPanel::refresh);
     connect(m_search, &QLineEdit::returnPressed, this, &ClipboardPanel::pickFirst);
-    refresh();
+    m_times = new RelativeTimeTicker(this, [this](TimePoint now) { return refreshTimes(now); });
 }
 
 void ClipboardPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_search->setFocus(Qt::OtherFocusReason);
-    refresh();
+    if (m_stale)
+        refresh();
 }
 
 void ClipboardPanel::scheduleRefresh() {
-    m_refresh.start();
+    m_stale = true;
+    if (isVisible())
+        m_refresh.start();
 }
 
 void ClipboardPanel::refreshNow() {
@@ -141,24 +149,17 @@ void ClipboardPanel::refreshNow() {
 
 void ClipboardPanel::refresh() {
     m_refresh.stop();
+    // A hidden tab catches up when it is shown next.
+    if (!isVisible())
+        return;
+    m_stale = false;
     const QString query = m_search->text();
     m_shown = m_model.history().filtered(query.toStdString());
     m_clear->setVisible(!m_model.history().items.empty());
+    dropGoneRows();
+    placeRows();
+    m_times->restart();
 
-    while (m_rows->count() > 1) {
-        QLayoutItem* item = m_rows->takeAt(0);
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
-    for (std::size_t i = 0; i < m_shown.size(); ++i) {
-        const ClipItem& item = m_shown[i];
-        auto* row = new ClipRow(
-            item, m_model, [this, item] { pick(item); }, m_list);
-        m_rows->insertWidget(static_cast<int>(i), row);
-    }
     const bool empty = m_shown.empty();
     if (empty) {
         m_emptyText->setText(
@@ -169,6 +170,74 @@ void ClipboardPanel::refresh() {
     }
     m_empty->setVisible(empty);
     m_scroll->setVisible(!empty);
+}
+
+void ClipboardPanel::dropGoneRows() {
+    std::unordered_set<std::string_view> kept;
+    for (const ClipItem& item : m_model.history().items)
+        kept.insert(item.id);
+    for (auto it = m_byId.begin(); it != m_byId.end();) {
+        if (kept.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        ClipRow* row = it->second;
+        m_rows->removeWidget(row);
+        row->hide();
+        // Its own menu or button may be what removed the item.
+        row->deleteLater();
+        it = m_byId.erase(it);
+    }
+}
+
+void ClipboardPanel::placeRows() {
+    const int shown = static_cast<int>(m_shown.size());
+    for (int i = 0; i < shown; ++i) {
+        const ClipItem& item = m_shown[static_cast<std::size_t>(i)];
+        ClipRow*& row = m_byId[item.id];
+        if (!row) {
+            row = new ClipRow(
+                item, m_model,
+                [this, id = item.id] {
+                    const auto& items = m_model.history().items;
+                    auto it = std::find_if(items.begin(), items.end(),
+                                           [&](const ClipItem& i) { return i.id == id; });
+                    if (it != items.end())
+                        pick(ClipItem(*it));
+                },
+                m_list);
+        } else if (!(row->item() == item)) {
+            row->setItem(item);
+        }
+        if (m_rows->indexOf(row) != i) {
+            m_rows->removeWidget(row);
+            m_rows->insertWidget(i, row);
+        }
+        if (row->isHidden())
+            row->show();
+    }
+    // What is left before the closing stretch is no longer shown.
+    while (m_rows->count() > shown + 1) {
+        QWidget* row = m_rows->itemAt(shown)->widget();
+        m_rows->removeWidget(row);
+        row->hide();
+    }
+}
+
+void ClipboardPanel::thumbnailReady(const QString& imageName) {
+    const std::string name = imageName.toStdString();
+    for (const auto& [id, row] : m_byId)
+        if (row->item().kind == ClipItem::Kind::image && row->item().text == name)
+            row->refreshIcon();
+}
+
+std::optional<TimePoint> ClipboardPanel::refreshTimes(TimePoint now) {
+    std::optional<TimePoint> next;
+    for (ClipRow* row : rows()) {
+        const TimePoint due = row->refreshTime(now);
+        next = next ? std::min(*next, due) : due;
+    }
+    return next;
 }
 
 std::vector<ClipRow*> ClipboardPanel::rows() const {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "KivroCore/Clipboard/ClipItem.h"
+#include "KivroCore/Support/Dates.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -18,10 +22,12 @@ class ClipboardModel;
 class ClipRow;
 class NotchState;
 class PillButton;
+class RelativeTimeTicker;
 
 // The notch's clipboard tab: a search field and "Clear" above the history's rows, pinned first.
 // A click on a row, or Return in the search field for the first row, puts it back on the clipboard
-// and collapses the notch.
+// and collapses the notch. A row lives as long as its item: a change to the history adds, moves or
+// updates only the rows it concerns, and waits while the tab is hidden; the ages tick while shown.
 class ClipboardPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +40,7 @@ public:
     std::vector<ClipRow*> rows() const;
     // The empty-state text, when no row is shown.
     QString emptyText() const;
-    // Rebuilds at once what a change would rebuild on the next turn.
+    // Brings the rows up to date at once, as a change would on the next turn (when shown).
     void refreshNow();
 
 protected:
@@ -43,6 +49,10 @@ protected:
 private:
     void scheduleRefresh();
     void refresh();
+    void dropGoneRows();
+    void placeRows();
+    void thumbnailReady(const QString& imageName);
+    std::optional<TimePoint> refreshTimes(TimePoint now);
     void pickFirst();
 
     NotchState& m_state;
@@ -55,7 +65,12 @@ private:
     QWidget* m_list;
     QVBoxLayout* m_rows;
     std::vector<ClipItem> m_shown;
+    // Every row made, by item id; those not shown wait hidden outside the layout.
+    std::unordered_map<std::string, ClipRow*> m_byId;
+    // The history changed while the tab was hidden.
+    bool m_stale = true;
     QTimer m_refresh;
+    RelativeTimeTicker* m_times;
 };
 
 } // namespace kivro

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -264,7 +265,8 @@ void Dictation::load(Loaded done) {
             // The first decode pays for caches the model fills; the user's first dictation should not.
             try {
                 (void)engine->transcribe(quietNoise(), {});
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                qCInfo(lcDictation).noquote() << "model warm-up failed:" << e.what();
             }
         }
         QMetaObject::invokeMethod(
@@ -280,11 +282,22 @@ void Dictation::load(Loaded done) {
     });
 }
 
+std::vector<std::string> Dictation::languages() const {
+    return m_engines.languages();
+}
+
+bool Dictation::followsCustomWords() const {
+    return m_engines.followsCustomWords();
+}
+
 SpeechOptions Dictation::decodingOptions(SpeechEngine& engine) const {
     SpeechOptions options;
-    const QString language = m_settings.stringValue(kLanguageKey, QStringLiteral("auto"));
-    if (language != QLatin1String("auto"))
-        options.language = language.toStdString();
+    const std::string language = m_settings.stringValue(kLanguageKey, QStringLiteral("auto")).toStdString();
+    // A language the engine does not offer is one Settings no longer shows: its own is used.
+    const std::vector<std::string> offered = languages();
+    if (language != "auto" &&
+        (offered.empty() || std::find(offered.begin(), offered.end(), language) != offered.end()))
+        options.language = language;
     std::vector<std::string> words;
     for (const QString& word : m_settings.stringValue(kWordsKey).split(QLatin1Char(','), Qt::SkipEmptyParts))
         words.push_back(word.toStdString());

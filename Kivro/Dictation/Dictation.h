@@ -75,6 +75,9 @@ public:
     void setUpModel();
     // Whether a recording could be transcribed: a model is installed or packaged.
     bool hasModel() const;
+    // What the speech engine makes of the language and custom-words settings (SpeechEngines).
+    std::vector<std::string> languages() const;
+    bool followsCustomWords() const;
 
     // The route of dictated text. An owner ("edit", "chat") sets both together with setRedirect()
     // and clears both with clearRedirect(), which does nothing unless `redirectOwner` still names

@@ -1,6 +1,7 @@
 #include "Kivro/Dictation/DictationSettingsSection.h"
 
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/Settings.h"
 
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kivro {
 
@@ -58,17 +61,24 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
         m_style->addItem(QString::fromStdString(label(style)), QString::fromStdString(toString(style)));
     select(m_style, m_settings.stringValue(kStyleKey, QStringLiteral("light")));
     form->addRow(QStringLiteral("Clean-up"), m_style);
+    // Only the languages the engine understands are offered; one alone is no choice.
+    const std::vector<std::string> understood = m_dictation.languages();
     m_language = new QComboBox(this);
     for (const DictationLanguage& language : dictationLanguages())
-        m_language->addItem(qt(language.label), qt(language.code));
+        if (understood.empty() ||
+            std::find(understood.begin(), understood.end(), language.code) != understood.end())
+            m_language->addItem(qt(language.label), qt(language.code));
     select(m_language, m_settings.stringValue(kLanguageKey, QStringLiteral("auto")));
     form->addRow(QStringLiteral("Language"), m_language);
+    form->setRowVisible(m_language, m_language->count() > 1);
     column->addLayout(form);
 
-    auto* words = new QVBoxLayout;
+    m_wordsBlock = new QWidget(this);
+    auto* words = new QVBoxLayout(m_wordsBlock);
+    words->setContentsMargins(0, 0, 0, 0);
     words->setSpacing(4);
-    words->addWidget(new QLabel(QStringLiteral("Custom words"), this));
-    m_words = new QPlainTextEdit(this);
+    words->addWidget(new QLabel(QStringLiteral("Custom words"), m_wordsBlock));
+    m_words = new QPlainTextEdit(m_wordsBlock);
     m_words->setPlaceholderText(QStringLiteral("Names and jargon, separated by commas"));
     m_words->setPlainText(m_settings.stringValue(kWordsKey));
     const int line = m_words->fontMetrics().lineSpacing();
@@ -76,16 +86,14 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
     m_words->setMinimumHeight(2 * line + frame);
     m_words->setMaximumHeight(4 * line + frame);
     words->addWidget(m_words);
-    words->addWidget(
-        makeCaption(QStringLiteral("The speech engine on this computer doesn't use custom words."), this));
-    column->addLayout(words);
+    column->addWidget(m_wordsBlock);
+    m_wordsBlock->setVisible(m_dictation.followsCustomWords());
 
-    column->addWidget(makeCaption(
-        QStringLiteral(
-            "Hold right Alt and talk, then let go. Double-tap and hold for hands-free, and tap to stop. "
-            "Your voice is transcribed on this computer and never leaves it. The speech engine here "
-            "understands English."),
-        this));
+    m_howTo = makeCaption(QString(), this);
+    column->addWidget(m_howTo);
+    connect(&Platform::keyMonitor(), &KeyMonitor::specialKeyChanged, this,
+            &DictationSettingsSection::showHowTo);
+    showHowTo();
 
     connect(m_style, &QComboBox::activated, this,
             [this] { m_settings.setString(kStyleKey, m_style->currentData().toString()); });
@@ -101,6 +109,17 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
 void DictationSettingsSection::showEvent(QShowEvent* event) {
     showEngineNote();
     QWidget::showEvent(event);
+}
+
+void DictationSettingsSection::showHowTo() {
+    QString text =
+        QStringLiteral("Hold ") + Platform::keyMonitor().specialKeyName() +
+        QStringLiteral(" and talk, then let go. Double-tap and hold for hands-free, and tap to stop. "
+                       "Your voice is transcribed on this computer and never leaves it.");
+    if (const std::vector<std::string> understood = m_dictation.languages(); understood.size() == 1)
+        text += QStringLiteral(" The speech engine here understands only ") +
+                QString::fromStdString(dictationLanguageName(understood.front())) + QLatin1Char('.');
+    m_howTo->setText(text);
 }
 
 void DictationSettingsSection::showStatus() {

@@ -13,7 +13,9 @@ class Settings;
 
 // The "Dictation" section of Settings: the clean-up style, the spoken language and custom words,
 // each written to its setting as it changes (dictation reads them at every transcription), the
-// last dictation failure, and what to do when no speech model is installed.
+// last dictation failure, and what to do when no speech model is installed. The language picker
+// shows only with a choice among the engine's languages, the custom words only when the engine
+// follows them.
 class DictationSettingsSection final : public QWidget {
     Q_OBJECT
 public:
@@ -25,11 +27,15 @@ public:
     QComboBox* styleBox() const { return m_style; }
     QComboBox* languageBox() const { return m_language; }
     QPlainTextEdit* wordsField() const { return m_words; }
+    // The custom words' title and field; hidden when the engine does not follow them.
+    QWidget* wordsBlock() const { return m_wordsBlock; }
+    QLabel* howTo() const { return m_howTo; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showHowTo();
     void showStatus();
     void showEngineNote();
 
@@ -39,7 +45,9 @@ private:
     QLabel* m_status;
     QComboBox* m_style;
     QComboBox* m_language;
+    QWidget* m_wordsBlock;
     QPlainTextEdit* m_words;
+    QLabel* m_howTo;
 };
 
 } // namespace kivro

@@ -3,6 +3,7 @@
 #include "Kivro/Media/AudioOutput.h"
 #include "Kivro/Media/DisplayBrightness.h"
 #include "Kivro/Media/SystemHUD.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/MediaKeys.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Settings.h"
@@ -39,7 +40,8 @@ MediaKeyTap::MediaKeyTap(QObject* parent)
 }
 
 void MediaKeyTap::start() {
-    if (!Platform::trust().canMonitorInput())
+    // Wayland lets no app take the volume and brightness keys; the desktop shows its own levels.
+    if (!Platform::trust().canMonitorInput() || DesktopSession::isWayland())
         return;
     MediaKeys& keys = Platform::mediaKeys();
     if (!m_connected) {

@@ -109,7 +109,7 @@ void QuickTools::colorPicked(const QColor& color) {
     const QString hex = QString::fromStdString(colorHex(rgb.redF(), rgb.greenF(), rgb.blueF()));
     auto* offer = new QMimeData;
     offer->setText(hex);
-    Platform::systemClipboard().write(offer);
+    Platform::systemClipboard().copy(offer);
     HUDModel::shared().show({QStringLiteral("circle.fill"), std::nullopt, hex, rgb}, 2.5);
 }
 

@@ -46,7 +46,8 @@ int SemanticIndex::runPass(MemoryStore& store, const SentenceEmbedder& embedder)
     std::vector<MemoryStore::ChunkText> chunks;
     try {
         chunks = store.chunksNeedingVectors(kChunksPerPass);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcSemantic).noquote() << "snippets to embed unreadable:" << error.what();
         return 0;
     }
     for (const auto& chunk : chunks) {
@@ -55,8 +56,9 @@ int SemanticIndex::runPass(MemoryStore& store, const SentenceEmbedder& embedder)
                                         .value_or(std::vector<float>{0.0f});
         try {
             store.setVector(VectorKind::chunk, chunk.id, vector);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // Comes back in a later pass.
+            qCDebug(lcSemantic).noquote() << "vector not stored:" << error.what();
         }
     }
     if (!chunks.empty())

@@ -135,6 +135,7 @@ void DigestCenter::build(const std::string& day) {
                                      qCWarning(lcDigests).noquote()
                                          << "digest failed:" << answer.error().description();
                                      finish();
+                                     emit buildFailed(answer.error().description());
                                      return;
                                  }
                                  std::vector<DayDigest> digests =
@@ -144,6 +145,7 @@ void DigestCenter::build(const std::string& day) {
                                  if (digests.empty()) {
                                      qCWarning(lcDigests) << "digest failed: the reply held no usable part";
                                      finish();
+                                     emit buildFailed(QStringLiteral("The answer held no summary."));
                                      return;
                                  }
                                  for (const DayDigest& digest : digests) {

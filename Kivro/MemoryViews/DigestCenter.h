@@ -45,7 +45,7 @@ public:
     // Reloads and then checks every 900 s; no check at start.
     void start();
     void reload();
-    // Builds and stores the digest of one day ("2026-12-16"); failures are logged.
+    // Builds and stores the digest of one day ("2026-12-16"); failures are logged and signalled.
     void build(const std::string& day);
     // The day's digest as "- " lines, morning first; nothing without bullets.
     std::optional<std::string> text(std::string_view day) const;
@@ -60,6 +60,8 @@ public:
 signals:
     void digestsChanged();
     void buildingChanged();
+    // Why a build that asked the AI service wrote no digest; it is logged as well.
+    void buildFailed(const QString& reason);
 
 private:
     void tick();

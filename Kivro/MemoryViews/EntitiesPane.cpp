@@ -4,6 +4,7 @@
 #include "Kivro/MemoryViews/EntityCardView.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MergeBanner.h"
+#include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -74,9 +75,14 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     : QWidget(parent), m_type(type), m_store(std::move(store)), m_knowledge(knowledge), m_todos(todos) {
     setObjectName(QStringLiteral("entitiesPane"));
     const QString plural = QString::fromUtf8(title(type).data(), qsizetype(title(type).size())).toLower();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_notice = new NoticeLine(QMargins(8, 8, 8, 0), this);
+    outer->addWidget(m_notice);
+    auto* row = new QHBoxLayout;
     row->setSpacing(0);
+    outer->addLayout(row, 1);
 
     auto* left = new QWidget(this);
     left->setMinimumWidth(260);

@@ -20,6 +20,7 @@ namespace kivro {
 class EntityCardView;
 class KnowledgeCenter;
 class MergeBanner;
+class NoticeLine;
 class TodoCenter;
 
 // One entity in the list: name (and pin), role and organisation, when last seen and where.
@@ -53,6 +54,8 @@ public:
     MergeBanner* banner() const { return m_banner; }
     EntityCardView* card() const { return m_card; }
     std::optional<std::int64_t> selected() const { return m_selected; }
+    // What went wrong with the last change made here.
+    NoticeLine* notice() const { return m_notice; }
     // Shows that entity's card, even when it is not in the list; nothing clears the selection.
     void select(std::optional<std::int64_t> id);
 
@@ -70,6 +73,7 @@ private:
     MergeBanner* m_banner = nullptr;
     QListWidget* m_list;
     QLabel* m_empty;
+    NoticeLine* m_notice;
     TodoCenter* m_todos;
     QWidget* m_pick;
     QWidget* m_right;

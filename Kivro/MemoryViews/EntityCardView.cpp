@@ -1,6 +1,8 @@
 #include "Kivro/MemoryViews/EntityCardView.h"
 
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/MemoryWindow.h"
+#include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
 #include "Kivro/Shell/Palette.h"
@@ -239,12 +241,12 @@ void EntityCardView::load() {
     rebuild();
 }
 
-void EntityCardView::save() {
+bool EntityCardView::save() {
     if (m_forgotten || !m_detail || !m_role)
-        return;
+        return true;
     const auto store = m_store ? m_store() : nullptr;
     if (!store)
-        return;
+        return true;
     const std::string role = m_role->text().toStdString();
     const std::string org = m_org->text().toStdString();
     const std::string notes = m_notes->toPlainText().toStdString();
@@ -256,37 +258,46 @@ void EntityCardView::save() {
     if (notes != m_detail->notes)
         newNotes = notes;
     if (!newRole && !newOrg && !newNotes)
-        return;
+        return true;
+    return write(QStringLiteral("Your changes to %1 weren't saved"), [&](MemoryStore& store) {
+        store.updateEntity(m_id, std::nullopt, newRole, newOrg, newNotes, std::nullopt, std::nullopt);
+    });
+}
+
+bool EntityCardView::write(const QString& failedText, const std::function<void(MemoryStore&)>& change) {
+    const auto store = m_store ? m_store() : nullptr;
+    if (!store)
+        return false;
     try {
-        store->updateEntity(m_id, std::nullopt, newRole, newOrg, newNotes, std::nullopt, std::nullopt);
-    } catch (const std::exception&) {
+        change(*store);
+        return true;
+    } catch (const std::exception& error) {
+        const QString name = m_detail ? qs(m_detail->summary.name) : QStringLiteral("them");
+        NoticeLine::report(this, failedText.arg(name), QString::fromUtf8(error.what()));
+        return false;
     }
 }
 
 void EntityCardView::togglePin() {
-    if (m_forgotten)
+    // The card is read again afterwards: what was typed is written first, or kept on screen.
+    if (m_forgotten || !m_detail || !save())
         return;
-    if (const auto store = m_store ? m_store() : nullptr; store && m_detail) {
-        try {
-            store->updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                !m_detail->summary.pinned, std::nullopt);
-        } catch (const std::exception&) {
-        }
-    }
+    const bool pin = !m_detail->summary.pinned;
+    write(pin ? QStringLiteral("%1 wasn't pinned") : QStringLiteral("%1 wasn't unpinned"),
+          [&](MemoryStore& store) {
+              store.updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, pin,
+                                 std::nullopt);
+          });
     m_knowledge.refresh();
     load();
 }
 
 void EntityCardView::hideEntity() {
-    if (m_forgotten)
+    if (m_forgotten || !save())
         return;
-    if (const auto store = m_store ? m_store() : nullptr) {
-        try {
-            store->updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                true);
-        } catch (const std::exception&) {
-        }
-    }
+    write(QStringLiteral("%1 wasn't hidden"), [&](MemoryStore& store) {
+        store.updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    });
     m_knowledge.refresh();
     load();
 }
@@ -312,16 +323,15 @@ void EntityCardView::confirmForget() {
 void EntityCardView::forget() {
     if (m_forgotten)
         return;
+    // Not forgotten: the card stays, with what the user typed in it.
+    const bool hasStore = m_store && m_store();
+    if (hasStore &&
+        !write(QStringLiteral("%1 wasn't forgotten"), [&](MemoryStore& store) { store.forgetEntity(m_id); }))
+        return;
     // Whatever was typed belongs to an entity that no longer exists: drop it so nothing is
     // written back into the forgotten row when the card goes.
     m_forgotten = true;
     m_detail.reset();
-    if (const auto store = m_store ? m_store() : nullptr) {
-        try {
-            store->forgetEntity(m_id);
-        } catch (const std::exception&) {
-        }
-    }
     m_knowledge.refresh();
     rebuild();
     emit forgottenEntity(m_id);
@@ -363,7 +373,8 @@ QWidget* EntityCardView::header(const EntityDetail& detail) {
     m_menuButton = new QToolButton(head);
     m_menuButton->setObjectName(QStringLiteral("entityMenu"));
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
+    m_menuButton->setIcon(QIcon(Symbols::pixmap(QStringLiteral("ellipsis.circle"), 16,
+                                                Palette::textSecondary(), devicePixelRatioF())));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(m_menuButton);
@@ -492,7 +503,9 @@ void EntityCardView::rebuild() {
     m_notes->document()->setDocumentMargin(6);
     m_notes->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: rgba(237, 238, 240, 13); border-radius: "
-                       "8px; color: #EDEEF0; }"));
+                       "8px; color: #EDEEF0; selection-background-color: %1; "
+                       "selection-color: #EDEEF0; }")
+            .arg(MemoryWindow::selectionColour().name()));
     column->addWidget(section(QStringLiteral("Your notes"), m_notes));
 
     if (!detail.recent.empty()) {

@@ -67,7 +67,8 @@ public:
     ~EntityCardView() override;
 
     void load();
-    void save();
+    // Writes the fields that changed; false when they could not be written (and are still typed).
+    bool save();
     void togglePin();
     void hideEntity();
     // Asks first; confirming forgets.
@@ -99,6 +100,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Runs `change` on the store; when it fails, says `failedText` (its %1 is the entity's name)
+    // where the card is. False when nothing was written.
+    bool write(const QString& failedText, const std::function<void(MemoryStore&)>& change);
     void rebuild();
     void fillTodos();
     QWidget* header(const EntityDetail& detail);

@@ -301,10 +301,10 @@ KnowledgeCenter::KnownNames KnowledgeCenter::knownNames() const {
     return out;
 }
 
-void KnowledgeCenter::merge(const MergeSuggestion& suggestion) {
+std::optional<std::string> KnowledgeCenter::merge(const MergeSuggestion& suggestion) {
     std::shared_ptr<MemoryStore> held = store();
     if (!held)
-        return;
+        return std::nullopt;
     bool keepA = text::characterCount(suggestion.a.name) >= text::characterCount(suggestion.b.name);
     const EntitySummary& keep = keepA ? suggestion.a : suggestion.b;
     const EntitySummary& remove = keepA ? suggestion.b : suggestion.a;
@@ -312,18 +312,30 @@ void KnowledgeCenter::merge(const MergeSuggestion& suggestion) {
     try {
         record = held->merge(keep.id, remove.id);
     } catch (const std::exception& e) {
+        // Nothing changed: the last merge can still be undone.
         qCWarning(lcKnowledge) << "merge failed:" << e.what();
+        refresh();
+        return e.what();
     }
     setLastMerge(record);
     refresh();
+    return std::nullopt;
 }
 
-void KnowledgeCenter::undoLastMerge() {
+std::optional<std::string> KnowledgeCenter::undoLastMerge() {
     std::shared_ptr<MemoryStore> held = store();
-    if (m_lastMerge && held)
-        tolerate([&] { held->undoMerge(*m_lastMerge); });
+    if (m_lastMerge && held) {
+        try {
+            held->undoMerge(*m_lastMerge);
+        } catch (const std::exception& e) {
+            qCWarning(lcKnowledge) << "merge not undone:" << e.what();
+            refresh();
+            return e.what();
+        }
+    }
     setLastMerge(std::nullopt);
     refresh();
+    return std::nullopt;
 }
 
 void KnowledgeCenter::refresh() {

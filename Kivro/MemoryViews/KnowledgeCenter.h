@@ -55,8 +55,9 @@ public:
     // {"people": up to 200 names, "projects": up to 100}, sent with to-do extraction as known.
     KnownNames knownNames() const;
     // Merges the pair, keeping the entity with the longer name (the first on a tie).
-    void merge(const MergeSuggestion& suggestion);
-    void undoLastMerge();
+    // Both return why the store refused, when it did; then the last merge stays the one to undo.
+    std::optional<std::string> merge(const MergeSuggestion& suggestion);
+    std::optional<std::string> undoLastMerge();
     // Reloads the suggestions and tells entity views to read the store again.
     void refresh();
 

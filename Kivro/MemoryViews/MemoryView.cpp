@@ -5,6 +5,7 @@
 #include "Kivro/MemoryViews/EntitiesPane.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MemoryNav.h"
+#include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/SearchPane.h"
 #include "Kivro/MemoryViews/TimelinePane.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
@@ -55,9 +56,13 @@ MemoryView::MemoryView(QWidget* parent) : QWidget(parent) {
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(16, 16));
     m_sidebar->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A style sheet rebuilds the list's palette from the application's: the selection is named
+    // here, or the platform's own colour would show.
     m_sidebar->setStyleSheet(
-        QStringLiteral("QTreeWidget { background: #161719; color: #EDEEF0; padding-top: 8px; }"
-                       "QTreeWidget::item { height: 26px; }"));
+        QStringLiteral("QTreeWidget { background: #161719; color: #EDEEF0; padding-top: 8px; "
+                       "selection-background-color: %1; selection-color: #EDEEF0; }"
+                       "QTreeWidget::item { height: 26px; }")
+            .arg(MemoryWindow::selectionColour().name()));
     const QColor tint(0xA6, 0xF2, 0x5C);
     QTreeWidgetItem* group = nullptr;
     for (const MemorySection section : kMemorySections) {

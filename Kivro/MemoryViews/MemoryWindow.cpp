@@ -24,7 +24,7 @@ const QString kGeometryKey = QStringLiteral("KivroMemory");
 QPalette darkPalette() {
     QPalette pal;
     const QColor window(0x1E, 0x1F, 0x22), base(0x17, 0x18, 0x1A), text(0xED, 0xEE, 0xF0);
-    const QColor dim(0x9A, 0x9F, 0xA8), button(0x2B, 0x2D, 0x31), highlight(0x3A, 0x5F, 0x2A);
+    const QColor dim(0x9A, 0x9F, 0xA8), button(0x2B, 0x2D, 0x31), highlight = MemoryWindow::selectionColour();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(group, QPalette::Window, window);
         pal.setColor(group, QPalette::WindowText, text);
@@ -124,6 +124,10 @@ void MemoryWindow::show(MemorySection section) {
 
 QWidget* MemoryWindow::window() {
     return slot();
+}
+
+QColor MemoryWindow::selectionColour() {
+    return QColor(0x3A, 0x5F, 0x2A);
 }
 
 } // namespace kivro

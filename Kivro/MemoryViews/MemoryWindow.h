@@ -2,6 +2,8 @@
 
 #include "Kivro/MemoryViews/MemorySection.h"
 
+#include <QColor>
+
 class QWidget;
 
 namespace kivro {
@@ -17,6 +19,8 @@ public:
     static void show(MemorySection section);
     // The window, or null before the first show().
     static QWidget* window();
+    // What is selected in the window (rows, text): the accent dimmed so its light text stays readable.
+    static QColor selectionColour();
 };
 
 } // namespace kivro

@@ -1,6 +1,7 @@
 #include "Kivro/MemoryViews/MergeBanner.h"
 
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -121,7 +122,12 @@ void MergeBanner::mergeShown() {
     if (m_knowledge.suggestions().empty())
         return;
     const MergeSuggestion shown = m_knowledge.suggestions().front();
-    m_knowledge.merge(shown);
+    if (const auto failure = m_knowledge.merge(shown))
+        NoticeLine::report(
+            this,
+            QStringLiteral("%1 and %2 weren't merged")
+                .arg(QString::fromStdString(shown.a.name), QString::fromStdString(shown.b.name)),
+            QString::fromStdString(*failure));
 }
 
 void MergeBanner::rejectShown() {
@@ -131,14 +137,20 @@ void MergeBanner::rejectShown() {
     if (const auto store = m_store ? m_store() : nullptr) {
         try {
             store->rejectMerge(shown.a.id, shown.b.id);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            NoticeLine::report(
+                this,
+                QStringLiteral("“Not the Same” wasn't saved for %1 and %2")
+                    .arg(QString::fromStdString(shown.a.name), QString::fromStdString(shown.b.name)),
+                QString::fromUtf8(error.what()));
         }
     }
     m_knowledge.refresh();
 }
 
 void MergeBanner::undo() {
-    m_knowledge.undoLastMerge();
+    if (const auto failure = m_knowledge.undoLastMerge())
+        NoticeLine::report(this, QStringLiteral("The merge wasn't undone"), QString::fromStdString(*failure));
 }
 
 } // namespace kivro

@@ -3,6 +3,7 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Shell/Palette.h"
+#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Memory/RecallFormat.h"
 #include "KivroCore/Memory/RecallText.h"
@@ -74,6 +75,27 @@ SearchPane::SearchPane(Services services, QWidget* parent)
     m_noMatches->setPalette(pal);
     m_noMatches->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(m_noMatches, 0, 0, Qt::AlignCenter);
+    m_hint = new QWidget(this);
+    m_hint->setObjectName(QStringLiteral("searchHint"));
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* hint = new QVBoxLayout(m_hint);
+    hint->setSpacing(8);
+    auto* icon = new QLabel(m_hint);
+    icon->setPixmap(
+        Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, Palette::textTertiary(), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    hint->addWidget(icon);
+    auto* hintText =
+        Palette::label(QStringLiteral("Type a word, a name or a site to find it in what Kivro saw "
+                                      "in your apps. By meaning also finds things said in other "
+                                      "words."),
+                       Palette::font(13), Palette::textSecondary(), m_hint);
+    hintText->setObjectName(QStringLiteral("hintText"));
+    hintText->setWordWrap(true);
+    hintText->setAlignment(Qt::AlignCenter);
+    hintText->setFixedWidth(380);
+    hint->addWidget(hintText, 0, Qt::AlignHCenter);
+    stack->addWidget(m_hint, 0, 0, Qt::AlignCenter);
     column->addLayout(stack, 1);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] { run(); });
@@ -126,6 +148,7 @@ void SearchPane::render() {
                                     ? QStringLiteral("Describe what you're looking for")
                                     : QStringLiteral("Search everything Kivro remembers"));
     m_noMatches->setVisible(m_hits.empty() && !m_field->text().isEmpty());
+    m_hint->setVisible(m_field->text().isEmpty());
     // Captured text goes in through the cursor as plain characters: markup in it stays literal.
     m_results->clear();
     QTextCursor cursor(m_results->document());

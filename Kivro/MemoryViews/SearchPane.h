@@ -48,6 +48,8 @@ public:
     QLineEdit* field() const { return m_field; }
     QCheckBox* byMeaning() const { return m_byMeaning; }
     QLabel* noMatches() const { return m_noMatches; }
+    // What the pane says while the field is empty.
+    QWidget* hint() const { return m_hint; }
     QTextEdit* results() const { return m_results; }
 
 private:
@@ -59,6 +61,7 @@ private:
     QCheckBox* m_byMeaning;
     QTextEdit* m_results;
     QLabel* m_noMatches;
+    QWidget* m_hint;
 };
 
 } // namespace kivro

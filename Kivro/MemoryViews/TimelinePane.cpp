@@ -3,6 +3,7 @@
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
+#include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Platform/Motion.h"
 #include "Kivro/Shell/Palette.h"
@@ -219,7 +220,11 @@ void PartSection::forget(std::int64_t segment) {
     if (const auto store = m_services.store ? m_services.store() : nullptr) {
         try {
             store->forgetSegment(segment);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            // Still captured: the visit keeps its row.
+            NoticeLine::report(this, QStringLiteral("That visit wasn't forgotten"),
+                               QString::fromUtf8(error.what()));
+            return;
         }
     }
     if (m_services.refreshStats)
@@ -454,6 +459,8 @@ TimelinePane::TimelinePane(DigestCenter& center, TimelineServices services, QWid
         QStringLiteral("Write today's summary so far (uses one of the day's background AI calls)"));
     bar->addWidget(m_summarise);
     column->addLayout(bar);
+    m_notice = new NoticeLine(QMargins(20, 8, 20, 0), this);
+    column->addWidget(m_notice);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -462,6 +469,9 @@ TimelinePane::TimelinePane(DigestCenter& center, TimelineServices services, QWid
     connect(m_summarise, &QPushButton::clicked, this, &TimelinePane::summariseToday);
     connect(&center, &DigestCenter::digestsChanged, this, &TimelinePane::rebuild);
     connect(&center, &DigestCenter::buildingChanged, this, &TimelinePane::updateBuilding);
+    connect(&center, &DigestCenter::buildFailed, this, [this](const QString& reason) {
+        m_notice->say(QStringLiteral("Couldn't summarise today: ") + reason);
+    });
     rebuild();
 }
 
@@ -487,7 +497,6 @@ void TimelinePane::rebuild() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    m_emptySummarise = nullptr;
     if (days.empty()) {
         auto* empty = new QVBoxLayout;
         empty->setContentsMargins(0, 8, 0, 0);
@@ -502,10 +511,6 @@ void TimelinePane::rebuild() {
                   Palette::font(13), Palette::textSecondary(), content);
         text->setWordWrap(true);
         empty->addWidget(text);
-        m_emptySummarise = new QPushButton(QStringLiteral("Summarise Today So Far"), content);
-        m_emptySummarise->setObjectName(QStringLiteral("summariseSoFar"));
-        connect(m_emptySummarise, &QPushButton::clicked, this, &TimelinePane::summariseToday);
-        empty->addWidget(m_emptySummarise, 0, Qt::AlignLeft);
         column->addLayout(empty);
     }
     for (auto& [day, parts] : days) {
@@ -524,10 +529,13 @@ void TimelinePane::rebuild() {
 void TimelinePane::updateBuilding() {
     const bool building = m_center.building();
     m_summarise->setEnabled(!building);
+    // Drawn in the text's colour: the theme's own icon is dark on the dark button.
     m_summarise->setIcon(
-        Symbols::icon(building ? QStringLiteral("hourglass") : QStringLiteral("text.badge.plus")));
-    if (m_emptySummarise)
-        m_emptySummarise->setEnabled(!building);
+        QIcon(Symbols::pixmap(building ? QStringLiteral("hourglass") : QStringLiteral("text.badge.plus"), 14,
+                              Palette::text(), devicePixelRatioF())));
+    // A new build makes the last one's failure old news.
+    if (building)
+        m_notice->clear();
 }
 
 void TimelinePane::summariseToday() {

@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace kivro {
 
 class DigestCenter;
+class NoticeLine;
 
 // What the timeline's views need besides the digests.
 struct TimelineServices {
@@ -116,7 +117,8 @@ private:
     QPointer<QVariantAnimation> m_opening;
 };
 
-// The Memory window's timeline: one card per day, newest first, and a way to summarise today.
+// The Memory window's timeline: one card per day, newest first, and one button to summarise today,
+// which says why when that fails.
 class TimelinePane final : public QWidget {
     Q_OBJECT
 public:
@@ -125,6 +127,8 @@ public:
 
     std::vector<DayCard*> cards() const;
     QPushButton* summariseButton() const { return m_summarise; }
+    // What went wrong with the last thing done here.
+    NoticeLine* notice() const { return m_notice; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -137,7 +141,7 @@ private:
     DigestCenter& m_center;
     TimelineServices m_services;
     QPushButton* m_summarise;
-    QPushButton* m_emptySummarise = nullptr;
+    NoticeLine* m_notice;
     QScrollArea* m_scroll;
 };
 

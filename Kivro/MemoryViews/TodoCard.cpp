@@ -95,10 +95,9 @@ void TodoCard::rebuild() {
         auto* undo = plainButton(QStringLiteral("Undo"), Palette::font(11, QFont::DemiBold),
                                  Palette::textSecondary(), line);
         undo->setObjectName(QStringLiteral("undo"));
-        TodoCenter* todos = &m_todos;
         const MemoryTodo copy = *todo;
         connect(undo, &QPushButton::clicked, line,
-                [todos, copy] { TodoRow::write(*todos, TodoRow::restored(copy)); });
+                [this, copy] { TodoRow::write(m_todos, TodoRow::restored(copy), this); });
         row->addWidget(undo);
         m_column->addWidget(line);
         m_undoLine = line;

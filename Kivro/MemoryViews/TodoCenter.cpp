@@ -40,6 +40,15 @@ std::vector<MemoryTodo> readTodos(MemoryStore& store, std::span<const Status> st
     }
 }
 
+// A write nobody is waiting on (the timer's, an extraction's): a failure only goes to the log.
+template <typename Write> void writeInBackground(const char* what, Write write) {
+    try {
+        write();
+    } catch (const std::exception& error) {
+        qCWarning(lcTodos).noquote() << what << error.what();
+    }
+}
+
 std::set<std::string> stringSet(const std::optional<nlohmann::json>& list) {
     std::set<std::string> out;
     if (list && list->is_array())
@@ -135,7 +144,7 @@ void TodoCenter::reload() {
         setList(m_autoDone, {}, &TodoCenter::autoDoneChanged);
         return;
     }
-    setList(m_open, TodoRules::sorted(readTodos(*current, kOpenStatuses, kOpenLimit)),
+    setList(m_open, TodoRules::sorted(readTodos(*current, kOpenStatuses, kOpenLimit), calendar()),
             &TodoCenter::openChanged);
     setList(m_maybe, readTodos(*current, kMaybeStatuses, kMaybeLimit), &TodoCenter::maybeChanged);
     setList(m_autoDone, readTodos(*current, kAutoDoneStatuses, kAutoDoneLimit), &TodoCenter::autoDoneChanged);
@@ -146,22 +155,20 @@ void TodoCenter::tick() {
     if (!current)
         return;
     const TimePoint at = now();
+    const Calendar zone = calendar();
     for (MemoryTodo todo : readTodos(*current, kTickStatuses, kOpenLimit)) {
         if (todo.status == Status::snoozed) {
             if (!todo.snoozedUntil || at < *todo.snoozedUntil)
                 continue;
             todo.status = todo.previousStatus.value_or(Status::suggested);
             todo.snoozedUntil.reset();
-        } else if (TodoRules::isStale(todo, at)) {
+        } else if (TodoRules::isStale(todo, at, zone)) {
             todo.previousStatus = todo.status;
             todo.status = Status::stale;
         } else {
             continue;
         }
-        try {
-            current->updateTodo(todo);
-        } catch (const std::exception&) {
-        }
+        writeInBackground("to-do not aged or woken:", [&] { current->updateTodo(todo); });
     }
     reload();
     const bool capturing = m_environment.isCapturing && m_environment.isCapturing();
@@ -172,7 +179,7 @@ void TodoCenter::tick() {
             this, [this] { extract(); }, Qt::QueuedConnection);
 }
 
-void TodoCenter::neverSuggest(const std::string& appName) {
+std::optional<std::string> TodoCenter::neverSuggest(const std::string& appName) {
     std::set<std::string> never = stringSet(m_settings.listValue(QStringLiteral("todoNeverApps")));
     never.insert(appName);
     m_settings.setList(QStringLiteral("todoNeverApps"),
@@ -180,6 +187,7 @@ void TodoCenter::neverSuggest(const std::string& appName) {
     auto current = store();
     std::vector<MemoryTodo> shown = m_open;
     shown.insert(shown.end(), m_maybe.begin(), m_maybe.end());
+    std::optional<std::string> failure;
     for (MemoryTodo todo : shown) {
         if (todo.sourceApp != appName || todo.status == Status::confirmed)
             continue;
@@ -188,11 +196,13 @@ void TodoCenter::neverSuggest(const std::string& appName) {
         if (current) {
             try {
                 current->updateTodo(todo);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                failure = failure.value_or(error.what());
             }
         }
     }
     reload();
+    return failure;
 }
 
 std::string TodoCenter::dayKey() const {
@@ -213,8 +223,12 @@ void TodoCenter::extract() {
     if (m_extracting)
         return;
     auto current = store();
-    if (!current || !m_ai.installID())
+    if (!current)
         return;
+    if (!m_ai.installID()) {
+        emit extractFailed(QString::fromStdString(AIError::notRegistered().description()));
+        return;
+    }
     setExtracting(true);
     auto run = std::make_shared<Run>();
     run->store = current;
@@ -226,7 +240,11 @@ void TodoCenter::extract() {
     std::vector<MemoryHit> fetched;
     try {
         fetched = current->chunks(watermark, TodoExtraction::kFetchLimit);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcTodos).noquote() << "captured text unreadable:" << error.what();
+        setExtracting(false);
+        emit extractFailed(QString::fromUtf8(error.what()));
+        return;
     }
     if (fetched.empty()) {
         setExtracting(false);
@@ -235,10 +253,8 @@ void TodoCenter::extract() {
     run->fetchedUpTo = ChunkCursor{fetched.back().ts, fetched.back().chunkID};
     const std::vector<MemoryHit> batch = TodoExtraction::selectBatch(fetched);
     if (batch.empty()) {
-        try {
-            current->setCursor(kWatermarkKey, run->fetchedUpTo);
-        } catch (const std::exception&) {
-        }
+        writeInBackground("extraction cursor not moved:",
+                          [&] { current->setCursor(kWatermarkKey, run->fetchedUpTo); });
         setExtracting(false);
         return;
     }
@@ -264,13 +280,12 @@ void TodoCenter::finishRun(const std::shared_ptr<Run>& run, const std::optional<
         qCCritical(lcTodos).noquote() << "extract failed:" << failure;
         reload();
         setExtracting(false);
+        emit extractFailed(failure);
         return;
     }
     countExtraction();
-    try {
-        run->store->setCursor(kWatermarkKey, run->fetchedUpTo);
-    } catch (const std::exception&) {
-    }
+    writeInBackground("extraction cursor not moved:",
+                      [&] { run->store->setCursor(kWatermarkKey, run->fetchedUpTo); });
     // What was forgotten while the request was under way stays forgotten: only the chunks that
     // still exist may become a to-do's source or an entity's evidence.
     TodoExtraction::RefTable alive;
@@ -284,7 +299,8 @@ void TodoCenter::finishRun(const std::shared_ptr<Run>& run, const std::optional<
         for (const auto& [ref, chunk] : run->refs)
             if (existing.contains(chunk.chunkID))
                 alive.emplace(ref, chunk);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcTodos).noquote() << "extracted text unreadable, reply dropped:" << error.what();
     }
     if (!alive.empty())
         ingest(*reply, alive, *run->store);
@@ -314,24 +330,21 @@ void TodoCenter::ingest(const nlohmann::json& replyJson, const TodoExtraction::R
         auto duplicate = std::ranges::find_if(
             existing, [&](const MemoryTodo& known) { return TodoRules::isDuplicate(found, known); });
         if (duplicate != existing.end()) {
-            try {
+            writeInBackground("evidence not added:", [&] {
                 store.addEvidence(duplicate->id, std::vector{source.chunkID}, source.ts);
-            } catch (const std::exception&) {
-            }
+            });
             if (duplicate->status == Status::maybe && *status == Status::suggested) {
                 MemoryTodo promoted = *duplicate;
                 promoted.status = Status::suggested;
                 promoted.lastEvidence = std::max(promoted.lastEvidence, source.ts);
-                try {
-                    store.updateTodo(promoted);
-                } catch (const std::exception&) {
-                }
+                writeInBackground("to-do not promoted:", [&] { store.updateTodo(promoted); });
             }
             continue;
         }
         try {
             store.insertTodo(found, std::vector{source.chunkID});
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(lcTodos).noquote() << "to-do not stored:" << error.what();
             continue;
         }
         if (*status == Status::suggested)
@@ -341,11 +354,10 @@ void TodoCenter::ingest(const nlohmann::json& replyJson, const TodoExtraction::R
         std::map<std::string, std::int64_t> ids;
         for (const auto& [ref, chunk] : refs)
             ids.emplace(ref, chunk.chunkID);
-        try {
+        writeInBackground("findings not stored:", [&] {
             store.addToEntityInbox(EntityInboxItem::write(reply.entities, reply.relations, reply.facts, ids),
                                    now());
-        } catch (const std::exception&) {
-        }
+        });
     }
     if (newCount >= 1)
         HUDModel::shared().show({QStringLiteral("checklist"), std::nullopt,
@@ -390,10 +402,8 @@ void TodoCenter::checkResolution() {
             qCWarning(lcTodos).noquote() << "tick-off not saved:" << error.what();
             continue;
         }
-        try {
-            current->addEvidence(ticked.id, std::vector{chunk.chunkID}, chunk.ts);
-        } catch (const std::exception&) {
-        }
+        writeInBackground("evidence not added:",
+                          [&] { current->addEvidence(ticked.id, std::vector{chunk.chunkID}, chunk.ts); });
         HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
                                  QString::fromStdString(TodoExtraction::doneLabel(ticked.title)),
                                  Palette::accent()},

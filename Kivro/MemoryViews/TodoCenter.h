@@ -76,8 +76,10 @@ public:
     void start();
     void reload();
     // Dismisses the unconfirmed open and maybe to-dos of the app and never suggests from it again.
-    void neverSuggest(const std::string& appName);
-    // One extraction run; returns at once while the request is under way.
+    // Returns why a dismissal was not saved, when one was not.
+    std::optional<std::string> neverSuggest(const std::string& appName);
+    // One extraction run; returns at once while the request is under way. A run that cannot start
+    // or whose request fails says why through extractFailed.
     void extract();
     // Ticks off the open to-dos whose done signal shows in text captured since the last look.
     void checkResolution();
@@ -94,6 +96,8 @@ signals:
     void maybeChanged();
     void autoDoneChanged();
     void extractingChanged();
+    // The AI service's (or the store's) reason a run found nothing; the run is logged as well.
+    void extractFailed(const QString& reason);
 
 private:
     struct Run;

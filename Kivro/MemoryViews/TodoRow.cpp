@@ -1,11 +1,12 @@
 #include "Kivro/MemoryViews/TodoRow.h"
 
 #include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 
-#include "KivroCore/Support/RelativeDate.h"
+#include "KivroCore/Support/DueDate.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -56,8 +57,8 @@ TodoRow::TodoRow(const MemoryTodo& todo, TodoCenter& todos, QWidget* parent)
         reason->setObjectName(QStringLiteral("reason"));
         column->addWidget(reason);
     }
-    auto* sourceLine =
-        new ElidedLabel(source(todo, todos.now()), Palette::font(10.5), Palette::textTertiary(), this);
+    auto* sourceLine = new ElidedLabel(source(todo, todos.now(), todos.calendar()), Palette::font(10.5),
+                                       Palette::textTertiary(), this);
     sourceLine->setObjectName(QStringLiteral("source"));
     column->addWidget(sourceLine);
     row->addLayout(column, 1);
@@ -82,23 +83,31 @@ TodoRow::TodoRow(const MemoryTodo& todo, TodoCenter& todos, QWidget* parent)
     row->addWidget(more, 0, Qt::AlignTop);
 }
 
-QString TodoRow::source(const MemoryTodo& todo, TimePoint now) {
+QString TodoRow::source(const MemoryTodo& todo, TimePoint now, const Calendar& calendar) {
     QStringList parts{QString::fromStdString(todo.sourceApp)};
     if (todo.chat)
         parts << QString::fromStdString(*todo.chat);
     else if (todo.domain)
         parts << QString::fromStdString(*todo.domain);
     if (todo.due)
-        parts << QStringLiteral("due ") + QString::fromStdString(dates::relativeNamed(*todo.due, now));
+        parts << QStringLiteral("due ") +
+                     QString::fromStdString(dueDate::relativeNamed(*todo.due, now, calendar));
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-void TodoRow::write(TodoCenter& todos, const MemoryTodo& todo) {
+QString TodoRow::shortTitle(const MemoryTodo& todo) {
+    const QString title = oneLine(QString::fromStdString(todo.title));
+    return title.size() > kShortTitle ? title.left(kShortTitle) + QStringLiteral("…") : title;
+}
+
+void TodoRow::write(TodoCenter& todos, const MemoryTodo& todo, const QWidget* where) {
     if (const auto store = todos.store()) {
         try {
             store->updateTodo(todo);
-        } catch (const std::exception&) {
-            // The reload shows what is stored, so the row simply stays as it was.
+        } catch (const std::exception& error) {
+            // The reload shows what is stored, so the row stays as it was; the notice says why.
+            NoticeLine::report(where, QStringLiteral("“%1” wasn't saved").arg(shortTitle(todo)),
+                               QString::fromUtf8(error.what()));
         }
     }
     todos.reload();
@@ -115,7 +124,7 @@ void TodoRow::apply(const std::function<void(MemoryTodo&)>& change) {
     MemoryTodo copy = m_todo;
     change(copy);
     // The reload may rebuild (and delete) this row: nothing touches `this` afterwards.
-    write(m_todos, copy);
+    write(m_todos, copy, this);
 }
 
 void TodoRow::markDone() {
@@ -153,7 +162,11 @@ void TodoRow::dismiss(const std::string& reason) {
 
 void TodoRow::neverSuggest() {
     const std::string app = m_todo.sourceApp;
-    m_todos.neverSuggest(app);
+    if (const auto failure = m_todos.neverSuggest(app))
+        NoticeLine::report(this,
+                           QStringLiteral("The suggestions from %1 weren't all dismissed")
+                               .arg(oneLine(QString::fromStdString(app))),
+                           QString::fromStdString(*failure));
 }
 
 } // namespace kivro

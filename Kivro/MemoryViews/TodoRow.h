@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <QWidget>
@@ -24,9 +25,12 @@ public:
 
     const MemoryTodo& todo() const { return m_todo; }
     // "Slack · Ana Lopez · due tomorrow": the app, the chat or else the site, the due date.
-    static QString source(const MemoryTodo& todo, TimePoint now);
-    // Writes the to-do when there is a store (a failed write is dropped), then reloads the lists.
-    static void write(TodoCenter& todos, const MemoryTodo& todo);
+    static QString source(const MemoryTodo& todo, TimePoint now, const Calendar& calendar);
+    // Writes the to-do when there is a store, then reloads the lists. A failed write is reported
+    // where the user acted (`where`), and the lists show what is stored.
+    static void write(TodoCenter& todos, const MemoryTodo& todo, const QWidget* where);
+    // The title on one line, cut to a length a message can hold.
+    static QString shortTitle(const MemoryTodo& todo);
     // An automatic tick-off taken back: the status it had, or suggested.
     static MemoryTodo restored(MemoryTodo todo);
 
@@ -40,6 +44,7 @@ public:
     QToolButton* doneButton() const { return m_done; }
 
 private:
+    static constexpr int kShortTitle = 60;
     void apply(const std::function<void(MemoryTodo&)>& change);
 
     MemoryTodo m_todo;

@@ -1,6 +1,7 @@
 #include "Kivro/MemoryViews/TodosPane.h"
 
 #include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
 #include "Kivro/Shell/Palette.h"
@@ -49,6 +50,8 @@ TodosPane::TodosPane(TodoCenter& todos, QWidget* parent) : QWidget(parent), m_to
     connect(m_checkNow, &QToolButton::clicked, this, [this] { m_todos.extract(); });
     toolbar->addWidget(m_checkNow);
     column->addLayout(toolbar);
+    m_notice = new NoticeLine(QMargins(16, 4, 16, 4), this);
+    column->addWidget(m_notice);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -60,12 +63,18 @@ TodosPane::TodosPane(TodoCenter& todos, QWidget* parent) : QWidget(parent), m_to
     connect(&todos, &TodoCenter::maybeChanged, this, &TodosPane::rebuild);
     connect(&todos, &TodoCenter::autoDoneChanged, this, &TodosPane::rebuild);
     connect(&todos, &TodoCenter::extractingChanged, this, &TodosPane::updateCheckNow);
+    connect(&todos, &TodoCenter::extractFailed, this, [this](const QString& reason) {
+        m_notice->say(QStringLiteral("Couldn't check for to-dos: ") + reason);
+    });
     updateCheckNow();
     rebuild();
 }
 
 void TodosPane::updateCheckNow() {
     const bool busy = m_todos.extracting();
+    // A new run makes the last one's failure old news.
+    if (busy)
+        m_notice->clear();
     m_checkNow->setIcon(
         QIcon(Symbols::pixmap(busy ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"), 14,
                               Palette::text(), devicePixelRatioF())));
@@ -132,9 +141,8 @@ void TodosPane::rebuild() {
             auto* undo = new QPushButton(QStringLiteral("Undo"), line);
             undo->setObjectName(QStringLiteral("undo"));
             const MemoryTodo copy = todo;
-            TodoCenter* todos = &m_todos;
             connect(undo, &QPushButton::clicked, line,
-                    [todos, copy] { TodoRow::write(*todos, TodoRow::restored(copy)); });
+                    [this, copy] { TodoRow::write(m_todos, TodoRow::restored(copy), this); });
             row->addWidget(undo);
             list->addWidget(line);
         }

@@ -188,7 +188,10 @@ void PetCorner::refresh() {
                        fromView(toString(genome.rarity())));
     const MascotStats& stats = m_pet_model.brain().stats;
     m_level->setText(QStringLiteral("Lv %1").arg(stats.level()));
+    // A count of nothing says nothing: it shows from the first file dropped on the notch.
     m_count->setText(QStringLiteral("%1 kivroed").arg(stats.filesKivroed));
+    m_count->setVisible(stats.filesKivroed > 0);
+    m_count->setToolTip(QStringLiteral("Files dropped on the notch"));
     m_bar->update();
 }
 

@@ -240,6 +240,7 @@ void PetModel::refresh() {
     const Mood next = m_brain.mood(at);
     if (next != m_mood) {
         m_mood = next;
+        qCDebug(lcPet) << "mood" << toString(next).data();
         emit moodChanged();
     }
     m_refreshTask.cancel();

@@ -62,6 +62,11 @@ fs::path SkinLibrary::defaultFolder() {
     return Platform::productPaths().productFolder() / "Skins";
 }
 
+std::size_t SkinLibrary::removeLeftovers(const fs::path& folder) {
+    return files::removeTempFiles(folder,
+                                  [](std::string_view target) { return target.ends_with(kExtension); });
+}
+
 SkinLibrary::SkinLibrary(fs::path folder, PetModel& pet, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)),
       m_pet(pet), m_feedback{showAlert, [] { QApplication::beep(); }} {

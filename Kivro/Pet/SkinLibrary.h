@@ -33,6 +33,9 @@ public:
 
     // "Skins" in the product folder.
     static std::filesystem::path defaultFolder();
+    // Removes the temp files of skin writes in `folder` cut short by a crash; before any library
+    // works on it. How many.
+    static std::size_t removeLeftovers(const std::filesystem::path& folder);
     const std::filesystem::path& folder() const { return m_folder; }
 
     // Every valid skin file of the folder, sorted by name, ignoring case.

@@ -1,6 +1,7 @@
 #include "Kivro/Pet/TypingMonitor.h"
 
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/KeyPresses.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Settings.h"
@@ -28,7 +29,8 @@ TypingMonitor::TypingMonitor(Settings& settings, PetModel& pet, QObject* parent)
 
 void TypingMonitor::apply() {
     KeyPresses& keys = Platform::keyPresses();
-    const bool on = m_settings.boolValue(kReactToTyping, false);
+    // Wayland lets no app see the keys pressed in other apps.
+    const bool on = m_settings.boolValue(kReactToTyping, false) && !DesktopSession::isWayland();
     if (on && Platform::trust().canMonitorInput()) {
         if (m_installed)
             return;
@@ -46,8 +48,10 @@ void TypingMonitor::apply() {
 }
 
 void TypingMonitor::pressed() {
-    // Like a desktop-wide monitor elsewhere: what is typed into our own windows is not counted.
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    // What is typed into our own windows is not counted. Only a window of ours that holds the
+    // keyboard says so: the application state stays "active" for good once our active window is
+    // hidden (closing Settings), although the keys then go to other apps.
+    if (QGuiApplication::focusWindow())
         return;
     m_pet.keyPressed();
 }

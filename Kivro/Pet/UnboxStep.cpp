@@ -10,12 +10,15 @@
 #include "KivroCore/Mascot/UnboxPhase.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kivro {
 
@@ -24,6 +27,8 @@ namespace {
 const QString kNameKey = QStringLiteral("petName");
 constexpr double kPickerWidth = 300;
 constexpr double kNameWidth = 170;
+constexpr double kTitleSize = 22;
+constexpr double kSmallestTitleSize = 17;
 
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -90,15 +95,19 @@ UnboxStep::UnboxStep(std::function<void()> next, PetModel& pet, Settings& settin
     auto* after = new QVBoxLayout(m_after);
     after->setContentsMargins(0, 0, 0, 0);
     after->setSpacing(12);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    m_revealTitle = label(Palette::font(22, QFont::Bold), Palette::text(), m_after);
+    // The chip sits beside the title while both fit on one line, else on a line of its own below it
+    // (a limited edition's title is long; see placeTitle).
+    m_titleRow = new QHBoxLayout;
+    m_titleRow->setSpacing(10);
+    m_revealTitle = label(Palette::font(kTitleSize, QFont::Bold), Palette::text(), m_after);
     m_chip = new RarityChip(pet.genome().rarity(), pet.genome().shiny, m_after);
-    titleRow->addStretch(1);
-    titleRow->addWidget(m_revealTitle, 0, Qt::AlignVCenter);
-    titleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
-    titleRow->addStretch(1);
-    after->addLayout(titleRow);
+    m_titleRow->addStretch(1);
+    m_titleRow->addWidget(m_revealTitle, 0, Qt::AlignVCenter);
+    m_titleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
+    m_titleRow->addStretch(1);
+    after->addLayout(m_titleRow);
+    m_chipRow = new QHBoxLayout;
+    after->addLayout(m_chipRow);
     m_rarityLine = label(Palette::font(13), Palette::textSecondary(), m_after);
     after->addWidget(m_rarityLine);
 
@@ -185,10 +194,43 @@ void UnboxStep::refreshReveal() {
     m_revealTitle->setText(qs(unboxTitle(genome, m_pet.character())));
     m_chip->set(genome.rarity(), genome.shiny);
     m_rarityLine->setText(qs(unboxRarityLine(genome)));
+    placeTitle();
     const auto& all = allCharacters();
     for (std::size_t i = 0; i < all.size(); ++i)
         if (all[i] == m_pet.character())
             m_characters->button(static_cast<int>(i))->setChecked(true);
+}
+
+void UnboxStep::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeTitle();
+}
+
+void UnboxStep::placeTitle() {
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    if (room <= 0)
+        return;
+    // A title too long for the page is set smaller, down to a floor; below that it wraps.
+    QFont font = Palette::font(kTitleSize, QFont::Bold);
+    int title = QFontMetrics(font).horizontalAdvance(m_revealTitle->text());
+    if (title > room) {
+        font = Palette::font(std::max(kSmallestTitleSize, kTitleSize * room / title - 0.5), QFont::Bold);
+        title = QFontMetrics(font).horizontalAdvance(m_revealTitle->text());
+    }
+    m_revealTitle->setFont(font);
+    const bool wraps = title > room;
+    m_revealTitle->setWordWrap(wraps);
+    m_revealTitle->setMinimumWidth(wraps ? room : 0);
+    m_revealTitle->setMaximumWidth(wraps ? room : QWIDGETSIZE_MAX);
+
+    const bool together = title + m_titleRow->spacing() + m_chip->sizeHint().width() <= room;
+    m_titleRow->removeWidget(m_chip);
+    m_chipRow->removeWidget(m_chip);
+    if (together)
+        m_titleRow->insertWidget(2, m_chip, 0, Qt::AlignVCenter);
+    else
+        m_chipRow->addWidget(m_chip, 0, Qt::AlignHCenter);
 }
 
 void UnboxStep::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -45,10 +46,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void reveal();
     void refreshReveal();
+    void placeTitle();
     void finish();
 
     std::function<void()> m_next;
@@ -63,6 +66,8 @@ private:
     QLabel* m_title;
     QAbstractButton* m_openButton;
     QWidget* m_after;
+    QHBoxLayout* m_titleRow;
+    QHBoxLayout* m_chipRow;
     QLabel* m_revealTitle;
     RarityChip* m_chip;
     QLabel* m_rarityLine;

@@ -23,6 +23,8 @@ public:
         std::string ics;
         // The colour the user gave the calendar, when the store keeps one.
         std::optional<QColor> color;
+        // The name the user knows it by ("Work").
+        std::string name = {};
     };
 
     using QObject::QObject;

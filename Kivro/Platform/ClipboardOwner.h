@@ -1,16 +1,23 @@
 #pragma once
 
+#include "Kivro/Platform/FrontApp.h"
+
 #include <memory>
+#include <optional>
 
 namespace kivro {
 
-// Whether the program that holds the clipboard answers at all. Reading a clipboard whose owner
-// hangs would stall the GUI thread for seconds per format; a paste asks this first.
+// The program that holds the clipboard: whether it answers at all (reading a clipboard whose owner
+// hangs would stall the GUI thread for seconds per format; a paste asks this first), and which app
+// it is, so a copy is credited to the app that made it rather than the one in front.
 class ClipboardOwner {
 public:
     virtual ~ClipboardOwner() = default;
     // True when there is no owner or it answers within `seconds`.
     virtual bool answers(double seconds) = 0;
+    // The app of the owner's window, from what the window or its client leader tells (process id,
+    // window class); nothing without an owner or when neither tells anything.
+    virtual std::optional<RunningApp> app() = 0;
 };
 
 namespace Platform {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -24,10 +25,27 @@ public:
 
     // Takes `chord` for the whole desktop and reports each press as `pressed(id)`. False when it
     // cannot be had, for example because another program holds it.
+    // A chord with no keysym asks for the shortcut with no key of Kivro's choosing: only where
+    // the desktop lets the user pick one (`needsKeyForEveryAction`); elsewhere it fails.
     virtual bool grab(const KeyChord& chord, std::uint32_t id) = 0;
+
+    // The command-line name and the words for the shortcut `id`, given before its grab, for a
+    // desktop that asks the user to confirm or pick its key.
+    virtual void describe(std::uint32_t /*id*/, const QString& /*name*/, const QString& /*title*/) {}
+
+    // Whether a press of the shortcut grabbed under `id` reaches Kivro whichever app is in front:
+    // false when it was never had, the user did not confirm it, or this session gives Kivro only
+    // the keys pressed in its own kind of window.
+    virtual bool reachesEveryApp(std::uint32_t id) const = 0;
+
+    // True in a session where the Kivro key cannot be heard, so its actions need shortcuts of
+    // their own.
+    virtual bool needsKeyForEveryAction() const { return false; }
 
 signals:
     void pressed(std::uint32_t id);
+    // What `reachesEveryApp` answers has changed, for example once the user confirmed the keys.
+    void reachChanged();
 };
 
 namespace Platform {

@@ -1,6 +1,12 @@
 #include "Kivro/Platform/KeyMonitor.h"
 
-namespace kivro::Platform {
+namespace kivro {
+
+QString KeyMonitor::name(SpecialKey key) {
+    return key == SpecialKey::rightCtrl ? QStringLiteral("right Ctrl") : QStringLiteral("right Alt");
+}
+
+namespace Platform {
 
 namespace backend {
 std::unique_ptr<KeyMonitor> makeKeyMonitor();
@@ -23,4 +29,6 @@ void setKeyMonitor(std::unique_ptr<KeyMonitor> value) {
     slot() = std::move(value);
 }
 
-} // namespace kivro::Platform
+} // namespace Platform
+
+} // namespace kivro

@@ -13,6 +13,8 @@ std::optional<std::string> ProductPaths::ensureFolder(const std::filesystem::pat
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
         return folder.string() + " is not a folder";
+    // One made wider by an older build or by hand is the user's alone again.
+    files::narrowPermissions(folder, 0700);
     return std::nullopt;
 }
 

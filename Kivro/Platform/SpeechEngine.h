@@ -48,6 +48,12 @@ class SpeechEngines {
 public:
     virtual ~SpeechEngines() = default;
 
+    // The languages its models understand, as the language setting's codes; empty when it
+    // understands every language the setting offers and can find out which one is spoken.
+    virtual std::vector<std::string> languages() const { return {}; }
+    // Whether its transcriptions follow the user's custom words.
+    virtual bool followsCustomWords() const { return true; }
+
     // The model folder that came with the system's speech engine package, when it is installed.
     virtual std::optional<std::filesystem::path> packagedModel() const = 0;
     // Loads the model in `folder`; blocks for as long as loading takes (call it off the GUI

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/FrontApp.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
@@ -18,18 +20,24 @@ class SystemClipboard : public QObject {
 public:
     using QObject::QObject;
 
-    // Raised whenever another program puts something on the clipboard; Kivro's own writes through
-    // `write` never raise it. Reading it costs no round trip.
+    // Raised whenever another program puts something on the clipboard, and by Kivro's own `copy`;
+    // its writes through `write` never raise it. Reading it costs no round trip.
     virtual std::uint64_t changeCount() const = 0;
     // Whether the clipboard's owner answers at all (one wait of at most `seconds`); true when there
     // is no owner. A silent owner's clipboard counts as empty.
     virtual bool ownerAnswers(double seconds) = 0;
+    // The app whose window holds the clipboard: Kivro for its own writes, else what the owner's
+    // window tells (ClipboardOwner::app); nothing without an owner or when its window says nothing.
+    virtual std::optional<RunningApp> ownerApp() = 0;
     // The MIME types on offer.
     virtual QStringList formats() = 0;
     // The bytes of one type; nothing when they cannot be read or are empty.
     virtual std::optional<QByteArray> data(const QString& format) = 0;
     // Puts `offer` on the clipboard (taking it); null leaves the clipboard empty.
     virtual void write(QMimeData* offer) = 0;
+    // Puts `offer` (not null) on the clipboard as a copy the user made in Kivro ("Copy Path"): unlike
+    // `write`, it raises the change count, so the history records it as any other program's copy.
+    virtual void copy(QMimeData* offer) = 0;
 };
 
 namespace Platform {

@@ -14,10 +14,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcPermissions, "com.nelu.kivro.agents")
+} // namespace
 
 namespace {
 
@@ -26,6 +31,8 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     label->setWordWrap(true);
     return label;
 }
+
+const QString kHudReplace = QStringLiteral("hudReplace");
 
 std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
     return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
@@ -93,8 +100,10 @@ PermissionsStep::PermissionsStep(QWidget* parent)
     column->setSpacing(12);
     m_title = textLabel(QString(), Palette::font(22, QFont::Bold), Palette::text(), this);
     column->addWidget(m_title);
-    auto* subtitle = textLabel(QStringLiteral("All optional. Nothing leaves your computer."),
-                               Palette::font(13), Palette::textSecondary(), this);
+    // Only what these rows do: the update check, the flags file and AI requests do go out.
+    auto* subtitle =
+        textLabel(QStringLiteral("All optional. None of these sends anything off your computer."),
+                  Palette::font(13), Palette::textSecondary(), this);
     subtitle->setContentsMargins(0, 0, 0, 6);
     column->addWidget(subtitle);
 
@@ -103,7 +112,7 @@ PermissionsStep::PermissionsStep(QWidget* parent)
                                  QStringLiteral("Replaces the system popups. Needs Accessibility."), this);
     column->addWidget(m_volume);
     connect(m_volume, &PermissionRow::allowClicked, this, [] {
-        Settings::shared().setBool(QStringLiteral("hudReplace"), true);
+        Settings::shared().setBool(kHudReplace, true);
         // Switches accessibility on; the poll notices.
         Platform::trust().requestAccessibility();
     });
@@ -143,16 +152,26 @@ PermissionsStep::PermissionsStep(QWidget* parent)
     m_title->setText(QStringLiteral("Give ") + PetModel::shared().name() +
                      QStringLiteral(" some superpowers"));
     refreshCalendar();
-    connect(m_trust, &TrustPoll::known, m_volume, &PermissionRow::setGranted);
-    connect(m_trust, &TrustPoll::changed, this, [this](bool trusted) {
-        m_volume->setGranted(trusted);
+    connect(m_trust, &TrustPoll::known, this, &PermissionsStep::refreshVolume);
+    connect(m_trust, &TrustPoll::changed, this, [this] {
+        refreshVolume();
         if (const auto& apply = SettingsHooks::shared().applyHUD)
             apply();
+    });
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+        if (key == kHudReplace)
+            refreshVolume();
     });
 }
 
 QList<PermissionRow*> PermissionsStep::rows() const {
     return findChildren<PermissionRow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void PermissionsStep::refreshVolume() {
+    // Ticked only while the display is on, not merely allowed.
+    const bool trusted = m_trust->trusted().value_or(false);
+    m_volume->setGranted(trusted && Settings::shared().boolValue(kHudReplace, false));
 }
 
 void PermissionsStep::refreshCalendar() {
@@ -170,10 +189,12 @@ bool PermissionsStep::agentsLinked() {
 void PermissionsStep::linkAgents() {
     // The user's approvals choice stays as it is; a first link starts with it off.
     const bool approvals = AgentLink::approvals();
+    // The step's rows show afterwards which agents are linked; the reason goes to the log.
     const auto attempt = [](const auto& step) {
         try {
             step();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(lcPermissions).noquote() << "agent not linked:" << e.what();
         }
     };
     if (AgentLink::claudeInstalled())

@@ -38,8 +38,9 @@ private:
 
 // Page 1 of the welcome tour: the optional permissions that make the pet useful. Accessibility
 // is re-read every second while the page is shown (a grant made elsewhere shows up, and the
-// media keys are re-applied); calendar access follows the calendar model; login and the coding
-// agents' hooks change only through their own "Allow".
+// media keys are re-applied); the volume row is ticked while that display is on and allowed;
+// calendar access follows the calendar model; login and the coding agents' hooks change only
+// through their own "Allow".
 class PermissionsStep final : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +68,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void refreshVolume();
     void refreshCalendar();
 
     TrustPoll* m_trust;

@@ -7,6 +7,7 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Clock.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/Settings.h"
 #include "KivroCore/Mascot/Species.h"
@@ -77,18 +78,16 @@ void fill(QComboBox* box, const std::vector<std::pair<QString, QString>>& items)
         box->addItem(text, id);
 }
 
-QWidget* labelledRow(const QString& title, QLabel*& value, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(title, row);
-    line->addWidget(label);
-    line->addStretch(1);
-    value = new QLabel(row);
+// "1 day", "2 days".
+QString counted(qint64 count, const QString& one, const QString& many) {
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+QLabel* valueLabel(QWidget* parent) {
+    auto* value = new QLabel(parent);
     value->setTextFormat(Qt::PlainText);
     value->setForegroundRole(QPalette::PlaceholderText);
-    line->addWidget(value);
-    return row;
+    return value;
 }
 
 } // namespace
@@ -138,8 +137,12 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     previewRow->addLayout(who, 1);
     column->addLayout(previewRow);
 
+    // One form, so that every picker and value starts at the same edge.
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(8);
     // 2. Name.
     m_name = new QLineEdit(this);
     m_name->setObjectName(kName);
@@ -162,18 +165,19 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
         const QString id = m_skin->itemData(index).toString();
         m_pet.setSkinID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
-    column->addLayout(form);
 
-    // 5. Skin buttons.
-    auto* skinButtons = new QHBoxLayout;
-    m_makeSkin = new QPushButton(QStringLiteral("Make a Skin\u2026"), this);
-    m_import = new QPushButton(QStringLiteral("Import\u2026"), this);
-    m_shareSkin = new QPushButton(this);
-    m_deleteSkin = new QPushButton(QStringLiteral("Delete"), this);
+    // 5. Skin buttons, under the skin picker.
+    auto* skinButtonRow = new QWidget(this);
+    auto* skinButtons = new QHBoxLayout(skinButtonRow);
+    skinButtons->setContentsMargins(0, 0, 0, 0);
+    m_makeSkin = new QPushButton(QStringLiteral("Make a Skin\u2026"), skinButtonRow);
+    m_import = new QPushButton(QStringLiteral("Import\u2026"), skinButtonRow);
+    m_shareSkin = new QPushButton(skinButtonRow);
+    m_deleteSkin = new QPushButton(QStringLiteral("Delete"), skinButtonRow);
     for (QPushButton* b : {m_makeSkin, m_import, m_shareSkin, m_deleteSkin})
         skinButtons->addWidget(b);
     skinButtons->addStretch(1);
-    column->addLayout(skinButtons);
+    form->addRow(QString(), skinButtonRow);
     connect(m_makeSkin, &QPushButton::clicked, this, &PetSettingsSection::showSkinEditor);
     connect(m_import, &QPushButton::clicked, this, [this] { importSkin(window()); });
     connect(m_shareSkin, &QPushButton::clicked, this, [this] {
@@ -186,18 +190,19 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     });
 
     // 6. Hat; 7. the next hat to earn; 8. streak.
-    auto* hatForm = new QFormLayout;
-    hatForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_hat = new QComboBox(this);
-    hatForm->addRow(QStringLiteral("Hat"), m_hat);
-    column->addLayout(hatForm);
+    form->addRow(QStringLiteral("Hat"), m_hat);
     connect(m_hat, &QComboBox::activated, this, [this](int index) {
         if (auto hat = hatFromString(m_hat->itemData(index).toString().toStdString()))
             m_pet.setHat(*hat);
     });
-    m_nextHatRow = labelledRow(QStringLiteral("Next hat"), m_nextHat, this);
-    column->addWidget(m_nextHatRow);
-    column->addWidget(labelledRow(QStringLiteral("Streak"), m_streak, this));
+    m_nextHat = valueLabel(this);
+    m_nextHatRow = m_nextHat;
+    form->addRow(QStringLiteral("Next hat"), m_nextHat);
+    m_streak = valueLabel(this);
+    form->addRow(QStringLiteral("Streak"), m_streak);
+    m_form = form;
+    column->addLayout(form);
 
     // 9–11. Behaviour.
     m_showPet = new QCheckBox(QStringLiteral("Show pet"), this);
@@ -218,6 +223,12 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
         makeCaption(QStringLiteral("Bounces along as you type anywhere. Needs Accessibility; only "
                                    "counts key presses, never which keys."),
                     this);
+    if (DesktopSession::isWayland()) {
+        m_typing->setEnabled(false);
+        typingCaption->setText(QStringLiteral(
+            "Off in this Wayland session: Wayland lets no app see the keys pressed in other apps."));
+        typingCaption->setObjectName(QStringLiteral("offInThisSession"));
+    }
     typingCaption->setContentsMargins(24, 0, 0, 0);
     column->addWidget(typingCaption);
     connect(m_typing, &QCheckBox::toggled, this, [this](bool on) {
@@ -286,10 +297,10 @@ void PetSettingsSection::refresh() {
     m_title->setText(qs(displayName(genome.species)) + QStringLiteral(" \u00B7 Level ") +
                      QString::number(stats.level()));
     m_chip->set(genome.rarity(), genome.shiny);
-    m_counters->setText(QStringLiteral("%1 files kivroed \u00B7 %2 burps \u00B7 petted %3\u00D7")
-                            .arg(stats.filesKivroed)
-                            .arg(stats.burps)
-                            .arg(stats.pets));
+    m_counters->setText(
+        counted(stats.filesKivroed, QStringLiteral("file kivroed"), QStringLiteral("files kivroed")) +
+        QStringLiteral(" \u00B7 ") + counted(stats.burps, QStringLiteral("burp"), QStringLiteral("burps")) +
+        QStringLiteral(" \u00B7 petted %1\u00D7").arg(stats.pets));
     const QString stored = m_settings.stringValue(kName, QStringLiteral("Tuk"));
     if (m_name->text() != stored)
         m_name->setText(stored);
@@ -299,7 +310,8 @@ void PetSettingsSection::refresh() {
     }
     refreshSkins();
     refreshHats();
-    m_streak->setText(QStringLiteral("%1 days (best %2)").arg(stats.streak).arg(stats.longestStreak));
+    m_streak->setText(counted(stats.streak, QStringLiteral("day"), QStringLiteral("days")) +
+                      QStringLiteral(" (best %1)").arg(stats.longestStreak));
     {
         const QSignalBlocker a(m_showPet), b(m_quiet), c(m_typing);
         m_showPet->setChecked(!m_settings.boolValue(kHidden, false));
@@ -350,7 +362,7 @@ void PetSettingsSection::refreshHats() {
             break;
         }
     }
-    m_nextHatRow->setVisible(next.has_value());
+    m_form->setRowVisible(m_nextHat, next.has_value());
     if (next)
         m_nextHat->setText(qs(kivro::title(*next)) + QStringLiteral(": ") + qs(requirement(*next)));
 }

@@ -7,6 +7,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,7 @@ public:
     QPushButton* shareSkinButton() const { return m_shareSkin; }
     QPushButton* deleteSkinButton() const { return m_deleteSkin; }
     QComboBox* hatPicker() const { return m_hat; }
+    // The "Next hat" row's value; hidden with its title once every everyday hat is owned.
     QWidget* nextHatRow() const { return m_nextHatRow; }
     QLabel* nextHat() const { return m_nextHat; }
     QLabel* streak() const { return m_streak; }
@@ -76,6 +78,7 @@ private:
     std::function<bool(const QString&, const QString&)> m_confirm;
     bool m_filling = false;
 
+    QFormLayout* m_form;
     TukView* m_preview;
     QLabel* m_title;
     RarityChip* m_chip;

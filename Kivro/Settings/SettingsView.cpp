@@ -10,6 +10,8 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
+#include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/LoginItem.h"
@@ -17,9 +19,11 @@
 #include "Kivro/Settings/PetSettingsSection.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/ShortcutNote.h"
 #include "Kivro/Settings/TrustPoll.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Settings/UpdatesSettingsSection.h"
+#include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Support/Version.h"
 
@@ -33,6 +37,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -45,6 +50,16 @@ namespace kivro {
 namespace {
 
 const char* kTitleProperty = "sectionTitle";
+constexpr int kRowSpacing = 8;
+// Drawn whole, as the window's other buttons look: a style sheet that only made room for the
+// arrow would draw the rest in the light default.
+const char* kMenuButtonStyle =
+    "QToolButton { color: #EDEEF0; background: #34363B; border: 1px solid #24262A; border-radius: 3px;"
+    " padding: 3px 24px 3px 10px; }"
+    "QToolButton:hover { background: #3C3E44; }"
+    "QToolButton:pressed, QToolButton:open { background: #2C2E32; }"
+    "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; right: "
+    "8px; }";
 const QString kHudReplace = QStringLiteral("hudReplace");
 const QString kReactToTyping = QStringLiteral("reactToTyping");
 const QString kCalendarEnabled = QStringLiteral("calendarEnabled");
@@ -65,15 +80,24 @@ QWidget* valueRow(const QString& title, const QString& value, QWidget* parent,
     return row;
 }
 
+// One section on the rounded well that groups its rows.
+class SectionCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { Palette::paintWell(this, 12); }
+};
+
 } // namespace
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new TrustPoll(kTrustPollMs, this)) {
     Settings& settings = Settings::shared();
     const SettingsHooks& hooks = SettingsHooks::shared();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setContentsMargins(20, 20, 20, 20);
     m_sections = new QVBoxLayout;
-    m_sections->setSpacing(18);
+    m_sections->setSpacing(16);
     layout->addLayout(m_sections);
 
     // 1. Pet.
@@ -123,13 +147,14 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     // 4. Volume & Brightness.
     if (hooks.applyHUD) {
         QWidget* volume = addSection(QStringLiteral("Volume & Brightness"));
-        addToggle(volume, kHudReplace, false,
-                  QStringLiteral("Show volume, brightness and Caps Lock in the notch"), [this](bool on) {
-                      promptIfUntrusted(on);
-                      if (const auto& apply = SettingsHooks::shared().applyHUD)
-                          apply();
-                      refreshWarning();
-                  });
+        QCheckBox* hud =
+            addToggle(volume, kHudReplace, false,
+                      QStringLiteral("Show volume, brightness and Caps Lock in the notch"), [this](bool on) {
+                          promptIfUntrusted(on);
+                          if (const auto& apply = SettingsHooks::shared().applyHUD)
+                              apply();
+                          refreshWarning();
+                      });
         m_warning = new QWidget(volume);
         auto* line = new QHBoxLayout(m_warning);
         line->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +174,15 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
             });
         }
         volume->layout()->addWidget(m_warning);
-        addFooter(volume, QStringLiteral("Hold Alt+Shift while pressing a key for finer steps."));
+        if (DesktopSession::isWayland()) {
+            hud->setEnabled(false);
+            addFooter(volume,
+                      QStringLiteral("Off in this Wayland session: Wayland lets no app take the volume and "
+                                     "brightness keys, so the desktop shows its own."))
+                ->setObjectName(QStringLiteral("offInThisSession"));
+        } else {
+            addFooter(volume, QStringLiteral("Hold Alt+Shift while pressing a key for finer steps."));
+        }
         refreshWarning();
     }
 
@@ -253,6 +286,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     tourRow->addStretch(1);
     static_cast<QVBoxLayout*>(general->layout())->addLayout(tourRow);
     connect(m_tour, &QPushButton::clicked, this, [] { Onboarding::show(); });
+    general->layout()->addWidget(new ShortcutNote(Platform::hotKeys(), general));
 
     // 14. Updates.
     embed(QStringLiteral("Updates"), new UpdatesSettingsSection(Updater::shared(), this));
@@ -266,8 +300,10 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     const QUrl page(QStringLiteral(KIVRO_DOWNLOAD_URL));
     auto* link = new QLabel(about);
     link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                      .arg(page.toString(QUrl::FullyEncoded).toHtmlEscaped(), page.host().toHtmlEscaped()));
+    // Rich text takes its link colour from the application, not from the window's palette.
+    link->setText(QStringLiteral("<a href=\"%1\" style=\"color: %3\">%2</a>")
+                      .arg(page.toString(QUrl::FullyEncoded).toHtmlEscaped(), page.host().toHtmlEscaped(),
+                           Palette::accent().name()));
     link->setOpenExternalLinks(true);
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     about->layout()->addWidget(link);
@@ -283,6 +319,10 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
             control->installEventFilter(this);
         }
     }
+    // A button that opens a menu keeps its arrow beside its title, clear of it.
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->popupMode() == QToolButton::InstantPopup && button->menu())
+            button->setStyleSheet(QString::fromLatin1(kMenuButtonStyle));
 
     connect(m_trust, &TrustPoll::changed, this, &SettingsView::trustChanged);
     connect(m_trust, &TrustPoll::known, this, [this] { refreshWarning(); });
@@ -302,15 +342,22 @@ QStringList SettingsView::accessibilitySettingsCommand() {
 QWidget* SettingsView::addSection(const QString& title) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     column->addWidget(makeSectionHeader(title, section));
     return embed(title, section);
 }
 
 QWidget* SettingsView::embed(const QString& title, QWidget* section) {
-    section->setProperty(kTitleProperty, title);
-    m_sections->addWidget(section);
+    auto* card = new SectionCard(this);
+    card->setProperty(kTitleProperty, title);
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(16, 14, 16, 16);
+    inside->addWidget(section);
+    // Every section keeps the same insets and rhythm, whoever built it.
+    if (auto* rows = qobject_cast<QBoxLayout*>(section->layout())) {
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(kRowSpacing);
+    }
+    m_sections->addWidget(card);
     return section;
 }
 
@@ -336,10 +383,11 @@ QCheckBox* SettingsView::addToggle(QWidget* section, const QString& key, bool fa
     return box;
 }
 
-void SettingsView::addFooter(QWidget* section, const QString& text) {
+QLabel* SettingsView::addFooter(QWidget* section, const QString& text) {
     auto* footer = makeCaption(text, section);
     footer->setObjectName(QStringLiteral("footer"));
     section->layout()->addWidget(footer);
+    return footer;
 }
 
 QStringList SettingsView::sectionTitles() const {
@@ -385,7 +433,7 @@ void SettingsView::refreshWarning() {
         return;
     // The media keys need only the keyboard watch, so the warning follows what that needs.
     const bool on = Settings::shared().boolValue(kHudReplace, false);
-    m_warning->setVisible(on && !Platform::trust().canMonitorInput());
+    m_warning->setVisible(on && !DesktopSession::isWayland() && !Platform::trust().canMonitorInput());
 }
 
 void SettingsView::refreshCalendar() {

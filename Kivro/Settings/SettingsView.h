@@ -17,8 +17,8 @@ class TrustPoll;
 class UpdatesSettingsSection;
 
 // The one settings form: the app's own switches bound to their settings keys, and every feature's
-// section, in a fixed order. A switch whose owner must react calls the owner's apply; switches
-// whose owners watch the settings call nothing. While shown it re-reads accessibility trust every
+// section, in a fixed order, each on its own card. A switch whose owner must react calls the owner's apply;
+// switches whose owners watch the settings call nothing. While shown it re-reads accessibility trust every
 // 1.5 s and re-applies the media keys and the typing monitor when trust changes.
 class SettingsView final : public QWidget {
     Q_OBJECT
@@ -30,6 +30,7 @@ public:
 
     // The sections' titles, top to bottom, as shown.
     QStringList sectionTitles() const;
+    // The card that holds the section titled `title`, or null.
     QWidget* section(const QString& title) const;
     // A switch bound to a settings key; null when the form has none for it.
     QCheckBox* toggle(const QString& key) const;
@@ -60,7 +61,7 @@ private:
     QWidget* embed(const QString& title, QWidget* section);
     QCheckBox* addToggle(QWidget* section, const QString& key, bool fallback, const QString& title,
                          std::function<void(bool)> changed = {});
-    void addFooter(QWidget* section, const QString& text);
+    QLabel* addFooter(QWidget* section, const QString& text);
     void promptIfUntrusted(bool on);
     void trustChanged(bool trusted);
     void refreshWarning();

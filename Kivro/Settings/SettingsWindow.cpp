@@ -1,15 +1,19 @@
 #include "Kivro/Settings/SettingsWindow.h"
 
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsLook.h"
 #include "Kivro/Settings/SettingsView.h"
+#include "Kivro/Shell/Palette.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QSignalBlocker>
 #include <QWidget>
 
 namespace kivro {
@@ -18,6 +22,27 @@ namespace {
 const QString kGeometryKey = QStringLiteral("KivroSettings");
 // The form's height; the sections scroll within it.
 constexpr int kHeight = 620;
+// The list of sections is as wide as its longest title, and no narrower than this.
+constexpr int kSidebarWidth = 170;
+// The list's padding and an item's, left and right together (the style sheet below).
+constexpr int kSidebarInsets = 2 * 10 + 2 * 10 + 16;
+// A section counts as the one being read once its top is this close to the top of the view.
+constexpr int kReadingMargin = 40;
+
+QString sidebarStyle() {
+    const QColor selected = [] {
+        QColor c = Palette::accent();
+        c.setAlphaF(0.16f);
+        return c;
+    }();
+    return QStringLiteral(
+               "QListWidget { background: %1; border: none; padding: 14px 10px; outline: 0; }"
+               "QListWidget::item { color: %2; padding: 6px 10px; margin: 1px 0; border-radius: 7px; }"
+               "QListWidget::item:hover { background: %3; }"
+               "QListWidget::item:selected { background: %4; color: %5; }")
+        .arg(SettingsLook::sidebar().name(), Palette::textSecondary().name(),
+             Palette::well().name(QColor::HexArgb), selected.name(QColor::HexArgb), Palette::text().name());
+}
 
 class SettingsWindowWidget final : public QWidget {
 public:
@@ -28,8 +53,16 @@ public:
         // Closing only hides the window; the app lives in the tray.
         setAttribute(Qt::WA_DeleteOnClose, false);
         setAttribute(Qt::WA_QuitOnClose, false);
-        auto* layout = new QVBoxLayout(this);
+        SettingsLook::apply(this);
+        auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_sections = new QListWidget(this);
+        m_sections->setObjectName(QStringLiteral("settingsSections"));
+        m_sections->setFont(Palette::font(13));
+        m_sections->setStyleSheet(sidebarStyle());
+        m_sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        layout->addWidget(m_sections);
         m_scroll = new QScrollArea(this);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
@@ -37,7 +70,18 @@ public:
         m_view = new SettingsView;
         m_view->setMinimumSize(500, 420);
         m_scroll->setWidget(m_view);
-        layout->addWidget(m_scroll);
+        layout->addWidget(m_scroll, 1);
+        m_sections->addItems(m_view->sectionTitles());
+        m_sections->setCurrentRow(0);
+        int widest = 0;
+        for (const QString& title : m_view->sectionTitles())
+            widest = std::max(widest, m_sections->fontMetrics().horizontalAdvance(title));
+        m_sections->setFixedWidth(std::max(kSidebarWidth, widest + kSidebarInsets));
+        // A section chosen in the list comes to the top of the form; scrolling the form marks the
+        // section being read.
+        connect(m_sections, &QListWidget::currentRowChanged, this, &SettingsWindowWidget::scrollTo);
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &SettingsWindowWidget::markReading);
         // As wide as the content and 620 high (less on a small screen); the rest scrolls.
         m_view->installEventFilter(this);
         fit();
@@ -74,11 +118,34 @@ private:
         const int height = std::max(420, std::min({content.height(), kHeight, room}));
         const bool scrolls = content.height() > height;
         const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
-        setFixedSize(content.width() + bar, height);
+        setFixedSize(m_sections->width() + content.width() + bar, height);
+    }
+    void scrollTo(int row) {
+        const QWidget* card = m_view->section(m_sections->item(row)->text());
+        if (!card)
+            return;
+        // The scroll area follows the bar's signal; only the marking of the list stays out of it.
+        m_jumping = true;
+        m_scroll->verticalScrollBar()->setValue(card->y() - m_view->layout()->contentsMargins().top());
+        m_jumping = false;
+    }
+    void markReading(int value) {
+        if (m_jumping)
+            return;
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        int reading = 0;
+        for (int row = 0; row < m_sections->count(); ++row) {
+            const QWidget* card = m_view->section(m_sections->item(row)->text());
+            if (card && card->y() <= value + kReadingMargin)
+                reading = row;
+        }
+        // At the end of the form the last section is the one read, however short it is.
+        if (value >= bar->maximum() && bar->maximum() > 0)
+            reading = m_sections->count() - 1;
+        const QSignalBlocker quiet(m_sections);
+        m_sections->setCurrentRow(reading);
     }
     void save() { Settings::shared().setData(kGeometryKey, saveGeometry()); }
-    QScrollArea* m_scroll;
-    SettingsView* m_view;
     void centre() {
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         if (!screen)
@@ -87,6 +154,11 @@ private:
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+
+    QListWidget* m_sections;
+    QScrollArea* m_scroll;
+    SettingsView* m_view;
+    bool m_jumping = false;
 };
 
 QWidget*& slot() {

@@ -5,7 +5,9 @@ class QWidget;
 namespace kivro {
 
 // The one settings window: made on first use, hidden (never destroyed) when closed, shown again
-// by every later call. Its geometry is kept in the setting "KivroSettings".
+// by every later call. Dark whatever the desktop's scheme, with the list of the form's sections
+// beside it: choosing one brings it to the top, scrolling marks the one being read. Its geometry
+// is kept in the setting "KivroSettings".
 class SettingsWindow final {
 public:
     SettingsWindow() = delete;

@@ -159,26 +159,54 @@ void FileActions::run(const QString& title, const QList<QUrl>& files, Work work)
         inputs.push_back(pathOf(url));
     workers().start([inputs = std::move(inputs), work = std::move(work)] {
         QList<QUrl> outputs;
+        qsizetype kept = 0;
         for (const std::filesystem::path& input : inputs) {
             try {
-                outputs << ShelfModel::fileUrl(work(input));
+                if (const auto output = work(input))
+                    outputs << ShelfModel::fileUrl(*output);
+                else
+                    ++kept;
             } catch (const std::exception& error) {
                 const QString message = QString::fromUtf8(error.what());
                 onGuiThread([message] { fail(message); });
                 return;
             }
         }
-        onGuiThread([outputs] { finish(outputs); });
+        onGuiThread([outputs, kept] { finish(outputs, kept); });
     });
 }
 
-void FileActions::finish(const QList<QUrl>& outputs) {
+void FileActions::finish(const QList<QUrl>& outputs, qsizetype alreadyCompact) {
     ShelfModel& shelf = ShelfModel::shared();
     shelf.add(outputs);
     shelf.tellPet(MascotSignal::filesDropped(outputs.size()));
-    HUDModel::shared().show(
-        {QStringLiteral("checkmark.circle.fill"), std::nullopt, QStringLiteral("Done"), Palette::accent()},
-        2);
+    QString label = QStringLiteral("Done");
+    if (alreadyCompact > 0 && outputs.isEmpty())
+        label =
+            alreadyCompact == 1 ? QStringLiteral("Already compact") : QStringLiteral("All already compact");
+    else if (alreadyCompact > 0)
+        label = QStringLiteral("Done, %1 already compact").arg(alreadyCompact);
+    HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt, label, Palette::accent()},
+                            2);
+}
+
+std::optional<std::filesystem::path>
+FileActions::writeCompressed(const std::filesystem::path& source, const std::string& ext,
+                             const std::function<void(const std::filesystem::path& temp)>& fill) {
+    // Thrown out of the fill so that writeOutput removes its reservation and the temp file.
+    struct NotSmaller {};
+    try {
+        return writeOutput(source, "compressed", ext, [&](const std::filesystem::path& temp) {
+            fill(temp);
+            std::error_code sourceError, tempError;
+            const auto before = std::filesystem::file_size(source, sourceError);
+            const auto after = std::filesystem::file_size(temp, tempError);
+            if (!sourceError && !tempError && after >= before)
+                throw NotSmaller();
+        });
+    } catch (const NotSmaller&) {
+        return std::nullopt;
+    }
 }
 
 void FileActions::fail(const QString& message) {

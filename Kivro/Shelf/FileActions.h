@@ -40,8 +40,9 @@ public:
     };
 
     // One file of a batch: reads `input`, writes its output (through writeOutput) and returns
-    // where it went. Runs on a worker thread; throws to stop the batch.
-    using Work = std::function<std::filesystem::path(const std::filesystem::path& input)>;
+    // where it went, or nothing when the file is already as compact as the action would make it
+    // and was left as it is. Runs on a worker thread; throws to stop the batch.
+    using Work = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& input)>;
 
     static void convert(const QList<QUrl>& files, ImageFormat format);
     static void compressImages(const QList<QUrl>& files);
@@ -64,7 +65,8 @@ public:
 
     // The batch runner: shows the HUD `title`, then calls `work` for each file in order on a
     // worker. The first failure stops the batch and goes to fail() (outputs written before it
-    // stay on disk, off the shelf); otherwise finish() gets every output.
+    // stay on disk, off the shelf); otherwise finish() gets every output and the number of files
+    // left as they were.
     static void run(const QString& title, const QList<QUrl>& files, Work work);
 
     // Writes one output of `source`: reserves the first free "<base>[ (<suffix>)].<ext>" (then
@@ -79,8 +81,14 @@ public:
     writeNamedOutput(const std::filesystem::path& source, const std::string& name, const std::string& ext,
                      const std::function<void(const std::filesystem::path& temp)>& fill);
 
-    // On the GUI thread: the outputs go to the front of the shelf, the pet eats, HUD "Done".
-    static void finish(const QList<QUrl>& outputs);
+    // On the GUI thread: the outputs go to the front of the shelf, the pet eats, HUD "Done"; when
+    // `alreadyCompact` files got no output, the HUD says so.
+    static void finish(const QList<QUrl>& outputs, qsizetype alreadyCompact = 0);
+    // Writes the compressed form of `source` like writeOutput (suffix "compressed"), unless it comes
+    // out no smaller than `source`: then nothing is written and the result is empty. Any thread.
+    static std::optional<std::filesystem::path>
+    writeCompressed(const std::filesystem::path& source, const std::string& ext,
+                    const std::function<void(const std::filesystem::path& temp)>& fill);
     // On the GUI thread: HUD "Failed", then the alert with `message`.
     static void fail(const QString& message);
 

@@ -51,17 +51,20 @@ imagecodec::Format codecFormat(FileActions::ImageFormat format) {
     return imagecodec::Format::png;
 }
 
-// Reads the first image of `source`, then writes it into the reserved output.
-fs::path writeImage(const fs::path& source, imagecodec::Format format, double quality,
-                    const std::optional<std::string>& suffix, std::optional<int> maxPixel) {
+QImage readImage(const fs::path& source, std::optional<int> maxPixel = std::nullopt) {
     auto image = imagecodec::read(qtPath(source), maxPixel);
     if (!image)
         failWith(image.error());
-    return FileActions::writeOutput(
-        source, suffix, imagecodec::extension(format).toStdString(), [&](const fs::path& temp) {
-            if (auto written = imagecodec::write(*image, format, quality, qtPath(temp)); !written)
-                failWith(written.error());
-        });
+    return *image;
+}
+
+// What writes `image` into an output's temp file.
+std::function<void(const fs::path&)> imageWriter(const QImage& image, imagecodec::Format format,
+                                                 double quality) {
+    return [image, format, quality](const fs::path& temp) {
+        if (auto written = imagecodec::write(image, format, quality, qtPath(temp)); !written)
+            failWith(written.error());
+    };
 }
 
 // `work` that moves the batch HUD's level bar on by one file each time it ends.
@@ -70,7 +73,7 @@ FileActions::Work countedFiles(const QString& title, qsizetype count, FileAction
         HUDModel::HUD{QStringLiteral("wand.and.stars"), std::nullopt, title, std::nullopt}, 60);
     auto done = std::make_shared<std::atomic<qsizetype>>(0);
     return [=](const fs::path& input) {
-        fs::path output = work(input);
+        auto output = work(input);
         progress->report(double(++*done) / double(std::max<qsizetype>(count, 1)));
         return output;
     };
@@ -104,7 +107,9 @@ void onGuiThread(std::function<void()> call) {
 
 void FileActions::convert(const QList<QUrl>& files, ImageFormat format) {
     batch(QStringLiteral("Converting…"), files, [format](const fs::path& input) {
-        return writeImage(input, codecFormat(format), 0.9, std::nullopt, std::nullopt);
+        const imagecodec::Format to = codecFormat(format);
+        return writeOutput(input, std::nullopt, imagecodec::extension(to).toStdString(),
+                           imageWriter(readImage(input), to, 0.9));
     });
 }
 
@@ -112,7 +117,8 @@ void FileActions::compressImages(const QList<QUrl>& files) {
     batch(QStringLiteral("Compressing…"), files, [](const fs::path& input) {
         const auto format =
             imagecodec::isPngName(qtPath(input)) ? imagecodec::Format::png : imagecodec::Format::jpeg;
-        return writeImage(input, format, 0.65, "compressed", kCompressedPixels);
+        return writeCompressed(input, imagecodec::extension(format).toStdString(),
+                               imageWriter(readImage(input, kCompressedPixels), format, 0.65));
     });
 }
 
@@ -138,7 +144,7 @@ void FileActions::compressPDF(const QList<QUrl>& files) {
         const QString source = qtPath(input);
         if (!pdfwork::opens(source))
             failWith(QStringLiteral("Couldn't open the PDF"));
-        return writeOutput(input, "compressed", "pdf", [&](const fs::path& temp) {
+        return writeCompressed(input, "pdf", [&](const fs::path& temp) {
             if (auto written = pdfwork::compressPdf(source, qtPath(temp)); !written)
                 failWith(written.error());
         });
@@ -147,17 +153,10 @@ void FileActions::compressPDF(const QList<QUrl>& files) {
 
 void FileActions::removeBackground(const QList<QUrl>& files) {
     batch(QStringLiteral("Cutting out…"), files, [](const fs::path& input) {
-        auto image = imagecodec::read(qtPath(input));
-        if (!image)
-            failWith(image.error());
-        auto subject = cutout::subjectOf(*image);
+        auto subject = cutout::subjectOf(readImage(input));
         if (!subject)
             failWith(subject.error());
-        return writeOutput(input, "cutout", "png", [&](const fs::path& temp) {
-            if (auto written = imagecodec::write(*subject, imagecodec::Format::png, 1.0, qtPath(temp));
-                !written)
-                failWith(written.error());
-        });
+        return writeOutput(input, "cutout", "png", imageWriter(*subject, imagecodec::Format::png, 1.0));
     });
 }
 
@@ -174,26 +173,29 @@ void FileActions::compressVideo(const QList<QUrl>& files, VideoQuality quality) 
         quality == VideoQuality::hevc1080 ? VideoExport::Preset::hevc1080 : VideoExport::Preset::p720;
     mediaWorkers().start([inputs = pathsOf(files), preset, label = toString(quality), progress] {
         QList<QUrl> outputs;
+        qsizetype kept = 0;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const auto share = [&, i](double part) {
                 progress->report((double(i) + part) / double(inputs.size()));
             };
             try {
-                const fs::path output =
-                    writeOutput(inputs[i], "compressed", "mp4", [&](const fs::path& temp) {
-                        if (auto exported =
-                                VideoExport::run(qtPath(inputs[i]), qtPath(temp), preset, label, share);
-                            !exported)
-                            failWith(exported.error());
-                    });
-                outputs << ShelfModel::fileUrl(output);
+                const auto output = writeCompressed(inputs[i], "mp4", [&](const fs::path& temp) {
+                    if (auto exported =
+                            VideoExport::run(qtPath(inputs[i]), qtPath(temp), preset, label, share);
+                        !exported)
+                        failWith(exported.error());
+                });
+                if (output)
+                    outputs << ShelfModel::fileUrl(*output);
+                else
+                    ++kept;
             } catch (const std::exception& error) {
                 const QString message = QString::fromUtf8(error.what());
                 onGuiThread([message] { fail(message); });
                 return;
             }
         }
-        onGuiThread([outputs] { finish(outputs); });
+        onGuiThread([outputs, kept] { finish(outputs, kept); });
     });
 }
 
@@ -224,7 +226,7 @@ void FileActions::putOnClipboard(const QString& text) {
     }
     auto* offer = new QMimeData;
     offer->setText(text);
-    Platform::systemClipboard().write(offer);
+    Platform::systemClipboard().copy(offer);
     HUDModel::shared().show(
         {QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("Copied"), Palette::accent()}, 2);
     ShelfModel::shared().tellPet(MascotSignal::clipboardCopied());

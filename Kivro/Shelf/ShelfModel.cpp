@@ -217,7 +217,7 @@ void ShelfModel::preview(const ShelfItem& item) {
 void ShelfModel::copyPath(const ShelfItem& item) {
     auto* offer = new QMimeData;
     offer->setText(displayPath(localPath(item)));
-    Platform::systemClipboard().write(offer);
+    Platform::systemClipboard().copy(offer);
     HUDModel::shared().show(
         {QStringLiteral("doc.on.clipboard.fill"), std::nullopt, QStringLiteral("Copied"), std::nullopt}, 1.6);
 }

@@ -30,6 +30,7 @@
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/RemoteFlags.h"
 #include "Kivro/Settings/Settings.h"
@@ -43,7 +44,9 @@
 #include "Kivro/Shell/KivroKey.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchStatus.h"
+#include "Kivro/Shell/ShortcutAction.h"
 #include "Kivro/Shell/SignalBridge.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,15 +145,67 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::function<void()> action) {
+    if (const ShortcutAction* known = ShortcutAction::find(id))
+        Platform::hotKeys().describe(id, known->nameText(), known->titleText());
     // A chord another program holds is simply absent; the launch goes on.
     if (auto hotKey = HotKey::create(chord, id, std::move(action)))
         m_hotKeys.push_back(std::move(hotKey));
     else
-        qCInfo(lcShell) << "hot key" << id << "is taken by another program";
+        qCInfo(lcShell) << "hot key" << id << "cannot be had in this session";
+}
+
+void AppDelegate::runShortcutAction(std::uint32_t id) {
+    if (const ShortcutAction* known = ShortcutAction::find(id))
+        qCDebug(lcShell).noquote() << QStringLiteral("action:") + known->nameText();
+    const AppActions& actions = AppActions::shared();
+    switch (id) {
+    case 1:
+        NotchController::shared().open(NotchTab::clipboard, true);
+        break;
+    case 2:
+        if (actions.runWriteAction)
+            actions.runWriteAction();
+        break;
+    case 3:
+        // No key is held down here: dictation runs hands-free until the action comes again.
+        if (actions.dictationIsRecording && actions.dictationIsRecording()) {
+            if (actions.finishDictation)
+                actions.finishDictation();
+        } else {
+            KivroKey::startDictation(true);
+        }
+        break;
+    case 4:
+        if (actions.beginEditSession)
+            actions.beginEditSession();
+        break;
+    default:
+        break;
+    }
+}
+
+bool AppDelegate::runShortcutAction(const QString& name) {
+    const ShortcutAction* action = ShortcutAction::find(name);
+    if (!action)
+        return false;
+    runShortcutAction(action->id);
+    return true;
 }
 
 std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     std::vector<Step> steps;
+    // A crash or a kill mid-write leaves temp files, and clipboard images no entry names; they may
+    // hold the user's text, so they go before anything writes these folders again.
+    steps.push_back({"leftovers", [this] {
+                         const std::size_t removed =
+                             m_settings.store().removeLeftovers() +
+                             ReminderStore::removeLeftovers(ReminderStore::defaultFile()) +
+                             SkinLibrary::removeLeftovers(SkinLibrary::defaultFolder()) +
+                             ClipboardStore::removeLeftovers(ClipboardStore::defaultDirectory());
+                         if (removed > 0)
+                             qCInfo(lcShell) << "removed" << removed << (removed == 1 ? "file" : "files")
+                                             << "left by an interrupted run";
+                     }});
     // The notch asks for the Memory window and the home tab's to-do card through these slots.
     steps.push_back({"memoryViews", [] {
                          AppActions& actions = AppActions::shared();
@@ -230,10 +285,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     // A check at launch, then daily, while automatic checks are on.
     steps.push_back({"updater", [] { Updater::shared().start(); }});
     steps.push_back({"remoteFlags", [] { RemoteFlags::refresh(); }});
-    steps.push_back({"hotKey1", [this] {
-                         registerHotKey(HotKey::kClipboardChord, 1,
-                                        [] { NotchController::shared().open(NotchTab::clipboard, true); });
-                     }});
+    steps.push_back(
+        {"hotKey1", [this] { registerHotKey(HotKey::kClipboardChord, 1, [] { runShortcutAction(1); }); }});
     steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
     steps.push_back({"dictation", [] {
                          Dictation& dictation = Dictation::shared();
@@ -290,11 +343,17 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          fillMemoryChatSources(ChatSources::shared());
                      }});
     steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
-    steps.push_back({"hotKey2", [this] {
-                         registerHotKey(HotKey::kWriteChord, 2, [] {
-                             if (const auto& run = AppActions::shared().runWriteAction)
-                                 run();
-                         });
+    steps.push_back(
+        {"hotKey2", [this] { registerHotKey(HotKey::kWriteChord, 2, [] { runShortcutAction(2); }); }});
+    // Where the Kivro key cannot be heard, its actions are offered as shortcuts the desktop binds.
+    steps.push_back({"shortcutKeys", [this] {
+                         if (!Platform::hotKeys().needsKeyForEveryAction())
+                             return;
+                         for (const ShortcutAction& action : ShortcutAction::all()) {
+                             if (!action.chord)
+                                 registerHotKey(KeyChord{}, action.id,
+                                                [id = action.id] { runShortcutAction(id); });
+                         }
                      }});
     steps.push_back({"welcomeTour", [this] {
                          if (!wantsWelcomeTour(m_arguments, m_settings))

@@ -44,6 +44,10 @@ public:
     // Whether the welcome tour should open for these arguments and settings.
     static bool wantsWelcomeTour(const QStringList& arguments, const Settings& settings);
 
+    // Runs the key action named `name` (a ShortcutAction's name), as its key would; false for an
+    // unknown name.
+    bool runShortcutAction(const QString& name);
+
     // The hot keys that registered; they live as long as the app.
     const std::vector<std::unique_ptr<HotKey>>& hotKeys() const { return m_hotKeys; }
 
@@ -59,6 +63,7 @@ private:
     void onSignal(int signalNumber);
     void record(const QString& name);
     void registerHotKey(const KeyChord& chord, std::uint32_t id, std::function<void()> action);
+    static void runShortcutAction(std::uint32_t id);
 
     QStringList m_arguments;
     Settings& m_settings;

@@ -1,5 +1,6 @@
 #include "Kivro/Shell/CommandLine.h"
 
+#include "Kivro/Shell/ShortcutAction.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QCommandLineParser>
@@ -55,7 +56,13 @@ CommandLine::Check CommandLine::check(const QStringList& arguments) {
     const QCommandLineOption noOnboarding("no-onboarding", QStringLiteral("Start without the welcome tour."));
     const QCommandLineOption verbose(
         "verbose", QStringLiteral("Also print development messages, such as the launch steps."));
-    parser.addOptions({help, version, expand, noOnboarding, verbose});
+    const QCommandLineOption action(
+        "action",
+        QStringLiteral("Run a key action in the running Kivro (started first if none runs), for a shortcut "
+                       "bound in the desktop's keyboard settings. One of: %1.")
+            .arg(ShortcutAction::names()),
+        QStringLiteral("name"));
+    parser.addOptions({help, version, expand, noOnboarding, verbose, action});
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Pet-skin files (.tukskin) to add to the skin library; "
                                                 "handed to the running Kivro when there is one."),
@@ -71,6 +78,9 @@ CommandLine::Check CommandLine::check(const QStringList& arguments) {
         const qsizetype end = text.indexOf(QLatin1String(" [options]"));
         if (start > 0 && end > start)
             text.replace(start, end - start, program);
+        text += QStringLiteral("\nActions:\n");
+        for (const ShortcutAction& a : ShortcutAction::all())
+            text += QStringLiteral("  %1  %2\n").arg(a.nameText().leftJustified(10), a.titleText());
         return text;
     };
 
@@ -80,6 +90,22 @@ CommandLine::Check CommandLine::check(const QStringList& arguments) {
         out.text = program + QStringLiteral(": ") + parser.errorText() + u'\n' + usage();
         out.exitCode = 2;
         return out;
+    }
+    if (parser.isSet(action)) {
+        const QStringList names = parser.values(action);
+        QString error;
+        if (names.size() > 1)
+            error = QStringLiteral("give one --action at a time");
+        else if (!ShortcutAction::find(names.front()))
+            error = QStringLiteral("unknown action \"%1\"; the actions are: %2")
+                        .arg(names.front(), ShortcutAction::names());
+        if (!error.isEmpty()) {
+            out.action = Check::Action::usageError;
+            out.text = program + QStringLiteral(": ") + error + u'\n' + usage();
+            out.exitCode = 2;
+            return out;
+        }
+        out.shortcutAction = names.front();
     }
     if (parser.isSet(help)) {
         out.action = Check::Action::help;
@@ -100,12 +126,19 @@ bool CommandLine::isSkinFile(const QString& path) {
 CommandLine CommandLine::parse(const QStringList& arguments, const QString& workingDirectory) {
     CommandLine out;
     const QDir base(workingDirectory);
+    bool options = true;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--expand")) {
             out.expand = true;
         } else if (argument == QLatin1String("--no-onboarding")) {
             out.noOnboarding = true;
+        } else if (argument == QLatin1String("--")) {
+            options = false;
+        } else if (options && argument == QLatin1String("--action") && i + 1 < arguments.size()) {
+            out.action = arguments[++i];
+        } else if (options && argument.startsWith(QLatin1String("--action="))) {
+            out.action = argument.mid(9);
         } else if (!argument.isEmpty()) {
             // The running instance has another working folder; hand it absolute paths.
             const QString path = QDir::cleanPath(base.absoluteFilePath(argument));

@@ -6,11 +6,13 @@
 namespace kivro {
 
 // What the app reads from its arguments: the two switches, each matched against whole arguments
-// exactly, and the pet-skin files handed to it (by the desktop's file manager through the
-// .desktop entry). Everything else is ignored.
+// exactly, the key action to run, and the pet-skin files handed to it (by the desktop's file manager through
+// the .desktop entry). Everything else is ignored.
 struct CommandLine {
     bool expand = false;
     bool noOnboarding = false;
+    // "--action <name>": the key action to run, in the running Kivro when there is one.
+    QString action;
     // Absolute paths of existing files whose extension, lower-cased, is "tukskin", in order.
     QStringList files;
 
@@ -34,6 +36,8 @@ struct CommandLine {
         int exitCode = 0;
         // "--verbose": every development message of the app is shown.
         bool verbose = false;
+        // "--action <name>", a known action's name.
+        QString shortcutAction;
     };
     // `arguments` as the program got them, the toolkit's own options (-platform, -display, ...)
     // still among them: those are accepted and left for the toolkit.

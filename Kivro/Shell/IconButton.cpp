@@ -31,6 +31,13 @@ void IconButton::setHelp(const QString& help) {
     setAccessibleName(help);
 }
 
+void IconButton::setTint(const QColor& tint) {
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
+    update();
+}
+
 QColor IconButton::glyphColor() const {
     return m_hovering ? Palette::text() : m_tint;
 }

@@ -18,6 +18,7 @@ public:
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
     void setHelp(const QString& help);
+    void setTint(const QColor& tint);
     QColor glyphColor() const;
     // The circle behind the glyph (also the clickable area), in widget coordinates.
     QRectF circle() const;

@@ -8,6 +8,7 @@
 #include "Kivro/Media/MediaKeyTap.h"
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/Settings.h"
@@ -41,7 +42,7 @@ KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
 
 KivroApp::~KivroApp() = default;
 
-void KivroApp::start(const QStringList& files) {
+void KivroApp::start(const QStringList& files, const QString& action) {
     // The writing features and the skin library fill their slots before the launch steps run, so
     // the key, the hot key and files handed to this launch find them.
     AppActions& actions = AppActions::shared();
@@ -64,10 +65,12 @@ void KivroApp::start(const QStringList& files) {
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, m_delegate, [this, files] {
+    QTimer::singleShot(0, m_delegate, [this, files, action] {
         m_delegate->applicationDidFinishLaunching();
         if (!files.isEmpty())
             m_delegate->applicationOpen(files);
+        if (!action.isEmpty())
+            m_delegate->runShortcutAction(action);
     });
 }
 
@@ -90,6 +93,14 @@ int KivroApp::main(int argc, char** argv) {
     }
     applyLogRules(check.verbose);
 
+    DesktopSession::preferX11Platform();
+    if (DesktopSession::isWayland() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        say(QStringLiteral("this Wayland session has no XWayland (DISPLAY is not set); Kivro's notch is an "
+                           "X11 window and needs it"));
+        return 1;
+    }
+
     // The human check's web view, loaded later from its module, shares the app's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -103,7 +114,7 @@ int KivroApp::main(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());
 
     SingleInstance instance(Platform::productPaths().runtimeFolder());
-    switch (instance.claim(commandLine.files)) {
+    switch (instance.claim(commandLine.files, commandLine.action)) {
     case SingleInstance::Outcome::Forwarded:
         return 0;
     case SingleInstance::Outcome::ForwardFailed:
@@ -125,7 +136,9 @@ int KivroApp::main(int argc, char** argv) {
     KivroApp kivro(arguments);
     QObject::connect(&instance, &SingleInstance::filesReceived, &kivro.delegate(),
                      &AppDelegate::applicationOpen);
-    kivro.start(commandLine.files);
+    QObject::connect(&instance, &SingleInstance::actionReceived, &kivro.delegate(),
+                     [&kivro](const QString& action) { kivro.delegate().runShortcutAction(action); });
+    kivro.start(commandLine.files, commandLine.action);
     return QApplication::exec();
 }
 

@@ -20,8 +20,9 @@ public:
     MenuBarMenu& menuBar() const { return *m_menuBar; }
 
     // Puts the icon in the tray and, in the event loop's first turn, runs the launch and then
-    // opens `files`. Quitting the application runs the shutdown steps.
-    void start(const QStringList& files);
+    // opens `files` and runs the key action `action` (a name, or empty). Quitting the application
+    // runs the shutdown steps.
+    void start(const QStringList& files, const QString& action = {});
 
     // The program's entry.
     static int main(int argc, char** argv);

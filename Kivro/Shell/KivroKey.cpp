@@ -78,6 +78,15 @@ void KivroKey::updateTicker() {
     }
 }
 
+void KivroKey::startDictation(bool locked) {
+    const AppActions& actions = AppActions::shared();
+    if (actions.startDictation && actions.startDictation(locked))
+        return;
+    HUDModel::shared().show({QStringLiteral("mic.slash.fill"), std::nullopt,
+                             QStringLiteral("Needs speech engine"), Palette::gold()},
+                            kHudSeconds);
+}
+
 void KivroKey::dispatch(std::optional<KivroKeyAction> action) {
     if (!action)
         return;
@@ -85,13 +94,8 @@ void KivroKey::dispatch(std::optional<KivroKeyAction> action) {
     const bool recording = actions.dictationIsRecording && actions.dictationIsRecording();
     switch (action->kind()) {
     case KivroKeyAction::Kind::holdBegan:
-        if (recording)
-            break;
-        if (actions.startDictation && actions.startDictation(action->locked()))
-            break;
-        HUDModel::shared().show({QStringLiteral("mic.slash.fill"), std::nullopt,
-                                 QStringLiteral("Needs speech engine"), Palette::gold()},
-                                kHudSeconds);
+        if (!recording)
+            startDictation(action->locked());
         break;
     case KivroKeyAction::Kind::tap:
         if (recording && actions.finishDictation)

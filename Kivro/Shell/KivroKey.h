@@ -13,7 +13,8 @@ namespace kivro {
 
 class Settings;
 
-// The special key: the right Alt key pressed on its own, whichever app is in front. A tap runs
+// The special key (the right Alt key, or right Ctrl where the layout makes right Alt AltGr; see
+// KeyMonitor) pressed on its own, whichever app is in front. A tap runs
 // the write action, a double tap starts an edit session, a hold starts dictation (hands-free
 // after a double tap) or shows that it needs a speech engine; while dictation records, a tap, a
 // double tap or the end of a plain hold finishes it. On while "kivroKeyEnabled" is (true when unset or not a
@@ -32,6 +33,9 @@ public:
     // Installs the monitor when enabled and allowed, removes it otherwise. Called at launch and
     // by the setting's switch.
     void apply();
+
+    // Starts dictation, or shows on the HUD that it needs a speech engine.
+    static void startDictation(bool locked);
 
     bool isInstalled() const { return m_installed; }
     bool isTicking() const { return m_ticker != nullptr; }

@@ -1,6 +1,7 @@
 #include "Kivro/Shell/SingleInstance.h"
 
 #include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Shell/ShortcutAction.h"
 #include "KivroCore/Support/Log.h"
 
 #include <QJsonArray>
@@ -84,7 +85,7 @@ bool SingleInstance::listen(const std::string& path) {
     return true;
 }
 
-SingleInstance::Outcome SingleInstance::claim(const QStringList& files) {
+SingleInstance::Outcome SingleInstance::claim(const QStringList& files, const QString& action) {
     m_error.clear();
     if (auto failed = ProductPaths::ensureFolder(m_folder)) {
         m_error = QString::fromStdString(*failed);
@@ -102,7 +103,7 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& files) {
         probe.connectToServer(path);
         if (probe.waitForConnected(kConnectMs)) {
             probe.disconnectFromServer();
-            return forward(files) ? Outcome::Forwarded : Outcome::ForwardFailed;
+            return forward(files, action) ? Outcome::Forwarded : Outcome::ForwardFailed;
         }
     }
     // Nobody answers: a socket file left there belongs to an instance that died.
@@ -112,7 +113,7 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& files) {
     return Outcome::Primary;
 }
 
-bool SingleInstance::forward(const QStringList& files) {
+bool SingleInstance::forward(const QStringList& files, const QString& action) {
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath().string()));
     if (!socket.waitForConnected(kConnectMs)) {
@@ -120,6 +121,8 @@ bool SingleInstance::forward(const QStringList& files) {
         return false;
     }
     QJsonObject message{{"files", QJsonArray::fromStringList(files)}};
+    if (!action.isEmpty())
+        message.insert("action", action);
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     if (!socket.waitForBytesWritten(kTimeoutMs)) {
         m_error = socket.errorString();
@@ -134,7 +137,9 @@ bool SingleInstance::forward(const QStringList& files) {
         answer += socket.readAll();
     }
     if (!answer.startsWith("ok\n")) {
-        m_error = QStringLiteral("the running instance refused the files");
+        m_error = action.isEmpty()
+                      ? QStringLiteral("the running instance refused the files")
+                      : QStringLiteral("the running instance does not know the action \"%1\"").arg(action);
         return false;
     }
     return true;
@@ -217,7 +222,11 @@ void SingleInstance::read(QLocalSocket* socket) {
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     const QJsonDocument document = QJsonDocument::fromJson(line.trimmed());
     const QJsonValue list = document.object().value("files");
-    if (!document.isObject() || !list.isArray()) {
+    const QJsonValue action = document.object().value("action");
+    // An action comes from a launch of another build perhaps: one this build does not know is refused.
+    const bool actionFits =
+        action.isUndefined() || (action.isString() && ShortcutAction::find(action.toString()));
+    if (!document.isObject() || !list.isArray() || !actionFits) {
         socket->write("error\n");
         socket->disconnectFromServer();
         return;
@@ -232,7 +241,10 @@ void SingleInstance::read(QLocalSocket* socket) {
     socket->write("ok\n");
     socket->flush();
     socket->disconnectFromServer();
-    emit filesReceived(files);
+    if (!files.isEmpty() || action.isUndefined())
+        emit filesReceived(files);
+    if (action.isString())
+        emit actionReceived(action.toString());
 }
 
 } // namespace kivro

@@ -15,7 +15,8 @@ class QSocketNotifier;
 namespace kivro {
 
 // Keeps one Kivro per user session. The first launch listens on a local socket in the runtime
-// folder; a later launch connects, hands over its files and ends. The socket accepts only
+// folder; a later launch connects, hands over its files or the key action it was asked to run, and
+// ends. The socket accepts only
 // processes of the same user.
 class SingleInstance final : public QObject {
     Q_OBJECT
@@ -34,7 +35,8 @@ public:
     explicit SingleInstance(std::filesystem::path runtimeFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    Outcome claim(const QStringList& files);
+    // `action`: a key action's name for the running instance, or empty.
+    Outcome claim(const QStringList& files, const QString& action = {});
     // Why the last claim was not Primary or Forwarded.
     QString error() const { return m_error; }
     std::filesystem::path socketPath() const { return m_folder / "instance.sock"; }
@@ -48,9 +50,11 @@ public:
 signals:
     // Files a later launch handed over: absolute paths, in the order given.
     void filesReceived(const QStringList& files);
+    // A key action a later launch asked for, always a known action's name.
+    void actionReceived(const QString& action);
 
 private:
-    bool forward(const QStringList& files);
+    bool forward(const QStringList& files, const QString& action);
     bool listen(const std::string& path);
     void stopListening();
     void accept();

@@ -72,6 +72,7 @@ void AIRequestLog::append(const std::filesystem::path& file, std::string_view li
     } catch (const std::exception& e) {
         log::warning("ai", std::string("cannot write the AI request log: ") + e.what());
     } catch (...) {
+        log::warning("ai", "cannot write the AI request log");
     }
 }
 

@@ -1,8 +1,10 @@
 #include "KivroCore/Agents/AgentHookConfig.h"
 
 #include "KivroCore/Agents/JSONSettingsFile.h"
+#include "KivroCore/Agents/JSONText.h"
 #include "KivroCore/Agents/OrderedJSON.h"
 #include "KivroCore/Text/AsciiText.h"
+#include "KivroCore/Text/Unicode.h"
 
 #include <span>
 #include <sstream>
@@ -53,40 +55,6 @@ JSONSettingsFile readObject(std::optional<std::string_view> bytes) {
     return file;
 }
 
-// Drops every group that holds one of our hooks, leaving all else in place. Gives the events
-// whose lists only our groups had filled, so the caller can drop them if it adds nothing back.
-std::vector<std::string> strip(OrderedJSON& hooks) {
-    std::vector<std::string> emptied;
-    OrderedJSON::Members* events = hooks.mutableMembers();
-    if (!events)
-        return emptied;
-    for (auto& event : *events) {
-        OrderedJSON::Elements* groups = event.value.mutableElements();
-        if (!groups || groups->empty())
-            continue;
-        std::erase_if(*groups, [](const OrderedJSON& g) { return g.isObject() && isOurGroup(g); });
-        if (groups->empty())
-            emptied.push_back(event.key);
-    }
-    return emptied;
-}
-
-void appendGroup(OrderedJSON& hooks, std::string_view event, OrderedJSON hook) {
-    const OrderedJSON* existing = hooks[event];
-    OrderedJSON groups = existing && existing->isArray() ? *existing : OrderedJSON::array();
-    groups.mutableElements()->push_back(
-        OrderedJSON::object({{"hooks", OrderedJSON::array({std::move(hook)})}}));
-    hooks.set(event, std::move(groups));
-}
-
-void dropIfEmpty(OrderedJSON& hooks, const std::vector<std::string>& events) {
-    for (const auto& event : events) {
-        const OrderedJSON* groups = hooks[event];
-        if (groups && groups->elements() && groups->elements()->empty())
-            hooks.set(event, std::nullopt);
-    }
-}
-
 OrderedJSON hookObject(const std::string& cmd, std::optional<int> timeout, bool async) {
     OrderedJSON::Members members{{"type", OrderedJSON::string("command")},
                                  {"command", OrderedJSON::string(cmd)}};
@@ -97,43 +65,171 @@ OrderedJSON hookObject(const std::string& cmd, std::optional<int> timeout, bool 
     return OrderedJSON::object(std::move(members));
 }
 
-template <std::size_t N>
-std::string install(std::optional<std::string_view> bytes, const std::array<std::string_view, N>& events,
-                    const std::string& cmd, bool approvals, int approvalTimeout, bool async,
-                    std::optional<int> timeout) {
-    JSONSettingsFile file = readObject(bytes);
-    const OrderedJSON* existing = file.root["hooks"];
-    OrderedJSON hooks = existing && existing->isObject() ? *existing : OrderedJSON::object();
-    auto emptied = strip(hooks);
-    for (auto event : events)
-        appendGroup(hooks, event, hookObject(cmd, timeout, async));
-    if (approvals)
-        appendGroup(hooks, approvalEvent, hookObject(cmd, approvalTimeout, false));
-    dropIfEmpty(hooks, emptied);
-    file.root.set("hooks", std::move(hooks));
-    return file.bytes();
+OrderedJSON group(OrderedJSON hook) {
+    return OrderedJSON::object({{"hooks", OrderedJSON::array({std::move(hook)})}});
 }
 
-std::string uninstall(std::optional<std::string_view> bytes) {
-    JSONSettingsFile file = readObject(bytes);
-    const OrderedJSON* existing = file.root["hooks"];
-    if (existing && existing->isObject()) {
-        OrderedJSON hooks = *existing;
-        bool hadEvents = !hooks.members()->empty();
-        dropIfEmpty(hooks, strip(hooks));
-        if (hadEvents && hooks.members()->empty())
-            file.root.set("hooks", std::nullopt);
-        else
-            file.root.set("hooks", std::move(hooks));
+struct Wanted {
+    std::string event;
+    OrderedJSON hook;
+};
+
+OrderedJSON hooksHolding(const std::vector<Wanted>& wanted) {
+    OrderedJSON hooks = OrderedJSON::object();
+    for (const auto& w : wanted) {
+        const OrderedJSON* existing = hooks[w.event];
+        OrderedJSON groups = existing ? *existing : OrderedJSON::array();
+        groups.mutableElements()->push_back(group(w.hook));
+        hooks.set(w.event, std::move(groups));
     }
-    return file.bytes();
+    return hooks;
+}
+
+JSONText readText(std::string_view bytes) {
+    JSONText text = JSONText::parse(bytes);
+    if (!text.root().isObject())
+        throw ConfigError(ConfigError::Kind::notJSONObject);
+    return text;
+}
+
+const JSONText::Node* hooksOf(const JSONText& text) {
+    auto at = text.root().firstIndexOf("hooks");
+    return at ? &text.root().items[*at].value : nullptr;
+}
+
+// Whether the file held the hooks object (or, given an event, that event's list) before Kivro
+// first edited it; a file Kivro made held nothing.
+bool heldBefore(Original original, std::optional<std::string_view> event) {
+    if (!original || kivro::text::isBlank(*original))
+        return false;
+    try {
+        JSONText before = JSONText::parse(*original);
+        const JSONText::Node* hooks = hooksOf(before);
+        if (!hooks || !event)
+            return hooks != nullptr;
+        return hooks->firstIndexOf(*event).has_value();
+    } catch (const OrderedJSON::ParseError&) {
+        return true; // unknown: keep what is there
+    }
+}
+
+// Removes every group that holds one of our hooks, one splice at a time, leaving all else as
+// it is. Gives the events whose lists only our groups had filled.
+std::vector<std::string> strip(std::string& bytes) {
+    std::vector<std::string> emptied;
+    while (true) {
+        JSONText text = readText(bytes);
+        const JSONText::Node* hooks = hooksOf(text);
+        if (!hooks || !hooks->isObject())
+            return emptied;
+        bool removed = false;
+        for (const auto& event : hooks->items) {
+            const JSONText::Node& groups = event.value;
+            if (!groups.isArray())
+                continue;
+            for (std::size_t i = 0; i < groups.items.size() && !removed; ++i) {
+                const JSONText::Node& g = groups.items[i].value;
+                if (!g.isObject() || !isOurGroup(g.value()))
+                    continue;
+                if (groups.items.size() == 1)
+                    emptied.push_back(*event.key);
+                bytes = text.removed(groups, i);
+                removed = true;
+            }
+            if (removed)
+                break;
+        }
+        if (!removed)
+            return emptied;
+    }
+}
+
+// Removes the event lists that our removal emptied and that Kivro had added.
+void dropEmptied(std::string& bytes, const std::vector<std::string>& events, Original original) {
+    for (const auto& event : events) {
+        if (heldBefore(original, event))
+            continue;
+        JSONText text = readText(bytes);
+        const JSONText::Node* hooks = hooksOf(text);
+        auto at = hooks && hooks->isObject() ? hooks->firstIndexOf(event) : std::nullopt;
+        if (!at)
+            continue;
+        const JSONText::Node& groups = hooks->items[*at].value;
+        if (groups.isArray() && groups.items.empty())
+            bytes = text.removed(*hooks, *at);
+    }
+}
+
+std::string install(std::optional<std::string_view> bytes, Original original,
+                    const std::vector<Wanted>& wanted) {
+    if (!bytes || kivro::text::isBlank(*bytes)) {
+        JSONSettingsFile file = readObject(bytes);
+        file.root.set("hooks", hooksHolding(wanted));
+        return file.bytes();
+    }
+    std::string out(*bytes);
+    {
+        JSONText text = readText(out);
+        const JSONText::Node* hooks = hooksOf(text);
+        if (!hooks)
+            return text.appended(text.root(), "hooks", hooksHolding(wanted));
+        if (!hooks->isObject())
+            return text.replaced(*hooks, hooksHolding(wanted));
+    }
+    auto emptied = strip(out);
+    for (const auto& w : wanted) {
+        JSONText text = readText(out);
+        const JSONText::Node& hooks = *hooksOf(text);
+        auto at = hooks.firstIndexOf(w.event);
+        if (!at)
+            out = text.appended(hooks, w.event, OrderedJSON::array({group(w.hook)}));
+        else if (const JSONText::Node& groups = hooks.items[*at].value; groups.isArray())
+            out = text.appended(groups, std::nullopt, group(w.hook));
+        else
+            out = text.replaced(groups, OrderedJSON::array({group(w.hook)}));
+        std::erase(emptied, w.event);
+    }
+    dropEmptied(out, emptied, original);
+    return out;
+}
+
+template <std::size_t N>
+std::string install(std::optional<std::string_view> bytes, Original original,
+                    const std::array<std::string_view, N>& events, const std::string& cmd, bool approvals,
+                    int approvalTimeout, bool async, std::optional<int> timeout) {
+    std::vector<Wanted> wanted;
+    for (auto event : events)
+        wanted.push_back({std::string(event), hookObject(cmd, timeout, async)});
+    if (approvals)
+        wanted.push_back({std::string(approvalEvent), hookObject(cmd, approvalTimeout, false)});
+    return install(bytes, original, wanted);
+}
+
+std::string uninstall(std::optional<std::string_view> bytes, Original original) {
+    if (!bytes || kivro::text::isBlank(*bytes))
+        return readObject(bytes).bytes();
+    std::string out(*bytes);
+    {
+        JSONText text = readText(out);
+        const JSONText::Node* hooks = hooksOf(text);
+        if (!hooks || !hooks->isObject() || hooks->items.empty())
+            return out;
+    }
+    dropEmptied(out, strip(out), original);
+    JSONText text = readText(out);
+    const JSONText::Node* hooks = hooksOf(text);
+    if (hooks->items.empty() && !heldBefore(original, std::nullopt))
+        out = text.removed(text.root(), *text.root().firstIndexOf("hooks"));
+    return out;
 }
 
 template <std::size_t N>
 Status status(std::optional<std::string_view> bytes, const std::array<std::string_view, N>& events) {
+    if (!bytes || kivro::text::isBlank(*bytes))
+        return {};
     try {
-        JSONSettingsFile file = JSONSettingsFile::read(bytes);
-        const OrderedJSON* hooks = file.root["hooks"];
+        const OrderedJSON root = JSONText::parse(*bytes).root().value();
+        const OrderedJSON* hooks = root["hooks"];
         if (!hooks || !hooks->isObject())
             return {};
         Status result;
@@ -180,28 +276,29 @@ std::string grokCommand(std::string_view helper) {
 }
 
 std::string installClaude(std::optional<std::string_view> bytes, std::string_view helper, bool approvals,
-                          int approvalTimeout) {
-    return install(bytes, claudeEvents, claudeCommand(helper), approvals, approvalTimeout, true,
+                          int approvalTimeout, Original original) {
+    return install(bytes, original, claudeEvents, claudeCommand(helper), approvals, approvalTimeout, true,
                    std::nullopt);
 }
 
 std::string installCodex(std::optional<std::string_view> bytes, std::string_view helper, bool approvals,
-                         int approvalTimeout) {
-    return install(bytes, codexEvents, codexCommand(helper), approvals, approvalTimeout, true, std::nullopt);
+                         int approvalTimeout, Original original) {
+    return install(bytes, original, codexEvents, codexCommand(helper), approvals, approvalTimeout, true,
+                   std::nullopt);
 }
 
-std::string installGrok(std::optional<std::string_view> bytes, std::string_view helper) {
-    return install(bytes, grokEvents, grokCommand(helper), false, 0, false, 5);
+std::string installGrok(std::optional<std::string_view> bytes, std::string_view helper, Original original) {
+    return install(bytes, original, grokEvents, grokCommand(helper), false, 0, false, 5);
 }
 
-std::string uninstallClaude(std::optional<std::string_view> bytes) {
-    return uninstall(bytes);
+std::string uninstallClaude(std::optional<std::string_view> bytes, Original original) {
+    return uninstall(bytes, original);
 }
-std::string uninstallCodex(std::optional<std::string_view> bytes) {
-    return uninstall(bytes);
+std::string uninstallCodex(std::optional<std::string_view> bytes, Original original) {
+    return uninstall(bytes, original);
 }
-std::string uninstallGrok(std::optional<std::string_view> bytes) {
-    return uninstall(bytes);
+std::string uninstallGrok(std::optional<std::string_view> bytes, Original original) {
+    return uninstall(bytes, original);
 }
 
 Status claudeStatus(std::optional<std::string_view> bytes) {

@@ -46,16 +46,23 @@ std::string claudeCommand(std::string_view helper);
 std::string codexCommand(std::string_view helper);
 std::string grokCommand(std::string_view helper);
 
-// Install and uninstall throw OrderedJSON::ParseError for text that is not JSON (or uses
-// comments) and ConfigError when the top level is not an object.
+// The file as it was before Kivro first edited it (the backup kept beside it); nothing when Kivro
+// made the file. What an edit leaves empty goes only when Kivro had added it, so adding and
+// removing our hooks gives the user's file back byte for byte.
+using Original = std::optional<std::string_view>;
+
+// Install and uninstall edit the text in place (comments and trailing commas allowed) and throw
+// OrderedJSON::ParseError for text that is not JSON and ConfigError when the top level is not an
+// object.
 std::string installClaude(std::optional<std::string_view> bytes, std::string_view helper, bool approvals,
-                          int approvalTimeout);
+                          int approvalTimeout, Original original = std::nullopt);
 std::string installCodex(std::optional<std::string_view> bytes, std::string_view helper, bool approvals,
-                         int approvalTimeout);
-std::string installGrok(std::optional<std::string_view> bytes, std::string_view helper);
-std::string uninstallClaude(std::optional<std::string_view> bytes);
-std::string uninstallCodex(std::optional<std::string_view> bytes);
-std::string uninstallGrok(std::optional<std::string_view> bytes);
+                         int approvalTimeout, Original original = std::nullopt);
+std::string installGrok(std::optional<std::string_view> bytes, std::string_view helper,
+                        Original original = std::nullopt);
+std::string uninstallClaude(std::optional<std::string_view> bytes, Original original = std::nullopt);
+std::string uninstallCodex(std::optional<std::string_view> bytes, Original original = std::nullopt);
+std::string uninstallGrok(std::optional<std::string_view> bytes, Original original = std::nullopt);
 
 Status claudeStatus(std::optional<std::string_view> bytes);
 Status codexStatus(std::optional<std::string_view> bytes);

@@ -1,9 +1,13 @@
 #include "KivroCore/Agents/AgentHookConfigMCP.h"
 
 #include "KivroCore/Agents/JSONSettingsFile.h"
+#include "KivroCore/Agents/JSONText.h"
+#include "KivroCore/Support/Log.h"
 #include "KivroCore/Text/AsciiText.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
+
+#include <toml++/toml.h>
 
 #include <algorithm>
 #include <array>
@@ -19,10 +23,8 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
     JSONSettingsFile file;
     try {
         file = JSONSettingsFile::read(bytes);
-    } catch (const OrderedJSON::ParseError& e) {
-        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::jsonc
-                                 ? MCPConfigError::Kind::jsonc
-                                 : MCPConfigError::Kind::invalidJSON);
+    } catch (const OrderedJSON::ParseError&) {
+        throw MCPConfigError(MCPConfigError::Kind::invalidJSON);
     }
     if (!file.root.isObject())
         throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
@@ -31,16 +33,6 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
 
 // The member readers take when a key appears more than once: the last one, as in JSON.parse and
 // most other readers.
-OrderedJSON::Member* lastMember(OrderedJSON& root, std::string_view key) {
-    OrderedJSON::Members* members = root.mutableMembers();
-    if (!members)
-        return nullptr;
-    for (auto it = members->rbegin(); it != members->rend(); ++it)
-        if (it->key == key)
-            return &*it;
-    return nullptr;
-}
-
 const OrderedJSON* lastValue(const OrderedJSON& root, std::string_view key) {
     const OrderedJSON::Members* members = root.members();
     if (!members)
@@ -49,11 +41,6 @@ const OrderedJSON* lastValue(const OrderedJSON& root, std::string_view key) {
         if (it->key == key)
             return &it->value;
     return nullptr;
-}
-
-void requireObject(const OrderedJSON& value) {
-    if (!value.isObject())
-        throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
 }
 
 std::string entryCommand(const OrderedJSON& entry) {
@@ -212,17 +199,35 @@ std::vector<TOMLBlock> tomlBlocks(std::string_view text, bool* open = nullptr) {
     return blocks;
 }
 
+// The keys of a table header's dotted name, each unquoted ("mcp_servers"."kivro" is
+// mcp_servers.kivro); the name comes with its spaces removed.
+std::vector<std::string> headerKeys(std::string_view name) {
+    std::vector<std::string> keys(1);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '.') {
+            keys.emplace_back();
+        } else if (c == '"' || c == '\'') {
+            std::size_t close = name.find(c, i + 1);
+            if (close == std::string_view::npos)
+                close = name.size();
+            keys.back() += name.substr(i + 1, close - i - 1);
+            i = close;
+        } else {
+            keys.back() += c;
+        }
+    }
+    return keys;
+}
+
 bool isOurTOML(const TOMLBlock& block) {
     if (!block.header)
         return false;
-    const std::string& h = *block.header;
-    for (std::string_view name :
-         {R"(mcp_servers.kivro)", R"(mcp_servers."kivro")", R"(mcp_servers.'kivro')"}) {
-        if (h == name || (h.starts_with(name) && h.size() > name.size() && h[name.size()] == '.'))
-            return true;
-    }
-    if (!h.starts_with("mcp_servers."))
+    const auto keys = headerKeys(*block.header);
+    if (keys.size() < 2 || keys[0] != "mcp_servers")
         return false;
+    if (keys[1] == mcpName)
+        return true;
     for (const auto& line : block.lines) {
         if (kivro::text::trimmedSpacesAndTabs(line).starts_with("command") &&
             line.find(mcpMarker) != std::string::npos)
@@ -231,78 +236,43 @@ bool isOurTOML(const TOMLBlock& block) {
     return false;
 }
 
+std::optional<toml::table> parseTOML(std::string_view text) {
+    try {
+        return toml::parse(text);
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
+    }
+}
+
+bool namesKivro(const toml::table& table) {
+    return static_cast<bool>(table["mcp_servers"][mcpName]);
+}
+
 bool isBlankLine(std::string_view line) {
     return kivro::text::trimmedSpacesAndTabs(line).empty();
 }
 
-// Unicode white space and line breaks, as UTF-8.
-constexpr std::array<std::string_view, 25> whitespace{" ",
-                                                      "\t",
-                                                      "\n",
-                                                      "\v",
-                                                      "\f",
-                                                      "\r",
-                                                      "\xC2\x85",
-                                                      "\xC2\xA0",
-                                                      "\xE1\x9A\x80",
-                                                      "\xE2\x80\x80",
-                                                      "\xE2\x80\x81",
-                                                      "\xE2\x80\x82",
-                                                      "\xE2\x80\x83",
-                                                      "\xE2\x80\x84",
-                                                      "\xE2\x80\x85",
-                                                      "\xE2\x80\x86",
-                                                      "\xE2\x80\x87",
-                                                      "\xE2\x80\x88",
-                                                      "\xE2\x80\x89",
-                                                      "\xE2\x80\x8A",
-                                                      "\xE2\x80\xA8",
-                                                      "\xE2\x80\xA9",
-                                                      "\xE2\x80\xAF",
-                                                      "\xE2\x81\x9F",
-                                                      "\xE3\x80\x80"};
-constexpr std::array<std::string_view, 7> lineBreaks{"\n",       "\v",           "\f",          "\r",
-                                                     "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+} // namespace
 
-template <std::size_t N> void trimEnd(std::string& s, const std::array<std::string_view, N>& set) {
-    bool trimmed = true;
-    while (trimmed && !s.empty()) {
-        trimmed = false;
-        for (auto w : set) {
-            if (s.ends_with(w)) {
-                s.resize(s.size() - w.size());
-                trimmed = true;
-                break;
-            }
-        }
-    }
-}
+namespace {
 
-template <std::size_t N> void trimStart(std::string& s, const std::array<std::string_view, N>& set) {
-    std::size_t at = 0;
-    bool trimmed = true;
-    while (trimmed && at < s.size()) {
-        trimmed = false;
-        for (auto w : set) {
-            if (std::string_view(s).substr(at).starts_with(w)) {
-                at += w.size();
-                trimmed = true;
-                break;
-            }
-        }
+const char* describe(MCPConfigError::Kind kind) {
+    switch (kind) {
+    case MCPConfigError::Kind::invalidJSON:
+        return "The settings file isn't valid JSON.";
+    case MCPConfigError::Kind::notJSONObject:
+        return "The settings file isn't a JSON object.";
+    case MCPConfigError::Kind::invalidTOML:
+        return "The settings file isn't valid TOML, so Kivro left it alone.";
+    case MCPConfigError::Kind::foreignTOMLEntry:
+        return "The settings file lists its MCP servers in a way Kivro doesn't rewrite.";
     }
-    s.erase(0, at);
+    return "The settings file can't be edited.";
 }
 
 } // namespace
 
-MCPConfigError::MCPConfigError(Kind kind)
-    : std::runtime_error(kind == Kind::jsonc         ? "The settings file uses comments or trailing commas."
-                         : kind == Kind::invalidJSON ? "The settings file isn't valid JSON."
-                         : kind == Kind::invalidTOML
-                             ? "The settings file isn't valid TOML: a string or list is never closed."
-                             : "The settings file isn't a JSON object."),
-      m_kind(kind) {}
+MCPConfigError::MCPConfigError(Kind kind) : std::runtime_error(describe(kind)), m_kind(kind) {}
 
 OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
     OrderedJSON::Members members;
@@ -315,52 +285,112 @@ OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
     return OrderedJSON::object(std::move(members));
 }
 
-std::string installMCP(std::optional<std::string_view> bytes, std::string_view key,
-                       const OrderedJSON& entry) {
-    JSONSettingsFile file = parseMCP(bytes);
-    OrderedJSON::Member* servers = lastMember(file.root, key);
-    if (!servers) {
-        file.root.set(key, OrderedJSON::object());
-        servers = lastMember(file.root, key);
+namespace {
+
+JSONText readMCP(std::string_view bytes) {
+    try {
+        JSONText text = JSONText::parse(bytes);
+        if (!text.root().isObject())
+            throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
+        return text;
+    } catch (const OrderedJSON::ParseError&) {
+        throw MCPConfigError(MCPConfigError::Kind::invalidJSON);
     }
-    requireObject(servers->value);
-    auto& members = *servers->value.mutableMembers();
-    // One entry of ours, in place of the first; older entries under other names go.
-    bool seen = false;
-    std::erase_if(members, [&](const OrderedJSON::Member& m) {
-        if (m.key == mcpName)
-            return std::exchange(seen, true);
-        return carriesMarker(m.value);
-    });
-    servers->value.set(mcpName, entry);
-    return file.bytes();
 }
 
-std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view key) {
-    JSONSettingsFile file = parseMCP(bytes);
-    if (!file.root[key])
-        return bytes ? std::string(*bytes) : std::string();
-    // Ours goes from every container of that name. A container left empty by that goes too, and
-    // a file that held nothing else becomes nothing: the caller removes it.
-    auto& top = *file.root.mutableMembers();
-    const std::size_t before = top.size();
-    bool emptiedAll = true;
-    for (auto& member : top) {
-        if (member.key != key)
-            continue;
-        requireObject(member.value);
-        auto& members = *member.value.mutableMembers();
-        const std::size_t had = members.size();
-        std::erase_if(
-            members, [](const OrderedJSON::Member& m) { return m.key == mcpName || carriesMarker(m.value); });
-        emptiedAll = emptiedAll && had > 0 && members.empty();
+// The first member of `servers` that is ours and not where our entry stays: an entry under
+// another name that runs our command, or a second one of our name.
+std::optional<std::size_t> strayIndex(const JSONText::Node& servers) {
+    bool seen = false;
+    for (std::size_t i = 0; i < servers.items.size(); ++i) {
+        const auto& item = servers.items[i];
+        if (item.key == mcpName) {
+            if (std::exchange(seen, true))
+                return i;
+        } else if (carriesMarker(item.value.value())) {
+            return i;
+        }
     }
-    if (!emptiedAll)
+    return std::nullopt;
+}
+
+// Whether the file held a top-level `key` before Kivro first edited it; a file Kivro made held
+// nothing.
+bool heldBefore(Original original, std::string_view key) {
+    if (!original || text::isBlank(*original))
+        return false;
+    try {
+        return JSONText::parse(*original).root().firstIndexOf(key).has_value();
+    } catch (const OrderedJSON::ParseError&) {
+        return true; // unknown: keep what is there
+    }
+}
+
+} // namespace
+
+std::string installMCP(std::optional<std::string_view> bytes, std::string_view key,
+                       const OrderedJSON& entry) {
+    if (!bytes || text::isBlank(*bytes)) {
+        JSONSettingsFile file = parseMCP(bytes);
+        file.root.set(key, OrderedJSON::object({{std::string(mcpName), entry}}));
         return file.bytes();
-    std::erase_if(top, [&](const OrderedJSON::Member& m) { return m.key == key; });
-    if (top.empty() && before > 0)
+    }
+    std::string out(*bytes);
+    while (true) {
+        JSONText text = readMCP(out);
+        auto at = text.root().lastIndexOf(key);
+        if (!at)
+            return text.appended(text.root(), key, OrderedJSON::object({{std::string(mcpName), entry}}));
+        const JSONText::Node& servers = text.root().items[*at].value;
+        if (!servers.isObject())
+            throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
+        if (auto stray = strayIndex(servers)) {
+            out = text.removed(servers, *stray);
+            continue;
+        }
+        auto ours = servers.firstIndexOf(mcpName);
+        if (!ours)
+            return text.appended(servers, mcpName, entry);
+        if (servers.items[*ours].value.value() == entry)
+            return out;
+        return text.replaced(servers.items[*ours].value, entry);
+    }
+}
+
+std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view key, Original original) {
+    if (!bytes || text::isBlank(*bytes))
+        return bytes ? std::string(*bytes) : std::string();
+    std::string out(*bytes);
+    const bool hadMembers = !readMCP(out).root().items.empty();
+    // Ours goes from every container of that name; a container that held only ours goes too,
+    // unless the file had it before Kivro; a file left holding nothing that Kivro made goes
+    // whole: the caller then removes it.
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        JSONText text = readMCP(out);
+        for (std::size_t i = 0; i < text.root().items.size() && !changed; ++i) {
+            const auto& container = text.root().items[i];
+            if (container.key != key)
+                continue;
+            if (!container.value.isObject())
+                throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
+            for (std::size_t m = 0; m < container.value.items.size(); ++m) {
+                const auto& member = container.value.items[m];
+                if (member.key != mcpName && !carriesMarker(member.value.value()))
+                    continue;
+                if (container.value.items.size() == 1 && !heldBefore(original, key))
+                    out = text.removed(text.root(), i);
+                else
+                    out = text.removed(container.value, m);
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (hadMembers && !original && readMCP(out).root().items.empty())
         return std::string();
-    return file.bytes();
+    return out;
 }
 
 bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key) {
@@ -387,7 +417,9 @@ std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std
             if (carriesMarker(m.value))
                 return entryCommand(m.value);
         }
-    } catch (const OrderedJSON::ParseError&) {
+    } catch (const OrderedJSON::ParseError& e) {
+        // A file broken by hand reads as holding no entry of ours.
+        log::debug("agents", std::string("settings file unreadable: ") + e.what());
     }
     return std::nullopt;
 }
@@ -414,7 +446,11 @@ std::string codexMCPBlock(std::string_view command) {
     return block;
 }
 
-std::string uninstallCodexMCP(std::string_view toml) {
+namespace {
+
+// Our tables go, each with the comment line we put above it; every other byte stays. When
+// nothing but our tables follows, the blank line we put before them goes too.
+std::string withoutOurTables(std::string_view toml) {
     auto blocks = tomlBlocks(toml);
     if (std::ranges::none_of(blocks, isOurTOML))
         return std::string(toml);
@@ -427,8 +463,6 @@ std::string uninstallCodexMCP(std::string_view toml) {
             line.remove_suffix(1);
         return std::pair{start, line};
     };
-    // Only our tables go, with the comment line we put above each; every other byte stays. When
-    // nothing but our tables follows, the blank lines we put before them go too.
     std::string text;
     std::size_t copied = 0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -442,11 +476,10 @@ std::string uninstallCodexMCP(std::string_view toml) {
         }
         const bool lastOfFile =
             std::all_of(blocks.begin() + static_cast<std::ptrdiff_t>(b), blocks.end(), isOurTOML);
-        while (lastOfFile && cut > copied) {
+        if (lastOfFile && cut > copied) {
             auto [start, line] = lineBefore(cut);
-            if (start < copied || !isBlankLine(line))
-                break;
-            cut = start;
+            if (start >= copied && isBlankLine(line))
+                cut = start;
         }
         text.append(toml.substr(copied, cut - copied));
         copied = blocks[b].end;
@@ -456,16 +489,38 @@ std::string uninstallCodexMCP(std::string_view toml) {
     return text;
 }
 
+} // namespace
+
+std::string uninstallCodexMCP(std::string_view toml) {
+    std::string text = withoutOurTables(toml);
+    // A server of our name written another way (an inline table, dotted keys) is not ours to
+    // rewrite: saying so beats reporting a removal that did not happen.
+    if (auto table = parseTOML(text); table && namesKivro(*table))
+        throw MCPConfigError(MCPConfigError::Kind::foreignTOMLEntry);
+    return text;
+}
+
 std::string installCodexMCP(std::string_view toml, std::string_view command) {
-    std::string text = uninstallCodexMCP(toml);
-    trimEnd(text, whitespace);
-    bool open = false;
-    tomlBlocks(text, &open);
-    if (open)
+    std::string text = withoutOurTables(toml);
+    auto before = parseTOML(text);
+    if (!before)
         throw MCPConfigError(MCPConfigError::Kind::invalidTOML);
-    if (!text.empty())
-        text += "\n\n";
-    return text + codexMCPBlock(command);
+    if (namesKivro(*before))
+        throw MCPConfigError(MCPConfigError::Kind::foreignTOMLEntry);
+    if (!text.empty() && !kivro::text::isBlank(text)) {
+        if (!text.ends_with('\n'))
+            text += '\n';
+        text += '\n';
+    } else {
+        text.clear();
+    }
+    text += codexMCPBlock(command);
+    // Never written unless Codex can read it and finds our command: a table of that name
+    // defined inline elsewhere makes ours a duplicate.
+    auto after = parseTOML(text);
+    if (!after || (*after)["mcp_servers"][mcpName]["command"].value<std::string>() != std::string(command))
+        throw MCPConfigError(MCPConfigError::Kind::foreignTOMLEntry);
+    return text;
 }
 
 namespace {
@@ -544,6 +599,13 @@ std::optional<std::string> tomlStringValue(std::string_view value) {
 } // namespace
 
 std::optional<std::string> codexMCPCommand(std::string_view toml) {
+    if (auto table = parseTOML(toml)) {
+        auto server = (*table)["mcp_servers"][mcpName];
+        if (!server)
+            return std::nullopt;
+        return server["command"].value<std::string>().value_or(std::string());
+    }
+    // Not TOML as a whole: what a reader that stops at the first fault would still see.
     for (const auto& block : tomlBlocks(toml)) {
         if (!isOurTOML(block))
             continue;

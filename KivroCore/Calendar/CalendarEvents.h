@@ -2,6 +2,7 @@
 
 #include "KivroCore/Calendar/CalendarReader.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ namespace kivro::calendarevents {
 inline constexpr double kWindowBefore = 14400;
 inline constexpr double kWindowAfter = 36 * 3600.0;
 inline constexpr std::size_t kMaxEvents = 6;
+// The work one calendar's expansion may do, and all of one reload's, in ExpansionBudget's steps
+// (a step takes a few microseconds). A calendar that needs more is skipped, not shown half-read.
+inline constexpr std::uint64_t kStepsPerCalendar = 150'000;
+inline constexpr std::uint64_t kStepsPerReload = 500'000;
 // A meeting is nudged once when it starts within this many seconds.
 inline constexpr double kNudgeLead = 300;
 

@@ -1,12 +1,14 @@
 #include "KivroCore/Calendar/CalendarReader.h"
 
 #include "KivroCore/Calendar/MeetingLink.h"
+#include "KivroCore/Calendar/RecurrenceRule.h"
 #include "KivroCore/Text/AsciiText.h"
 
 #include <libical/ical.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
@@ -184,7 +186,7 @@ std::size_t ParsedCalendar::eventCount() const {
 
 namespace {
 
-// An event component read into what an occurrence shows.
+// An event component read into what its occurrences share.
 struct EventFacts {
     icaltimetype start;
     icaltimezone* zone = nullptr;
@@ -195,19 +197,289 @@ struct EventFacts {
     std::string uid;
 };
 
+// Looking at a day costs far less than a question to the recurrence library, and setting the
+// library up for a rule far more.
+constexpr std::uint64_t kDaysPerStep = 32;
+constexpr std::uint64_t kLibraryStartSteps = 8;
+
+std::int64_t dayOf(icaltimetype t) {
+    return civil::dayNumber(t.year, t.month, t.day);
+}
+
+std::int64_t localDay(double unix, icaltimezone* zone) {
+    return dayOf(icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unix)), 0, zone));
+}
+
+double startOfLocalDay(std::int64_t day, icaltimezone* zone) {
+    const civil::Date date = civil::date(day);
+    icaltimetype t{};
+    t.year = date.year;
+    t.month = date.month;
+    t.day = date.day;
+    return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
+}
+
+// What the walks of one event's rules share.
+struct Span {
+    const EventFacts* facts;
+    // An occurrence starting no later than this has ended by now.
+    double jumpTo;
+    double toUnix;
+    icaltimezone* local;
+    ExpansionBudget* budget;
+};
+
+// The starts one recurrence rule gives, ascending, in seconds since 1970.
+class RuleWalk {
+public:
+    virtual ~RuleWalk() = default;
+    // Nothing once past the span's end or the rule's, or once the budget is spent.
+    virtual std::optional<double> next() = 0;
+};
+
+// A rule repeating more often than daily, stepped here: its candidates are an arithmetic series
+// from the start, and where a day or an hour cannot hold one the walk jumps over all of it.
+class SubDailyWalk final : public RuleWalk {
+public:
+    SubDailyWalk(const Span& span, RecurrenceRule rule, int count, std::optional<double> until)
+        : m_span(span), m_rule(std::move(rule)), m_count(count), m_until(until),
+          m_firstDay(dayOf(span.facts->start)), m_step(static_cast<double>(m_rule.step())) {
+        m_filtered = !(m_rule.byMonth.empty() && m_rule.byMonthDay.empty() && m_rule.byYearDay.empty() &&
+                       m_rule.byDay.empty() && m_rule.byHour.empty() && m_rule.byMinute.empty() &&
+                       m_rule.bySecond.empty());
+        m_done = !m_rule.setPosKeepsSingles();
+        // Only a counted rule that skips candidates must count them from its start.
+        if (!(m_count > 0 && m_filtered))
+            m_index = std::max<std::int64_t>(0, indexAtOrAfter(span.jumpTo));
+    }
+
+    std::optional<double> next() override {
+        icaltimezone* zone = m_span.facts->zone;
+        while (!m_done && m_span.budget->take()) {
+            if (m_count > 0 && !m_filtered && m_index >= m_count)
+                break;
+            const double at = m_span.facts->startUnix + static_cast<double>(m_index) * m_step;
+            if (at > m_span.toUnix || (m_until && at > *m_until))
+                break;
+            if (!m_filtered) {
+                ++m_index;
+                return at;
+            }
+            const icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(at), 0, zone);
+            if (!m_rule.mayFallOn(dayOf(t), m_firstDay)) {
+                skipTo(startOfLocalDay(dayOf(t) + 1, zone));
+            } else if (!m_rule.hourAllowed(t.hour)) {
+                skipTo(at + (60 - t.minute) * 60 - t.second);
+            } else if (!m_rule.minuteAllowed(t.minute)) {
+                skipTo(at + 60 - t.second);
+            } else {
+                ++m_index;
+                if (!m_rule.secondAllowed(t.second))
+                    continue;
+                if (m_count > 0 && ++m_hits > m_count)
+                    break;
+                return at;
+            }
+        }
+        m_done = true;
+        return std::nullopt;
+    }
+
+private:
+    std::int64_t indexAtOrAfter(double unix) const {
+        return static_cast<std::int64_t>(std::ceil((unix - m_span.facts->startUnix) / m_step));
+    }
+    void skipTo(double unix) { m_index = std::max(m_index + 1, indexAtOrAfter(unix)); }
+
+    Span m_span;
+    RecurrenceRule m_rule;
+    int m_count;
+    std::optional<double> m_until;
+    std::int64_t m_firstDay;
+    double m_step;
+    bool m_filtered = false;
+    bool m_done = false;
+    std::int64_t m_index = 0;
+    int m_hits = 0;
+};
+
+struct IteratorFree {
+    void operator()(icalrecur_iterator* it) const { icalrecur_iterator_free(it); }
+};
+
+// A daily or coarser rule, walked by the recurrence library, which is asked for the next start
+// only while a day that the rule's day parts allow is left in the span: its own search for a day
+// that never comes (30 February, the fifth Monday that is the first) runs to the year 2582.
+class LibraryWalk final : public RuleWalk {
+public:
+    LibraryWalk(const Span& span, const icalrecurrencetype& rule, RecurrenceRule days)
+        : m_span(span), m_days(std::move(days)), m_firstDay(dayOf(span.facts->start)) {
+        const EventFacts& f = *span.facts;
+        // A counted rule must be walked from its start to count right.
+        const bool counted = rule.count > 0;
+        const bool jump = !counted && f.startUnix < span.jumpTo;
+        m_lastDay = localDay(span.toUnix, f.zone);
+        m_scanned = (jump ? localDay(span.jumpTo, f.zone) : m_firstDay) - 1;
+        if (!dayRemains(m_scanned + 1) || !span.budget->take(kLibraryStartSteps)) {
+            m_done = true;
+            return;
+        }
+        icaltimetype first = f.start;
+        if (!icaltime_is_utc(first) && !first.is_date)
+            first.zone = f.zone;
+        m_iterator.reset(icalrecur_iterator_new(rule, first));
+        icalerror_clear_errno();
+        if (!m_iterator) {
+            m_done = true;
+            return;
+        }
+        if (jump) {
+            icaltimetype near =
+                icaltime_from_timet_with_zone(static_cast<time_t>(span.jumpTo), first.is_date, f.zone);
+            icalrecur_iterator_set_start(m_iterator.get(), near);
+            icalerror_clear_errno();
+        }
+    }
+
+    std::optional<double> next() override {
+        while (!m_done) {
+            // A day with all its times given needs another allowed day after it.
+            const bool dayFull = m_day && m_onDay >= m_days.timesPerDay();
+            if (m_day && !dayRemains(*m_day + (dayFull ? 1 : 0)))
+                break;
+            if (!m_span.budget->take())
+                break;
+            const icaltimetype t = icalrecur_iterator_next(m_iterator.get());
+            icalerror_clear_errno();
+            if (icaltime_is_null_time(t))
+                break;
+            const double at = unixOf(t, m_span.facts->zone, m_span.local);
+            if (at > m_span.toUnix)
+                break;
+            const std::int64_t day = dayOf(t);
+            m_onDay = m_day == day ? m_onDay + 1 : 1;
+            m_day = day;
+            return at;
+        }
+        m_done = true;
+        return std::nullopt;
+    }
+
+private:
+    bool dayRemains(std::int64_t from) {
+        if (m_allowed && *m_allowed >= from)
+            return true;
+        m_allowed = m_days.nextDay(std::max(from, m_scanned + 1), m_lastDay, m_firstDay, m_looked);
+        m_scanned = m_allowed.value_or(m_lastDay);
+        const std::uint64_t steps = m_looked / kDaysPerStep;
+        m_looked %= kDaysPerStep;
+        return m_span.budget->take(steps) && m_allowed;
+    }
+
+    Span m_span;
+    RecurrenceRule m_days;
+    std::int64_t m_firstDay;
+    std::int64_t m_lastDay = 0;
+    // Days up to this one were looked at; m_allowed is the last one found allowed.
+    std::int64_t m_scanned = 0;
+    std::optional<std::int64_t> m_allowed;
+    // Days looked at and not yet paid for.
+    std::uint64_t m_looked = 0;
+    std::optional<std::int64_t> m_day;
+    std::int64_t m_onDay = 0;
+    std::unique_ptr<icalrecur_iterator, IteratorFree> m_iterator;
+    bool m_done = false;
+};
+
+std::unique_ptr<RuleWalk> walkOf(const Span& span, const icalrecurrencetype& rule,
+                                 std::optional<double> until) {
+    auto days = RecurrenceRule::of(rule);
+    if (!days)
+        return nullptr;
+    if (days->subDaily())
+        return std::make_unique<SubDailyWalk>(span, std::move(*days), rule.count, until);
+    return std::make_unique<LibraryWalk>(span, rule, std::move(*days));
+}
+
+// One event's starts, ascending: its own, its extra dates and its rules' merged, without the
+// excluded ones and the ones a changed single occurrence replaces.
+class EventWalk final {
+public:
+    struct Exclusions {
+        std::set<double> starts;
+        // Days in the event's zone of which every start is excluded.
+        std::set<std::int64_t> days;
+        const std::set<double>* replaced = nullptr;
+    };
+
+    EventWalk(const EventFacts& facts, std::vector<std::unique_ptr<RuleWalk>> rules,
+              std::vector<double> dates, Exclusions exclusions)
+        : m_facts(facts), m_rules(std::move(rules)), m_heads(m_rules.size()), m_dates(std::move(dates)),
+          m_exclusions(std::move(exclusions)) {
+        std::ranges::sort(m_dates);
+    }
+
+    // The next start no later than `bound`; nothing when none is left up to it.
+    std::optional<double> next(double bound) {
+        for (;;) {
+            std::optional<double> least;
+            for (std::size_t i = 0; i < m_rules.size(); ++i) {
+                Head& head = m_heads[i];
+                while (!head.pulled) {
+                    head.value = m_rules[i]->next();
+                    // A rule's starts before the event's own are not occurrences.
+                    head.pulled = !head.value || *head.value >= m_facts.startUnix;
+                }
+                if (head.value && (!least || *head.value < *least))
+                    least = head.value;
+            }
+            if (m_dateAt < m_dates.size() && (!least || m_dates[m_dateAt] < *least))
+                least = m_dates[m_dateAt];
+            if (!least || *least > bound)
+                return std::nullopt;
+            for (Head& head : m_heads)
+                head.pulled = head.pulled && head.value != least;
+            while (m_dateAt < m_dates.size() && m_dates[m_dateAt] == *least)
+                ++m_dateAt;
+            if (!excluded(*least))
+                return least;
+        }
+    }
+
+private:
+    struct Head {
+        std::optional<double> value;
+        bool pulled = false;
+    };
+
+    bool excluded(double at) const {
+        if (m_exclusions.starts.contains(at) ||
+            (m_exclusions.replaced && m_exclusions.replaced->contains(at)))
+            return true;
+        return !m_exclusions.days.empty() && m_exclusions.days.contains(localDay(at, m_facts.zone));
+    }
+
+    const EventFacts& m_facts;
+    std::vector<std::unique_ptr<RuleWalk>> m_rules;
+    std::vector<Head> m_heads;
+    std::vector<double> m_dates;
+    std::size_t m_dateAt = 0;
+    Exclusions m_exclusions;
+};
+
 } // namespace
 
-std::vector<CalendarOccurrence> ParsedCalendar::occurrences(TimePoint from, TimePoint to,
-                                                            const CalendarReadOptions& options) const {
-    std::vector<CalendarOccurrence> out;
+CalendarExpansion ParsedCalendar::coming(TimePoint now, TimePoint to, const CalendarReadOptions& options,
+                                         ExpansionBudget& budget, std::size_t limit) const {
+    CalendarExpansion result;
     const Data& d = *m_data;
-    if (d.events.empty())
-        return out;
+    if (d.events.empty() || limit == 0)
+        return result;
     quietLibical();
     icaltimezone* local = options.localZone.empty() ? nullptr : d.zone(options.localZone);
     if (!local)
         local = icaltimezone_get_utc_timezone();
-    const double fromUnix = dates::unixSeconds(from);
+    const double nowUnix = dates::unixSeconds(now);
     const double toUnix = dates::unixSeconds(to);
     std::set<std::string> own;
     for (const std::string& address : options.ownAddresses)
@@ -249,20 +521,115 @@ std::vector<CalendarOccurrence> ParsedCalendar::occurrences(TimePoint from, Time
         return f;
     };
 
-    auto overlaps = [&](double start, double duration) {
-        return start <= toUnix && (start + duration > fromUnix || start >= fromUnix);
+    // The best occurrences so far, by start and then by the order of their events.
+    struct Pick {
+        double start;
+        std::size_t order;
+        const EventRef* ref;
+        EventFacts facts;
+    };
+    std::vector<Pick> picks;
+    auto bound = [&] { return picks.size() < limit ? toUnix : picks.back().start; };
+    auto offer = [&](double start, std::size_t order, const EventRef& ref, const EventFacts& f) {
+        if (!(start + f.duration > nowUnix) || start > bound())
+            return;
+        auto key = [](const Pick& p) { return std::pair(p.start, p.order); };
+        picks.insert(std::ranges::upper_bound(picks, std::pair(start, order), {}, key),
+                     Pick{start, order, &ref, f});
+        if (picks.size() > limit)
+            picks.pop_back();
     };
 
-    auto emit = [&](icalcomponent* e, const EventFacts& f, double start,
-                    const std::optional<std::string>& color) {
+    // Changed single occurrences stand on their own and replace the start they name.
+    std::size_t order = 0;
+    std::map<std::string, std::set<double>> replaced;
+    for (const EventRef& ref : d.events) {
+        icalproperty* rid = icalcomponent_get_first_property(ref.component, ICAL_RECURRENCEID_PROPERTY);
+        if (!rid)
+            continue;
+        if (!budget.take())
+            break;
+        auto f = facts(ref.component);
+        if (!f)
+            continue;
+        icaltimetype original = icalproperty_get_recurrenceid(rid);
+        icaltimezone* zone = nullptr;
+        if (icaltime_is_null_time(original) || !d.zoneOf(rid, f->zone, zone))
+            continue;
+        replaced[f->uid].insert(unixOf(original, zone, local));
+        if (!f->cancelled && !f->allDay)
+            offer(f->startUnix, order, ref, *f);
+        ++order;
+    }
+
+    for (const EventRef& ref : d.events) {
+        icalcomponent* e = ref.component;
+        if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY))
+            continue;
+        if (!budget.take())
+            break;
+        const std::size_t eventOrder = order++;
+        auto f = facts(e);
+        if (!f || f->cancelled || f->allDay)
+            continue;
+        const Span span{&*f, nowUnix - f->duration, toUnix, local, &budget};
+        std::vector<std::unique_ptr<RuleWalk>> rules;
+        bool broken = false;
+        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY); p && !broken;
+             p = icalcomponent_get_next_property(e, ICAL_RRULE_PROPERTY)) {
+            budget.take();
+            icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (rule.freq == ICAL_NO_RECURRENCE)
+                continue;
+            std::optional<double> until;
+            if (!icaltime_is_null_time(rule.until)) {
+                until = unixOf(rule.until, f->zone, local);
+                broken = *until < f->startUnix;
+            }
+            if (auto walk = walkOf(span, rule, until); walk && !broken)
+                rules.push_back(std::move(walk));
+        }
+        if (broken)
+            continue;
+        std::vector<double> dates{f->startUnix};
+        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_RDATE_PROPERTY); p && budget.take();
+             p = icalcomponent_get_next_property(e, ICAL_RDATE_PROPERTY)) {
+            icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+            icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+            icaltimezone* zone = nullptr;
+            if (!icaltime_is_null_time(t) && icaltime_is_valid_time(t) && d.zoneOf(p, f->zone, zone))
+                dates.push_back(unixOf(t, zone, local));
+        }
+        EventWalk::Exclusions exclusions;
+        if (auto it = replaced.find(f->uid); it != replaced.end())
+            exclusions.replaced = &it->second;
+        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_EXDATE_PROPERTY); p && budget.take();
+             p = icalcomponent_get_next_property(e, ICAL_EXDATE_PROPERTY)) {
+            icaltimetype t = icalproperty_get_exdate(p);
+            icaltimezone* zone = nullptr;
+            if (icaltime_is_null_time(t) || !d.zoneOf(p, f->zone, zone))
+                continue;
+            // A date excludes every start on that day of the event's zone.
+            if (t.is_date)
+                exclusions.days.insert(dayOf(t));
+            else
+                exclusions.starts.insert(unixOf(t, zone, local));
+        }
+        EventWalk walk(*f, std::move(rules), std::move(dates), std::move(exclusions));
+        while (auto at = walk.next(bound()))
+            offer(*at, eventOrder, ref, *f);
+    }
+    result.complete = !budget.exhausted();
+
+    for (const Pick& pick : picks) {
+        icalcomponent* e = pick.ref->component;
+        const EventFacts& f = pick.facts;
         CalendarOccurrence o;
         std::string title = str(icalcomponent_get_summary(e));
         o.title = title.empty() ? "Untitled" : title;
-        o.id =
-            (f.uid.empty() ? (title.empty() ? std::string() : title) : f.uid) + "@" + shortestSeconds(start);
-        o.start = dates::fromUnixSeconds(start);
-        o.end = dates::fromUnixSeconds(start + f.duration);
-        o.allDay = f.allDay;
+        o.id = (f.uid.empty() ? title : f.uid) + "@" + shortestSeconds(pick.start);
+        o.start = dates::fromUnixSeconds(pick.start);
+        o.end = dates::fromUnixSeconds(pick.start + f.duration);
         std::string url;
         if (icalproperty* p = icalcomponent_get_first_property(e, ICAL_URL_PROPERTY))
             url = str(icalproperty_get_url(p));
@@ -279,118 +646,10 @@ std::vector<CalendarOccurrence> ParsedCalendar::occurrences(TimePoint from, Time
             if (!shown.empty())
                 o.attendees.push_back(std::move(shown));
         }
-        o.color = color;
-        out.push_back(std::move(o));
-    };
-
-    // Overrides of single occurrences, by UID and the original start they replace.
-    std::map<std::string, std::set<double>> overridden;
-    for (const EventRef& ref : d.events) {
-        icalproperty* rid = icalcomponent_get_first_property(ref.component, ICAL_RECURRENCEID_PROPERTY);
-        if (!rid)
-            continue;
-        auto f = facts(ref.component);
-        if (!f)
-            continue;
-        icaltimetype original = icalproperty_get_recurrenceid(rid);
-        icaltimezone* zone = nullptr;
-        if (icaltime_is_null_time(original) || !d.zoneOf(rid, f->zone, zone))
-            continue;
-        overridden[f->uid].insert(unixOf(original, zone, local));
-        if (!f->cancelled && overlaps(f->startUnix, f->duration))
-            emit(ref.component, *f, f->startUnix, ref.color);
+        o.color = pick.ref->color;
+        result.occurrences.push_back(std::move(o));
     }
-
-    for (const EventRef& ref : d.events) {
-        icalcomponent* e = ref.component;
-        if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY))
-            continue;
-        auto f = facts(e);
-        if (!f || f->cancelled)
-            continue;
-        std::set<double> starts;
-        bool recurs = false;
-        bool broken = false;
-        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(e, ICAL_RRULE_PROPERTY)) {
-            icalrecurrencetype rule = icalproperty_get_rrule(p);
-            if (rule.freq == ICAL_NO_RECURRENCE)
-                continue;
-            recurs = true;
-            if (!icaltime_is_null_time(rule.until) && unixOf(rule.until, f->zone, local) < f->startUnix) {
-                broken = true;
-                break;
-            }
-            icaltimetype first = f->start;
-            if (!icaltime_is_utc(first) && !first.is_date)
-                first.zone = f->zone;
-            icalrecur_iterator* it = icalrecur_iterator_new(rule, first);
-            icalerror_clear_errno();
-            if (!it)
-                continue;
-            // Jump near the window instead of walking from a start long ago; a counted rule must
-            // be walked from its start to count right.
-            double jumpTo = fromUnix - f->duration;
-            if (rule.count == 0 && f->startUnix < jumpTo) {
-                icaltimetype near =
-                    icaltime_from_timet_with_zone(static_cast<time_t>(jumpTo), first.is_date, f->zone);
-                icalrecur_iterator_set_start(it, near);
-                icalerror_clear_errno();
-            }
-            for (int n = 0; n < kIterationCap; ++n) {
-                icaltimetype next = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(next))
-                    break;
-                double at = unixOf(next, f->zone, local);
-                if (at > toUnix)
-                    break;
-                if (at >= f->startUnix && overlaps(at, f->duration))
-                    starts.insert(at);
-            }
-            icalrecur_iterator_free(it);
-            icalerror_clear_errno();
-        }
-        if (broken)
-            continue;
-        if (overlaps(f->startUnix, f->duration))
-            starts.insert(f->startUnix);
-        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(e, ICAL_RDATE_PROPERTY)) {
-            recurs = true;
-            icaldatetimeperiodtype value = icalproperty_get_rdate(p);
-            icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
-            icaltimezone* zone = nullptr;
-            if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || !d.zoneOf(p, f->zone, zone))
-                continue;
-            double at = unixOf(t, zone, local);
-            if (overlaps(at, f->duration))
-                starts.insert(at);
-        }
-        (void)recurs;
-        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_EXDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(e, ICAL_EXDATE_PROPERTY)) {
-            icaltimetype t = icalproperty_get_exdate(p);
-            icaltimezone* zone = nullptr;
-            if (icaltime_is_null_time(t) || !d.zoneOf(p, f->zone, zone))
-                continue;
-            if (t.is_date && !f->allDay) {
-                // A date excludes every occurrence on that day of the event's zone.
-                std::erase_if(starts, [&](double at) {
-                    icaltimetype day = icaltime_from_timet_with_zone(static_cast<time_t>(at), 1, f->zone);
-                    return day.year == t.year && day.month == t.month && day.day == t.day;
-                });
-            } else {
-                starts.erase(unixOf(t, zone, local));
-            }
-        }
-        const auto overrides = overridden.find(f->uid);
-        for (double at : starts) {
-            if (overrides != overridden.end() && overrides->second.contains(at))
-                continue;
-            emit(e, *f, at, ref.color);
-        }
-    }
-    return out;
+    return result;
 }
 
 } // namespace kivro

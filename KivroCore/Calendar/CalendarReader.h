@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivroCore/Calendar/ExpansionBudget.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <memory>
@@ -35,16 +36,24 @@ struct CalendarReadOptions {
     std::string localZone;
 };
 
-// One iCalendar text, parsed once and expanded into occurrences as often as asked. Bad input never
-// throws: an unreadable text gives an empty calendar, an event without a usable start, with an
-// unknown zone or with a rule that ends before it starts is left out. Recurrence expansion is
-// bounded by the window and by an iteration cap per rule, so no rule can stall the caller.
+// What expanding a calendar found: its first few occurrences, earliest first, and whether the
+// work budget lasted until they were known.
+struct CalendarExpansion {
+    std::vector<CalendarOccurrence> occurrences;
+    // False: the budget ran out first, so `occurrences` may lack earlier ones.
+    bool complete = true;
+};
+
+// One iCalendar text, parsed once and expanded as often as asked. Bad input never throws: an
+// unreadable text gives an empty calendar, an event without a usable start, with an unknown zone
+// or with a rule that ends before it starts is left out. Recurrences are walked lazily in time
+// order from near the asked moment, and every step is paid from a budget, so no rule can stall
+// the caller: a rule repeating more often than daily is stepped here, and the recurrence library
+// is only asked for a day that the rule's day parts allow.
 class ParsedCalendar final {
 public:
     // Larger texts are not parsed at all.
     static constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
-    // Occurrences tried per recurrence rule.
-    static constexpr int kIterationCap = 5000;
 
     ParsedCalendar();
     ~ParsedCalendar();
@@ -57,9 +66,11 @@ public:
     bool readable() const;
     std::size_t eventCount() const;
 
-    // The occurrences overlapping [from, to], cancelled ones left out, in no particular order.
-    std::vector<CalendarOccurrence> occurrences(TimePoint from, TimePoint to,
-                                                const CalendarReadOptions& options) const;
+    // The first `limit` occurrences that have not ended at `now` and start by `to`, earliest first
+    // (equal starts in the order of the file, changed single occurrences first); all-day and
+    // cancelled ones left out.
+    CalendarExpansion coming(TimePoint now, TimePoint to, const CalendarReadOptions& options,
+                             ExpansionBudget& budget, std::size_t limit) const;
 
 private:
     struct Data;

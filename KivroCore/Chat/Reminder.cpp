@@ -275,6 +275,19 @@ std::string ReminderList::encode(const std::vector<Reminder>& reminders) {
     return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string remindersDueTogether(const std::vector<std::string>& firstTexts, std::size_t count) {
+    std::string out;
+    for (const std::string& text : firstTexts) {
+        if (!out.empty())
+            out += '\n';
+        out += text;
+    }
+    if (count > firstTexts.size())
+        out += (out.empty() ? "" : "\n") + std::string("and ") + std::to_string(count - firstTexts.size()) +
+               " more";
+    return out;
+}
+
 std::string reminderDueLabel(const Reminder& reminder, TimePoint now, const Calendar& calendar,
                              std::string_view locale) {
     icu::Locale where = localeFor(locale);

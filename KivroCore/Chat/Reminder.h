@@ -91,6 +91,10 @@ struct ReminderList {
     static std::string encode(const std::vector<Reminder>& reminders);
 };
 
+// The body of the one notice for `count` reminders that fell due together, `firstTexts` the texts
+// of the first few: those, one a line, then how many more ("and 9 more").
+std::string remindersDueTogether(const std::vector<std::string>& firstTexts, std::size_t count);
+
 // The due time as the chat's reminder row shows it: "Today at 5:00 PM", "Tomorrow at ...", "Every day
 // at ...", or the weekday, day, month and time. `locale` is an ICU locale id; empty is the user's.
 std::string reminderDueLabel(const Reminder& reminder, TimePoint now, const Calendar& calendar,

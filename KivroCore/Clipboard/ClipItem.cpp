@@ -2,6 +2,7 @@
 
 #include "KivroCore/Chat/Reminder.h"
 #include "KivroCore/Mascot/JsonNumbers.h"
+#include "KivroCore/Text/ControlChars.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <unicode/uchar.h>
@@ -146,20 +147,23 @@ std::string ClipItem::preview() const {
         const auto paths = lines(text);
         if (paths.empty())
             return {};
-        std::string first = lastPathComponent(paths.front());
-        if (paths.size() == 1)
-            return first;
-        return first + " + " + std::to_string(paths.size() - 1) + " more";
+        const std::string more =
+            paths.size() == 1 ? std::string() : " + " + std::to_string(paths.size() - 1) + " more";
+        // A long name is cut rather than the count after it.
+        return text::characterPrefix(text::strippingControls(lastPathComponent(paths.front())),
+                                     maxPreviewCharacters - more.size()) +
+               more;
     }
     case Kind::text:
     case Kind::link:
         break;
     }
     // Words stop once the label surely holds more than it shows: a 50,000-character text is not
-    // joined whole for a 200-character line.
+    // joined whole for a 200-character line. Control characters never reach the label.
+    const std::string shown = text::strippingControls(text);
     std::string joined;
     std::size_t check = 4096;
-    forEachWord(text, [&](std::string_view word) {
+    forEachWord(shown, [&](std::string_view word) {
         if (!joined.empty())
             joined += ' ';
         joined += word;

@@ -176,29 +176,59 @@ std::string ClipboardHistory::encode() const {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-ClipboardHistory ClipboardHistory::decode(std::string_view bytes) {
+namespace {
+constexpr const char* kNotAHistory = "The data couldn't be read because it isn't in the correct format.";
+
+// A limit below 1 can only come from a damaged file, and would empty the history at the next copy.
+long long usableLimit(long long stored) {
+    if (stored < 1)
+        return ClipboardHistory::defaultLimit;
+    return std::min(stored, ClipboardHistory::maxLimit);
+}
+
+// Strictly, any flaw throws; otherwise what can be read is kept and the flaw only marks it damaged.
+SalvagedClipboardHistory readHistory(std::string_view bytes, bool strict) {
     if (jsonNestsDeeperThan(bytes))
-        throw ClipboardDecodeError("The data couldn't be read because it isn't in the correct format.");
-    Json json = Json::parse(bytes, nullptr, false);
+        throw ClipboardDecodeError(kNotAHistory);
+    const Json json = Json::parse(bytes, nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        throw ClipboardDecodeError("The data couldn't be read because it isn't in the correct format.");
+        throw ClipboardDecodeError(kNotAHistory);
     const auto items = json.find("items");
     const auto limit = json.find("limit");
     if (items == json.end())
         throw ClipboardDecodeError("No value associated with key \"items\".");
-    if (limit == json.end())
-        throw ClipboardDecodeError("No value associated with key \"limit\".");
     if (!items->is_array())
         throw ClipboardDecodeError("Expected to decode Array for \"items\".");
-    const auto parsedLimit = jsonnumbers::exactInt64(*limit);
-    if (!parsedLimit)
-        throw ClipboardDecodeError("Expected to decode Int for \"limit\".");
-    ClipboardHistory history;
-    history.limit = *parsedLimit;
-    history.items.reserve(items->size());
-    for (const Json& element : *items)
-        history.items.push_back(ClipItem::fromJson(element));
-    return history;
+    SalvagedClipboardHistory out;
+    auto flaw = [&](const char* what) {
+        if (strict)
+            throw ClipboardDecodeError(what);
+        out.damaged = true;
+    };
+    if (limit == json.end())
+        flaw("No value associated with key \"limit\".");
+    else if (const auto parsedLimit = jsonnumbers::exactInt64(*limit))
+        out.history.limit = usableLimit(*parsedLimit);
+    else
+        flaw("Expected to decode Int for \"limit\".");
+    out.history.items.reserve(items->size());
+    for (const Json& element : *items) {
+        try {
+            out.history.items.push_back(ClipItem::fromJson(element));
+        } catch (const ClipboardDecodeError& error) {
+            flaw(error.what());
+        }
+    }
+    return out;
+}
+} // namespace
+
+ClipboardHistory ClipboardHistory::decode(std::string_view bytes) {
+    return readHistory(bytes, true).history;
+}
+
+SalvagedClipboardHistory ClipboardHistory::salvage(std::string_view bytes) {
+    return readHistory(bytes, false);
 }
 
 } // namespace kivro

@@ -8,10 +8,14 @@
 
 namespace kivro {
 
+struct SalvagedClipboardHistory;
+
 // The capped, pinnable, de-duplicated list of recorded copies, newest first. Only unpinned items
 // are ever evicted, so a wholly pinned list may stay over its limit.
 struct ClipboardHistory {
     static constexpr long long defaultLimit = 200;
+    // The largest stored limit taken as it is; a larger one reads as this.
+    static constexpr long long maxLimit = 10'000;
 
     std::vector<ClipItem> items;
     long long limit = defaultLimit;
@@ -30,8 +34,19 @@ struct ClipboardHistory {
 
     // Compact JSON, as "history.json" holds it.
     std::string encode() const;
-    // Throws ClipboardDecodeError (bad JSON, a required member missing, a kind outside the four).
+    // Throws ClipboardDecodeError (bad JSON, a required member missing, a kind outside the four). A
+    // limit below 1 reads as the default, one above maxLimit as maxLimit.
     static ClipboardHistory decode(std::string_view bytes);
+    // Reads what can be read of a saved history: an item that does not decode is left out, a missing
+    // or mistyped limit reads as the default. Throws ClipboardDecodeError only when there is no
+    // history at all (bad JSON, no "items" array).
+    static SalvagedClipboardHistory salvage(std::string_view bytes);
+};
+
+struct SalvagedClipboardHistory {
+    ClipboardHistory history;
+    // Whether anything stored was left out.
+    bool damaged = false;
 };
 
 namespace clipsearch {

@@ -3,12 +3,14 @@
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Log.h"
 #include "KivroCore/Support/Paths.h"
+#include "KivroCore/Support/StoreFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -17,12 +19,24 @@ namespace kivro {
 namespace fs = std::filesystem;
 
 namespace {
-void narrow(const fs::path& path, mode_t mode) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
-        return;
-    if ((info.st_mode & 07777 & ~mode) != 0)
-        ::chmod(path.c_str(), info.st_mode & mode);
+StoreFile historyFile(const fs::path& directory) {
+    return StoreFile(directory / ClipboardStore::kHistoryFile,
+                     {"clipboard history", "clipboard", ".unreadable", ClipboardStore::kMaxHistoryBytes});
+}
+
+// Every image file name in `bytes`: a UUID and ".png". Found in the raw text, so a damaged copy
+// names its images as well as a sound one.
+void collectImageNames(std::string_view bytes, std::set<std::string, std::less<>>& names) {
+    constexpr std::string_view extension = ".png";
+    constexpr std::size_t uuidLength = 36;
+    for (std::size_t at = bytes.find(extension); at != std::string_view::npos;
+         at = bytes.find(extension, at + 1)) {
+        if (at < uuidLength)
+            continue;
+        const std::string_view name = bytes.substr(at - uuidLength, uuidLength + extension.size());
+        if (clipids::isImageFileName(name))
+            names.emplace(name);
+    }
 }
 } // namespace
 
@@ -42,27 +56,65 @@ ClipboardHistory ClipboardStore::load() {
     } catch (const files::FileError& error) {
         log::warning("clipboard", std::string("clipboard folder: ") + error.what());
     }
-    narrow(m_directory, 0700);
+    files::narrowPermissions(m_directory, 0700);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(m_directory, ec))
-        if (entry.is_regular_file(ec))
-            narrow(entry.path(), 0600);
+        if (entry.symlink_status(ec).type() == fs::file_type::regular)
+            files::narrowPermissions(entry.path(), 0600);
 
-    const fs::path file = m_directory / kHistoryFile;
-    if (!fs::exists(fs::symlink_status(file, ec)))
+    // Kept for the user rather than overwritten by the next save.
+    const StoreFile file = historyFile(m_directory);
+    const auto bytes = file.read();
+    if (!bytes)
         return {};
-    if (auto bytes = files::readFile(file)) {
+    try {
+        SalvagedClipboardHistory salvaged = ClipboardHistory::salvage(*bytes);
+        if (salvaged.damaged)
+            file.copyAside(*bytes, std::to_string(salvaged.history.items.size()) + " items kept");
+        return std::move(salvaged.history);
+    } catch (const ClipboardDecodeError& error) {
+        file.setAside(error.what());
+    }
+    return {};
+}
+
+namespace {
+constexpr std::string_view thumbnailSuffix = ".thumb.png";
+} // namespace
+
+std::size_t ClipboardStore::removeLeftovers(const fs::path& directory) {
+    const StoreFile history = historyFile(directory);
+    std::size_t removed = history.removeTempFiles();
+    std::vector<fs::path> sources = history.copies();
+    sources.push_back(history.path());
+    std::set<std::string, std::less<>> named;
+    for (const fs::path& source : sources) {
+        std::error_code ec;
+        // What is not a regular file names no image; a history that cannot be read might.
+        if (fs::status(source, ec).type() != fs::file_type::regular)
+            continue;
         try {
-            return ClipboardHistory::decode(*bytes);
-        } catch (const ClipboardDecodeError& error) {
-            log::warning("clipboard", std::string("history.json cannot be read: ") + error.what());
+            collectImageNames(files::readRegularFile(source, kMaxHistoryBytes), named);
+        } catch (const files::FileError& error) {
+            log::warning("clipboard", std::string("no clipboard image removed: ") + error.what());
+            return removed;
         }
     }
-    // Kept for the user rather than overwritten by the next save.
-    fs::rename(file, m_directory / kUnreadableFile, ec);
-    if (ec)
-        log::warning("clipboard", "history.json could not be moved aside: " + ec.message());
-    return {};
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // An image's small picture ("<stem>.thumb.png") goes with its image.
+        const std::string image = name.ends_with(thumbnailSuffix)
+                                      ? name.substr(0, name.size() - thumbnailSuffix.size()) + ".png"
+                                      : name;
+        std::error_code typeError;
+        if (!clipids::isImageFileName(image) || named.contains(image) ||
+            it->symlink_status(typeError).type() != fs::file_type::regular)
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 void ClipboardStore::save(ClipboardHistory history) {

@@ -17,7 +17,8 @@ namespace kivro {
 class ClipboardStore final {
 public:
     static constexpr std::string_view kHistoryFile = "history.json";
-    static constexpr std::string_view kUnreadableFile = "history.json.unreadable";
+    // History files larger than this are not read (and are kept aside).
+    static constexpr std::size_t kMaxHistoryBytes = 256 * 1024 * 1024;
 
     // "Kivro/Clipboard" in the data home.
     static std::filesystem::path defaultDirectory();
@@ -31,10 +32,15 @@ public:
     const std::filesystem::path& directory() const { return m_directory; }
 
     // Makes the folder (0700), narrows wider modes of the folder and its files, and reads the
-    // history. A file that cannot be decoded is moved aside to "history.json.unreadable" before
-    // anything can overwrite it; an empty history (limit 200) is returned then, and when there is
-    // no file.
+    // history. A file that is no history at all is moved aside to "history.json.unreadable" (earlier
+    // such copies move on to ".unreadable.1" and up) before anything can overwrite it, and an empty
+    // history (limit 200) is returned, as when there is no file. A file with some items that cannot
+    // be read gives the others, and a copy of it is kept aside the same way.
     ClipboardHistory load();
+    // Removes what a run cut short left in `directory`: temp files of the history and image files
+    // that neither the history nor a copy of it kept aside names. No image is removed while a
+    // history file there cannot be read. Only before a store works on the folder. How many.
+    static std::size_t removeLeftovers(const std::filesystem::path& directory);
     // Queues `history` for writing; returns at once.
     void save(ClipboardHistory history);
     // Blocks until every queued save is on disk.

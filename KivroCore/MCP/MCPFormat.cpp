@@ -1,6 +1,7 @@
 #include "KivroCore/MCP/MCPFormat.h"
 
 #include "KivroCore/Memory/EntityRules.h"
+#include "KivroCore/Support/DueDate.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <unicode/locid.h>
@@ -176,20 +177,33 @@ std::optional<TimePoint> parseDate(std::string_view rawText, bool endOfDay, Time
     return std::nullopt;
 }
 
-std::string time(TimePoint date, TimePoint now, const Calendar& calendar) {
-    std::string clockText = clock(date, calendar);
+namespace {
+// The day of `date` seen from `now`, followed by `clockText` unless it is empty.
+std::string when(TimePoint date, TimePoint now, const Calendar& calendar, const std::string& clockText) {
+    const auto day = [&](std::string text) { return clockText.empty() ? text : text + " " + clockText; };
     const std::optional<int> days = daysFrom(now, date, calendar);
     if (days == 0)
-        return "Today " + clockText;
+        return day("Today");
     if (days == -1)
-        return "Yesterday " + clockText;
+        return day("Yesterday");
     if (days == 1)
-        return "Tomorrow " + clockText;
+        return day("Tomorrow");
     if (std::abs((date - now).count()) < 518400.0)
-        return calendar.format(date, "EEE") + " " + clockText;
+        return day(calendar.format(date, "EEE"));
     if (calendar.components(date).year == calendar.components(now).year)
-        return calendar.format(date, "EEE d MMM") + " " + clockText;
-    return calendar.format(date, "d MMM yyyy") + " " + clockText;
+        return day(calendar.format(date, "EEE d MMM"));
+    return day(calendar.format(date, "d MMM yyyy"));
+}
+} // namespace
+
+std::string time(TimePoint date, TimePoint now, const Calendar& calendar) {
+    return when(date, now, calendar, clock(date, calendar));
+}
+
+std::string dueTime(TimePoint due, TimePoint now, const Calendar& calendar) {
+    if (!dueDate::isCalendarDate(due))
+        return time(due, now, calendar);
+    return when(dueDate::start(due, calendar), now, calendar, {});
 }
 
 std::string dayKey(TimePoint date, const Calendar& calendar) {
@@ -308,7 +322,7 @@ std::string todos(const std::vector<MemoryTodo>& list, std::string_view label, T
     for (const MemoryTodo& todo : list) {
         out += "\n- #" + std::to_string(todo.id) + " " + oneLine(todo.title, 160);
         if (todo.due)
-            out += " (due " + time(*todo.due, now, calendar) + ")";
+            out += " (due " + dueTime(*todo.due, now, calendar) + ")";
         std::vector<std::string> pieces{underscoresAsSpaces(toString(todo.status))};
         if (!todo.sourceApp.empty())
             pieces.push_back("from " + todo.sourceApp +

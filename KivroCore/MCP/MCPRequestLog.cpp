@@ -1,11 +1,13 @@
 #include "KivroCore/MCP/MCPRequestLog.h"
 
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Log.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -82,12 +84,15 @@ void append(std::string_view tool, TimePoint at, const std::filesystem::path& fi
     if (file.has_parent_path()) {
         try {
             files::createDirectories(file.parent_path(), 0700);
-        } catch (const files::FileError&) {
+        } catch (const files::FileError& e) {
+            log::warning("mcp", std::string("no folder for the request log: ") + e.what());
         }
     }
     LockedFile log(file);
-    if (log.fd() < 0)
+    if (log.fd() < 0) {
+        log::warning("mcp", std::string("cannot open the request log: ") + std::strerror(errno));
         return;
+    }
     if (!writeAll(log.fd(), line))
         return;
     off_t end = ::lseek(log.fd(), 0, SEEK_END);
@@ -103,7 +108,8 @@ void append(std::string_view tool, TimePoint at, const std::filesystem::path& fi
         kept.remove_prefix(newline + 1);
     try {
         files::atomicWrite(file, kept, 0600);
-    } catch (const files::FileError&) {
+    } catch (const files::FileError& e) {
+        log::warning("mcp", std::string("request log not trimmed: ") + e.what());
     }
 }
 

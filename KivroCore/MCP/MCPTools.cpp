@@ -3,6 +3,7 @@
 #include "KivroCore/MCP/MCPFormat.h"
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/TodoRules.h"
+#include "KivroCore/Text/ControlChars.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <algorithm>
@@ -46,7 +47,9 @@ std::optional<MCPToolResult> MCPTools::call(std::string_view name, const Json& a
         return MCPToolResult{*problem, true};
     try {
         MCPToolResult result = run(name, Args(arguments));
-        result.text = MCPFormat::cap(result.text, MCPFormat::maxChars);
+        // A store written before capture dropped control characters, or a clipboard, may still
+        // hold terminal escapes; the AI app may print the result in a terminal.
+        result.text = MCPFormat::cap(text::strippingControls(result.text), MCPFormat::maxChars);
         return result;
     } catch (const MCPBridgeError& error) {
         if (error.kind() == MCPBridgeError::Kind::noAnswer)
@@ -162,7 +165,7 @@ MCPToolResult MCPTools::listTodos(MemoryStore& store, const Args& args) {
     std::vector<MemoryTodo> todos;
     if (status == "open") {
         // The earliest-due open to-dos, however many there are: ordered before the limit.
-        todos = TodoRules::sorted(store.todosByDue(statuses, 100));
+        todos = TodoRules::sorted(store.todosByDue(statuses, 100), m_calendar);
     } else {
         todos = store.todos(statuses, 100);
     }

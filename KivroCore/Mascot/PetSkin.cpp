@@ -230,7 +230,12 @@ std::string PetSkin::slug(std::string_view input) {
     }
     if (joined.empty())
         return "skin";
-    return joined.substr(0, kMaxIdCharacters);
+    // A cut that ends on a "-" would leave an id whose own slug differs, so the id would change
+    // each time the skin is read again.
+    std::string id = joined.substr(0, kMaxIdCharacters);
+    while (id.ends_with('-'))
+        id.pop_back();
+    return id;
 }
 
 std::optional<PetSkin::Rgb> PetSkin::rgb(const std::optional<std::string>& input) {

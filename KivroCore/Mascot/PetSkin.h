@@ -79,8 +79,8 @@ struct PetSkin {
     // Throws WriteError. Does not validate.
     std::string encoded() const;
 
-    // Lower-case ASCII letters, digits and single "-", at most 40 characters; "skin" when
-    // nothing is left.
+    // Lower-case ASCII letters, digits and single "-", at most 40 characters, never ending in
+    // "-"; "skin" when nothing is left.
     static std::string slug(std::string_view text);
     // "#RRGGBB" or "RRGGBB", either case, blanks and tabs around allowed; else nothing.
     static std::optional<Rgb> rgb(const std::optional<std::string>& text);

@@ -27,9 +27,13 @@ std::optional<double> BacklightLevel::level(std::string_view brightness, std::st
 }
 
 long long BacklightLevel::rawValue(double level, long long max) {
+    max = std::max(max, 0LL);
     if (!(level >= 0))
-        level = 0;
-    return std::llround(std::min(level, 1.0) * double(std::max(max, 0LL)));
+        return 0;
+    if (level >= 1)
+        return max;
+    // A maximum beyond 2^53 is not exact as a double, so the rounded product can land above it.
+    return std::clamp(std::llround(level * double(max)), 0LL, max);
 }
 
 } // namespace kivro

@@ -6,6 +6,7 @@
 #include "KivroCore/Memory/Redactor.h"
 #include "KivroCore/Support/Log.h"
 #include "KivroCore/Text/BidiMarks.h"
+#include "KivroCore/Text/ControlChars.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <unicode/uchar.h>
@@ -33,6 +34,16 @@ std::optional<std::string> masked(std::string_view text) {
     }
 }
 
+// Control characters and terminal escapes go before anything reads the window: stored text is
+// shown again in terminals (the MCP tools' callers), where they would run.
+void stripControls(WindowSnapshot& window) {
+    window.title = text::strippingControls(window.title);
+    if (window.url)
+        window.url = text::strippingControls(*window.url);
+    for (auto& node : window.nodes)
+        node.text = text::strippingControls(node.text);
+}
+
 } // namespace
 
 CaptureEngine::CaptureEngine(std::shared_ptr<MemoryStore> store, Environment environment)
@@ -49,11 +60,24 @@ void CaptureEngine::update(CaptureSettings settings) {
 }
 
 void CaptureEngine::schedule(CaptureTarget target, double delay) {
-    m_queue.post([this, target = std::move(target), delay] {
+    // Read on the caller's thread: the moment of the request, not of its turn in the queue.
+    const TimePoint requested = now();
+    m_queue.post([this, target = std::move(target), delay, requested] {
         if (m_pending)
             m_queue.cancel(*m_pending);
+        m_pending.reset();
+        // A clock set back starts the span again rather than holding captures off until it
+        // catches up.
+        if (!m_settlingSince || requested < *m_settlingSince)
+            m_settlingSince = requested;
+        if (seconds(requested, *m_settlingSince) >= kMaxSettle) {
+            m_settlingSince.reset();
+            capture(target, true, requested);
+            return;
+        }
         m_pending = m_queue.postAfter(delay, [this, target] {
             m_pending.reset();
+            m_settlingSince.reset();
             capture(target, true);
         });
     });
@@ -131,7 +155,7 @@ std::optional<std::string> CaptureEngine::learnMe(const std::vector<ChatMessage>
     return std::nullopt;
 }
 
-int CaptureEngine::capture(const CaptureTarget& target, bool retry) {
+int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optional<TimePoint> when) {
     CaptureSettings settings = m_settings;
     const CaptureAppKind kind = CaptureRules::kind(target.bundleID);
     if (CaptureRules::isDeniedApp(target.bundleID) || settings.excludedApps.contains(target.bundleID))
@@ -162,6 +186,7 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry) {
             .count();
     if (!window)
         return 0;
+    stripControls(*window);
     if (window->nodes.empty()) {
         if (retry)
             m_queue.postAfter(kRetryDelay, [this, target] { capture(target, false); });
@@ -191,7 +216,7 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry) {
         return 0;
 
     const std::string key = target.bundleID + "|" + window->title + "|" + chat.value_or("");
-    const TimePoint at = now();
+    const TimePoint at = when ? *when : now();
     if (auto it = m_lastCapture.find(key);
         it != m_lastCapture.end() && seconds(at, it->second) < kSameKeyGuard)
         return 0;

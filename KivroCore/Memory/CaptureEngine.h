@@ -63,6 +63,9 @@ public:
     static constexpr double kIdleLimit = 120;
     static constexpr double kRetryDelay = 0.25;
     static constexpr double kSameKeyGuard = 5;
+    // The longest a stream of schedules may put off a capture: a window that changes faster than
+    // the delay it asks for (a terminal with output, a busy chat) is still captured this often.
+    static constexpr double kMaxSettle = 5;
     static constexpr double kSegmentReuse = 300;
     static constexpr int kLineMemory = 3000;
     static constexpr std::size_t kLineMemoriesKept = 60;
@@ -81,7 +84,9 @@ public:
 
     // Both return at once; the work happens on the engine's thread.
     void update(CaptureSettings settings);
-    // Replaces any capture scheduled before: a burst ends in one capture of the last target.
+    // Replaces any capture scheduled before: a burst ends in one capture of the last target. Once
+    // the schedules since the last capture span kMaxSettle seconds (by the environment's clock),
+    // the next one captures at once.
     void schedule(CaptureTarget target, double delay);
     // Blocks until the engine has nothing to do (tests and benchmarks).
     void waitIdle() { m_queue.waitIdle(); }
@@ -101,7 +106,8 @@ private:
         TimePoint last;
     };
 
-    int capture(const CaptureTarget& target, bool retry);
+    // `at`: the moment the capture stands for; the clock's time when absent.
+    int capture(const CaptureTarget& target, bool retry, std::optional<TimePoint> at = std::nullopt);
     std::optional<std::string> learnMe(const std::vector<ChatMessage>& messages,
                                        const std::optional<std::string>& chat);
     TimePoint now() const;
@@ -110,6 +116,7 @@ private:
     Environment m_env;
     CaptureSettings m_settings;
     std::optional<SerialExecutor::Ticket> m_pending;
+    std::optional<TimePoint> m_settlingSince; // the first schedule not yet served by a capture
     std::map<std::string, TimePoint> m_lastCapture;
     std::map<std::string, LineDedup> m_dedup;
     std::map<std::string, Segment> m_segments;

@@ -65,7 +65,9 @@ std::vector<MemoryTodo> MemoryStore::readTodos(sqlite::Statement& statement) {
             todo.id = statement.int64(0);
             todo.lastEvidence = dates::fromUnixSeconds(statement.real(2));
             out.push_back(std::move(todo));
-        } catch (const Json::exception&) {
+        } catch (const Json::exception& e) {
+            log::warning("memory", "to-do " + std::to_string(statement.int64(0)) +
+                                       " unreadable, left out: " + e.what());
         }
     }
     return out;

@@ -2,6 +2,8 @@
 
 // Statement texts shared by the memory store's source files. Not part of the store's interface.
 
+#include "KivroCore/Support/Log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <exception>
@@ -38,7 +40,9 @@ void inTransaction(Store& store, Work&& work, std::string_view begin = "BEGIN") 
     } catch (...) {
         try {
             store.exec("ROLLBACK");
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The first failure is the one that matters and goes on; this one only to the log.
+            log::warning("memory", std::string("rollback failed: ") + e.what());
         }
         throw;
     }

@@ -1,5 +1,6 @@
 #include "KivroCore/Memory/RecallFormat.h"
 
+#include "KivroCore/Support/DueDate.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <unicode/datefmt.h>
@@ -66,6 +67,9 @@ icu::DateFormat* RecallFormat::formatter(Kind kind) const {
         made.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
                                                            where));
         break;
+    case Kind::date:
+        made.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, where));
+        break;
     case Kind::weekday: {
         UErrorCode status = U_ZERO_ERROR;
         auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("EEEE"), where, status);
@@ -106,6 +110,11 @@ std::string RecallFormat::shortTime(TimePoint t) const {
 }
 std::string RecallFormat::dateTime(TimePoint t) const {
     return format(Kind::dateTime, t);
+}
+std::string RecallFormat::dueDate(TimePoint due) const {
+    if (!kivro::dueDate::isCalendarDate(due))
+        return dateTime(due);
+    return format(Kind::date, kivro::dueDate::start(due, m_calendar));
 }
 std::string RecallFormat::weekday(TimePoint t) const {
     return format(Kind::weekday, t);

@@ -38,13 +38,15 @@ public:
     std::string shortTime(TimePoint t) const;
     // An abbreviated date and a short time: "Dec 16, 2026, 9:15 AM".
     std::string dateTime(TimePoint t) const;
+    // A to-do's due date: as dateTime(), but a due date without a time as its date alone: "Dec 16, 2026".
+    std::string dueDate(TimePoint due) const;
     // The full weekday name: "Wednesday".
     std::string weekday(TimePoint t) const;
     // Two-digit hour and minutes without an AM/PM marker: "09:15".
     std::string hourMinute(TimePoint t) const;
 
 private:
-    enum class Kind { weekdayTime, dayTime, dayName, shortTime, dateTime, weekday, hourMinute };
+    enum class Kind { weekdayTime, dayTime, dayName, shortTime, dateTime, date, weekday, hourMinute };
     std::string format(Kind kind, TimePoint t) const;
     icu::DateFormat* formatter(Kind kind) const;
 

@@ -130,7 +130,7 @@ std::string todoLines(const Plan& plan, const Context& context) {
         std::string row = "- " + todo.title + " (" + todo.sourceApp +
                           (todo.chat ? " · " + *todo.chat : std::string()) + ")";
         if (todo.due)
-            row += ", due " + context.format.dateTime(*todo.due);
+            row += ", due " + context.format.dueDate(*todo.due);
         rows.push_back(std::move(row));
     }
     if (!rows.empty())

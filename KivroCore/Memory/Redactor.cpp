@@ -31,13 +31,15 @@ std::string alternation(std::span<const std::string_view> parts) {
 
 // The private-key body may not contain another begin marker, so a run of unterminated markers
 // is scanned once rather than once per marker; the nearest end marker still closes the block.
+// Prefixes that no word or identifier ends in need no boundary before them: text run together by
+// a layout or a copy ("Tokenghp_…", "xAKIA…") still has its secret masked.
 std::string keyPattern() {
     static const std::array<std::string_view, 7> parts{
-        R"(\b(?:sk|pk|rk)[-_](?:live|test|proj|ant|or)[-_][A-Za-z0-9_-]{16,})",
-        R"(\bsk-[A-Za-z0-9]{32,})",
-        R"(\bAKIA[0-9A-Z]{16}\b)",
-        R"(\bgh[pousr]_[A-Za-z0-9]{36,}\b)",
-        R"(\bxox[abps]-[A-Za-z0-9-]{10,})",
+        R"((?:\b[pr]k|sk)[-_](?:live|test|proj|ant|or)[-_][A-Za-z0-9_-]{16,})",
+        R"(sk-[A-Za-z0-9]{32,})",
+        R"((?:AKIA|ASIA)[0-9A-Z]{16}\b)",
+        R"(gh[pousr]_[A-Za-z0-9]{36,}\b)",
+        R"(xox[abprs]-[A-Za-z0-9-]{10,})",
         R"(\bAIza[0-9A-Za-z_-]{35}\b)",
         R"(-----BEGIN [A-Z ]*PRIVATE KEY(?: BLOCK)?-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)",
     };
@@ -82,8 +84,8 @@ Mask hinted(Mask mask, std::initializer_list<std::string_view> hints) {
 std::string prefixedTokenPattern() {
     static const std::array<std::string_view, 8> parts{
         // Code hosting: fine-grained and classic tokens of both big hosts, package registry.
-        R"(\bgithub_pat_[A-Za-z0-9_]{36,})",
-        R"(\bgl(?:pat|dt|rt|ptt|ft|imt|oas|soat|cbt|agent|wt|ffct)-[A-Za-z0-9_-]{20,})",
+        R"(github_pat_[A-Za-z0-9_]{36,})",
+        R"(gl(?:pat|dt|rt|ptt|ft|imt|oas|soat|cbt|agent|wt|ffct)-[A-Za-z0-9_-]{20,})",
         R"(\bnpm_[A-Za-z0-9]{36}\b)",
         // Model hub, mail sending, OAuth client secrets.
         R"(\bhf_[A-Za-z0-9]{30,}\b)",
@@ -155,8 +157,10 @@ bool acceptCard(std::string_view s) {
 const std::vector<Mask>& masks() {
     static const std::vector<Mask> all = [] {
         std::vector<Mask> m;
-        m.push_back(
-            rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", "[redacted:token]"));
+        // A token glued to the word before it counts only when its second part is JSON too.
+        m.push_back(rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})"
+                            R"(|eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{8,})",
+                            "[redacted:token]"));
         m.push_back(rebuilt(keyPattern(), "[redacted:key]"));
         m.back().thenCutKeys = true;
         m.push_back(hinted(rebuilt(prefixedTokenPattern(), "[redacted:key]"),

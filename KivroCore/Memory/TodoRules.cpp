@@ -1,5 +1,6 @@
 #include "KivroCore/Memory/TodoRules.h"
 
+#include "KivroCore/Support/DueDate.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -90,12 +91,16 @@ const std::set<std::string, std::less<>>& stopWords() {
     return words;
 }
 
-std::vector<MemoryTodo> sorted(std::vector<MemoryTodo> todos) {
-    std::stable_sort(todos.begin(), todos.end(), [](const MemoryTodo& a, const MemoryTodo& b) {
+std::vector<MemoryTodo> sorted(std::vector<MemoryTodo> todos, const Calendar& calendar) {
+    std::stable_sort(todos.begin(), todos.end(), [&calendar](const MemoryTodo& a, const MemoryTodo& b) {
         if (a.due.has_value() != b.due.has_value())
             return a.due.has_value();
-        if (a.due && *a.due != *b.due)
-            return *a.due < *b.due;
+        if (a.due) {
+            const TimePoint aStart = dueDate::start(*a.due, calendar);
+            const TimePoint bStart = dueDate::start(*b.due, calendar);
+            if (aStart != bStart)
+                return aStart < bStart;
+        }
         const bool aConfirmed = a.status == Status::confirmed;
         const bool bConfirmed = b.status == Status::confirmed;
         if (aConfirmed != bConfirmed)
@@ -202,12 +207,12 @@ bool isDuplicate(const MemoryTodo& candidate, const MemoryTodo& existing) {
     return sharedPerson || samePlace;
 }
 
-bool isStale(const MemoryTodo& todo, TimePoint now) {
+bool isStale(const MemoryTodo& todo, TimePoint now, const Calendar& calendar) {
     if (todo.status != Status::suggested && todo.status != Status::maybe && todo.status != Status::confirmed)
         return false;
     if (dates::unixSeconds(now) - dates::unixSeconds(todo.lastEvidence) <= kWeek)
         return false;
-    return !todo.due || *todo.due <= now;
+    return !todo.due || dueDate::start(*todo.due, calendar) <= now;
 }
 
 PreparedTodo prepare(const MemoryTodo& todo) {

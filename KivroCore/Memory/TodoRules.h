@@ -2,6 +2,7 @@
 
 #include "KivroCore/Memory/MemoryHit.h"
 #include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <cstddef>
@@ -43,8 +44,9 @@ namespace TodoRules {
 
 const std::set<std::string, std::less<>>& stopWords();
 
-// Due ones first (earlier first), then confirmed, then more confident; ties keep their order.
-std::vector<MemoryTodo> sorted(std::vector<MemoryTodo> todos);
+// Due ones first (earlier first, a due date without a time from its start in `calendar`), then
+// confirmed, then more confident; ties keep their order.
+std::vector<MemoryTodo> sorted(std::vector<MemoryTodo> todos, const Calendar& calendar);
 // Lower-cased pieces between non-alphanumeric characters, longer than 2 characters and not stop
 // words, in text order.
 std::vector<std::string> words(std::string_view text);
@@ -53,7 +55,9 @@ std::string dedupeKey(std::string_view title, std::span<const std::string> peopl
 // Nothing: the to-do is not worth keeping.
 std::optional<MemoryTodo::Status> initialStatus(double confidence, TodoSensitivity sensitivity);
 bool isDuplicate(const MemoryTodo& candidate, const MemoryTodo& existing);
-bool isStale(const MemoryTodo& todo, TimePoint now);
+// Unseen for over a week and not due later than now (a due date without a time is due from its
+// start in `calendar`).
+bool isStale(const MemoryTodo& todo, TimePoint now, const Calendar& calendar);
 bool resolves(const MemoryTodo& todo, const TodoObservation& observation);
 
 // One lower-cased alternative of a done signal with its search table, made once. Never moves, so

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,9 +34,10 @@ void createDirectories(const fs::path& path, mode_t mode = 0700);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const fs::path& path);
 
-// The whole of a regular file of at most `maxBytes`, read without blocking on what is not a
-// regular file (a FIFO, a device) and without reading past the limit. Throws FileError when the
-// file cannot be opened, is not a regular file or is larger than `maxBytes`.
+// The whole of a regular file (or a link to one) of at most `maxBytes`, read without reading past
+// the limit. What is not a regular file (a FIFO, a device, a socket) is never opened. Throws
+// FileError when the file cannot be opened, is not a regular file (EINVAL) or is larger than
+// `maxBytes` (EFBIG).
 std::string readRegularFile(const fs::path& path, std::size_t maxBytes);
 
 // Replaces the content of the existing file `path` with `bytes`, in place (not atomically). A link
@@ -48,5 +50,13 @@ bool createExclusive(const fs::path& path, mode_t mode = 0644);
 
 // A path's permission bits, or nothing when it does not exist.
 std::optional<mode_t> permissions(const fs::path& path);
+
+// Takes from the folder or regular file `path` every permission bit outside `mode`; a link is left
+// alone. Does nothing when `path` is missing or already narrow enough.
+void narrowPermissions(const fs::path& path, mode_t mode);
+
+// Removes from `folder` the temp files atomicWrite leaves behind when the process dies mid-write,
+// for the target names `ours` accepts. Returns how many were removed.
+std::size_t removeTempFiles(const fs::path& folder, const std::function<bool(std::string_view)>& ours);
 
 } // namespace kivro::files

@@ -28,7 +28,8 @@ bool isDate(const SettingsStore::Json& value) {
 }
 } // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : m_file(std::move(file)) {
+SettingsStore::SettingsStore(std::filesystem::path file)
+    : m_file(std::move(file)), m_storeFile(m_file, {"settings file", "settings", ".corrupt", kMaxFileBytes}) {
     load();
 }
 
@@ -37,25 +38,20 @@ std::filesystem::path SettingsStore::defaultFile() {
 }
 
 void SettingsStore::load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(m_file, ec))
+    // A folder an older build or the user left open to others is the user's alone again.
+    files::narrowPermissions(m_file.parent_path(), 0700);
+    auto text = m_storeFile.read();
+    if (!text)
         return;
-    auto text = files::readFile(m_file);
-    bool good = false;
-    if (text && !jsonNestsDeeperThan(*text)) {
-        Json parsed = Json::parse(*text, nullptr, false);
-        if (parsed.is_object()) {
-            m_values = std::move(parsed);
-            good = true;
-        }
+    if (jsonNestsDeeperThan(*text)) {
+        m_storeFile.setAside("nested too deeply");
+        return;
     }
-    if (good)
-        return;
-    auto aside = m_file;
-    aside += ".corrupt";
-    std::filesystem::rename(m_file, aside, ec);
-    log::error("settings", "settings file " + m_file.string() + " could not be read; kept aside as " +
-                               aside.string() + (ec ? " (failed: " + ec.message() + ")" : ""));
+    Json parsed = Json::parse(*text, nullptr, false);
+    if (parsed.is_object())
+        m_values = std::move(parsed);
+    else
+        m_storeFile.setAside(parsed.is_discarded() ? "not valid JSON" : "not a JSON object");
 }
 
 void SettingsStore::save() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivroCore/Support/Dates.h"
+#include "KivroCore/Support/StoreFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,8 +19,9 @@ namespace kivro {
 //
 // Values keep their type: Bool, integer, double, text, data, date, list and dictionary are told apart,
 // and a getter of one type never answers for a value of another (a caller then uses its default).
-// Every change is written at once, atomically, mode 0600. A file that cannot be read or parsed is
-// kept aside as "settings.json.corrupt" and the store starts empty. Safe to use from any thread.
+// Every change is written at once, atomically, mode 0600, in a folder kept at 0700. A file that
+// cannot be read or parsed is kept aside as "settings.json.corrupt" (earlier such copies move on to
+// ".corrupt.1" and up) and the store starts empty. Safe to use from any thread.
 class SettingsStore final {
 public:
     using Json = nlohmann::json;
@@ -28,6 +30,8 @@ public:
 
     // "settings.json" in the config folder.
     static std::filesystem::path defaultFile();
+    // Settings files larger than this are not read (and are kept aside).
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
 
     const std::filesystem::path& file() const { return m_file; }
 
@@ -67,6 +71,8 @@ public:
 
     // The last write failure, empty when the last write succeeded.
     std::string lastError() const;
+    // Removes the temp files of writes cut short by a crash. Only while nothing writes the file.
+    std::size_t removeLeftovers() const { return m_storeFile.removeTempFiles(); }
 
 private:
     std::optional<Json> raw(std::string_view key) const;
@@ -75,6 +81,7 @@ private:
     void save();
 
     std::filesystem::path m_file;
+    StoreFile m_storeFile;
     mutable std::mutex m_mutex;
     Json m_values = Json::object();
     std::string m_lastError;

@@ -1,10 +1,15 @@
 // The coding agents' and AI apps' own settings files (JSON and TOML) as the editors meet them:
 // whatever the file holds, an edit either is refused with its error or gives a file that reads
-// back as edited, and removing our entry again leaves it unregistered.
+// back as edited, and removing our entry again leaves it unregistered; a file that held nothing
+// of ours comes back byte for byte.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Agents/AgentHookConfig.h"
 #include "KivroCore/Agents/AgentHookConfigMCP.h"
+#include "KivroCore/Agents/JSONText.h"
+#include "KivroCore/Text/Unicode.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -24,10 +29,32 @@ template <class Edit> std::optional<std::string> edited(Edit edit) {
     return std::nullopt;
 }
 
+bool mentionsKivro(std::string_view bytes) {
+    return bytes.find("kivro") != std::string_view::npos;
+}
+
+// Whether every event of the hooks object holds a list: other values are replaced by ours.
+bool plainHooks(std::string_view bytes) {
+    try {
+        const auto root = JSONText::parse(bytes).root();
+        auto at = root.firstIndexOf("hooks");
+        if (!at)
+            return true;
+        const auto& hooks = root.items[*at].value;
+        return hooks.isObject() &&
+               std::ranges::all_of(hooks.items, [](const auto& e) { return e.value.isArray(); });
+    } catch (const OrderedJSON::ParseError&) {
+        return false;
+    }
+}
+
 void hooks(std::string_view bytes) {
-    if (auto installed = edited([&] { return config::installClaude(bytes, helper, true, 60); })) {
+    if (auto installed = edited([&] { return config::installClaude(bytes, helper, true, 60, bytes); })) {
         FUZZ_CHECK(config::claudeStatus(*installed).connected);
-        FUZZ_CHECK(!config::claudeStatus(config::uninstallClaude(*installed)).connected);
+        std::string removed = config::uninstallClaude(*installed, bytes);
+        FUZZ_CHECK(!config::claudeStatus(removed).connected);
+        if (!mentionsKivro(bytes) && plainHooks(bytes) && !text::isBlank(bytes))
+            FUZZ_CHECK(removed == bytes);
     }
     if (auto installed = edited([&] { return config::installCodex(bytes, helper, false, 60); })) {
         FUZZ_CHECK(config::codexStatus(*installed).connected);
@@ -49,8 +76,10 @@ void mcpJSON(std::string_view bytes) {
         if (!installed)
             continue;
         FUZZ_CHECK(config::mcpCommand(*installed, key) == std::string(command));
-        auto removed = config::uninstallMCP(*installed, key);
+        auto removed = config::uninstallMCP(*installed, key, bytes);
         FUZZ_CHECK(!config::mcpCommand(removed, key));
+        if (!mentionsKivro(bytes) && !text::isBlank(bytes))
+            FUZZ_CHECK(removed == bytes);
     }
 }
 
@@ -60,8 +89,8 @@ void mcpTOML(std::string_view toml) {
     if (!installed)
         return;
     FUZZ_CHECK(config::codexMCPCommand(*installed) == std::string(command));
-    auto removed = config::uninstallCodexMCP(*installed);
-    FUZZ_CHECK(!config::codexMCPCommand(removed));
+    auto removed = edited([&] { return config::uninstallCodexMCP(*installed); });
+    FUZZ_CHECK(removed && !config::codexMCPCommand(*removed));
     if (config::hasLegacyCodexNotify(toml))
         FUZZ_CHECK(!config::hasLegacyCodexNotify(config::removeLegacyCodexNotify(toml)));
 }

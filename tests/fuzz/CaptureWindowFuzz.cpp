@@ -1,7 +1,8 @@
 // Another app's window as the capture engine reads it: the first line is the title, the second the
 // page address, every further line a text element (a leading '>' marks a bubble on the right, so
-// chat parsing sees both sides). The first byte picks the kind of app. Capture never crashes, a
-// planted token never reaches the store, and every sentence vector is empty or of unit length.
+// chat parsing sees both sides). The first byte picks the kind of app and whether the planted token
+// is glued to the text before it. Capture never crashes, the token never reaches the store, and
+// every sentence vector is empty or of unit length.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Memory/CaptureEngine.h"
@@ -42,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         return 0;
     const std::string target = apps[data[0] % apps.size()];
     std::string text(fuzz::text(data + 1, size - 1));
+    // Now and then the token is run together with the text before it, as a layout or copy leaves it.
+    const bool glued = (data[0] / apps.size()) % 2 == 1;
     const auto at = text.size() / 2;
-    text.insert(at, " " + std::string(token) + " ");
+    text.insert(at, (glued ? "" : " ") + std::string(token) + " ");
 
     WindowSnapshot window;
     std::size_t start = 0;

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the reader of "history.json". What it reads must write back and read
-// again equal; every other input is refused with the decoder's own error, never a crash. The kept
-// text, the previews and the image names of what was read hold for any stored text too.
+// again equal; every other input is refused with the decoder's own error, never a crash. The
+// lenient read keeps what the strict one reads, and what it keeps is a sound history with a limit
+// that keeps items. The kept text, the previews and the image names of what was read hold for any
+// stored text too.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Clipboard/ClipCapture.h"
@@ -20,6 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         ClipboardHistory filtered = history;
         FUZZ_CHECK(filtered.filtered(" ").size() == history.items.size());
+    } catch (const ClipboardDecodeError&) {
+    }
+    try {
+        const SalvagedClipboardHistory salvaged = ClipboardHistory::salvage(bytes);
+        const ClipboardHistory& history = salvaged.history;
+        FUZZ_CHECK(ClipboardHistory::decode(history.encode()) == history);
+        FUZZ_CHECK(history.limit >= 1 && history.limit <= ClipboardHistory::maxLimit);
+        if (!salvaged.damaged)
+            FUZZ_CHECK(ClipboardHistory::decode(bytes) == history);
     } catch (const ClipboardDecodeError&) {
     }
     const std::string kept = ClipCapture::keptText(bytes);

@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     using namespace kivro;
     auto file = folder / "settings.json";
-    std::filesystem::remove(file);
-    std::filesystem::remove(folder / "settings.json.corrupt");
+    // The file and every copy a bad one left aside.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove(entry.path());
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -13,8 +13,15 @@ public:
     // Chords another program holds.
     std::vector<KeyChord> taken;
     std::map<std::uint32_t, KeyChord> grabbed;
+    // The command-line name given for each id.
+    std::map<std::uint32_t, QString> names;
+    // False as in a session where other apps' keys never reach Kivro.
+    bool everyApp = true;
+    bool keyForEveryAction = false;
 
     bool grab(const KeyChord& chord, std::uint32_t id) override {
+        if (chord.keysym == 0 && !keyForEveryAction)
+            return false;
         for (const KeyChord& t : taken) {
             if (t == chord)
                 return false;
@@ -22,6 +29,9 @@ public:
         grabbed[id] = chord;
         return true;
     }
+    void describe(std::uint32_t id, const QString& name, const QString&) override { names[id] = name; }
+    bool reachesEveryApp(std::uint32_t id) const override { return everyApp && grabbed.contains(id); }
+    bool needsKeyForEveryAction() const override { return keyForEveryAction; }
     // Presses the chord grabbed under `id`, if any.
     void press(std::uint32_t id) {
         if (grabbed.contains(id))

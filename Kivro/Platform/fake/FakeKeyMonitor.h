@@ -20,6 +20,13 @@ public:
     }
     void remove() override { m_installed = false; }
     bool isInstalled() const override { return m_installed; }
+    SpecialKey specialKey() const override { return m_specialKey; }
+
+    // The layout changes which key is the special key.
+    void setSpecialKey(SpecialKey key) {
+        m_specialKey = key;
+        emit specialKeyChanged();
+    }
 
     // Delivers `event` as the desktop would, only while installed.
     void send(Event event) {
@@ -29,6 +36,7 @@ public:
 
 private:
     bool m_installed = false;
+    SpecialKey m_specialKey = SpecialKey::rightAlt;
 };
 
 } // namespace kivro

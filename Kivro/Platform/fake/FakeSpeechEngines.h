@@ -42,6 +42,8 @@ public:
         FakeSpeechEngines& m_owner;
     };
 
+    std::vector<std::string> languages() const override { return understood; }
+    bool followsCustomWords() const override { return customWords; }
     std::optional<std::filesystem::path> packagedModel() const override { return packaged; }
     std::unique_ptr<SpeechEngine> load(const std::filesystem::path& folder) override {
         std::lock_guard lock(mutex);
@@ -53,6 +55,8 @@ public:
     }
 
     std::mutex mutex;
+    std::vector<std::string> understood; // every language, and it finds the spoken one, when empty
+    bool customWords = true;
     std::optional<std::filesystem::path> packaged;
     std::vector<std::string> heard;
     std::string failure;     // thrown by transcribe when set

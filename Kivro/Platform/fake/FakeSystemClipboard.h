@@ -18,6 +18,7 @@ public:
         ++ownerAsked;
         return answering;
     }
+    std::optional<RunningApp> ownerApp() override { return owner; }
     QStringList formats() override {
         QStringList out;
         for (const auto& [type, bytes] : types)
@@ -41,6 +42,11 @@ public:
         if (writesRaiseCount)
             ++changes;
     }
+    void copy(QMimeData* offer) override {
+        write(offer);
+        if (!writesRaiseCount)
+            ++changes;
+    }
 
     // Another program's copy: the change count rises.
     void offer(std::map<QString, QByteArray> content) {
@@ -50,6 +56,7 @@ public:
 
     std::uint64_t changes = 0;
     bool answering = true;
+    std::optional<RunningApp> owner;
     // Some desktops report Kivro's own write as a change too.
     bool writesRaiseCount = false;
     int ownerAsked = 0;

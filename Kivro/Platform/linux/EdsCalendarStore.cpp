@@ -357,7 +357,8 @@ std::vector<CalendarStore::Calendar> EdsCalendarStore::calendars() const {
         for (const auto& [key, object] : source->objects)
             ics += object;
         ics += "END:VCALENDAR\r\n";
-        out.push_back({std::move(ics), source->color});
+        const gchar* name = e_source_get_display_name(source->source.get());
+        out.push_back({std::move(ics), source->color, name ? name : ""});
     }
     return out;
 }

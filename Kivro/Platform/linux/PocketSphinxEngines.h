@@ -11,6 +11,9 @@ class PocketSphinxEngines final : public SpeechEngines {
 public:
     static constexpr const char* kPackagedModel = "/usr/share/pocketsphinx/model/en-us";
 
+    std::vector<std::string> languages() const override { return {"en"}; }
+    // The decoder takes no prompt of words.
+    bool followsCustomWords() const override { return false; }
     std::optional<std::filesystem::path> packagedModel() const override;
     std::unique_ptr<SpeechEngine> load(const std::filesystem::path& folder) override;
 

@@ -1,10 +1,13 @@
 #include "Kivro/Platform/linux/QtSystemClipboard.h"
 
 #include "Kivro/Platform/ClipboardOwner.h"
+#include "KivroCore/Memory/AppIdentity.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <unistd.h>
 
 namespace kivro {
 
@@ -41,6 +44,18 @@ bool QtSystemClipboard::ownerAnswers(double seconds) {
     return c && (c->ownsClipboard() || Platform::clipboardOwner().answers(seconds));
 }
 
+std::optional<RunningApp> QtSystemClipboard::ownerApp() {
+    QClipboard* c = clipboard();
+    if (c && c->ownsClipboard()) {
+        RunningApp kivro;
+        kivro.pid = ::getpid();
+        kivro.appId = std::string(AppIdentity::kOwnAppId);
+        kivro.name = QGuiApplication::applicationName().toStdString();
+        return kivro;
+    }
+    return Platform::clipboardOwner().app();
+}
+
 QStringList QtSystemClipboard::formats() {
     const QMimeData* data = current();
     return data ? data->formats() : QStringList();
@@ -69,6 +84,12 @@ void QtSystemClipboard::write(QMimeData* offer) {
     }
     m_written = offer;
     c->setMimeData(offer, QClipboard::Clipboard);
+}
+
+void QtSystemClipboard::copy(QMimeData* offer) {
+    write(offer);
+    // Counted here, once: Qt's own report of this offer is still passed over as Kivro's.
+    ++m_changes;
 }
 
 namespace Platform::backend {

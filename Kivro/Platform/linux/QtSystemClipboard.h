@@ -14,9 +14,11 @@ public:
 
     std::uint64_t changeCount() const override { return m_changes; }
     bool ownerAnswers(double seconds) override;
+    std::optional<RunningApp> ownerApp() override;
     QStringList formats() override;
     std::optional<QByteArray> data(const QString& format) override;
     void write(QMimeData* offer) override;
+    void copy(QMimeData* offer) override;
 
 private:
     void changed();

@@ -30,6 +30,23 @@ std::string executableOf(std::int64_t pid) {
         return {};
     return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().toStdString();
 }
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    auto r = reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+std::string textProperty(xcb_connection_t* connection, xcb_window_t window, const char* name) {
+    auto r = reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr));
+    if (!r || r->format != 8)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+}
 } // namespace
 
 X11FrontApp::X11FrontApp() {
@@ -52,55 +69,43 @@ X11FrontApp::~X11FrontApp() {
         xcb_disconnect(m_connection);
 }
 
-xcb_atom_t X11FrontApp::atom(const char* name) {
-    auto r = reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-std::string X11FrontApp::textProperty(xcb_window_t window, const char* name) {
-    auto r = reply(xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
-    if (!r || r->format != 8)
-        return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
-                       static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
-}
-
 std::optional<RunningApp> X11FrontApp::current() {
     std::lock_guard guard(m_mutex);
     if (!m_connection)
         return std::nullopt;
-    auto active = reply(xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
+    auto active = reply(xcb_get_property_reply(m_connection,
+                                               xcb_get_property(m_connection, 0, m_root,
+                                                                atom(m_connection, "_NET_ACTIVE_WINDOW"),
+                                                                XCB_ATOM_WINDOW, 0, 1),
+                                               nullptr));
     if (!active || active->format != 32 || xcb_get_property_value_length(active.get()) < 4)
         return std::nullopt;
     const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
     if (window == XCB_WINDOW_NONE)
         return std::nullopt;
+    return appOf(m_connection, window);
+}
 
+RunningApp X11FrontApp::appOf(xcb_connection_t* connection, xcb_window_t window) {
     RunningApp app;
     app.window = window;
     auto pid = reply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        connection,
+        xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4)
         app.pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get()));
 
     AppIdentity identity;
-    const std::string wmClass = textProperty(window, "WM_CLASS");
+    const std::string wmClass = textProperty(connection, window, "WM_CLASS");
     if (auto nul = wmClass.find('\0'); nul != std::string::npos) {
         identity.wmClassInstance = wmClass.substr(0, nul);
         auto rest = wmClass.substr(nul + 1);
         identity.wmClassName = rest.substr(0, rest.find('\0'));
     }
-    identity.desktopFileId = textProperty(window, "_GTK_APPLICATION_ID");
+    identity.desktopFileId = textProperty(connection, window, "_GTK_APPLICATION_ID");
     if (identity.desktopFileId.empty())
-        identity.desktopFileId = textProperty(window, "_KDE_NET_WM_DESKTOP_FILE");
+        identity.desktopFileId = textProperty(connection, window, "_KDE_NET_WM_DESKTOP_FILE");
     app.executable = executableOf(app.pid);
     identity.executable = app.executable;
     if (app.pid)

@@ -20,15 +20,17 @@ public:
 
     std::optional<RunningApp> current() override;
 
+    // The app of any window on `connection`: its _NET_WM_PID, WM_CLASS and the toolkits'
+    // desktop-file hints, the program from /proc, the name from its desktop entry. Without any of
+    // these the pid is 0 and the app id and name are empty.
+    static RunningApp appOf(xcb_connection_t* connection, xcb_window_t window);
+
     // The Name of a desktop entry `<id>.desktop` in the XDG application folders; empty when none.
     static std::string desktopEntryName(const std::string& id);
     // Whether the program at `executable` is an Electron app: resources/app.asar beside it.
     static bool isElectronExecutable(const std::string& executable);
 
 private:
-    std::string textProperty(xcb_window_t window, const char* name);
-    xcb_atom_t atom(const char* name);
-
     std::mutex m_mutex;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;

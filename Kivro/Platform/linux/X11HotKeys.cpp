@@ -2,6 +2,7 @@
 
 #include "Kivro/Platform/linux/X11Connection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -28,6 +29,10 @@ X11HotKeys::~X11HotKeys() {
     x->flush();
 }
 
+bool X11HotKeys::reachesEveryApp(std::uint32_t id) const {
+    return m_x11Session && std::ranges::any_of(m_grabs, [id](const Grab& g) { return g.id == id; });
+}
+
 std::uint16_t X11HotKeys::ignoredModifiers() const {
     return static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK |
                                       X11Connection::shared()->modifierMaskFor({kNumLock}));
@@ -35,7 +40,7 @@ std::uint16_t X11HotKeys::ignoredModifiers() const {
 
 bool X11HotKeys::grab(const KeyChord& chord, std::uint32_t id) {
     X11Connection* x = X11Connection::shared();
-    if (!x)
+    if (!x || chord.keysym == 0)
         return false;
     if (!m_handler)
         m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
@@ -118,11 +123,5 @@ void X11HotKeys::handle(const xcb_generic_event_t* event) {
         return;
     }
 }
-
-namespace Platform::backend {
-std::unique_ptr<HotKeys> makeHotKeys() {
-    return std::make_unique<X11HotKeys>();
-}
-} // namespace Platform::backend
 
 } // namespace kivro

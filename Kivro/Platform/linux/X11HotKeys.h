@@ -16,9 +16,14 @@ namespace kivro {
 class X11HotKeys final : public HotKeys {
     Q_OBJECT
 public:
+    // `x11Session` false: the grabs are made through XWayland in a Wayland session, where they
+    // see only keys pressed while an X11 window has focus.
+    explicit X11HotKeys(bool x11Session = true) : m_x11Session(x11Session) {}
     ~X11HotKeys() override;
 
     bool grab(const KeyChord& chord, std::uint32_t id) override;
+    bool reachesEveryApp(std::uint32_t id) const override;
+    bool needsKeyForEveryAction() const override { return !m_x11Session; }
 
 private:
     struct Grab {
@@ -29,6 +34,7 @@ private:
     void handle(const xcb_generic_event_t* event);
     std::uint16_t ignoredModifiers() const;
 
+    bool m_x11Session;
     int m_handler = 0;
     std::vector<Grab> m_grabs;
     std::set<std::uint32_t> m_down;

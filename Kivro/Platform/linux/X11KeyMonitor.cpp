@@ -1,15 +1,17 @@
 #include "Kivro/Platform/linux/X11KeyMonitor.h"
 
 #include "Kivro/Platform/linux/X11Connection.h"
+#include "KivroCore/Notch/KivroKeyLayout.h"
 
 #include <xcb/xinput.h>
 
 namespace kivro {
 
-namespace {
-constexpr std::uint32_t kAltR = 0xffea;
-constexpr std::uint32_t kIsoLevel3Shift = 0xfe03;
-} // namespace
+X11KeyMonitor::X11KeyMonitor() {
+    readLayout();
+    if (X11Connection* x = X11Connection::shared())
+        connect(x, &X11Connection::keyboardMappingChanged, this, &X11KeyMonitor::readLayout);
+}
 
 X11KeyMonitor::~X11KeyMonitor() {
     remove();
@@ -37,9 +39,20 @@ void X11KeyMonitor::remove() {
     m_handler = 0;
 }
 
-bool X11KeyMonitor::isSpecial(std::uint8_t keycode) const {
-    const std::uint32_t sym = X11Connection::shared()->keysym(keycode, 0);
-    return sym == kAltR || sym == kIsoLevel3Shift;
+void X11KeyMonitor::readLayout() {
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return;
+    const KivroKeyLayout layout =
+        KivroKeyLayout::of([x](std::uint8_t keycode, int column) { return x->keysym(keycode, column); });
+    m_special.reset();
+    for (std::uint8_t code : layout.keycodes)
+        m_special.set(code);
+    const SpecialKey key = layout.rightAltIsAltGr ? SpecialKey::rightCtrl : SpecialKey::rightAlt;
+    if (key == m_specialKey)
+        return;
+    m_specialKey = key;
+    emit specialKeyChanged();
 }
 
 void X11KeyMonitor::handle(const xcb_generic_event_t* event) {
@@ -54,7 +67,7 @@ void X11KeyMonitor::handle(const xcb_generic_event_t* event) {
     const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
     const auto keycode = static_cast<std::uint8_t>(raw->detail);
     const bool press = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
-    if (isSpecial(keycode))
+    if (m_special.test(keycode))
         emit keyEvent(press ? Event::SpecialDown : Event::SpecialUp);
     else if (press || x->isModifierKeycode(keycode))
         emit keyEvent(Event::OtherKey);

@@ -4,25 +4,31 @@
 
 #include <xcb/xcb.h>
 
+#include <bitset>
+
 namespace kivro {
 
-// XInput2 raw key events on the root window. The special key is the key whose first keysym is
-// Alt_R or ISO_Level3_Shift; of every other key only "a key was pressed" (or, for a modifier,
-// "a modifier changed") is passed on.
+// XInput2 raw key events on the root window. The special key's key codes follow the keyboard
+// layout (`KivroKeyLayout`) and are read again whenever the keyboard map changes; of every other
+// key only "a key was pressed" (or, for a modifier, "a modifier changed") is passed on.
 class X11KeyMonitor final : public KeyMonitor {
     Q_OBJECT
 public:
+    X11KeyMonitor();
     ~X11KeyMonitor() override;
 
     bool install() override;
     void remove() override;
     bool isInstalled() const override { return m_handler != 0; }
+    SpecialKey specialKey() const override { return m_specialKey; }
 
 private:
+    void readLayout();
     void handle(const xcb_generic_event_t* event);
-    bool isSpecial(std::uint8_t keycode) const;
 
     int m_handler = 0;
+    SpecialKey m_specialKey = SpecialKey::rightAlt;
+    std::bitset<256> m_special;
 };
 
 } // namespace kivro

@@ -24,10 +24,4 @@ std::optional<double> XScreenSaverIdle::secondsSinceLastInput() {
     return reply->ms_since_user_input / 1000.0;
 }
 
-namespace Platform::backend {
-std::unique_ptr<InputIdle> makeInputIdle() {
-    return std::make_unique<XScreenSaverIdle>();
-}
-} // namespace Platform::backend
-
 } // namespace kivro

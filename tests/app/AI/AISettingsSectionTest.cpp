@@ -1,6 +1,7 @@
 #include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/AI/TurnstileView.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 
 #include "AIClientFixture.h"
@@ -24,6 +25,9 @@ protected:
         trust->input = false; // the key monitor stays out of these tests
         trust_ = trust.get();
         Platform::setTrust(std::move(trust));
+        auto monitor = std::make_unique<FakeKeyMonitor>();
+        keyMonitor = monitor.get();
+        Platform::setKeyMonitor(std::move(monitor));
     }
 
     void TearDown() override {
@@ -43,6 +47,7 @@ protected:
     }
 
     FakeTrust* trust_ = nullptr;
+    FakeKeyMonitor* keyMonitor = nullptr;
     std::unique_ptr<AISettingsSection> section;
     std::vector<std::filesystem::path> revealed;
 };
@@ -119,6 +124,17 @@ TEST_F(AISettingsSectionTest, KeySwitchAsksForTrustOnlyWhenTurnedOnUntrusted) {
     EXPECT_EQ(trust_->accessibilityRequests, 1);
 }
 
+TEST_F(AISettingsSectionTest, TheKeySwitchNamesTheKeyTheLayoutLeavesFree) {
+    makeSection();
+    EXPECT_EQ(section->keySwitch()->text(), "Kivro key: right Alt");
+    EXPECT_FALSE(section->keyHelp()->text().contains("AltGr"));
+
+    keyMonitor->setSpecialKey(KeyMonitor::SpecialKey::rightCtrl);
+    EXPECT_EQ(section->keySwitch()->text(), "Kivro key: right Ctrl");
+    EXPECT_TRUE(section->keyHelp()->text().endsWith(
+        "Right Alt is AltGr on this keyboard layout, so the Kivro key is right Ctrl."));
+}
+
 TEST_F(AISettingsSectionTest, WarningFollowsTheTwoSecondTrustCheck) {
     trust_->accessibility = false;
     makeSection();
@@ -163,6 +179,20 @@ TEST_F(AISettingsSectionTest, RefusedTokenKeepsTheSheetOpenForTheNext) {
     ASSERT_TRUE(waitFor([&] { return section->sheet() == nullptr; }));
     EXPECT_EQ(server.requests("/v1/register").size(), 2u);
     EXPECT_TRUE(client->installID());
+}
+
+TEST_F(AISettingsSectionTest, AnUnreachableServiceIsNamedInTheSheet) {
+    makeSection();
+    showSection();
+    section->turnOnButton()->click();
+    VerifySheet* sheet = section->sheet();
+    ASSERT_TRUE(sheet);
+    settings->setString("aiBaseURL", "http://127.0.0.1:9"); // nothing listens there
+    sheet->takeToken("token");
+    ASSERT_TRUE(waitFor([&] { return !sheet->isWorking(); }));
+    EXPECT_EQ(sheet->status(), "Connection refused");
+    EXPECT_EQ(section->sheet(), sheet) << "the sheet stays open for another try";
+    EXPECT_FALSE(client->installID());
 }
 
 TEST_F(AISettingsSectionTest, CancelClosesTheSheetWithAIStillOff) {

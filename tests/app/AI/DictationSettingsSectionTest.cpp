@@ -3,6 +3,7 @@
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Platform/fake/FakeAudioRecorder.h"
 #include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeSpeechEngines.h"
 #include "Kivro/Settings/Settings.h"
 
@@ -23,6 +24,9 @@ class DictationSettingsSectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::setClock(std::make_unique<FakeClock>());
+        auto monitor = std::make_unique<FakeKeyMonitor>();
+        keys = monitor.get();
+        Platform::setKeyMonitor(std::move(monitor));
         settings = std::make_unique<Settings>(test::testHome() / "settings.json");
         dictation = std::make_unique<Dictation>(*settings, engines, recorder);
     }
@@ -32,6 +36,7 @@ protected:
         return s;
     }
 
+    FakeKeyMonitor* keys = nullptr;
     FakeSpeechEngines engines;
     FakeAudioRecorder recorder;
     std::unique_ptr<Settings> settings;
@@ -75,6 +80,29 @@ TEST_F(DictationSettingsSectionTest, WritesTheThreeKeysAsTheyChange) {
     EXPECT_EQ(dictation->style(), DictationStyle::light) << "an unknown style counts as light";
     EXPECT_EQ(again->languageBox()->currentIndex(), -1) << "an unknown language is shown as none";
     EXPECT_EQ(again->wordsField()->toPlainText(), "Zephyr");
+}
+
+TEST_F(DictationSettingsSectionTest, OffersOnlyWhatTheSpeechEngineUses) {
+    auto all = section();
+    EXPECT_TRUE(all->languageBox()->isVisible());
+    EXPECT_TRUE(all->wordsBlock()->isVisible());
+    EXPECT_TRUE(all->howTo()->text().startsWith("Hold right Alt and talk"))
+        << all->howTo()->text().toStdString();
+    EXPECT_FALSE(all->howTo()->text().contains("understands only"));
+
+    // An engine of English alone that takes no custom words: no choice of language (and no
+    // "Detect automatically"), no words field, and the caption says which language it hears.
+    engines.understood = {"en"};
+    engines.customWords = false;
+    auto english = section();
+    EXPECT_FALSE(english->languageBox()->isVisible());
+    EXPECT_EQ(english->languageBox()->findData("auto"), -1);
+    EXPECT_FALSE(english->wordsBlock()->isVisible());
+    EXPECT_TRUE(english->howTo()->text().endsWith("The speech engine here understands only English."));
+
+    // Where right Alt is AltGr, the caption names the key that is held instead.
+    keys->setSpecialKey(KeyMonitor::SpecialKey::rightCtrl);
+    EXPECT_TRUE(english->howTo()->text().startsWith("Hold right Ctrl and talk"));
 }
 
 TEST_F(DictationSettingsSectionTest, TheStatusRowFollowsTheLastFailure) {

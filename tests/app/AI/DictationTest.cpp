@@ -336,6 +336,16 @@ TEST_F(DictationTest, DecodingOptionsFollowTheSettings) {
     dictate(kSecond, 0.5f, {"hello"});
     EXPECT_EQ(engines.lastOptions.language, std::nullopt);
     EXPECT_EQ(engines.lastOptions.promptTokens, std::nullopt);
+
+    // An engine of English alone: a language stored earlier that Settings no longer offers leaves
+    // the engine on its own instead of failing every dictation.
+    engines.understood = {"en"};
+    settings->setString("dictationLanguage", "de");
+    dictate(kSecond, 0.5f, {"hello"});
+    EXPECT_EQ(engines.lastOptions.language, std::nullopt);
+    settings->setString("dictationLanguage", "en");
+    dictate(kSecond, 0.5f, {"hello"});
+    EXPECT_EQ(engines.lastOptions.language, "en");
 }
 
 TEST_F(DictationTest, PolishAsksTheServiceOnlyForSixWordsOrMore) {

@@ -1,5 +1,6 @@
 #include "Kivro/AI/EditPanel.h"
 #include "Kivro/AI/EditSession.h"
+#include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/PillButton.h"
@@ -20,6 +21,8 @@ class EditPanelTest : public WritingFixture {
 protected:
     void SetUp() override {
         WritingFixture::SetUp();
+        // The name of the key in the placeholder follows the layout; the rig's may change under us.
+        Platform::setKeyMonitor(std::make_unique<FakeKeyMonitor>());
         session = std::make_unique<EditSession>(*client);
         session->setNotchHooks([] {}, [] {});
         panel = std::make_unique<EditPanel>(*session);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -242,6 +243,24 @@ TEST_F(AgentSocketServerTest, SilentConnectionsBeyondTheCapNeverStarveARealHook)
     // The oldest silent one made room and was closed at once; the newest is still open.
     EXPECT_EQ(silent.front()->readToEnd(500ms), "");
     EXPECT_EQ(silent.back()->readToEnd(100ms), std::nullopt);
+}
+
+// A burst of hook events lands while the worker is busy accepting: the queue the kernel keeps
+// for the socket must be as long as the system allows, or the late ones are refused.
+TEST_F(AgentSocketServerTest, ListensWithTheSystemsLongestQueue) {
+    m_server->start();
+    QProcess ss;
+    ss.start("ss", {"-xlH", "src", QString::fromStdString(m_path)});
+    if (!ss.waitForFinished(5000) || ss.exitCode() != 0)
+        GTEST_SKIP() << "ss (iproute2) cannot list the socket here";
+    // Columns: type, state, queued, queue length, address, ...
+    const QStringList columns = QString::fromUtf8(ss.readAllStandardOutput()).simplified().split(' ');
+    ASSERT_GE(columns.size(), 5) << columns.join(' ').toStdString();
+    std::ifstream limitFile("/proc/sys/net/core/somaxconn");
+    int systemLimit = 0;
+    limitFile >> systemLimit;
+    ASSERT_GT(systemLimit, 0);
+    EXPECT_EQ(columns[3].toInt(), systemLimit);
 }
 
 TEST_F(AgentSocketServerTest, OutOfDescriptorsTheServerDropsConnectionsInsteadOfSpinning) {

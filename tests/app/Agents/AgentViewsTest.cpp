@@ -42,7 +42,9 @@ AgentSession sessionIn(AgentSession::State state, std::string id = "s") {
 class AgentViews : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::setClock(std::make_unique<FakeClock>());
+        auto clock = std::make_unique<FakeClock>();
+        m_clock = clock.get();
+        Platform::setClock(std::move(clock));
         Platform::setSounds(std::make_unique<FakeSounds>());
         AgentHub::Surroundings around;
         around.now = [this] { return m_now; };
@@ -65,7 +67,14 @@ protected:
                 std::make_shared<AgentReply>(-1)};
     }
 
+    // Time passes for the hub and for the process clock alike.
+    void pass(double seconds) {
+        m_now += std::chrono::duration<double>(seconds);
+        m_clock->advance(seconds);
+    }
+
     Settings m_settings{test::testHome() / "settings.json"};
+    FakeClock* m_clock = nullptr;
     TimePoint m_now = kNow;
     std::unique_ptr<AgentHub> m_hub;
 };
@@ -192,6 +201,31 @@ TEST_F(AgentViews, PanelShowsTheCardThenTheSessionsAndClearKeepsWaitingOnes) {
     m_hub->setTracker(AgentTracker{});
     EXPECT_EQ(panel.shows(), AgentsPanel::Shows::empty);
     EXPECT_NE(panel.emptyState(), nullptr);
+}
+
+TEST_F(AgentViews, SessionAgesTickWhileThePanelIsShownAndRestWhileHidden) {
+    AgentTracker tracker;
+    tracker.apply(event("work", AgentEvent::Kind{AgentEvent::Kind::ToolUse{"Edit"}}), kNow, std::nullopt);
+    m_hub->setTracker(tracker);
+    m_now = kNow + std::chrono::duration<double>(50.5);
+    AgentsPanel panel(*m_hub);
+    panel.show();
+    ASSERT_EQ(panel.rows().size(), 1);
+    const QLabel* age = panel.rows()[0]->findChild<QLabel*>("time");
+    ASSERT_NE(age, nullptr);
+    EXPECT_EQ(age->text(), "50s ago");
+    pass(1);
+    EXPECT_EQ(age->text(), "51s ago");
+    pass(9);
+    EXPECT_EQ(age->text(), "1m ago");
+    pass(60);
+    EXPECT_EQ(age->text(), "2m ago");
+
+    panel.hide();
+    pass(300);
+    EXPECT_EQ(age->text(), "2m ago");
+    panel.show();
+    EXPECT_EQ(age->text(), "7m ago");
 }
 
 TEST(GrokMarkPath, IsACircleCrossedByOneDiagonal) {

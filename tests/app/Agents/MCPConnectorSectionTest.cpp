@@ -2,15 +2,19 @@
 
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Settings/Settings.h"
+#include "KivroCore/MCP/MCPRequestLog.h"
 #include "TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -126,4 +130,48 @@ TEST(MCPConnectorSectionTest, FollowsTheAgentsSectionInSettings) {
     auto* column = qobject_cast<QVBoxLayout*>(agents.layout());
     ASSERT_TRUE(column);
     EXPECT_EQ(column->indexOf(memory), column->count() - 1) << "it comes after everything of AI Agents";
+}
+
+TEST(MCPConnectorSectionTest, TheRequestCountFollowsTheLogAndItsAgeTicksWhileShown) {
+    auto owned = std::make_unique<FakeClock>();
+    FakeClock& clock = *owned;
+    Platform::setClock(std::move(owned));
+    const auto now = [&clock] { return dates::fromReferenceSeconds(clock.date()); };
+    const std::filesystem::path log = test::makeTempDir("support") / "mcp-requests.jsonl";
+    // The log keeps whole seconds; the clock stands half a second past them.
+    MCPRequestLog::append("search_memory", now() - 50s, log);
+    clock.advance(0.5);
+
+    Settings settings(test::makeTempDir("settings") / "settings.json");
+    Fake fake;
+    MCPConnector::Links links = fake.links();
+    links.requestCount = [log] { return MCPRequestLog::count(log); };
+    links.lastRequest = [log] { return MCPRequestLog::lastRequest(log); };
+    links.requestLog = log;
+    MCPConnector connector(settings, links);
+    MCPConnectorSection section(connector);
+    section.show();
+    connector.waitForIdle();
+    const QLabel* requests = section.requestsLabel();
+    EXPECT_EQ(requests->text(), "1 request from AI apps, last 50 seconds ago");
+    clock.advance(1);
+    EXPECT_EQ(requests->text(), "1 request from AI apps, last 51 seconds ago");
+    clock.advance(9);
+    EXPECT_EQ(requests->text(), "1 request from AI apps, last 1 minute ago");
+
+    // An AI app asks while the section is open.
+    MCPRequestLog::append("list_todos", now() - 2.5s, log);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return requests->text() == "2 requests from AI apps, last 2 seconds ago"; }, 5000))
+        << requests->text().toStdString();
+
+    // Hidden: nothing is followed and nothing ticks.
+    section.hide();
+    EXPECT_EQ(section.findChild<QFileSystemWatcher*>(), nullptr);
+    EXPECT_EQ(clock.pendingCount(), 0);
+    MCPRequestLog::append("get_clipboard", now(), log);
+    section.show();
+    connector.waitForIdle();
+    EXPECT_EQ(requests->text(), "3 requests from AI apps, last now");
+    Platform::setClock(nullptr);
 }

@@ -234,7 +234,6 @@ TEST_F(MCPLinkTest, BadSettingsFilesAreLeftAlone) {
         std::string bytes;
         MCPLink::Status::Kind kind;
     } cases[] = {
-        {"{\n  // mine\n  \"mcpServers\": {},\n}\n", MCPLink::Status::Kind::manual},
         {"{\"mcpServers\": ", MCPLink::Status::Kind::manual},
         {"[1, 2]", MCPLink::Status::Kind::manual},
         {"{\"a\": \"\xff\"}", MCPLink::Status::Kind::manual},
@@ -254,6 +253,20 @@ TEST_F(MCPLinkTest, BadSettingsFilesAreLeftAlone) {
     fs::remove(file);
     test::writeFile(file, std::string(MCPLink::maxSettingsSize + 1, ' '));
     EXPECT_EQ(MCPLink::connect(cursor).kind, MCPLink::Status::Kind::failed);
+}
+
+// Connecting and disconnecting gives the user's file back as it was, comments, layout and the
+// empty list of servers included.
+TEST_F(MCPLinkTest, ConnectAndDisconnectGiveTheFileBackByteForByte) {
+    const MCPClient& cursor = client("cursor");
+    fs::path file = paths::home() / ".cursor" / "mcp.json";
+    const std::string mine = "{\n  // mine\n  \"mcpServers\": {},\n}\n";
+    test::writeFile(file, mine);
+    EXPECT_EQ(MCPLink::connect(cursor), MCPLink::Status::connected());
+    EXPECT_EQ(MCPLink::currentCommand(cursor), MCPLink::shimURL().string());
+    EXPECT_EQ(test::readFile(ForeignFile::backupPath(file)), mine);
+    EXPECT_EQ(MCPLink::disconnect(cursor), MCPLink::Status::notConnected());
+    EXPECT_EQ(test::readFile(file), mine);
 }
 
 TEST_F(MCPLinkTest, MissingFilesAndFoldersAreCreated) {

@@ -10,6 +10,7 @@
 
 #include "TestEnv.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,6 +45,16 @@ protected:
             test::writeFile(folder / f.name, f.ics);
     }
 
+    // Starts the model, or reloads a started one, and waits for the worker's answer.
+    static void settle(CalendarModel& model, bool reload = false) {
+        QSignalSpy reloaded(&model, &CalendarModel::reloaded);
+        if (reload)
+            model.reload();
+        else
+            model.begin();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reloaded.isEmpty() && !model.isReloading(); }, 30000));
+    }
+
     static QStringList ids(const CalendarModel& model) {
         QStringList out;
         for (const auto& e : model.events())
@@ -63,7 +74,7 @@ TEST_F(CalendarModelTest, TheFolderFixturesBecomeTheComingEvents) {
     writeSet();
     auto model = makeModel();
     ASSERT_TRUE(model->authorized());
-    model->begin();
+    settle(*model);
     EXPECT_EQ(ids(*model), (QStringList{"running@1773122400.0", "weekly@1773140400.0", "links@1773151200.0",
                                         "evil@1773158400.0"}));
     const auto& running = model->events().front();
@@ -78,7 +89,7 @@ TEST_F(CalendarModelTest, TheStoresCalendarsJoinWithTheirOwnColour) {
     store.set({{fx::kLinks, QColor("#112233")}});
     auto model = makeModel();
     ASSERT_TRUE(model->authorized());
-    model->begin();
+    settle(*model);
     ASSERT_EQ(model->events().size(), 2u);
     EXPECT_EQ(model->events()[0].color, QColor("#112233"));
 }
@@ -86,7 +97,7 @@ TEST_F(CalendarModelTest, TheStoresCalendarsJoinWithTheirOwnColour) {
 TEST_F(CalendarModelTest, AChangedFileReloadsAtOnceAndAnUnchangedOneIsNotParsedAgain) {
     test::writeFile(folder / "a.ics", fx::kLinks);
     auto model = makeModel();
-    model->begin();
+    settle(*model);
     ASSERT_EQ(model->events().size(), 2u);
     QSignalSpy changed(model.get(), &CalendarModel::eventsChanged);
     test::writeFile(folder / "b.ics", fx::kRunning);
@@ -111,8 +122,8 @@ TEST_F(CalendarModelTest, NudgesOnceWithinFiveMinutes) {
         alerts = 0;
         hud.hideNow();
         auto model = makeModel();
-        model->begin();
-        model->reload();
+        settle(*model);
+        settle(*model, true);
         EXPECT_EQ(alerts, c.label ? 1 : 0);
         if (c.label) {
             ASSERT_TRUE(hud.current());
@@ -125,14 +136,20 @@ TEST_F(CalendarModelTest, NudgesOnceWithinFiveMinutes) {
 TEST_F(CalendarModelTest, SwitchingTheSettingOffEmptiesAtOnceAndOnReloads) {
     writeSet();
     auto model = makeModel();
-    model->begin();
+    settle(*model);
     ASSERT_FALSE(model->events().empty());
     settings->setBool("calendarEnabled", false);
     EXPECT_TRUE(model->events().empty());
     EXPECT_FALSE(model->isStarted());
     settings->setBool("calendarEnabled", true);
     EXPECT_TRUE(model->isStarted());
-    EXPECT_FALSE(model->events().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->events().empty(); }, 10000));
+    // A reload still running when the setting goes off brings nothing back.
+    QSignalSpy reloaded(model.get(), &CalendarModel::reloaded);
+    model->reload();
+    settings->setBool("calendarEnabled", false);
+    ASSERT_TRUE(reloaded.wait(10000));
+    EXPECT_TRUE(model->events().empty());
 }
 
 TEST_F(CalendarModelTest, AllowWithoutCalendarsSaysWhereTheyComeFromAndWithOneStarts) {
@@ -150,7 +167,7 @@ TEST_F(CalendarModelTest, AllowWithoutCalendarsSaysWhereTheyComeFromAndWithOneSt
     store.set({{fx::kLinks, std::nullopt}});
     EXPECT_TRUE(model->authorized());
     EXPECT_TRUE(model->isStarted());
-    EXPECT_EQ(card.state(), EventCard::State::next);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.state() == EventCard::State::next; }, 10000));
     EXPECT_EQ(card.titleText(), "Review");
     EXPECT_TRUE(card.joinButton()->isVisibleTo(&card));
 }
@@ -158,14 +175,83 @@ TEST_F(CalendarModelTest, AllowWithoutCalendarsSaysWhereTheyComeFromAndWithOneSt
 TEST_F(CalendarModelTest, TheCardSaysNothingIsComingAndHidesJoinWithoutALink) {
     test::writeFile(folder / "empty.ics", fx::wrap(""));
     auto model = makeModel();
-    model->begin();
+    settle(*model);
     EventCard card(*model, *settings, [this] { return now; });
     EXPECT_EQ(card.state(), EventCard::State::nothing);
+    QStringList texts;
+    for (const QLabel* label : card.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Nothing coming up on your calendar."))
+        << "nothing was listed, so nothing is \"else\"";
     test::writeFile(folder / "ended.ics",
                     fx::wrap("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Lunch\r\nDTSTART:20260310T120000Z"
                              "\r\nDTEND:20260310T130000Z\r\nEND:VEVENT\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.state() == EventCard::State::next; }, 5000));
     EXPECT_FALSE(card.joinButton()->isVisibleTo(&card));
+}
+
+// Every second a million times, 1,000 times over: once enough to abort the launch.
+std::string ticks() {
+    std::string events;
+    for (int i = 0; i < 1000; ++i)
+        events += "BEGIN:VEVENT\r\nUID:t" + std::to_string(i) + "\r\nSUMMARY:Tick\r\nDTSTART:20260310T0" +
+                  std::to_string(i % 9) + "0000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000\r\nEND:VEVENT\r\n";
+    return fx::wrap(events);
+}
+
+// Rules only a count from 2020 could settle, more than any calendar's share of the work.
+std::string tooCostly() {
+    std::string events;
+    for (int i = 0; i < 50; ++i)
+        events += "BEGIN:VEVENT\r\nUID:c" + std::to_string(i) +
+                  "\r\nDTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000;BYSECOND=" +
+                  std::to_string(i) + "\r\nEND:VEVENT\r\n";
+    return fx::wrap(events);
+}
+
+QStringList g_warnings;
+
+TEST_F(CalendarModelTest, HostileCalendarsAreWorkedOffTheGuiThreadAndTheCostlyOnesNamed) {
+    test::writeFile(folder / "ticks.ics", ticks());
+    test::writeFile(folder / "hostile.ics", tooCostly());
+    test::writeFile(folder / "notes.ics", "just some notes\n");
+    store.set({{tooCostly(), QColor("#112233"), "Work"}});
+    g_warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                g_warnings << text;
+        });
+    auto model = makeModel();
+    ASSERT_TRUE(model->authorized());
+    EventCard card(*model, *settings, [this] { return now; });
+    model->begin();
+    // The work is the worker thread's: the GUI thread is back at once.
+    EXPECT_TRUE(model->isReloading());
+    EXPECT_TRUE(model->events().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isReloading(); }, 30000));
+    qInstallMessageHandler(previous);
+
+    // The file that once aborted the launch shows its next seconds; 09:00:00 itself is over.
+    ASSERT_EQ(model->events().size(), 6u);
+    EXPECT_EQ(model->events().front().id, "t0@1773133201.0");
+    EXPECT_EQ(model->events().back().id, "t5@1773133201.0");
+    const QString line = QStringLiteral("\u201cWork\u201d skipped: its repeats are too much work (+2 more)");
+    EXPECT_EQ(model->skipped(), line);
+    EXPECT_EQ(card.state(), EventCard::State::next);
+    EXPECT_EQ(card.skippedText(), line);
+    EXPECT_EQ(g_warnings, (QStringList{
+                              "calendar \u201cWork\u201d skipped: its repeats are too much work",
+                              "calendar hostile.ics skipped: its repeats are too much work",
+                              "calendar notes.ics skipped: not a calendar",
+                          }));
+
+    // Said once, not at every reload; gone with the files.
+    std::filesystem::remove(folder / "hostile.ics");
+    std::filesystem::remove(folder / "notes.ics");
+    store.set({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->skipped().isEmpty(); }, 10000));
+    EXPECT_TRUE(card.skippedText().isEmpty());
 }
 
 TEST(EventCardWhen, TheTimeText) {

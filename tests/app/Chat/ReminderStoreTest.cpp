@@ -6,12 +6,15 @@
 #include "Kivro/Shell/Palette.h"
 #include "KivroCore/Support/Files.h"
 
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <iostream>
 
 using namespace kivro;
 using Repeat = Reminder::Repeat;
@@ -131,6 +134,79 @@ TEST_F(ReminderStoreTest, AMissedDailyReminderFiresOnceOnWakeAndMovesToTomorrow)
     EXPECT_EQ(notifications.posted.size(), 1u);
 }
 
+TEST_F(ReminderStoreTest, ManyPastDueRemindersMakeOneNoticeAndAreSavedSliceBySlice) {
+    // Back after a long time away: 2,500 fell due meanwhile, one is still to come.
+    files::createDirectories(file.parent_path());
+    std::vector<Reminder> list;
+    for (int i = 0; i < 2500; ++i)
+        list.push_back(reminder("Due " + std::to_string(i), now() - Seconds(60 * (i + 1))));
+    list.push_back(reminder("Later", now() + Seconds(86400)));
+    test::writeFile(file, ReminderList::encode(list));
+    auto countDone = [](const std::vector<Reminder>& reminders) {
+        return std::ranges::count_if(reminders, &Reminder::done);
+    };
+
+    auto store = makeStore();
+    store->start();
+    QSignalSpy alerts(store.get(), &ReminderStore::petAlert);
+    desktop.clock->advance(0.5);
+    ASSERT_EQ(notifications.posted.size(), 1u);
+    EXPECT_EQ(notifications.posted[0],
+              (FakeNotifications::Posted{"2500 reminders", "Due 0\nDue 1\nDue 2\nand 2497 more"}));
+    EXPECT_EQ(hud.current()->label, "2500 reminders");
+    EXPECT_EQ(alerts.count(), 1);
+    ASSERT_EQ(chat.messages().size(), 1u);
+    EXPECT_EQ(chat.messages()[0].text, "2500 reminders:\nDue 0\nDue 1\nDue 2\nand 2497 more");
+    // The first slice is on disk before the next begins, so a quit now loses none of it.
+    EXPECT_TRUE(store->isCatchingUp());
+    EXPECT_EQ(countDone(onDisk().reminders), 1000);
+
+    // Cancelling one the pass has passed leaves none of the others behind.
+    store->cancel(list[10].id);
+    desktop.clock->advance(1);
+    EXPECT_FALSE(store->isCatchingUp());
+    EXPECT_EQ(countDone(onDisk().reminders), 2499);
+    EXPECT_EQ(notifications.posted.size(), 1u);
+    EXPECT_TRUE(store->hasTimer());
+    EXPECT_EQ(store->open().size(), 1u);
+}
+
+TEST_F(ReminderStoreTest, AQuitDuringTheCatchUpLeavesOnlyTheRestForTheNextLaunch) {
+    files::createDirectories(file.parent_path());
+    std::vector<Reminder> list;
+    for (int i = 0; i < 2500; ++i)
+        list.push_back(reminder("Due " + std::to_string(i), now() - Seconds(60)));
+    test::writeFile(file, ReminderList::encode(list));
+    {
+        auto store = makeStore();
+        store->start();
+        desktop.clock->advance(0.5);
+        ASSERT_TRUE(store->isCatchingUp());
+    }
+    auto again = makeStore();
+    again->start();
+    desktop.clock->advance(2);
+    ASSERT_EQ(notifications.posted.size(), 2u);
+    EXPECT_EQ(notifications.posted[1].summary, "1500 reminders");
+    EXPECT_TRUE(again->open().empty());
+}
+
+TEST_F(ReminderStoreTest, TwoRemindersSharingAnIdEachFireOnce) {
+    // A hand-edited file, or a tool that sent the same reminder twice.
+    files::createDirectories(file.parent_path());
+    Reminder first = reminder("Twice", now() - Seconds(60));
+    Reminder second = first;
+    second.text = "Twice again";
+    test::writeFile(file, ReminderList::encode({first, second}));
+    auto store = makeStore();
+    store->start();
+    desktop.clock->advance(5);
+    EXPECT_EQ(bodies(), (std::vector<QString>{"Twice", "Twice again"}));
+    for (const Reminder& r : onDisk().reminders)
+        EXPECT_TRUE(r.done);
+    EXPECT_FALSE(store->hasTimer());
+}
+
 TEST_F(ReminderStoreTest, DoneRemindersAreKeptForAWeek) {
     files::createDirectories(file.parent_path());
     std::vector<Reminder> list{reminder("Six days", now() - Seconds(6 * 86400)),
@@ -192,6 +268,49 @@ TEST_F(ReminderStoreTest, AnUnreadableFileIsMovedAsideNotReplaced) {
     ::chmod((file.string() + ".corrupt").c_str(), 0600);
     EXPECT_EQ(test::readFile(file.string() + ".corrupt"), bytes);
     EXPECT_EQ(onDisk().reminders.size(), 1u);
+}
+
+TEST_F(ReminderStoreTest, WhatIsNoRegularFileIsSetAsideWithoutBeingRead) {
+    const std::filesystem::path aside = file.string() + ".corrupt";
+    for (test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::name(kind));
+        std::filesystem::remove_all(file.parent_path());
+        if (!test::makeNotAFile(file, kind)) {
+            std::cout << "cannot make a " << test::name(kind) << " here\n";
+            continue;
+        }
+        test::CoreLogCapture log;
+        auto store = makeStore();
+        store->start();
+        EXPECT_TRUE(store->reminders().empty());
+        EXPECT_EQ(test::typeAt(aside), test::fileType(kind));
+        EXPECT_NE(log.text().find("reminders file " + file.string() + " could not be read"),
+                  std::string::npos)
+            << log.text();
+        store->add(reminder("New", now() + Seconds(60)));
+        EXPECT_EQ(onDisk().reminders.size(), 1u);
+    }
+}
+
+TEST_F(ReminderStoreTest, PartlyDamagedFilesInARowAreEachCopiedWithTheirMode) {
+    files::createDirectories(file.parent_path());
+    auto damaged = [&](const std::string& text) {
+        return "[" + reminder(text, now() + Seconds(3600)).toJson().dump() + R"(,{"id":"bad"}])";
+    };
+    const std::string first = damaged("First"), second = damaged("Second");
+    test::writeFile(file, first);
+    ::chmod(file.c_str(), 0600);
+    makeStore()->start();
+    test::writeFile(file, second);
+    ::chmod(file.c_str(), 0400);
+    auto store = makeStore();
+    store->start();
+    ASSERT_EQ(store->reminders().size(), 1u);
+    EXPECT_EQ(store->reminders()[0].text, "Second");
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt"), second);
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt.1"), first);
+    EXPECT_EQ(files::permissions(file.string() + ".corrupt"), 0400u);
+    EXPECT_EQ(files::permissions(file.string() + ".corrupt.1"), 0600u);
 }
 
 TEST_F(ReminderStoreTest, TheFileIsPrivateAndSurvivesARestart) {

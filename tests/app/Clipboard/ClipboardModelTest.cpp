@@ -1,12 +1,16 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Clipboard/ClipThumbnails.h"
+#include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Shelf/FileActions.h"
+#include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Support/Files.h"
 
+#include "PngOf.h"
 #include "TestEnv.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
@@ -25,18 +29,30 @@ QByteArray pngBytes(QColor color, QSize size = {8, 6}) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
     image.setText("Comment", "private note");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test::pngOf(image);
 }
 
-std::size_t pngFiles(const fs::path& dir) {
+// The image files, and apart from them the thumbnails kept beside them.
+std::size_t pngFiles(const fs::path& dir, bool thumbnails = false) {
     std::size_t n = 0;
     for (const auto& entry : fs::directory_iterator(dir))
-        n += entry.path().extension() == ".png";
+        n +=
+            entry.path().extension() == ".png" && (entry.path().stem().extension() == ".thumb") == thumbnails;
     return n;
+}
+
+// Three upright bands side by side: red, blue, green.
+QByteArray bandsPng(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    const int third = size.width() / 3;
+    image.fill(Qt::blue);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < third; ++x) {
+            image.setPixelColor(x, y, Qt::red);
+            image.setPixelColor(size.width() - 1 - x, y, Qt::green);
+        }
+    }
+    return test::pngOf(image);
 }
 
 class ClipboardModelTest : public ::testing::Test {
@@ -206,12 +222,17 @@ TEST_F(ClipboardModelTest, RemovingAndClearingDeleteOnlyTheirOwnImageFiles) {
     copied({{"image/png", pngBytes(Qt::red)}});
     copied({{"image/png", pngBytes(Qt::blue)}});
     model->togglePin(items()[0]);
+    model->waitForThumbnails();
     EXPECT_FALSE(model->thumbnail(items()[0]).isNull());
+    EXPECT_EQ(pngFiles(dir, true), 2u);
     model->clearUnpinned();
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(pngFiles(dir), 1u);
+    EXPECT_EQ(pngFiles(dir, true), 1u);
     model->remove(items()[0]);
+    model->waitForThumbnails();
     EXPECT_EQ(pngFiles(dir), 0u);
+    EXPECT_EQ(pngFiles(dir, true), 0u);
     model->finishSaving();
     EXPECT_EQ(test::readFile(dir / "history.json"), R"({"items":[],"limit":200})");
 
@@ -223,6 +244,8 @@ TEST_F(ClipboardModelTest, RemovingAndClearingDeleteOnlyTheirOwnImageFiles) {
         R"("digest":"00","date":1,"pinned":false}],"limit":200})");
     make();
     ASSERT_EQ(items().size(), 1u);
+    EXPECT_TRUE(model->thumbnail(items()[0]).isNull());
+    model->waitForThumbnails();
     EXPECT_TRUE(model->thumbnail(items()[0]).isNull());
     model->remove(items()[0]);
     EXPECT_EQ(test::readFile(dir.parent_path() / "x.png"), "keep");
@@ -239,4 +262,131 @@ TEST_F(ClipboardModelTest, SavesReachTheFileAndSurviveARestart) {
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].text, "kept");
     EXPECT_TRUE(items()[0].pinned);
+}
+
+TEST_F(ClipboardModelTest, AThumbnailIsMadeOnceAtTheShownSizeAndKeptBesideTheImage) {
+    QSignalSpy ready(model.get(), &ClipboardModel::thumbnailReady);
+    copied({{"image/png", bandsPng({1800, 600})}});
+    ASSERT_EQ(items().size(), 1u);
+    const ClipItem image = items()[0];
+    const fs::path kept = dir / ClipThumbnails::fileName(image.text);
+    EXPECT_EQ(kept.filename().string(), image.text.substr(0, 36) + ".thumb.png");
+    model->waitForThumbnails();
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready[0][0].toString().toStdString(), image.text);
+
+    // The middle square of the image, scaled down to the tile's pixels.
+    const QImage thumbnail = model->thumbnail(image);
+    EXPECT_EQ(thumbnail.size(), QSize(ClipThumbnails::kPixels, ClipThumbnails::kPixels));
+    EXPECT_EQ(thumbnail.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(thumbnail.pixelColor(ClipThumbnails::kPixels - 1, ClipThumbnails::kPixels - 1),
+              QColor(Qt::blue));
+    EXPECT_EQ(QImage(QString::fromStdString(kept.string())).size(), thumbnail.size());
+    EXPECT_EQ(files::permissions(kept), 0600u);
+    // The whole image is still what a pick puts back.
+    EXPECT_EQ(model->image(image).size(), QSize(1800, 600));
+
+    // The next run reads the kept file and not the image (here swapped for a red one).
+    const std::string imageBytes = test::readFile(dir / image.text);
+    test::writeFile(dir / image.text, pngBytes(Qt::red, {300, 300}).toStdString());
+    make();
+    EXPECT_TRUE(model->thumbnail(image).isNull()) << "read off the GUI thread";
+    model->waitForThumbnails();
+    EXPECT_EQ(model->thumbnail(image).pixelColor(0, 0), QColor(Qt::blue));
+
+    // Without its image the row shows the placeholder, whatever was kept.
+    fs::remove(dir / image.text);
+    make();
+    model->thumbnail(image);
+    model->waitForThumbnails();
+    EXPECT_TRUE(model->thumbnail(image).isNull());
+
+    // A kept file that is gone or is not a thumbnail is made again from the image.
+    test::writeFile(dir / image.text, imageBytes);
+    for (const char* damage : {"gone", "not a png"}) {
+        if (damage == std::string("gone"))
+            fs::remove(kept);
+        else
+            test::writeFile(kept, damage);
+        make();
+        model->thumbnail(image);
+        model->waitForThumbnails();
+        EXPECT_EQ(model->thumbnail(image).size(), thumbnail.size()) << damage;
+        EXPECT_EQ(QImage(QString::fromStdString(kept.string())).size(), thumbnail.size()) << damage;
+    }
+
+    // An image smaller than the tile is kept whole, square.
+    copied({{"image/png", pngBytes(Qt::red, {8, 6})}});
+    model->waitForThumbnails();
+    EXPECT_EQ(model->thumbnail(items()[0]).size(), QSize(6, 6));
+}
+
+TEST_F(ClipboardModelTest, ACopyIsCreditedToTheAppHoldingTheClipboardElseTheOneInFront) {
+    auto front = std::make_unique<FakeFrontApp>();
+    RunningApp files;
+    files.name = "Files";
+    front->app = files;
+    Platform::setFrontApp(std::move(front));
+    model->setSourceApp([this] { return model->copyingApp(); });
+
+    RunningApp notes;
+    notes.appId = "org.example.Notes";
+    notes.name = "Notes";
+    struct Case {
+        const char* name;
+        std::optional<RunningApp> owner;
+        std::optional<std::string> credited;
+    };
+    const Case cases[] = {
+        {"the owner's window tells its app", notes, "Notes"},
+        {"the owner's window tells nothing", std::nullopt, "Files"},
+        {"the owner has no name", RunningApp{}, "Files"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        clipboard.owner = c.owner;
+        copied({{"text/plain", QByteArray::number(++n)}});
+        EXPECT_EQ(items()[0].sourceApp, c.credited) << c.name;
+    }
+    Platform::setFrontApp(nullptr);
+}
+
+TEST(ClipboardCopiesInKivro, CopyPathAndRecognisedTextReachTheHistory) {
+    auto owned = std::make_unique<FakeSystemClipboard>();
+    FakeSystemClipboard& clipboard = *owned;
+    Platform::setSystemClipboard(std::move(owned));
+    Settings settings(test::testHome() / "settings.json");
+    ClipboardModel history(settings, clipboard, test::testHome() / "Clipboard");
+    history.setSourceApp({});
+    ShelfModel shelf(settings);
+
+    const fs::path file = test::makeTempDir("shelf") / "report final.pdf";
+    test::writeFile(file, "%PDF");
+    ShelfItem item;
+    item.id = clipids::make();
+    item.url = ShelfModel::fileUrl(file).toString(QUrl::FullyEncoded).toStdString();
+
+    struct Case {
+        const char* name;
+        std::function<void()> copy;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Copy Path on the shelf", [&] { shelf.copyPath(item); }, file.string()},
+        {"text recognised in a picture", [] { FileActions::putOnClipboard("Invoice 4711"); }, "Invoice 4711"},
+    };
+    for (const Case& c : cases) {
+        c.copy();
+        history.poll();
+        ASSERT_FALSE(history.history().items.empty()) << c.name;
+        EXPECT_EQ(history.history().items[0].text, c.text) << c.name;
+    }
+    EXPECT_EQ(history.history().items.size(), 2u);
+
+    // A pick from the history is still not recorded a second time.
+    history.copy(history.history().items[1]);
+    history.poll();
+    EXPECT_EQ(history.history().items.size(), 2u);
+    EXPECT_EQ(history.history().items[0].text, file.string());
+    Platform::setSystemClipboard(nullptr);
 }

@@ -4,6 +4,8 @@
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Palette.h"
 
+#include "WaylandSessionEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -69,6 +71,14 @@ TEST_F(MediaKeyTapTest, WithoutInputMonitoringNothingIsTaken) {
     tap->start();
     EXPECT_FALSE(tap->isRunning());
     EXPECT_EQ(fake->grabCalls, 0);
+}
+
+TEST_F(MediaKeyTapTest, InAWaylandSessionNothingIsTaken) {
+    test::WaylandSessionEnv wayland;
+    tap->start();
+    EXPECT_FALSE(tap->isRunning());
+    EXPECT_EQ(fake->grabCalls, 0);
+    EXPECT_FALSE(fake->watching);
 }
 
 TEST_F(MediaKeyTapTest, PressesGoToTheirLevelAndShiftAltIsFine) {

@@ -1,6 +1,7 @@
 // The media actions through the file-actions frame: names of the outputs, the shelf, the alert.
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
+#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Shelf/OutputFile.h"
 #include "KivroCore/Support/Paths.h"
 
@@ -62,9 +63,10 @@ protected:
 } // namespace
 
 TEST_F(MediaActionsTest, ImageOutputsAreNamedAfterTheirSources) {
+    // Sources with room to shrink: a compression that gains nothing writes no output.
     make("convert", {"-size", "4000x3000", "gradient:blue-yellow", file("beach.jpg")});
-    make("convert", {"-size", "300x200", "xc:white", file("chart.png")});
-    make("convert", {"-size", "64x48", "xc:green", file("leaf.heic")});
+    make("convert", {"-size", "3000x2000", "plasma:", file("chart.png")});
+    make("convert", {"-size", "1200x900", "plasma:", "-quality", "100", file("leaf.heic")});
     FileActions::compressImages({url("beach.jpg"), url("chart.png"), url("leaf.heic")});
     waitForShelf(3);
     const auto outputs = shelfNames();
@@ -102,7 +104,9 @@ TEST_F(MediaActionsTest, OutputsNeverReplaceAFile) {
 }
 
 TEST_F(MediaActionsTest, PdfActionsNameTheirOutputsAndReportTheirErrors) {
-    make("convert", {"-size", "300x200", "xc:red", file("a.jpeg")});
+    // Large enough that compressing the PDF made of it gains something.
+    make("convert", {"-size", "2400x1600", "plasma:", "-units", "PixelsPerInch", "-density", "300",
+                     "-quality", "95", file("a.jpeg")});
     test::writeFile(dir / "b.png", "unreadable");
     make("convert", {"-size", "100x80", "xc:blue", file("c.png")});
     FileActions::imagesToPDF({url("a.jpeg"), url("b.png"), url("c.png")});
@@ -167,4 +171,64 @@ TEST_F(MediaActionsTest, VideosExportOneAfterTheOtherAndStopAtTheFirstFailure) {
     EXPECT_FALSE(names().contains("b (compressed).mp4"));
     EXPECT_FALSE(names().contains("c (compressed).mp4"));
     EXPECT_TRUE(ShelfModel::shared().shelf().items.empty());
+}
+
+TEST_F(MediaActionsTest, CompressingWhatIsAlreadyCompactKeepsTheOriginalAndSaysSo) {
+    // A letter compressed once already, a low-resolution image on a page, a tiny image.
+    textPdf(file("letter.pdf"), {"Dear Ana, the invoice is attached."});
+    FileActions::compressPDF({url("letter.pdf")});
+    waitForShelf(1);
+    ASSERT_EQ(shelfNames(), std::vector<std::string>{"letter (compressed).pdf"});
+    ShelfModel::shared().removeAll();
+    {
+        QPdfWriter writer(file("preview.pdf"));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QImage image(120, 90, QImage::Format_RGB32);
+        image.fill(QColor(0x33, 0x77, 0xaa));
+        painter.drawImage(QRectF(0, 0, 240, 180), image);
+    }
+    make("convert", {"-size", "32x32", "xc:red", file("dot.png")});
+    const auto hudSays = [](const QString& text) {
+        return HUDModel::shared().current() && HUDModel::shared().current()->label == text;
+    };
+    struct Case {
+        const char* what;
+        QString source;
+        std::function<void()> compress;
+    };
+    const Case cases[] = {
+        {"compressed PDF", "letter (compressed).pdf",
+         [&] { FileActions::compressPDF({url("letter (compressed).pdf")}); }},
+        {"image PDF", "preview.pdf", [&] { FileActions::compressPDF({url("preview.pdf")}); }},
+        {"small image", "dot.png", [&] { FileActions::compressImages({url("dot.png")}); }},
+    };
+    for (const Case& c : cases) {
+        const auto before = names();
+        const std::string bytes = test::readFile(dir / c.source.toStdString());
+        HUDModel::shared().hideNow();
+        c.compress();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return hudSays("Already compact") || hudSays("Done") || !alerts.isEmpty(); }, 60'000))
+            << c.what;
+        EXPECT_TRUE(hudSays("Already compact")) << c.what;
+        EXPECT_TRUE(alerts.isEmpty()) << c.what << ": " << alerts.join("; ").toStdString();
+        EXPECT_EQ(names(), before) << c.what << ": no \"(compressed)\" copy, no reservation left";
+        EXPECT_EQ(test::readFile(dir / c.source.toStdString()), bytes) << c.what;
+        EXPECT_TRUE(ShelfModel::shared().shelf().items.empty()) << c.what;
+    }
+
+    // In a batch, the files that shrink are written and the HUD counts the others.
+    make("convert", {"-size", "1200x800", "plasma:", file("photo.png")});
+    {
+        QPdfWriter writer(file("photo.pdf"));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.drawImage(QRectF(0, 0, 240, 160), QImage(file("photo.png")));
+    }
+    FileActions::compressPDF({url("preview.pdf"), url("photo.pdf")});
+    waitForShelf(1);
+    EXPECT_EQ(shelfNames(), std::vector<std::string>{"photo (compressed).pdf"});
+    EXPECT_FALSE(names().contains("preview (compressed).pdf"));
+    EXPECT_TRUE(hudSays("Done, 1 already compact"));
 }

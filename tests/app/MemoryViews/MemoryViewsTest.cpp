@@ -9,6 +9,7 @@
 #include "Kivro/MemoryViews/MemoryNav.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "Kivro/MemoryViews/MemoryView.h"
+#include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/MemoryViews/SearchPane.h"
 #include "Kivro/MemoryViews/TimelinePane.h"
@@ -22,6 +23,7 @@
 #include "KivroCore/Memory/TodoRules.h"
 
 #include "AIClientFixture.h"
+#include "LogCapture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -133,6 +135,66 @@ protected:
 
     Status statusOf(std::int64_t id) { return center->todo(id).value().status; }
 
+    // The to-do engine over this test's store and clock, in the process's time zone as it is then.
+    TodoCenter::Environment inTheProcessZone() {
+        TodoCenter::Environment environment;
+        environment.store = [this] { return store; };
+        environment.now = [this] { return at(clock); };
+        environment.calendar = Calendar::current;
+        return environment;
+    }
+    // The digest engine over this test's store, client and clock, in Berlin.
+    DigestCenter::Services digestServices() {
+        return {settings.get(),
+                [this] { return store; },
+                [] { return true; },
+                [this]() -> AIClient& { return *client; },
+                [this] { return at(clock); },
+                [] { return Calendar("Europe/Berlin"); },
+                [] { return std::string("en"); }};
+    }
+    // What the timeline's views use of this test's store and clock, in Berlin.
+    TimelineServices timelineServices() {
+        TimelineServices services;
+        services.store = [this] { return store; };
+        services.refreshStats = [] {};
+        services.now = [this] { return at(clock); };
+        services.calendar = [] { return Calendar("Europe/Berlin"); };
+        return services;
+    }
+    // Half an hour in Slack this morning, enough for a digest.
+    void halfAnHourInSlackThisMorning() {
+        const std::int64_t segment =
+            store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
+                                std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+        for (double offset : {60.0, 1800.0}) {
+            const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
+                                              "Launch plan for Friday"};
+            store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+        }
+    }
+
+    // How the AI service can let a button down, with the reason its client gives. In this order:
+    // AI is off until the second turns it on.
+    struct ServiceFailure {
+        const char* what;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    std::vector<ServiceFailure> serviceFailures(const std::string& path) {
+        return {
+            {"AI off", [] {}, "Turn on AI in Settings first."},
+            {"service erring",
+             [this, path] {
+                 registerOrFail();
+                 server.script(path, Answer::json(500, {{"message", "The service is down"}}));
+             },
+             "The service is down"},
+            {"service unreachable", [this] { settings->setString("aiBaseURL", "http://127.0.0.1:9"); },
+             "Connection refused"},
+        };
+    }
+
     // The to-dos of tests/fixtures/todos.sql, written by the sqlite3 tool into the open store.
     void seedTodos() {
         const std::string command =
@@ -219,13 +281,16 @@ TEST_F(MemoryViewsTest, SourceLineNamesTheChatBeforeTheSite) {
     MemoryTodo todo = seeded(4);
     ASSERT_EQ(todo.chat, "Ana Lopez");
     ASSERT_EQ(todo.domain, "example.com");
-    EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · Ana Lopez"));
+    EXPECT_EQ(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin")),
+              QString::fromUtf8("Slack · Ana Lopez"));
     todo.chat.reset();
-    EXPECT_EQ(TodoRow::source(todo, at(kNow)), QString::fromUtf8("Slack · example.com"));
+    EXPECT_EQ(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin")),
+              QString::fromUtf8("Slack · example.com"));
     todo.domain.reset();
-    EXPECT_EQ(TodoRow::source(todo, at(kNow)), "Slack");
+    EXPECT_EQ(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin")), "Slack");
     todo.due = at(kNow + 86400);
-    EXPECT_TRUE(TodoRow::source(todo, at(kNow)).startsWith(QString::fromUtf8("Slack · due ")));
+    EXPECT_TRUE(TodoRow::source(todo, at(kNow), Calendar("Europe/Berlin"))
+                    .startsWith(QString::fromUtf8("Slack · due ")));
 }
 
 TEST_F(MemoryViewsTest, CapturedMarkupIsShownLiterallyOnOneLine) {
@@ -552,7 +617,9 @@ TEST(MemorySymbols, EverySymbolTheMemoryViewsDrawIsCatalogued) {
                                "clock",
                                "envelope",
                                "phone",
-                               "at"}) {
+                               "at",
+                               "xmark",
+                               "text.badge.plus"}) {
         EXPECT_TRUE(catalogue.contains(QString::fromUtf8(symbol))) << symbol;
         EXPECT_FALSE(Symbols::icon(QString::fromUtf8(symbol)).isNull()) << symbol;
     }
@@ -849,27 +916,11 @@ TEST_F(MemoryViewsTest, VisitRowsShowTheAppsIconOnlyWhenItHasOne) {
 
 TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     registerOrFail();
-    DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
-                          [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
-                          [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
-    // Half an hour in Slack this morning.
-    const std::int64_t segment =
-        store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
-                            std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
-    for (double offset : {60.0, 1800.0}) {
-        const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
-                                          "Launch plan for Friday"};
-        store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
-    }
-    TimelineServices services;
-    services.store = [this] { return store; };
-    services.refreshStats = [] {};
-    services.now = [this] { return at(clock); };
-    services.calendar = [] { return Calendar("Europe/Berlin"); };
+    DigestCenter digests(digestServices());
+    halfAnHourInSlackThisMorning();
+    const TimelineServices services = timelineServices();
     TimelinePane pane(digests, services);
     ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
-    QPushButton* soFar = pane.findChild<QPushButton*>("summariseSoFar");
-    ASSERT_TRUE(soFar);
 
     Answer slow = Answer::json(
         200, {{"parts", Json::array({{{"part", "morning"},
@@ -880,8 +931,7 @@ TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     server.script("/v1/digest", slow);
     pane.summariseButton()->click();
     ASSERT_TRUE(digests.building());
-    EXPECT_FALSE(pane.summariseButton()->isEnabled());
-    EXPECT_FALSE(soFar->isEnabled()) << "both buttons wait for the build";
+    EXPECT_FALSE(pane.summariseButton()->isEnabled()) << "the button waits for the build";
     ASSERT_TRUE(waitFor([&] { return !digests.building(); }));
     EXPECT_TRUE(pane.summariseButton()->isEnabled());
 
@@ -950,4 +1000,256 @@ TEST_F(MemoryViewsTest, ADayOpensWithItsSpringUnlessMotionIsReduced) {
     EXPECT_FALSE(card->isAnimating()) << "reduced motion closes at once";
     EXPECT_TRUE(card->showMore());
     Platform::setMotion(nullptr);
+}
+
+namespace {
+
+// What the notice line at the top of `view` says; empty while it is hidden or missing.
+QString noticeOf(const QWidget* view) {
+    const auto* line = view->findChild<QWidget*>("notice", Qt::FindDirectChildrenOnly);
+    if (!line || line->isHidden())
+        return {};
+    const auto* text = line->findChild<QLabel*>("noticeText");
+    return text ? text->text() : QString();
+}
+
+// The process's time zone, as the app reads it, for as long as this lives.
+class ProcessZone final {
+public:
+    explicit ProcessZone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ProcessZone() {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+};
+
+TodoRow* rowOf(const QWidget* view, const std::string& title) {
+    for (TodoRow* row : all<TodoRow>(view))
+        if (row->todo().title == title)
+            return row;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged) {
+    KnowledgeCenter knowledge(
+        {.store = [this] { return store; }, .myNames = {}, .now = [this] { return at(clock); }});
+    const auto storeOf = [this] { return store; };
+    stored("Send the deck", Status::suggested);
+    autoDone("Sign the form", kNow - 600, Status::suggested);
+    const std::int64_t ana = person(*store, "Ana Lopez", {}, "Designer");
+    person(*store, "Anna Smith");
+    person(*store, "Anna", {"Anna Smith"});
+    person(*store, "Bob Jones");
+    person(*store, "Bob", {"Bob Jones"});
+    knowledge.refresh();
+    center->reload();
+    DigestCenter digests(digestServices());
+    store->upsertDigest(DayDigest{"2026-01-05", "morning", {"Planned the launch"}, {"Chat"}, at(kNow)});
+    const std::int64_t visit = store->beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
+                                                   std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
+                                      "See you at ten"};
+    store->addChunks(visit, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    digests.reload();
+    const TimelineServices services = timelineServices();
+
+    TodosPane todos(*center);
+    EntitiesPane people(EntityType::person, storeOf, knowledge, center.get());
+    people.select(ana);
+    ASSERT_TRUE(people.card());
+    TimelinePane timeline(digests, services);
+    ASSERT_EQ(timeline.cards().size(), 1u);
+    timeline.cards()[0]->setExpanded(true);
+    PartSection* morning = timeline.cards()[0]->findChild<PartSection*>();
+    ASSERT_TRUE(morning);
+    morning->sourcesToggle()->setChecked(true);
+
+    people.banner()->mergeShown(); // Anna Smith and Anna, while the store still takes changes
+    ASSERT_TRUE(knowledge.lastMerge());
+
+    // The disk the memory database lives on has gone read-only.
+    store->exec("PRAGMA query_only = ON");
+    LogCapture log;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const QWidget* view;
+        QString said;
+    };
+    const Case cases[] = {
+        {"done", [&] { rowOf(todos.content(), "Send the deck")->doneButton()->click(); }, &todos,
+         QString::fromUtf8("“Send the deck” wasn't saved")},
+        {"undo a tick-off", [&] { todos.content()->findChild<QPushButton*>("undo")->click(); }, &todos,
+         QString::fromUtf8("“Sign the form” wasn't saved")},
+        {"never suggest", [&] { rowOf(todos.content(), "Send the deck")->neverSuggest(); }, &todos,
+         "The suggestions from Slack weren't all dismissed"},
+        {"pin", [&] { people.card()->togglePin(); }, &people, "Ana Lopez wasn't pinned"},
+        {"forget", [&] { people.card()->forget(); }, &people, "Ana Lopez wasn't forgotten"},
+        {"notes",
+         [&] {
+             people.card()->notesEditor()->setPlainText("Prefers mornings");
+             people.card()->save();
+         },
+         &people, "Your changes to Ana Lopez weren't saved"},
+        {"hide with notes typed", [&] { people.card()->hideEntity(); }, &people,
+         "Your changes to Ana Lopez weren't saved"},
+        {"undo a merge", [&] { people.banner()->undo(); }, &people, "The merge wasn't undone"},
+        {"merge", [&] { people.banner()->mergeShown(); }, &people, "Bob Jones and Bob weren't merged"},
+        {"not the same", [&] { people.banner()->rejectShown(); }, &people,
+         QString::fromUtf8("“Not the Same” wasn't saved for Bob Jones and Bob")},
+        {"forget a visit", [&] { morning->forget(visit); }, &timeline, "That visit wasn't forgotten"},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        QCoreApplication::processEvents();
+        const QString notice = noticeOf(c.view);
+        ASSERT_TRUE(notice.startsWith(c.said + ": ")) << c.what << ": " << notice;
+        EXPECT_TRUE(notice.contains("readonly")) << c.what << ": the store's reason is given";
+        EXPECT_TRUE(log.has({"com.nelu.kivro.memory", c.said, "readonly"})) << c.what;
+    }
+    EXPECT_EQ(statusOf(rowOf(todos.content(), "Send the deck")->todo().id), Status::suggested);
+    ASSERT_TRUE(people.card()) << "a card that was not forgotten stays";
+    EXPECT_FALSE(people.card()->forgotten());
+    EXPECT_EQ(people.card()->notesEditor()->toPlainText(), "Prefers mornings") << "what was typed stays";
+    EXPECT_TRUE(knowledge.lastMerge()) << "a merge not undone can still be undone";
+    ASSERT_EQ(morning->sources()->size(), 1u) << "a visit still captured keeps its row";
+    EXPECT_FALSE(all<QWidget>(morning, "visit").empty());
+    store->exec("PRAGMA query_only = OFF");
+}
+
+TEST_F(MemoryViewsTest, CheckNowSaysWhyTheServiceFoundNothing) {
+    const auto segment =
+        store->beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
+    MemoryStore::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, "Can you send the deck?"};
+    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    TodosPane pane(*center);
+    LogCapture log;
+    for (const ServiceFailure& c : serviceFailures("/v1/extract")) {
+        c.arrange();
+        pane.checkNow()->click();
+        ASSERT_TRUE(waitFor([&] { return !center->extracting() && !noticeOf(&pane).isEmpty(); })) << c.what;
+        EXPECT_EQ(noticeOf(&pane), "Couldn't check for to-dos: " + c.reason) << c.what;
+    }
+    EXPECT_TRUE(log.has({"com.nelu.kivro.todos", "extract failed", "The service is down"}));
+    EXPECT_TRUE(log.has({"com.nelu.kivro.todos", "extract failed", "Connection refused"}));
+}
+
+TEST_F(MemoryViewsTest, SummariseIsOneButtonThatSaysWhyTheServiceWroteNothing) {
+    DigestCenter digests(digestServices());
+    halfAnHourInSlackThisMorning();
+    const TimelineServices services = timelineServices();
+    TimelinePane pane(digests, services);
+    ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
+    QStringList summarise;
+    for (const QPushButton* button : all<QPushButton>(&pane))
+        if (button->text().startsWith("Summarise"))
+            summarise << button->text();
+    EXPECT_EQ(summarise, QStringList{"Summarise Today"}) << "one button, the empty state's text points to it";
+
+    LogCapture log;
+    for (const ServiceFailure& c : serviceFailures("/v1/digest")) {
+        c.arrange();
+        pane.summariseButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !digests.building() && !noticeOf(&pane).isEmpty(); })) << c.what;
+        EXPECT_EQ(noticeOf(&pane), "Couldn't summarise today: " + c.reason) << c.what;
+        EXPECT_TRUE(log.has({"com.nelu.kivro.digests", "digest failed", c.reason})) << c.what;
+        EXPECT_TRUE(pane.summariseButton()->isEnabled());
+    }
+}
+
+TEST_F(MemoryViewsTest, ADueDateWithoutATimeIsThatDayWhereverTheUserIs) {
+    // Due "2026-01-09", a Friday, as the AI service gives a date without a time.
+    const TimePoint friday = at(1767916800);
+    struct Case {
+        const char* zone;
+        int day, hour; // the user's wall clock in January 2026
+        const char* source;
+    };
+    const Case cases[] = {
+        {"America/Los_Angeles", 7, 10, "due in 2 days"}, // Wednesday
+        {"America/Los_Angeles", 8, 17, "due tomorrow"},  // Thursday evening, Friday in UTC
+        {"Pacific/Auckland", 8, 22, "due tomorrow"},     // Thursday night, Thursday morning in UTC
+        {"Pacific/Auckland", 9, 8, "due today"},         // Friday morning, still Thursday in UTC
+        {"Europe/Berlin", 9, 12, "due today"},
+    };
+    for (const Case& c : cases) {
+        const ProcessZone zone(c.zone);
+        clock = dates::unixSeconds(*Calendar::current().date(2026, 1, c.day, c.hour));
+        TodoCenter local(*settings, *client, inTheProcessZone());
+        MemoryTodo todo = stored("Send the deck", Status::confirmed);
+        todo.due = friday;
+        store->updateTodo(todo);
+        TodoRow row(todo, local);
+        const auto* source = row.findChild<ElidedLabel*>("source");
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->text(), QString::fromUtf8("Slack · Ana Lopez · ") + c.source)
+            << c.zone << " " << c.day;
+        store->exec("DELETE FROM todos");
+    }
+
+    // Unseen for ten days: stale once its day has begun where the user is, not before.
+    const ProcessZone zone("America/Los_Angeles");
+    TodoCenter local(*settings, *client, inTheProcessZone());
+    MemoryTodo todo = stored("Send the deck", Status::confirmed);
+    todo.due = friday;
+    todo.lastEvidence = friday - std::chrono::hours(240);
+    store->updateTodo(todo);
+    clock = dates::unixSeconds(*Calendar::current().date(2026, 1, 8, 17));
+    local.tick();
+    EXPECT_EQ(local.todo(todo.id)->status, Status::confirmed) << "Thursday evening in Los Angeles";
+    clock = dates::unixSeconds(*Calendar::current().date(2026, 1, 9, 0, 30));
+    local.tick();
+    EXPECT_EQ(local.todo(todo.id)->status, Status::stale) << "Friday has begun";
+}
+
+TEST_F(MemoryViewsTest, PinningWritesWhatWasTypedBeforeTheCardIsReadAgain) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Ana Lopez", {}, "Designer");
+    EntityCardView card(
+        id, {}, [this] { return store; }, knowledge, nullptr);
+    card.notesEditor()->setPlainText("Prefers mornings");
+    card.roleField()->setText("Lead designer");
+    card.togglePin();
+    ASSERT_TRUE(card.detail());
+    EXPECT_TRUE(card.detail()->summary.pinned);
+    EXPECT_EQ(card.notesEditor()->toPlainText(), "Prefers mornings");
+    EXPECT_EQ(card.roleField()->text(), "Lead designer");
+    EXPECT_EQ(sql("SELECT role || '|' || notes FROM entities WHERE id = " + std::to_string(id)),
+              "Lead designer|Prefers mornings");
+}
+
+TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatToType) {
+    Settings::shared().setBool("memoryEnabled", true);
+    MemoryWindow::show(MemorySection::search);
+    QWidget* window = MemoryWindow::window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* sidebar = window->findChild<QTreeWidget*>("memorySidebar");
+    ASSERT_TRUE(sidebar && sidebar->currentItem());
+    const QRect row = sidebar->visualItemRect(sidebar->currentItem());
+    const QColor drawn = sidebar->viewport()->grab().toImage().pixelColor(row.right() - 4, row.center().y());
+    const QColor selection = window->palette().color(QPalette::Highlight);
+    const int distance = std::abs(drawn.red() - selection.red()) +
+                         std::abs(drawn.green() - selection.green()) +
+                         std::abs(drawn.blue() - selection.blue());
+    EXPECT_LT(distance, 24) << "the selected row is drawn in " << drawn.name().toStdString() << ", not "
+                            << selection.name().toStdString();
+
+    auto* search = window->findChild<SearchPane*>();
+    ASSERT_TRUE(search);
+    const QWidget* hint = search->findChild<QWidget*>("searchHint");
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(search->findChild<QLabel*>("hintText")->text().isEmpty());
+    search->field()->setText("deck");
+    EXPECT_FALSE(hint->isVisible()) << "a query replaces the hint";
+    search->field()->clear();
+    EXPECT_TRUE(hint->isVisible());
+    window->close();
+    Settings::shared().setBool("memoryEnabled", false);
 }

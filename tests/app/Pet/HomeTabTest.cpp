@@ -199,7 +199,10 @@ TEST_F(HomeTabTest, TheExperienceBarIsNeverLessThanADot) {
     EXPECT_EQ(bar.pixelColor(1, 1), Palette::accent()) << "the accent dot";
     EXPECT_NE(bar.pixelColor(10, 1), Palette::accent());
     EXPECT_EQ(corner.levelLabel()->text(), "Lv 1");
-    EXPECT_EQ(corner.countLabel()->text(), "0 kivroed");
+    EXPECT_FALSE(corner.countLabel()->isVisible()) << "no count before the first file";
+    pet->send(MascotSignal::filesDropped(3));
+    EXPECT_TRUE(corner.countLabel()->isVisible());
+    EXPECT_EQ(corner.countLabel()->text(), "3 kivroed");
 }
 
 TEST_F(HomeTabTest, TheWardrobeListsEveryHatInOrderAndLocksTheOthers) {

@@ -3,6 +3,8 @@
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/TypingMonitor.h"
 
+#include "WaylandSessionEnv.h"
+
 using namespace kivro;
 
 namespace {
@@ -35,6 +37,16 @@ TEST_F(SensorsTest, TypingFollowsTheSettingAndTheTrust) {
     trust->input = true;
     monitor.apply();
     EXPECT_TRUE(keys->isInstalled());
+}
+
+TEST_F(SensorsTest, TypingStaysOffInAWaylandSession) {
+    test::WaylandSessionEnv wayland;
+    PetModel pet(settings);
+    TypingMonitor monitor(settings, pet);
+    settings.setBool("reactToTyping", true);
+    monitor.apply();
+    EXPECT_FALSE(keys->isInstalled());
+    EXPECT_EQ(keys->installs, 0);
 }
 
 TEST_F(SensorsTest, PowerMonitorStaysIdleWithoutABattery) {

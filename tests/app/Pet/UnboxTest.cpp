@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -147,4 +148,43 @@ TEST_F(UnboxStepTest, PickingABodyChangesThePetAndTheTitleAtOnce) {
     EXPECT_EQ(UnboxScene::petFrame(*pet, step->scene()->phase(), 0).character, allCharacters()[2]);
     step->hide();
     EXPECT_FALSE(step->scene()->isAnimating()) << "no frames while the page is hidden";
+}
+
+// The tour's page is 448 points wide. A limited edition's long title stays whole on it: set a
+// little smaller, with its chip on the line below; a plain title keeps its chip beside it.
+TEST_F(UnboxStepTest, ALongTitleIsNeverCutAndAShortOneKeepsItsChipBeside) {
+    struct Case {
+        PetGenome genome;
+        PetCharacter character;
+        bool chipBeside;
+    };
+    const Case cases[] = {
+        {{42, Species::frost, true}, PetCharacter::retro, false},
+        {{42, Species::mochi, false}, PetCharacter::classic, true},
+    };
+    for (const Case& c : cases) {
+        settings.setData("petGenome", QByteArray::fromStdString(c.genome.encoded()));
+        PetModel unboxed(settings);
+        unboxed.setCharacter(c.character);
+        UnboxStep page([] {}, unboxed, settings);
+        page.resize(448, 412);
+        page.show();
+        page.open();
+        clock->advance(3.8);
+        ASSERT_TRUE(page.isRevealed());
+        page.layout()->activate();
+        QLabel* title = page.revealTitle();
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+            << "the title is cut";
+        const QRect chip(page.chip()->mapTo(&page, QPoint()), page.chip()->size());
+        const QRect titleBox(title->mapTo(&page, QPoint()), title->size());
+        EXPECT_TRUE(page.rect().contains(chip));
+        EXPECT_TRUE(page.rect().contains(titleBox));
+        EXPECT_FALSE(chip.intersects(titleBox));
+        if (c.chipBeside)
+            EXPECT_NEAR(chip.center().y(), titleBox.center().y(), 2);
+        else
+            EXPECT_GT(chip.top(), titleBox.bottom());
+    }
 }

@@ -128,6 +128,22 @@ TEST_F(TourTest, TheVolumeRowAsksForAccessibilityAndFollowsTheGrant) {
     EXPECT_EQ(hudApplied, 1);
 }
 
+TEST_F(TourTest, TheVolumeRowIsTickedOnlyWhileTheDisplayIsOn) {
+    desktop.trust->accessibility = true;
+    PermissionsStep page;
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 3000));
+    EXPECT_FALSE(page.volumeRow()->granted()) << "allowed, but the display is off";
+
+    page.volumeRow()->allowButton()->click();
+    EXPECT_TRUE(Settings::shared().boolValue("hudReplace", false));
+    EXPECT_TRUE(page.volumeRow()->granted());
+
+    // Switched off in Settings: the row offers it again.
+    Settings::shared().setBool("hudReplace", false);
+    EXPECT_FALSE(page.volumeRow()->granted());
+}
+
 TEST_F(TourTest, OnlyGrokInstalledGetsItsHooksWithABackupKeptOnASecondRun) {
     const fs::path hooks = AgentLink::grokHooksPath();
     const std::string original =
@@ -159,10 +175,10 @@ TEST_F(TourTest, LinkingAgentsKeepsTheUsersApprovalsChoice) {
 
 TEST_F(TourTest, AnUnreadableAgentFileLeavesTheRowOnAllow) {
     fs::create_directories(paths::home() / ".claude");
-    test::writeFile(AgentLink::claudeSettingsPath(), "{ // a comment\n \"x\": 1 }");
+    test::writeFile(AgentLink::claudeSettingsPath(), "{ // a comment\n \"x\": 1 }}");
     test::writeFile(AgentLink::grokHooksPath(), "{ not json");
     PermissionsStep page;
     page.agentsRow()->allowButton()->click();
     EXPECT_FALSE(page.agentsRow()->granted());
-    EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "{ // a comment\n \"x\": 1 }");
+    EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "{ // a comment\n \"x\": 1 }}");
 }

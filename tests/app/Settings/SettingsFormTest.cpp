@@ -5,6 +5,7 @@
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Platform/fake/FakeKeyPresses.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
@@ -14,10 +15,12 @@
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsView.h"
 #include "Kivro/Settings/TrustPoll.h"
+#include "Kivro/Shell/HotKey.h"
 #include "KivroCore/Mascot/MascotStats.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "TestEnv.h"
+#include "WaylandSessionEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +46,7 @@ struct Desktop {
     FakeTrust* trust;
     FakeKeyPresses* keys;
     FakeSystemClipboard* clipboard;
+    FakeHotKeys* hotKeys;
     static Desktop& get() {
         static Desktop d = [] {
             Desktop out{};
@@ -52,6 +56,9 @@ struct Desktop {
             out.trust = trust.get();
             out.keys = keys.get();
             out.clipboard = clipboard.get();
+            auto hotKeys = std::make_unique<FakeHotKeys>();
+            out.hotKeys = hotKeys.get();
+            Platform::setHotKeys(std::move(hotKeys));
             Platform::setTrust(std::move(trust));
             Platform::setKeyPresses(std::move(keys));
             Platform::setSystemClipboard(std::move(clipboard));
@@ -195,6 +202,31 @@ TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapp
     TypingMonitor::shared().apply();
 }
 
+// What Wayland lets no app observe is off there, and the form says why beside each switch.
+TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineSayingWhy) {
+    desktop.trust->input = false;
+    settings.setBool("hudReplace", true);
+    settings.setBool("reactToTyping", true);
+    test::WaylandSessionEnv wayland;
+    SettingsView view;
+    view.show();
+    for (const char* key : {"hudReplace", "reactToTyping"}) {
+        QCheckBox* box = view.findChild<QCheckBox*>(key);
+        ASSERT_NE(box, nullptr) << key;
+        EXPECT_FALSE(box->isEnabled()) << key;
+        EXPECT_TRUE(box->isChecked()) << key << ": the choice is kept for an X11 session";
+    }
+    QStringList lines;
+    for (QLabel* label : view.findChildren<QLabel*>("offInThisSession"))
+        if (label->isVisibleTo(&view))
+            lines << label->text();
+    ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.filter("keys pressed in other apps").size() == 1) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.filter("volume and brightness keys").size() == 1) << lines.join(" | ").toStdString();
+    EXPECT_FALSE(view.accessibilityWarning()->isVisibleTo(&view)) << "no permission would help";
+    settings.remove("reactToTyping");
+}
+
 TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
     SettingsView view;
     QSpinBox* focus = view.focusStepper();
@@ -243,6 +275,48 @@ TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
     EXPECT_TRUE(view.clearHistoryButton()->isEnabled()) << "only a pinned item is left";
     clipboard.remove(clipboard.history().items.front());
     EXPECT_FALSE(view.clearHistoryButton()->isEnabled());
+}
+
+TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind) {
+    FakeHotKeys& keys = *desktop.hotKeys;
+    SettingsView view;
+    auto* note = view.findChild<QWidget*>("shortcutNote");
+    ASSERT_NE(note, nullptr);
+    auto noteText = [note] { return note->findChild<QLabel*>()->text(); };
+    const QString clipboard = "Open the clipboard history:  Kivro --action clipboard";
+    const QString write = "Write with AI in the field in front:  Kivro --action write";
+    const QString dictate = "Start or finish dictation:  Kivro --action dictate";
+    const QString edit = "Edit the selected text with AI:  Kivro --action edit";
+
+    // An X11 session where both keys were had: the Kivro key serves the rest, nothing to say.
+    keys.grabbed = {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}};
+    emit keys.reachChanged();
+    EXPECT_TRUE(note->isHidden());
+
+    // Another program holds one chord.
+    keys.grabbed.erase(1);
+    emit keys.reachChanged();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(noteText().startsWith("No key reaches Kivro from every app in this session"))
+        << noteText().toStdString();
+    EXPECT_TRUE(noteText().endsWith(":\n" + clipboard)) << noteText().toStdString();
+
+    // A Wayland session without the desktop's shortcut service: grabs see only X11 windows.
+    keys.grabbed = {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}};
+    keys.keyForEveryAction = true;
+    keys.everyApp = false;
+    emit keys.reachChanged();
+    EXPECT_TRUE(noteText().endsWith(":\n" + QStringList{clipboard, write, dictate, edit}.join('\n')))
+        << noteText().toStdString();
+
+    // The desktop's service, where the user confirmed all but the edit shortcut.
+    keys.everyApp = true;
+    keys.grabbed = {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}, {3, KeyChord{}}};
+    emit keys.reachChanged();
+    EXPECT_TRUE(noteText().endsWith(":\n" + edit)) << noteText().toStdString();
+
+    keys.keyForEveryAction = false;
+    keys.grabbed.clear();
 }
 
 TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealState) {
@@ -384,4 +458,27 @@ TEST_F(PetBlockTest, NextHatIsTheFirstLockedEverydayHat) {
     EXPECT_TRUE(section->nextHat()->text().startsWith(QString::fromStdString(std::string(title(Hat::party)))))
         << section->nextHat()->text().toStdString();
     EXPECT_EQ(section->hatPicker()->itemText(0), QString::fromStdString(std::string(title(Hat::none))));
+}
+
+TEST_F(PetBlockTest, EveryPickerStartsAtOneEdgeAndOneIsCountedInTheSingular) {
+    section->resize(500, 600);
+    section->show();
+    const auto left = [&](QWidget* field) { return field->mapTo(section.get(), QPoint()).x(); };
+    EXPECT_EQ(left(section->hatPicker()), left(section->nameField()));
+    EXPECT_EQ(left(section->skinPicker()), left(section->nameField()));
+    EXPECT_EQ(left(section->streak()), left(section->nameField()));
+    EXPECT_EQ(left(section->makeSkinButton()), left(section->nameField()));
+
+    MascotStats one;
+    one.streak = 1;
+    one.longestStreak = 1;
+    one.filesKivroed = 1;
+    one.burps = 1;
+    one.pets = 1;
+    settings.setData("petStats", QByteArray::fromStdString(one.encoded()));
+    PetModel fresh(settings);
+    PetSettingsSection block(fresh, *skins, settings);
+    EXPECT_EQ(block.streak()->text(), "1 day (best 1)");
+    EXPECT_EQ(block.counters()->text(), "1 file kivroed \u00B7 1 burp \u00B7 petted 1\u00D7");
+    EXPECT_EQ(section->counters()->text(), "0 files kivroed \u00B7 0 burps \u00B7 petted 2\u00D7");
 }

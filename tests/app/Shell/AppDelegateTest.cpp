@@ -1,12 +1,15 @@
 #include "FakeDesktop.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/HotKey.h"
 #include "Kivro/Shell/NotchStatus.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include "TestEnv.h"
 
@@ -55,6 +58,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(ran(steps), (QStringList{"launch:signals",
+                                       "launch:leftovers",
                                        "launch:memoryViews",
                                        "launch:pet",
                                        "launch:notchController",
@@ -81,6 +85,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
                                        "launch:digestCenter",
                                        "launch:semanticIndex",
                                        "launch:hotKey2",
+                                       "launch:shortcutKeys",
                                        "launch:welcomeTour",
                                        "launch:done"}));
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
@@ -109,6 +114,41 @@ TEST_F(AppDelegateTest, TheNotchStatusFollowsTheCodingAgentsOnceLaunched) {
     EXPECT_FALSE(NotchStatus::shared().snapshot().agentsWaiting);
 }
 
+TEST_F(AppDelegateTest, LaunchRemovesWhatAKilledRunLeftAndKeepsWhatIsInUse) {
+    namespace fs = std::filesystem;
+    const fs::path settingsFolder = settings.store().file().parent_path();
+    const fs::path remindersFolder = ReminderStore::defaultFile().parent_path();
+    const fs::path skins = SkinLibrary::defaultFolder();
+    const fs::path clipboard = ClipboardStore::defaultDirectory();
+    const std::string image = clipids::make() + ".png", orphan = clipids::make() + ".png";
+    ClipboardHistory history;
+    ClipItem item;
+    item.id = clipids::make();
+    item.kind = ClipItem::Kind::image;
+    item.text = image;
+    history.record(item);
+    test::writeFile(clipboard / "history.json", history.encode());
+    test::writeFile(clipboard / image, "png");
+    test::writeFile(clipboard / orphan, "png");
+    test::writeFile(clipboard / ".history.json.tmp-k2m4p6q8", "copied text");
+    test::writeFile(settingsFolder / ".settings.json.tmp-a1b2c3d4", "{}");
+    test::writeFile(remindersFolder / "reminders.json", "[]");
+    test::writeFile(remindersFolder / ".reminders.json.tmp-z9y8x7w6", "[]");
+    test::writeFile(skins / "fern.tukskin", "{}");
+    test::writeFile(skins / ".fern.tukskin.tmp-00aa11bb", "{}");
+
+    AppDelegate({"Kivro", "--no-onboarding"}, settings).applicationDidFinishLaunching();
+
+    for (const fs::path& gone :
+         {clipboard / orphan, clipboard / ".history.json.tmp-k2m4p6q8",
+          settingsFolder / ".settings.json.tmp-a1b2c3d4", remindersFolder / ".reminders.json.tmp-z9y8x7w6",
+          skins / ".fern.tukskin.tmp-00aa11bb"})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    for (const fs::path& kept : {clipboard / image, clipboard / "history.json",
+                                 remindersFolder / "reminders.json", skins / "fern.tukskin"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+}
+
 TEST_F(AppDelegateTest, ATakenChordIsLeftOutAndTheOtherHotKeyStillWorks) {
     desktop.hotKeys->taken = {HotKey::kClipboardChord};
     int writes = 0;
@@ -120,6 +160,58 @@ TEST_F(AppDelegateTest, ATakenChordIsLeftOutAndTheOtherHotKeyStillWorks) {
     desktop.hotKeys->press(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(writes, 1);
+}
+
+TEST_F(AppDelegateTest, WhereTheKivroKeyCannotBeHeardItsActionsGetShortcutsOfTheirOwn) {
+    for (const bool wayland : {false, true}) {
+        SCOPED_TRACE(wayland);
+        desktop.hotKeys->grabbed.clear();
+        desktop.hotKeys->keyForEveryAction = wayland;
+        AppDelegate delegate({"Kivro", "--expand"}, settings);
+        delegate.applicationDidFinishLaunching();
+        ASSERT_EQ(delegate.hotKeys().size(), wayland ? 4u : 2u);
+    }
+    EXPECT_EQ(desktop.hotKeys->names, (std::map<std::uint32_t, QString>{
+                                          {1, "clipboard"}, {2, "write"}, {3, "dictate"}, {4, "edit"}}));
+
+    // The launch filled the dictation slots: these stand in for the speech engine.
+    int dictations = 0, finishes = 0, edits = 0;
+    bool recording = false;
+    AppActions& actions = AppActions::shared();
+    actions.startDictation = [&](bool locked) {
+        EXPECT_TRUE(locked);
+        ++dictations;
+        recording = true;
+        return true;
+    };
+    actions.dictationIsRecording = [&] { return recording; };
+    actions.finishDictation = [&] {
+        ++finishes;
+        recording = false;
+    };
+    actions.beginEditSession = [&] { ++edits; };
+    // The dictation shortcut has no key to hold down: it starts hands-free and the next press ends it.
+    desktop.hotKeys->press(3);
+    QCoreApplication::processEvents();
+    desktop.hotKeys->press(3);
+    desktop.hotKeys->press(4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dictations, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(edits, 1);
+}
+
+TEST_F(AppDelegateTest, KeyActionsRunByNameAndAnUnknownNameRunsNothing) {
+    int writes = 0, edits = 0;
+    AppActions::shared().runWriteAction = [&] { ++writes; };
+    AppActions::shared().beginEditSession = [&] { ++edits; };
+    AppDelegate delegate({"Kivro"}, settings);
+    EXPECT_TRUE(delegate.runShortcutAction("write"));
+    EXPECT_TRUE(delegate.runShortcutAction("edit"));
+    EXPECT_FALSE(delegate.runShortcutAction("Write"));
+    EXPECT_FALSE(delegate.runShortcutAction(""));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(edits, 1);
 }
 
 TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {

@@ -56,6 +56,12 @@ TEST_P(Switches, OnlyWholeExactArgumentsCount) {
 INSTANTIATE_TEST_SUITE_P(CommandLine, Switches, ::testing::ValuesIn(kSwitchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CommandLine, TakesTheActionToHandOverButNotAfterDoubleDash) {
+    EXPECT_EQ(CommandLine::parse({"Kivro", "--action", "write"}, "/tmp").action, "write");
+    EXPECT_EQ(CommandLine::parse({"Kivro", "--expand", "--action=edit"}, "/tmp").action, "edit");
+    EXPECT_EQ(CommandLine::parse({"Kivro", "--", "--action", "write"}, "/tmp").action, "");
+}
+
 TEST(CommandLine, HandsOverExistingSkinFilesAsAbsolutePathsInOrder) {
     const auto dir = test::makeTempDir("args");
     test::writeFile(dir / "b.tukskin", "{}");
@@ -88,6 +94,8 @@ struct CheckCase {
     QStringList arguments;
     CommandLine::Check::Action action;
     bool verbose;
+    // The key action to run, or what the usage error must say.
+    const char* shortcutAction = "";
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) {
@@ -116,6 +124,19 @@ const CheckCase kCheckCases[] = {
     {"singleDash", {"-expand"}, Action::usageError, false},
     {"withValue", {"--no-onboarding=true"}, Action::usageError, false},
     {"toolkitSwitchWithValue", {"-reverse=1"}, Action::usageError, false},
+    {"action", {"--action", "dictate", "--no-onboarding"}, Action::run, false, "dictate"},
+    {"actionInline", {"--action=clipboard"}, Action::run, false, "clipboard"},
+    {"unknownAction",
+     {"--action", "Write"},
+     Action::usageError,
+     false,
+     "unknown action \"Write\"; the actions are: clipboard, write, dictate, edit"},
+    {"actionWithoutName", {"--action"}, Action::usageError, false, "Missing value after '--action'"},
+    {"twoActions",
+     {"--action", "write", "--action=edit"},
+     Action::usageError,
+     false,
+     "one --action at a time"},
 };
 } // namespace
 
@@ -129,10 +150,15 @@ TEST_P(Checks, DecideBetweenRunningAndAnswering) {
     switch (c.action) {
     case Action::run:
         EXPECT_EQ(check.exitCode, 0);
+        EXPECT_EQ(check.shortcutAction, QString(c.shortcutAction));
         break;
     case Action::help:
         EXPECT_TRUE(check.text.startsWith("Usage: Kivro [options] [files...]\n")) << check.text.toStdString();
         EXPECT_TRUE(check.text.contains("--no-onboarding"));
+        EXPECT_TRUE(check.text.contains("--action <name>"));
+        for (const char* line : {"  clipboard   Open the clipboard history\n", "  write       ",
+                                 "  dictate     ", "  edit        "})
+            EXPECT_TRUE(check.text.contains(line)) << line << "\n" << check.text.toStdString();
         EXPECT_EQ(check.exitCode, 0);
         break;
     case Action::version:
@@ -142,6 +168,7 @@ TEST_P(Checks, DecideBetweenRunningAndAnswering) {
     case Action::usageError:
         EXPECT_TRUE(check.text.startsWith("Kivro: ")) << check.text.toStdString();
         EXPECT_TRUE(check.text.contains("\nUsage: Kivro [options]")) << check.text.toStdString();
+        EXPECT_TRUE(check.text.contains(c.shortcutAction)) << check.text.toStdString();
         EXPECT_EQ(check.exitCode, 2);
         break;
     }

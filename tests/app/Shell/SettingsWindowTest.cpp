@@ -1,8 +1,16 @@
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Pet/RarityChip.h"
 #include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsView.h"
 
+#include <QImage>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kivro;
 
@@ -25,4 +33,89 @@ TEST(SettingsWindow, IsMadeOnceHiddenOnCloseAndShownAgain) {
     EXPECT_EQ(SettingsWindow::window(), window);
     EXPECT_TRUE(window->isVisible());
     window->hide();
+}
+
+namespace {
+
+// The relative luminance and contrast ratio of two colours, as the web's accessibility rules
+// define them.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Parts {
+    QWidget* window;
+    QListWidget* sections;
+    QScrollArea* scroll;
+    SettingsView* view;
+};
+
+Parts shownWindow() {
+    SettingsWindow::show();
+    QWidget* window = SettingsWindow::window();
+    return {window, window->findChild<QListWidget*>("settingsSections"), window->findChild<QScrollArea*>(),
+            window->findChild<SettingsView*>()};
+}
+
+} // namespace
+
+TEST(SettingsWindow, TheListBesideTheFormReachesEverySectionAndFollowsTheScroll) {
+    const Parts w = shownWindow();
+    ASSERT_NE(w.sections, nullptr);
+    ASSERT_NE(w.view, nullptr);
+    QStringList listed;
+    for (int row = 0; row < w.sections->count(); ++row)
+        listed << w.sections->item(row)->text();
+    EXPECT_EQ(listed, w.view->sectionTitles());
+    QScrollBar* bar = w.scroll->verticalScrollBar();
+
+    for (const QString& title : w.view->sectionTitles()) {
+        w.sections->setCurrentRow(static_cast<int>(w.view->sectionTitles().indexOf(title)));
+        const int top = w.view->section(title)->mapTo(w.scroll->viewport(), QPoint()).y();
+        if (bar->value() < bar->maximum())
+            EXPECT_TRUE(top >= 0 && top <= 24)
+                << title.toStdString() << " starts " << top << " down the view";
+        else
+            EXPECT_TRUE(top >= 0 && top < w.scroll->viewport()->height())
+                << title.toStdString() << " is out of view";
+        EXPECT_EQ(w.sections->currentItem()->text(), title) << "a jump keeps the chosen row";
+    }
+
+    // Scrolling marks the section being read, and the last one at the end of the form.
+    bar->setValue(w.view->section("Clipboard")->y());
+    EXPECT_EQ(w.sections->currentItem()->text(), "Clipboard");
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(w.sections->currentItem()->text(), w.view->sectionTitles().last());
+    bar->setValue(0);
+    EXPECT_EQ(w.sections->currentRow(), 0);
+    w.window->hide();
+}
+
+TEST(SettingsWindow, IsDarkAndEveryRarityChipReadsAtLeastFourAndAHalfToOne) {
+    const Parts w = shownWindow();
+    w.scroll->verticalScrollBar()->setValue(0);
+    auto* chip = w.view->findChild<RarityChip*>();
+    ASSERT_NE(chip, nullptr);
+    const QImage form = w.window->grab().toImage();
+    EXPECT_LT(luminance(form.pixelColor(w.scroll->mapTo(w.window, QPoint(4, 4)))), 0.02)
+        << "the form is dark";
+    EXPECT_LT(luminance(form.pixelColor(w.sections->mapTo(w.window, QPoint(4, 4)))), 0.02)
+        << "so is the list";
+
+    for (Rarity rarity : {Rarity::common, Rarity::uncommon, Rarity::rare, Rarity::legendary}) {
+        chip->set(rarity, false);
+        const QImage shot = w.window->grab().toImage();
+        // Inside the capsule, past its outline and before its text.
+        const QColor fill = shot.pixelColor(chip->mapTo(w.window, QPoint(4, chip->height() / 2)));
+        EXPECT_GE(contrast(RarityChip::color(rarity), fill), 4.5)
+            << RarityChip::text(rarity, false).toStdString() << " on " << fill.name().toStdString();
+    }
+    w.window->hide();
 }

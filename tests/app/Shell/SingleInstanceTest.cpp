@@ -66,6 +66,45 @@ TEST(SingleInstance, ASecondLaunchHandsItsSkinFilesToTheFirstAndEnds) {
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 }
 
+TEST(SingleInstance, ASecondLaunchHandsItsKeyActionToTheFirstAndAnUnknownOneGoesNowhere) {
+    SingleInstance first(runtimeFolder());
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::Primary) << first.error().toStdString();
+    QSignalSpy actions(&first, &SingleInstance::actionReceived);
+    QSignalSpy files(&first, &SingleInstance::filesReceived);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess unknown;
+    unknown.setProcessEnvironment(env);
+    unknown.start(KIVRO_APP_BINARY, {"--action", "dance"});
+    ASSERT_TRUE(unknown.waitForFinished(15000));
+    EXPECT_EQ(unknown.exitCode(), 2);
+    EXPECT_TRUE(
+        QString::fromUtf8(unknown.readAllStandardError())
+            .startsWith(
+                "Kivro: unknown action \"dance\"; the actions are: clipboard, write, dictate, edit\n"));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(KIVRO_APP_BINARY, {"--action", "clipboard"});
+    ASSERT_TRUE(actions.wait(15000)) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(actions.at(0).at(0).toString(), "clipboard");
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(actions.count(), 1);
+    EXPECT_TRUE(files.isEmpty());
+
+    // A launch of another build may name an action this one lacks: refused, nothing runs.
+    EXPECT_EQ(exchange(first.socketPath(), R"({"files":[],"action":"dance"})"
+                                           "\n"),
+              "error\n");
+    EXPECT_EQ(exchange(first.socketPath(), R"({"files":[],"action":7})"
+                                           "\n"),
+              "error\n");
+    EXPECT_EQ(actions.count(), 1);
+    EXPECT_TRUE(files.isEmpty());
+}
+
 TEST(SingleInstance, ASocketLeftByADeadInstanceIsTakenOver) {
     std::filesystem::create_directories(runtimeFolder());
     SingleInstance probe(runtimeFolder());

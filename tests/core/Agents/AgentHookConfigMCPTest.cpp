@@ -85,6 +85,7 @@ struct FixtureCase {
     const char* file;
     const char* key;
     hc::MCPEntryStyle style;
+    bool comments = false; // JSON with comments and trailing commas, which jq does not read
 };
 
 void PrintTo(const FixtureCase& c, std::ostream* os) {
@@ -98,23 +99,27 @@ class MCPFixtures : public ::testing::TestWithParam<FixtureCase> {};
 TEST_P(MCPFixtures, AddingAndRemovingOurEntryLeavesEveryOtherByte) {
     const std::string original = fixture(GetParam().file);
     const std::string key = GetParam().key;
-    std::string installed = hc::installMCP(original, key, hc::mcpEntry(GetParam().style, launcher));
+    const auto entry = hc::mcpEntry(GetParam().style, launcher);
+    std::string installed = hc::installMCP(original, key, entry);
     EXPECT_EQ(hc::mcpCommand(installed, key), launcher);
-    if (have("jq")) {
+    if (have("jq") && !GetParam().comments) {
         EXPECT_EQ(jq(installed, "." + key + ".kivro.command"), launcher);
         EXPECT_EQ(jq(installed, "." + key + " | keys_unsorted | last"), "kivro");
     }
-    EXPECT_EQ(hc::uninstallMCP(installed, key), original);
+    EXPECT_EQ(hc::installMCP(installed, key, entry), installed); // twice is once
+    EXPECT_EQ(hc::uninstallMCP(installed, key, original), original);
     EXPECT_EQ(hc::mcpCommand(original, key), std::nullopt);
 
-    // The same round on disk: a private file stays private, and so does its backup.
+    // The same round on disk, as the app does it: a private file stays private, so does its
+    // backup, and the backup tells what the file held before Kivro.
     fs::path file = test::makeTempDir() / GetParam().file;
     test::writeFile(file, original);
     fs::permissions(file, fs::perms(0600));
     auto before = ForeignFile::read(file);
-    ForeignFile::write(file, hc::installMCP(before, key, hc::mcpEntry(GetParam().style, launcher)), before);
+    ForeignFile::write(file, hc::installMCP(before, key, entry), before);
     auto after = ForeignFile::read(file);
-    ForeignFile::write(file, hc::uninstallMCP(after, key), after);
+    ForeignFile::write(file, hc::uninstallMCP(after, key, ForeignFile::read(ForeignFile::backupPath(file))),
+                       after);
     EXPECT_EQ(test::readFile(file), original);
     EXPECT_EQ(*files::permissions(file), 0600u);
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(file)), original);
@@ -124,8 +129,15 @@ TEST_P(MCPFixtures, AddingAndRemovingOurEntryLeavesEveryOtherByte) {
 INSTANTIATE_TEST_SUITE_P(
     Files, MCPFixtures,
     ::testing::Values(FixtureCase{"vscode-mcp.json", "servers", hc::MCPEntryStyle::typed},
+                      FixtureCase{"vscode-mcp-commented.json", "servers", hc::MCPEntryStyle::typed, true},
                       FixtureCase{"gemini-settings.json", "mcpServers", hc::MCPEntryStyle::plain},
-                      FixtureCase{"zed-settings.json", "context_servers", hc::MCPEntryStyle::zed}));
+                      FixtureCase{"gemini-empty-settings.json", "mcpServers", hc::MCPEntryStyle::plain},
+                      FixtureCase{"claude-state.json", "mcpServers", hc::MCPEntryStyle::typed},
+                      FixtureCase{"lmstudio-mcp.json", "mcpServers", hc::MCPEntryStyle::plain},
+                      FixtureCase{"windsurf-mcp.json", "mcpServers", hc::MCPEntryStyle::plain},
+                      FixtureCase{"zed-settings.json", "context_servers", hc::MCPEntryStyle::zed},
+                      FixtureCase{"zed-commented-settings.json", "context_servers", hc::MCPEntryStyle::zed,
+                                  true}));
 
 TEST(AgentHookConfigMCP, WritesANewFileWithTheTypedEntry) {
     for (std::optional<std::string_view> bytes :
@@ -182,18 +194,38 @@ TEST(AgentHookConfigMCP, KeepsFourSpacesAndNoFinalLineFeedAndRecognisesACommandP
     EXPECT_EQ(uninstalled.find("kivro"), std::string::npos);
 }
 
-TEST(AgentHookConfigMCP, RefusesFilesItCannotEditSafely) {
+TEST(AgentHookConfigMCP, EditsFilesWithCommentsAndRefusesWhatIsNotJSON) {
     auto entry = hc::mcpEntry(hc::MCPEntryStyle::plain, launcher);
     const std::string commented =
         "{\n  // servers\n  \"mcpServers\": {\"kivro\": {\"command\": \"/x/kivro-mcp\",},},\n}";
-    EXPECT_EQ(failure([&] { hc::installMCP(commented, "mcpServers", entry); }), Error::jsonc);
-    EXPECT_EQ(failure([&] { hc::uninstallMCP(commented, "mcpServers"); }), Error::jsonc);
-    EXPECT_EQ(hc::mcpCommand(commented, "mcpServers"), "/x/kivro-mcp"); // yet it is seen there
+    EXPECT_EQ(hc::mcpCommand(commented, "mcpServers"), "/x/kivro-mcp");
+    std::string updated = hc::installMCP(commented, "mcpServers", entry);
+    EXPECT_EQ(hc::mcpCommand(updated, "mcpServers"), launcher);
+    EXPECT_TRUE(updated.starts_with("{\n  // servers\n  \"mcpServers\": {\"kivro\": ")) << updated;
+    EXPECT_EQ(hc::uninstallMCP(commented, "mcpServers", std::string_view("{\n  // servers\n}")),
+              "{\n  // servers\n}");
     EXPECT_EQ(failure([&] { hc::installMCP("{\"a\" 1}", "mcpServers", entry); }), Error::invalidJSON);
+    EXPECT_EQ(failure([&] { hc::installMCP("{\"a\": 1 /* never closed", "mcpServers", entry); }),
+              Error::invalidJSON);
+    EXPECT_EQ(failure([&] { hc::installMCP("{\"a\": \"\xFF\"}", "mcpServers", entry); }), Error::invalidJSON);
     EXPECT_EQ(failure([&] { hc::installMCP("[]", "mcpServers", entry); }), Error::notJSONObject);
     EXPECT_EQ(failure([&] { hc::installMCP(R"({"mcpServers": []})", "mcpServers", entry); }),
               Error::notJSONObject);
     EXPECT_EQ(failure([&] { hc::uninstallMCP(R"({"mcpServers": 3})", "mcpServers"); }), Error::notJSONObject);
+}
+
+// A container or a file that was there before Kivro stays when our entry goes; one Kivro added
+// goes with it.
+TEST(AgentHookConfigMCP, WhatExistedBeforeKivroStays) {
+    auto entry = hc::mcpEntry(hc::MCPEntryStyle::plain, launcher);
+    const std::string windsurf = "{\"mcpServers\":{}}";
+    std::string installed = hc::installMCP(windsurf, "mcpServers", entry);
+    EXPECT_EQ(installed, "{\"mcpServers\":{\"kivro\":{\"command\":\"" + launcher + "\",\"args\":[]}}}");
+    EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers", windsurf), windsurf);
+    EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers"), ""); // a file Kivro made goes whole
+    const std::string empty = "{}\n";
+    installed = hc::installMCP(empty, "mcpServers", entry);
+    EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers", empty), empty);
 }
 
 TEST(AgentHookConfigMCP, UninstallWithoutTheContainerChangesNothing) {
@@ -228,7 +260,7 @@ TEST(AgentHookConfigMCP, AFileWeCreatedIsRemovedWithoutABackup) {
 
     // A container we added goes again; the user's other settings stay.
     EXPECT_EQ(hc::uninstallMCP(install(std::string_view(R"({"theme": "dark"})")), "mcpServers"),
-              "{\n  \"theme\": \"dark\"\n}");
+              R"({"theme": "dark"})");
     EXPECT_FALSE(hc::holdsOnlyOurMCP(std::string_view(R"({"theme": "dark"})"), "mcpServers"));
     EXPECT_FALSE(hc::holdsOnlyOurMCP(std::nullopt, "mcpServers"));
 }
@@ -360,6 +392,49 @@ TEST(AgentHookConfigMCP, TOMLThatNeverClosesAStringOrListIsRefused) {
     for (const char* broken : {"notes = \"\"\"\nnever closed\n", "notes = '''\n", "args = [\n  \"a\",\n"})
         EXPECT_EQ(failure([&] { return hc::installCodexMCP(broken, launcher); }), Error::invalidTOML)
             << broken;
+}
+
+// Every TOML spelling of the same server: a table header of our name, however quoted, is ours
+// to replace; any other (inline tables, dotted keys) is refused, and nothing that would not
+// parse is ever given back.
+TEST(AgentHookConfigMCP, TOMLNamesOfTheSameServerAreReplacedOrRefused) {
+    struct Case {
+        const char* text;
+        std::optional<Error> refused;
+    };
+    const Case cases[] = {
+        {"[\"mcp_servers\".\"kivro\"]\ncommand = \"/old/kivro-mcp\"\nargs = []\n", std::nullopt},
+        {"[ 'mcp_servers' . \"kivro\" ]\ncommand = \"/old/kivro-mcp\"\n\n[tui]\ntheme = \"dark\"\n",
+         std::nullopt},
+        {"[mcp_servers.\"kivro\".env]\nA = \"1\"\n", std::nullopt},
+        {"[mcp_servers]\nkivro = { command = \"/old/kivro-mcp\", args = [] }\n", Error::foreignTOMLEntry},
+        {"mcp_servers.kivro.command = \"/old/kivro-mcp\"\n", Error::foreignTOMLEntry},
+        {"[mcp_servers]\nkivro.command = \"/old/kivro-mcp\"\n", Error::foreignTOMLEntry},
+        {"mcp_servers = { kivro = { command = \"x\" } }\n", Error::foreignTOMLEntry},
+        {"mcp_servers = { other = { command = \"node\" } }\n", Error::foreignTOMLEntry},
+        {"model = \"o3\"\nmodel = \"o4\"\n", Error::invalidTOML},
+        {"[tui]\ntheme = \n", Error::invalidTOML},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string installed;
+        EXPECT_EQ(failure([&] { installed = hc::installCodexMCP(c.text, launcher); }), c.refused);
+        if (c.refused)
+            continue;
+        EXPECT_EQ(hc::codexMCPCommand(installed), launcher);
+        EXPECT_EQ(installed.find("/old/"), std::string::npos);
+        if (have("python3")) {
+            auto parsed = tomllib(installed);
+            ASSERT_TRUE(parsed) << installed;
+            EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], launcher);
+        }
+        EXPECT_EQ(hc::codexMCPCommand(hc::uninstallCodexMCP(installed)), std::nullopt);
+    }
+    // A server of our name that our removal cannot take away is said, not passed over.
+    EXPECT_EQ(
+        failure([] { hc::uninstallCodexMCP("[mcp_servers]\nkivro = { command = \"/a/kivro-mcp\" }\n"); }),
+        Error::foreignTOMLEntry);
+    EXPECT_EQ(hc::codexMCPCommand("[mcp_servers]\nkivro = { command = \"/a/kivro-mcp\" }\n"), "/a/kivro-mcp");
 }
 
 TEST(AgentHookConfigMCP, CodexItselfReadsTheTableWeWrite) {

@@ -59,14 +59,34 @@ TEST(AgentHookConfig, InstallsClaudeHooksIntoAMissingOrBlankFile) {
 TEST(AgentHookConfig, RefusesWhatIsNotAJSONObject) {
     EXPECT_THROW(hc::installClaude("[1, 2]", helper, false, 45), hc::ConfigError);
     EXPECT_THROW(hc::uninstallGrok("\"text\""), hc::ConfigError);
-    try {
-        hc::installCodex("{\n  // mine\n  \"a\": 1\n}", helper, false, 45);
-        FAIL() << "a file with a comment was edited";
-    } catch (const OrderedJSON::ParseError& e) {
-        EXPECT_EQ(e.kind(), OrderedJSON::ParseError::Kind::jsonc);
-    }
-    EXPECT_THROW(hc::installClaude("{\"a\": 1,}", helper, false, 45), OrderedJSON::ParseError);
+    EXPECT_THROW(hc::installClaude("{\"a\": 1,, }", helper, false, 45), OrderedJSON::ParseError);
     EXPECT_THROW(hc::installClaude("{\"a\": \"\xFF\"}", helper, false, 45), OrderedJSON::ParseError);
+}
+
+// Each agent's settings file as people keep it, comments included: adding our hooks and taking
+// them away again gives it back byte for byte, with the backup telling what was there before.
+TEST(AgentHookConfig, AddAndRemoveGiveTheFileBackByteForByte) {
+    const std::string commented = "{\n"
+                                  "  // mine\n"
+                                  "  \"a\": 1,\n"
+                                  "  \"hooks\": {\n"
+                                  "    \"Stop\": [], /* none yet */\n"
+                                  "  },\n"
+                                  "}\n";
+    for (const std::string& original :
+         {test::readFile(test::sourceDir() / "tests/core/Agents/fixtures/claude-settings.json"), commented,
+          std::string("{}"), std::string("{\"model\":\"o3\"}\r\n"), std::string("{\n\t\"hooks\": {}\n}\n")}) {
+        std::string claude = hc::installClaude(original, helper, true, 45, original);
+        EXPECT_EQ(hc::claudeStatus(claude), (hc::Status{true, true})) << claude;
+        EXPECT_EQ(hc::installClaude(claude, helper, true, 45, original), claude);
+        EXPECT_EQ(hc::uninstallClaude(claude, original), original) << claude;
+        EXPECT_EQ(hc::uninstallClaude(hc::installClaude(claude, helper, false, 45, original), original),
+                  original);
+
+        std::string grok = hc::installGrok(original, helper, original);
+        EXPECT_TRUE(hc::grokStatus(grok).connected) << grok;
+        EXPECT_EQ(hc::uninstallGrok(grok, original), original) << grok;
+    }
 }
 
 TEST(AgentHookConfig, EditsInPlaceAndUninstallGivesTheUserFileBack) {
@@ -129,9 +149,9 @@ TEST(AgentHookConfig, RemovesWholeGroupsThatHoldOurHookWhateverElseTheyHold) {
 
 TEST(AgentHookConfig, UninstallingOnlyOurHooksDropsTheHooksMember) {
     std::string ours = hc::installCodex(R"({"model": "o3"})", helper, true, 45);
-    EXPECT_EQ(hc::uninstallCodex(ours), "{\n  \"model\": \"o3\"\n}");
+    EXPECT_EQ(hc::uninstallCodex(ours), R"({"model": "o3"})");
     EXPECT_EQ(hc::uninstallCodex(std::nullopt), "{}\n");
-    EXPECT_EQ(hc::uninstallCodex(R"({"hooks": {}})"), "{\n  \"hooks\": {}\n}");
+    EXPECT_EQ(hc::uninstallCodex(R"({"hooks": {}})"), R"({"hooks": {}})");
 }
 
 TEST(AgentHookConfig, ReportsStatus) {

@@ -17,11 +17,34 @@ TimePoint at(double unix) {
     return dates::fromUnixSeconds(unix);
 }
 
-std::vector<CalendarOccurrence> read(const std::string& ics, double now, CalendarReadOptions options = {}) {
+CalendarExpansion expand(const std::string& ics, double now, ExpansionBudget& budget,
+                         CalendarReadOptions options = {}) {
     if (options.localZone.empty())
         options.localZone = "Europe/London";
-    return ParsedCalendar::parse(ics).occurrences(at(now - calendarevents::kWindowBefore),
-                                                  at(now + calendarevents::kWindowAfter), options);
+    return ParsedCalendar::parse(ics).coming(at(now), at(now + calendarevents::kWindowAfter), options, budget,
+                                             calendarevents::kMaxEvents);
+}
+
+std::vector<CalendarOccurrence> read(const std::string& ics, double now, CalendarReadOptions options = {}) {
+    ExpansionBudget budget(calendarevents::kStepsPerCalendar);
+    CalendarExpansion expansion = expand(ics, now, budget, std::move(options));
+    EXPECT_TRUE(expansion.complete);
+    return expansion.occurrences;
+}
+
+std::vector<std::string> idsOf(const std::vector<CalendarOccurrence>& occurrences) {
+    std::vector<std::string> out;
+    for (const auto& o : occurrences)
+        out.push_back(o.id);
+    return out;
+}
+
+std::string utc(double unix) {
+    return dates::format(at(unix), "yyyyMMdd'T'HHmmss'Z'", "en_US_POSIX", "UTC");
+}
+
+std::string event(const std::string& uid, double start, const std::string& more = {}) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTART:" + utc(start) + "\r\n" + more + "END:VEVENT\r\n";
 }
 
 std::vector<CalendarOccurrence> comingFromSet(CalendarReadOptions options = {}) {
@@ -35,13 +58,10 @@ std::vector<CalendarOccurrence> comingFromSet(CalendarReadOptions options = {}) 
 
 TEST(CalendarReader, TheFixtureSetGivesTheComingEventsInOrder) {
     auto events = comingFromSet({.ownAddresses = {"me@example.com"}, .localZone = {}});
-    std::vector<std::string> ids;
-    for (const auto& e : events)
-        ids.push_back(e.id);
     // Running first; the weekly's override replaces Tuesday's and the exception drops Wednesday's;
     // cancelled, all-day and ended events never show.
-    EXPECT_EQ(ids, (std::vector<std::string>{"running@1773122400.0", "weekly@1773140400.0",
-                                             "links@1773151200.0", "evil@1773158400.0"}));
+    EXPECT_EQ(idsOf(events), (std::vector<std::string>{"running@1773122400.0", "weekly@1773140400.0",
+                                                       "links@1773151200.0", "evil@1773158400.0"}));
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[1].title, "Standup (moved)");
     EXPECT_EQ(dates::unixSeconds(events[1].end) - dates::unixSeconds(events[1].start), 900);
@@ -109,8 +129,9 @@ TEST(CalendarReader, BadInputIsSkipped) {
         SCOPED_TRACE(c.name);
         auto events = read(c.ics, fx::kNow);
         EXPECT_EQ(events.size(), c.events);
-        if (c.events == 1)
+        if (c.events == 1) {
             EXPECT_EQ(events[0].id, "good@1773144000.0");
+        }
     }
 }
 
@@ -119,10 +140,116 @@ TEST(CalendarReader, AnEndlessSecondlyRuleIsBounded) {
         "BEGIN:VEVENT\r\nUID:s\r\nDTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n");
     auto started = std::chrono::steady_clock::now();
     auto events = read(ics, fx::kNow);
-    EXPECT_LE(events.size(), static_cast<std::size_t>(ParsedCalendar::kIterationCap));
-    EXPECT_FALSE(events.empty());
+    // An occurrence of no length has ended at its own start: the next seconds after now.
+    EXPECT_EQ(idsOf(events),
+              (std::vector<std::string>{"s@1773133201.0", "s@1773133202.0", "s@1773133203.0",
+                                        "s@1773133204.0", "s@1773133205.0", "s@1773133206.0"}));
     // Generous: only a walk from 2020 second by second would come near it.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(CalendarReader, AThousandRulesOfAMillionSecondsEachGiveOnlyTheNextFew) {
+    // Half ended long ago, half run through now: a file of 100 KB whose occurrences would number a
+    // billion. Only the first six after now are ever made, and equal starts keep the file's order.
+    std::string events;
+    for (int i = 0; i < 1000; ++i) {
+        const double start = i < 500 ? fx::kNow - 30 * 86400 : fx::kNow - 10 * 86400 + (i - 500) * 1728;
+        events +=
+            event("s" + std::to_string(i), start, "SUMMARY:Tick\r\nRRULE:FREQ=SECONDLY;COUNT=1000000\r\n");
+    }
+    ExpansionBudget budget(calendarevents::kStepsPerCalendar);
+    CalendarExpansion expansion = expand(fx::wrap(events), fx::kNow, budget);
+    ASSERT_TRUE(expansion.complete);
+    EXPECT_EQ(idsOf(expansion.occurrences),
+              (std::vector<std::string>{"s500@1773133201.0", "s501@1773133201.0", "s502@1773133201.0",
+                                        "s503@1773133201.0", "s504@1773133201.0", "s505@1773133201.0"}));
+    EXPECT_GT(budget.left(), calendarevents::kStepsPerCalendar - 10'000);
+}
+
+TEST(CalendarReader, RulesThatNeverFallCostAlmostNothing) {
+    struct Case {
+        const char* rule;
+        const char* start;
+    };
+    // Each would keep the recurrence library searching for seconds to hours.
+    const Case cases[] = {
+        {"FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30", "20260101T100000Z"},
+        {"FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", "20260101T100000Z"},
+        {"FREQ=HOURLY;BYMONTH=4;BYMONTHDAY=31", "20260101T100000Z"},
+        {"FREQ=SECONDLY;BYYEARDAY=366;BYMONTH=1", "20260101T100000Z"},
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30", "20260101T100000Z"},
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31;BYHOUR=1,2,3,4,5,6,7,8;BYMINUTE=1,2,3,4,5,6,7,8",
+         "20260101T100000Z"},
+        {"FREQ=WEEKLY;BYMONTH=2;BYMONTHDAY=30", "20260101T100000Z"},
+        {"FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30", "20260101T100000Z"},
+        {"FREQ=MONTHLY;BYDAY=5MO;BYMONTHDAY=1", "20260101T100000Z"},
+        {"FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7;BYSETPOS=9", "20260101T100000Z"},
+        {"FREQ=MONTHLY;INTERVAL=2;BYMONTH=3", "20260201T100000Z"},
+        {"FREQ=MONTHLY;BYMONTH=2;COUNT=5", "20260131T100000Z"},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "20260101T100000Z"},
+        {"FREQ=YEARLY;BYDAY=5MO;BYMONTHDAY=1", "20260101T100000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ExpansionBudget budget(1000);
+        CalendarExpansion expansion = expand(fx::wrap(std::string("BEGIN:VEVENT\r\nUID:x\r\nDTSTART:") +
+                                                      c.start + "\r\nRRULE:" + c.rule + "\r\nEND:VEVENT\r\n"),
+                                             fx::kNow, budget);
+        EXPECT_TRUE(expansion.complete);
+        EXPECT_TRUE(expansion.occurrences.empty());
+        EXPECT_GT(budget.left(), 900u);
+    }
+}
+
+TEST(CalendarReader, AFileOfRulesThatNeverFallIsReadWithinTheBudget) {
+    const std::string rules[] = {
+        "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30",
+        "FREQ=MINUTELY;BYMONTH=4;BYMONTHDAY=31",
+        "FREQ=HOURLY;BYMONTH=6;BYMONTHDAY=31",
+        "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31",
+        "FREQ=MONTHLY;BYDAY=5MO;BYMONTHDAY=1",
+        "FREQ=YEARLY;BYMONTH=11;BYMONTHDAY=31",
+        "FREQ=MONTHLY;BYDAY=TU;BYMONTHDAY=1,2,3;BYSETPOS=4",
+    };
+    // 4.3 MB, as large as the one that took minutes to expand.
+    std::string events;
+    for (int i = 0; events.size() < 4'300'000; ++i)
+        events += "BEGIN:VEVENT\r\nUID:never" + std::to_string(i) + "\r\nDTSTART:20" +
+                  std::to_string(10 + i % 16) +
+                  "0101T100000Z\r\nSUMMARY:Never\r\nDURATION:PT1H\r\nRRULE:" + rules[i % std::size(rules)] +
+                  "\r\nEND:VEVENT\r\n";
+    ExpansionBudget budget(calendarevents::kStepsPerCalendar);
+    CalendarExpansion expansion = expand(fx::wrap(events), fx::kNow, budget);
+    EXPECT_TRUE(expansion.complete);
+    EXPECT_TRUE(expansion.occurrences.empty());
+}
+
+TEST(CalendarReader, AWalkLongerThanTheBudgetStopsAndSaysSo) {
+    // Counted from 2020 at one second of every minute: only counting a million of them could tell
+    // whether any is left.
+    ExpansionBudget budget(calendarevents::kStepsPerCalendar);
+    CalendarExpansion expansion = expand(
+        fx::wrap("BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000;"
+                 "BYSECOND=0\r\nEND:VEVENT\r\n" +
+                 event("next", fx::kNow + 600)),
+        fx::kNow, budget);
+    EXPECT_FALSE(expansion.complete);
+    EXPECT_TRUE(budget.exhausted());
+}
+
+TEST(CalendarReader, RulesMoreOftenThanDailyKeepTheirStepFromTheStart) {
+    // Every five hours from 1 January 10:00 is 08:00 and 13:00 on 10 March, whatever the walk skips;
+    // every quarter hour from 08:00 within 9 and 10 o'clock starts at 09:00, and lasts ten minutes.
+    auto events = read(fx::wrap(event("five", 1767261600, "RRULE:FREQ=HOURLY;INTERVAL=5\r\n") +
+                                event("quarter", fx::kNow - 3600,
+                                      "DURATION:PT10M\r\nRRULE:FREQ=MINUTELY;INTERVAL=15;BYHOUR=9,10\r\n")),
+                       fx::kNow);
+    EXPECT_EQ(idsOf(events), (std::vector<std::string>{"quarter@1773133200.0", "quarter@1773134100.0",
+                                                       "quarter@1773135000.0", "quarter@1773135900.0",
+                                                       "quarter@1773136800.0", "quarter@1773137700.0"}));
+    auto five = read(fx::wrap(event("five", 1767261600, "RRULE:FREQ=HOURLY;INTERVAL=5\r\n")), fx::kNow);
+    ASSERT_FALSE(five.empty());
+    EXPECT_EQ(five[0].id, "five@1773147600.0");
 }
 
 TEST(CalendarReader, ReadableOnlyForCalendars) {

@@ -4,6 +4,7 @@
 
 #include "../Memory/StoreFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -409,6 +410,56 @@ TEST_F(CaptureEngineTest, StoreFailureIsLoggedAndCaptureGoesOn) {
     desktop.clock = desktop.clock + 10;
     capture(7, kEditor);
     EXPECT_EQ(texts(), std::vector<std::string>{"Text after the failure"});
+}
+
+TEST_F(CaptureEngineTest, AWindowThatKeepsChangingIsStillCapturedEveryFewSeconds) {
+    // A terminal printing a line a second asks for a capture each time, 42 times in 41 seconds;
+    // the delay it asks for is longer than the gaps between changes.
+    auto& w = desktop.window(7, "Build log");
+    const double start = desktop.clock.load();
+    for (int second = 0; second <= 40; ++second) {
+        desktop.clock = start + second;
+        {
+            std::lock_guard guard(desktop.mutex);
+            w.label("compiled unit " + std::to_string(second) + " of the build");
+        }
+        engine->schedule({7, kEditor, "Terminal"}, 60);
+    }
+    desktop.clock = start + 41;
+    capture(7, kEditor, "Terminal");
+    // Five seconds after the first change not yet captured: at 5, 11, 17, 23, 29 and 35, then
+    // the last request at 41.
+    EXPECT_EQ(desktop.reads.load(), 7);
+    EXPECT_THAT(texts(), ::testing::Contains(::testing::HasSubstr("compiled unit 40 of the build")));
+}
+
+TEST_F(CaptureEngineTest, ControlCharactersAndTerminalEscapesAreNeverStored) {
+    desktop
+        .window(7,
+                "\x1b]0;root@host\x07"
+                "Build \x1b[1mlog\x1b[0m",
+                "https://ci.example.com/run/12\x1b[2J")
+        .label("linker \x1b[31mfailed\x1b[0m on step 3\r\n\x1b[2Jdone\x07 \xc2\x9b"
+               "6nnow");
+    capture(7, "org.mozilla.firefox");
+    chat(desktop, 8, "Ann - Signal",
+         {{"Ann\x1b[8m", "see \x1b]8;;https://x.test\x1b\\this\x1b]8;;\x1b\\ link"}});
+    capture(8, kChat, "Signal");
+
+    std::vector<std::string> stored;
+    for (const auto& hit : store->chunks(at(0), at(4e9), 1000)) {
+        stored.push_back(hit.snippet);
+        stored.push_back(hit.window);
+        stored.push_back(hit.sender.value_or(""));
+    }
+    for (const auto& text : stored)
+        for (unsigned char c : text)
+            EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t') << "control " << int(c) << " in: " << text;
+    EXPECT_THAT(stored, ::testing::Contains("linker failed on step 3\ndone now"));
+    EXPECT_THAT(stored, ::testing::Contains("Build log"));
+    EXPECT_THAT(stored, ::testing::Contains("see this link"));
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM segments WHERE url = 'https://ci.example.com/run/12'"),
+              1);
 }
 
 TEST(CaptureEngineMentions, WholeWordsIgnoringCaseAndNeverYou) {

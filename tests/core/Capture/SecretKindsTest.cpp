@@ -106,6 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"rsa_begin_line_scrolled_away", pemBody + "\n-----END RSA PRIVATE KEY-----",
                    "[redacted:key]"}));
 
+// Secrets run together with the letter or digit before them, as a layout or a copy leaves them.
+INSTANTIATE_TEST_SUITE_P(
+    GluedToTheWordBefore, SecretKinds,
+    ::testing::Values(
+        SecretCase{"code_host_token", "Tokenghp_" + filler(36) + " ok", "Token[redacted:key] ok"},
+        SecretCase{"code_host_token_after_digit", "v2ghs_" + filler(40), "v2[redacted:key]"},
+        SecretCase{"fine_grained", "GHgithub_pat_11ABCDEFG0" + filler(60), "GH[redacted:key]"},
+        SecretCase{"code_host_personal", "PATglpat-" + filler(20) + ".", "PAT[redacted:key]."},
+        SecretCase{"team_chat_bot", "Chatxoxb-1234-" + filler(24), "Chat[redacted:key]"},
+        SecretCase{"team_chat_refresh", "refreshxoxr-" + filler(30), "refresh[redacted:key]"},
+        SecretCase{"cloud_access_key", "xAKIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567") + " id",
+                   "x[redacted:key] id"},
+        SecretCase{"cloud_session_key", "key7ASIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567"),
+                   "key7[redacted:key]"},
+        SecretCase{"ai_key", "KEYsk-" + filler(40), "KEY[redacted:key]"},
+        SecretCase{"ai_key_with_kind", "keysk-ant-api03-" + filler(40), "key[redacted:key]"},
+        SecretCase{"payment_key", "Paysk_live_" + filler(24), "Pay[redacted:key]"},
+        SecretCase{"web_token", "BearereyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9." + filler(30) + " sent",
+                   "Bearer[redacted:token] sent"}));
+
 TEST(SecretKinds, RunningTextPasswordsAreMaskedAsInAddresses) {
     const std::string url = "https://odile:s3cr%40t@mail.example.org/inbox";
     EXPECT_EQ(Redactor::redact("open " + url + " later"), "open " + Redactor::redactURL(url) + " later");
@@ -131,6 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         "see https://docs.example.com/guide#section-2 for glob-pattern-matching-rules",
         "hf_hub is a folder; sk-learn is a library; npm_config_cache is set",
         "mysql -u root -p shop   (asks for the password)", "ssh git@github.com and mailto:odile@example.org",
-        "-----END CERTIFICATE-----", "The SG.2 group meets on Mondays."));
+        "-----END CERTIFICATE-----", "The SG.2 group meets on Mondays.",
+        // words that end in a secret's prefix without its body
+        "The task-force met; whisk-eggs-then-fold; the desk-side lamp is on.",
+        "Laughs_and_sighs_were heard; ghp_ alone; highs_of_2024 in the report",
+        "xoxo, Anna (xoxb- is a prefix we document)", "EASTASIA region is up; KIASIA is a name.",
+        "Fields eyJhbGciOiJIUzI1NiJ9 and eyJ.eyJ are base64 of JSON",
+        "githubpat is not a token, and neither is glpat- by itself"));
 
 } // namespace

@@ -145,6 +145,12 @@ TEST(ClipItem, Previews) {
         {Kind::file, "/a/one.txt\n/a/two.txt\n/b/three/", "one.txt + 2 more"},
         {Kind::file, "\n\n", ""},
         {Kind::image, "X.png", "Image"},
+        // a long file name is cut to the label's length, keeping the count of the others
+        {Kind::file, "/a/" + std::string(271, 'n') + ".pdf", std::string(200, 'n')},
+        {Kind::file, "/a/" + std::string(271, 'n') + ".pdf\n/b/c", std::string(191, 'n') + " + 1 more"},
+        // control characters and terminal escapes never reach the label
+        {Kind::text, "\x1b[31mred\x1b[0m alert\x1b]0;title\x07 now\x07", "red alert now"},
+        {Kind::file, "/tmp/\x1b[2Jevil\x08.txt", "evil.txt"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clip(c.kind, c.text).preview(), c.preview) << c.text.substr(0, 40);
@@ -200,6 +206,74 @@ TEST(ClipboardHistory, DecodesTheSavedFormAndRefusesBadOnesWhole) {
         }
         EXPECT_EQ(decoded, c.decodes) << c.name;
     }
+}
+
+TEST(ClipboardHistory, AStoredLimitThatWouldEmptyOrUnboundTheHistoryIsClamped) {
+    struct Case {
+        const char* limit;
+        long long read;
+    };
+    const Case cases[] = {
+        {"-5", 200},
+        {"0", 200},
+        {"1", 1},
+        {"30", 30},
+        {"10000", 10000},
+        {"10001", 10000},
+        {"9223372036854775807", 10000},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = std::string(R"({"items":[],"limit":)") + c.limit + "}";
+        EXPECT_EQ(ClipboardHistory::decode(bytes).limit, c.read) << c.limit;
+        EXPECT_EQ(ClipboardHistory::salvage(bytes).history.limit, c.read) << c.limit;
+    }
+    ClipboardHistory history = ClipboardHistory::decode(R"({"items":[],"limit":-5})");
+    history.record(clip(Kind::text, "first"));
+    EXPECT_TRUE(history.record(clip(Kind::text, "second")).empty());
+    EXPECT_EQ(texts(history.items), (std::vector<std::string>{"second", "first"}));
+}
+
+TEST(ClipboardHistory, SalvageKeepsEveryItemThatReadsAndTellsOfTheRest) {
+    ClipboardHistory history;
+    history.record(clip(Kind::text, "older", 1));
+    history.record(clip(Kind::link, "https://a.b", 2));
+    history.limit = 30;
+    Json saved = Json::parse(history.encode());
+    const Json good0 = saved["items"][0], good1 = saved["items"][1];
+    struct Case {
+        const char* name;
+        Json json;
+        std::vector<std::string> kept;
+        long long limit;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"sound", saved, {"https://a.b", "older"}, 30, false},
+        {"one item without pinned",
+         {{"items", {good0, {{"id", good0["id"]}, {"kind", "text"}, {"text", "x"}, {"date", 1}}, good1}},
+          {"limit", 30}},
+         {"https://a.b", "older"},
+         30,
+         true},
+        {"an unknown kind and a number",
+         {{"items",
+           {{{"id", good0["id"]}, {"kind", "gif"}, {"text", "x"}, {"date", 1}, {"pinned", false}}, 7, good1}},
+          {"limit", 30}},
+         {"older"},
+         30,
+         true},
+        {"no limit", {{"items", {good0}}}, {"https://a.b"}, 200, true},
+        {"limit as text", {{"items", {good0}}, {"limit", "30"}}, {"https://a.b"}, 200, true},
+    };
+    for (const Case& c : cases) {
+        const SalvagedClipboardHistory salvaged = ClipboardHistory::salvage(c.json.dump());
+        EXPECT_EQ(texts(salvaged.history.items), c.kept) << c.name;
+        EXPECT_EQ(salvaged.history.limit, c.limit) << c.name;
+        EXPECT_EQ(salvaged.damaged, c.damaged) << c.name;
+    }
+    for (const char* notAHistory :
+         {"", "[]", R"({"items":{},"limit":200})", R"({"limit":200})", "{\"items\":[{"})
+        EXPECT_THROW(ClipboardHistory::salvage(notAHistory), ClipboardDecodeError) << notAHistory;
 }
 
 TEST(ClipItem, ImageFileNamesOnlyFromUuids) {

@@ -1,11 +1,14 @@
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Files.h"
 
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <iostream>
 
 using namespace kivro;
 namespace fs = std::filesystem;
@@ -18,6 +21,16 @@ ClipItem text(std::string words) {
     item.id = clipids::make();
     item.text = std::move(words);
     return item;
+}
+
+ClipItem image(std::string name) {
+    ClipItem item = text(std::move(name));
+    item.kind = ClipItem::Kind::image;
+    return item;
+}
+
+std::string imageName() {
+    return clipids::make() + ".png";
 }
 } // namespace
 
@@ -92,4 +105,100 @@ TEST(ClipboardStore, ImageNamesThatAreNotUuidsNeverReachOutsideTheFolder) {
     }
     EXPECT_EQ(test::readFile(root / "x.png"), "keep me");
     EXPECT_EQ(store.imagePath(kName), dir / kName);
+}
+
+TEST(ClipboardStore, WhatIsNoRegularFileIsSetAsideWithoutBeingRead) {
+    const fs::path dir = test::makeTempDir("clip");
+    const fs::path file = dir / "history.json";
+    for (test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::name(kind));
+        fs::remove_all(dir);
+        if (!test::makeNotAFile(file, kind)) {
+            std::cout << "cannot make a " << test::name(kind) << " here\n";
+            continue;
+        }
+        test::CoreLogCapture log;
+        ClipboardStore store(dir);
+        const ClipboardHistory history = store.load();
+        EXPECT_TRUE(history.items.empty());
+        EXPECT_EQ(history.limit, 200);
+        EXPECT_EQ(test::typeAt(dir / "history.json.unreadable"), test::fileType(kind));
+        EXPECT_NE(log.text().find("clipboard history " + file.string() + " could not be read"),
+                  std::string::npos)
+            << log.text();
+        store.save(history);
+        store.flush();
+        EXPECT_EQ(test::readFile(file), R"({"items":[],"limit":200})");
+    }
+}
+
+TEST(ClipboardStore, ItemsThatCannotBeReadLeaveTheOthersAndACopyOfTheFile) {
+    const fs::path dir = test::makeTempDir("clip");
+    ClipboardHistory saved;
+    saved.record(text("older"));
+    saved.record(text("newer"));
+    nlohmann::json json = nlohmann::json::parse(saved.encode());
+    const nlohmann::json bad = {{"id", "not a uuid"}, {"kind", "text"}};
+    json["items"].insert(json["items"].begin() + 1, bad);
+    json["limit"] = -5;
+    auto write = [&](mode_t mode) {
+        test::writeFile(dir / "history.json", json.dump());
+        ::chmod((dir / "history.json").c_str(), mode);
+    };
+    write(0600);
+    ClipboardStore store(dir);
+    ClipboardHistory history = store.load();
+    EXPECT_EQ(history.items, saved.items);
+    EXPECT_EQ(history.limit, 200) << "a limit below 1 would empty the history at the next copy";
+    EXPECT_EQ(test::readFile(dir / "history.json.unreadable"), json.dump());
+    EXPECT_EQ(files::permissions(dir / "history.json.unreadable"), 0600u);
+    history.record(text("newest"));
+    EXPECT_EQ(history.items.size(), 3u);
+
+    // A second damaged file keeps the first copy.
+    json["items"][0]["text"] = "changed";
+    write(0400);
+    EXPECT_EQ(ClipboardStore(dir).load().items.size(), 2u);
+    EXPECT_EQ(test::readFile(dir / "history.json.unreadable"), json.dump());
+    EXPECT_EQ(files::permissions(dir / "history.json.unreadable"), 0400u);
+    EXPECT_NE(test::readFile(dir / "history.json.unreadable.1"), json.dump());
+    EXPECT_EQ(files::permissions(dir / "history.json.unreadable.1"), 0600u);
+}
+
+TEST(ClipboardStore, LeftoversOfAnInterruptedRunGoAndWhatIsNamedStays) {
+    const fs::path dir = test::makeTempDir("clip");
+    const std::string inHistory = imageName(), inCopy = imageName(), orphan = imageName(),
+                      partial = imageName();
+    ClipboardHistory history;
+    history.record(image(inHistory));
+    history.record(text("a text naming no image"));
+    test::writeFile(dir / "history.json", history.encode());
+    // A copy kept aside after damage: its images are kept with it.
+    test::writeFile(dir / "history.json.unreadable", R"({"items":[{"text":")" + inCopy + R"(","kind":"ima)");
+    for (const std::string& name : {inHistory, inCopy, orphan, partial})
+        test::writeFile(dir / name, "png");
+    // Small pictures kept beside the images go with theirs.
+    const auto thumbnailOf = [](const std::string& image) { return image.substr(0, 36) + ".thumb.png"; };
+    test::writeFile(dir / thumbnailOf(inHistory), "small png");
+    test::writeFile(dir / thumbnailOf(orphan), "small png");
+    test::writeFile(dir / ".history.json.tmp-ab12cd34", "393 KB of copied text");
+    test::writeFile(dir / ".history.json.unreadable.tmp-0a1b2c3d", "a copy cut short");
+    test::writeFile(dir / "notes.txt", "not ours");
+    test::writeFile(dir / "photo.png", "not ours");
+    test::writeFile(dir / ".other.json.tmp-ab12cd34", "another file's");
+
+    EXPECT_EQ(ClipboardStore::removeLeftovers(dir), 5u);
+    EXPECT_EQ(
+        test::fileNames(dir),
+        (std::set<std::string>{"history.json", "history.json.unreadable", inHistory, thumbnailOf(inHistory),
+                               inCopy, "notes.txt", "photo.png", ".other.json.tmp-ab12cd34"}));
+    EXPECT_EQ(ClipboardStore(dir).load(), history);
+
+    // A history that cannot be read might name any image: none goes. (Root reads every file.)
+    if (::geteuid() == 0)
+        return;
+    test::writeFile(dir / orphan, "png");
+    ::chmod((dir / "history.json").c_str(), 0);
+    EXPECT_EQ(ClipboardStore::removeLeftovers(dir), 0u);
+    EXPECT_TRUE(fs::exists(dir / orphan));
 }

@@ -297,3 +297,16 @@ TEST(MCPFormatClipboard, ShowsKindsAppsTimesAndBodies) {
               "\n2. text \u00B7 Notes\n   plain text\n"
               "\n3. image\n   (an image)\n");
 }
+
+TEST(MCPFormatTodos, ADueDateWithoutATimeShowsItsDayWithoutAClock) {
+    // "2026-01-09", a Friday, kept as its midnight UTC: Thursday afternoon in Los Angeles.
+    const Calendar losAngeles("America/Los_Angeles");
+    MemoryTodo todo;
+    todo.id = 4;
+    todo.title = "Send the deck";
+    todo.due = dates::fromUnixSeconds(1767916800);
+    todo.lastEvidence = *losAngeles.date(2026, 1, 8, 9);
+    const std::string text = MCPFormat::todos({todo}, "open", *losAngeles.date(2026, 1, 8, 17), losAngeles);
+    EXPECT_NE(text.find("- #4 Send the deck (due Tomorrow)\n"), std::string::npos) << text;
+    EXPECT_EQ(MCPFormat::dueTime(todo.due.value(), *losAngeles.date(2026, 1, 2, 9), losAngeles), "Fri 9 Jan");
+}

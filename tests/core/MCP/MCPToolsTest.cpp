@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kivro;
 using Json = nlohmann::json;
 using Status = MemoryTodo::Status;
@@ -208,6 +210,31 @@ TEST_F(MCPToolsTest, LongResultsAreCutButKeepTheirFlag) {
     auto result = call("search_memory", {{"query", "budget"}, {"limit", 50}});
     EXPECT_FALSE(result.isError);
     EXPECT_NE(result.text.find("more was cut to keep this short"), std::string::npos);
+}
+
+TEST_F(MCPToolsTest, EscapeSequencesFromAnOlderStoreNeverReachTheAssistant) {
+    // Written as capture stored text before it dropped control characters.
+    const TimePoint ts = now - std::chrono::duration<double>(600);
+    auto segment = writer->beginSegment("org.gnome.Terminal", "Terminal\x1b[8m",
+                                        "\x1b]0;owned\x07"
+                                        "Build log",
+                                        std::nullopt, std::nullopt, ts);
+    MemoryStore::NewChunk chunk{ts, "text", "Ann\x1b[2J", false,
+                                "linker \x1b[31mfailed\x1b[0m on step 3\x1b[2J\x1b[H\x07\r\nretry"};
+    writer->addChunks(segment, std::span(&chunk, 1));
+
+    const std::pair<const char*, Json> calls[] = {{"search_memory", {{"query", "linker"}}},
+                                                  {"get_day", {{"date", "today"}}},
+                                                  {"recent_activity", Json::object()}};
+    for (const auto& [tool, arguments] : calls) {
+        const std::string text = call(tool, arguments).text;
+        EXPECT_EQ(
+            std::ranges::count_if(text, [](unsigned char c) { return c < 0x20 && c != '\n' && c != '\t'; }),
+            0)
+            << tool << ": " << text;
+        EXPECT_NE(text.find("Build log"), std::string::npos) << tool << ": " << text;
+    }
+    EXPECT_NE(call("search_memory", {{"query", "linker"}}).text.find("failed on step 3"), std::string::npos);
 }
 
 TEST_F(MCPToolsTest, StoreFailuresBecomeAToolError) {

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlugCase{"dotted_capital_i", "\xC4\xB0stanbul", "stanbul"},
         SlugCase{"full_width_letters", "\xEF\xBC\xA1\xEF\xBC\xA2", "skin"},
         SlugCase{"cut_at_40", std::string(45, 'a'), std::string(40, 'a')},
-        SlugCase{"cut_can_end_in_dash", std::string(39, 'a') + " b", std::string(39, 'a') + "-"},
+        SlugCase{"cut_never_ends_in_dash", std::string(39, 'a') + " b", std::string(39, 'a')},
+        SlugCase{"cut_after_a_run", "x-" + std::string(37, 'a') + "-!b", "x-" + std::string(37, 'a')},
         SlugCase{"path_characters", "../../etc/passwd", "etc-passwd"},
         SlugCase{"line_breaks", "a\r\nb\n", "a-b"}));
 
@@ -219,6 +220,14 @@ TEST(SkinValidation, TheIdComesFromTheIdWheneverOneIsGiven) {
     EXPECT_EQ(skin.validated().id, "skin") << "blank is not empty, so the name is not used";
     skin.id = "../../.config/autostart/x";
     EXPECT_EQ(skin.validated().id, "config-autostart-x");
+}
+
+TEST(SkinValidation, AnIdCutAtADashReadsBackTheSame) {
+    PetSkin skin = plainSkin();
+    skin.id = std::string(39, 'a') + " bcd";
+    const PetSkin once = skin.validated();
+    EXPECT_EQ(once.id, std::string(39, 'a'));
+    EXPECT_EQ(PetSkin::decode(once.encoded()), once) << "a second read keeps the id";
 }
 
 TEST(SkinValidation, ErrorsCompareByText) {

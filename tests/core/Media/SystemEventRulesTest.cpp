@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace kivro;
 
 TEST(SystemEventRulesTest, OnlyAnUnlockAfterMoreThanAMinuteGreets) {
@@ -67,4 +70,15 @@ TEST(SystemEventRulesTest, BacklightFilesGiveALevelOnlyWhenBothHoldNumbers) {
     EXPECT_EQ(BacklightLevel::rawValue(0.5625, 1600), 900);
     EXPECT_EQ(BacklightLevel::rawValue(2, 1600), 1600);
     EXPECT_EQ(BacklightLevel::rawValue(-1, 1600), 0);
+}
+
+TEST(SystemEventRulesTest, BacklightRawValueStaysWithinAHugeMaximum) {
+    // Maximums past 2^53 are not exact as doubles: the product rounds above them.
+    const long long huge = 9'999'999'999'999'999;
+    const long long largest = std::numeric_limits<long long>::max();
+    EXPECT_EQ(BacklightLevel::rawValue(1.0, huge), huge);
+    EXPECT_EQ(BacklightLevel::rawValue(1.0, largest), largest);
+    EXPECT_LE(BacklightLevel::rawValue(0.9999999999999999, huge), huge);
+    EXPECT_GT(BacklightLevel::rawValue(0.9999999999999999, largest), largest / 2);
+    EXPECT_EQ(BacklightLevel::rawValue(std::nan(""), huge), 0);
 }

@@ -173,8 +173,42 @@ TEST(TodoRules, Staleness) {
         t.lastEvidence = at(kNow - c.evidenceAge);
         if (c.dueIn)
             t.due = at(kNow + *c.dueIn);
-        EXPECT_EQ(TodoRules::isStale(t, now), c.stale) << c.what;
+        EXPECT_EQ(TodoRules::isStale(t, now, Calendar("UTC")), c.stale) << c.what;
     }
+}
+
+TEST(TodoRules, ADueDateWithoutATimeIsDueFromItsStartInTheUsersZone) {
+    // Due "2026-01-09" (a Friday, kept as its midnight UTC), last seen over a week before.
+    const TimePoint friday = at(1767916800);
+    MemoryTodo t = todo("Send the deck");
+    t.status = Status::confirmed;
+    t.due = friday;
+    t.lastEvidence = at(1767916800 - 10 * kDay);
+    struct Case {
+        const char* zone;
+        int day, hour; // the user's wall clock in January 2026
+        bool stale;
+    };
+    const Case cases[] = {
+        {"America/Los_Angeles", 8, 17, false}, // Thursday evening, already Friday in UTC
+        {"America/Los_Angeles", 9, 0, true},
+        {"Pacific/Auckland", 8, 23, false},
+        {"Pacific/Auckland", 9, 1, true}, // Friday, still Thursday in UTC
+    };
+    for (const Case& c : cases) {
+        const Calendar calendar(c.zone);
+        EXPECT_EQ(TodoRules::isStale(t, *calendar.date(2026, 1, c.day, c.hour), calendar), c.stale)
+            << c.zone << " " << c.day << " " << c.hour;
+    }
+
+    // In Auckland Friday begins 13 hours before its midnight UTC: before a Friday 09:00 deadline.
+    const Calendar auckland("Pacific/Auckland");
+    MemoryTodo morning = todo("Call the bank");
+    morning.due = *auckland.date(2026, 1, 9, 9);
+    std::vector<std::string> titles;
+    for (const MemoryTodo& sorted : TodoRules::sorted({morning, t}, auckland))
+        titles.push_back(sorted.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Send the deck", "Call the bank"}));
 }
 
 TEST(TodoRules, DisplayOrder) {
@@ -195,7 +229,7 @@ TEST(TodoRules, DisplayOrder) {
         make("tie b", Status::suggested, 0.7, std::nullopt),
     };
     std::vector<std::string> titles;
-    for (const MemoryTodo& t : TodoRules::sorted(list))
+    for (const MemoryTodo& t : TodoRules::sorted(list, Calendar("UTC")))
         titles.push_back(t.title);
     EXPECT_EQ(titles,
               (std::vector<std::string>{"due sooner", "due later", "confirmed", "plain", "tie a", "tie b"}));

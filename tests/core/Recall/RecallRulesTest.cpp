@@ -379,3 +379,16 @@ TEST(RecallTextTest, contactsAndMessagesRules) {
 
 } // namespace
 } // namespace kivro::test
+
+namespace kivro::test {
+
+TEST(RecallFormatTest, aDueDateWithoutATimeIsItsOwnDayWithoutAClock) {
+    // "2026-01-09", kept as its midnight UTC; in Los Angeles that moment is still the 8th.
+    const TimePoint friday = dates::fromUnixSeconds(1767916800);
+    const RecallFormat losAngeles(Calendar("America/Los_Angeles"), "en_US");
+    EXPECT_EQ(losAngeles.dueDate(friday), "Jan 9, 2026");
+    const TimePoint fivePm = friday + std::chrono::hours(17);
+    EXPECT_EQ(losAngeles.dueDate(fivePm), losAngeles.dateTime(fivePm));
+}
+
+} // namespace kivro::test

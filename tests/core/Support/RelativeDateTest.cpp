@@ -50,3 +50,40 @@ TEST(RelativeDate, NamedFormUsesTheLanguagesOwnPhrases) {
         EXPECT_EQ(got, c.text) << c.secondsAgo << " " << c.locale;
     }
 }
+
+TEST(RelativeDate, TheNextChangeIsWhenTheTextFirstDiffers) {
+    const TimePoint now = dates::fromUnixSeconds(1.8e9);
+    struct Case {
+        double secondsAgo;
+        double changesIn;
+    };
+    const Case cases[] = {
+        {0, 1},
+        {12.25, 0.75},
+        {59.5, 0.5},
+        {60, 60},
+        {61, 59},
+        {3599, 1},
+        {7200, 3600},
+        {86'400 * 3 + 10, 86'400 - 10},
+        {86'400 * 28, 86'400 * 2}, // four weeks become a month after 30 days
+        {31'536'000 - 100, 100},   // eleven months become a year
+        {31'536'000 * 2.5, 31'536'000 * 0.5},
+        {-120.25, 0.25}, // "in 2m" drops to "in 1m"
+        {-59.5, 0.5},
+        {-0.5, 1.5}, // already "0s ago", until a second has passed
+    };
+    for (const Case& c : cases) {
+        const TimePoint date = now - std::chrono::duration<double>(c.secondsAgo);
+        const TimePoint next = dates::nextRelativeChange(date, now);
+        EXPECT_NEAR(std::chrono::duration<double>(next - now).count(), c.changesIn, 1e-3) << c.secondsAgo;
+        // The text holds until then and differs just after.
+        const auto shortly = std::chrono::milliseconds(5);
+        EXPECT_EQ(dates::relativeNarrow(date, next - shortly, "en_US"),
+                  dates::relativeNarrow(date, now, "en_US"))
+            << c.secondsAgo;
+        EXPECT_NE(dates::relativeNarrow(date, next + shortly, "en_US"),
+                  dates::relativeNarrow(date, now, "en_US"))
+            << c.secondsAgo;
+    }
+}

@@ -1,11 +1,15 @@
 #include "KivroCore/Support/SettingsStore.h"
 #include "KivroCore/Support/Files.h"
 
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <iostream>
 
 using namespace kivro;
 namespace fs = std::filesystem;
@@ -63,6 +67,63 @@ TEST(SettingsStore, KeepsACorruptFileAsideAndStartsEmpty) {
         store.setBool("x", true);
         EXPECT_EQ(SettingsStore(file).boolValue("x"), true);
     }
+}
+
+TEST(SettingsStore, WhatIsNoRegularFileIsSetAsideWithoutBeingRead) {
+    const fs::path file = SettingsStore::defaultFile();
+    const fs::path aside = file.string() + ".corrupt";
+    for (test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::name(kind));
+        fs::remove_all(file.parent_path());
+        if (!test::makeNotAFile(file, kind)) {
+            std::cout << "cannot make a " << test::name(kind) << " here\n";
+            continue;
+        }
+        test::CoreLogCapture log;
+        SettingsStore store(file);
+        EXPECT_TRUE(store.keys().empty());
+        EXPECT_EQ(test::typeAt(aside), test::fileType(kind)) << "moved aside as it was";
+        EXPECT_NE(log.text().find("settings file " + file.string() + " could not be read"), std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find("not a regular file"), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find("kept aside as " + aside.string()), std::string::npos) << log.text();
+        store.setBool("x", true);
+        EXPECT_EQ(test::typeAt(file), fs::file_type::regular);
+        EXPECT_EQ(SettingsStore(file).boolValue("x"), true);
+    }
+}
+
+TEST(SettingsStore, EachDamagedFileIsKeptWithItsModeUpToFiveCopies) {
+    const fs::path file = SettingsStore::defaultFile();
+    auto aside = [&](const char* suffix) { return fs::path(file.string() + ".corrupt" + suffix); };
+    auto damage = [&](int n, mode_t mode) {
+        test::writeFile(file, "{\"n\": " + std::to_string(n));
+        ::chmod(file.c_str(), mode);
+        SettingsStore store(file);
+        EXPECT_TRUE(store.keys().empty());
+    };
+    damage(1, 0600);
+    damage(2, 0640);
+    EXPECT_EQ(test::readFile(aside("")), "{\"n\": 2");
+    EXPECT_EQ(test::readFile(aside(".1")), "{\"n\": 1");
+    EXPECT_EQ(files::permissions(aside("")), 0640u);
+    EXPECT_EQ(files::permissions(aside(".1")), 0600u);
+
+    for (int n = 3; n <= 7; ++n)
+        damage(n, 0600);
+    const char* kept[] = {"", ".1", ".2", ".3", ".4"};
+    for (int age = 0; age < 5; ++age)
+        EXPECT_EQ(test::readFile(aside(kept[age])), "{\"n\": " + std::to_string(7 - age)) << kept[age];
+    EXPECT_FALSE(fs::exists(aside(".5")));
+}
+
+TEST(SettingsStore, AFolderOpenToOthersBecomesTheUsersAlone) {
+    const fs::path file = SettingsStore::defaultFile();
+    files::createDirectories(file.parent_path(), 0755);
+    test::writeFile(file, "{\"a\": 1}");
+    SettingsStore store(file);
+    EXPECT_EQ(files::permissions(file.parent_path()), 0700u);
+    EXPECT_EQ(store.intValue("a"), 1);
 }
 
 TEST(SettingsStore, RefusesAFileNestedDeeperThanSixtyFourLevels) {

@@ -234,7 +234,8 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
     std::size_t pngs = 0;
     for (const auto& entry : fs::directory_iterator(clipboardFolder())) {
         if (entry.path().extension() == ".png") {
-            ++pngs;
+            // The image's thumbnail may be kept beside it.
+            pngs += entry.path().stem().extension() != ".thumb";
             EXPECT_EQ(files::permissions(entry.path()), 0600u);
         }
     }

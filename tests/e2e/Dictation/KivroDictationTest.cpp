@@ -1,51 +1,12 @@
-#include "Kivro/Platform/FrontApp.h"
-
+#include "FixtureApp.h"
 #include "RunningKivro.h"
 #include "SpokenPhrase.h"
 #include "X11Driver.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 using namespace kivro;
 using namespace kivro::test;
-
-namespace {
-
-// The fixture app in front with its text field focused, its fields dumped to a file on change.
-class FixtureApp {
-public:
-    FixtureApp() {
-        m_dump = QString::fromStdString((makeTempDir("fixture") / "fields.json").string());
-        m_process.setProgram(KIVRO_A11Y_FIXTURE);
-        m_process.setArguments({"--focus", "field", "--dump", m_dump});
-        m_process.start();
-        m_process.waitForStarted(5000);
-    }
-    ~FixtureApp() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool inFront() {
-        auto app = Platform::frontApp().current();
-        return app && app->pid == m_process.processId() && QFile::exists(m_dump);
-    }
-    QString field() const {
-        QFile file(m_dump);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object().value("field").toString();
-    }
-
-private:
-    QProcess m_process;
-    QString m_dump;
-};
-
-} // namespace
 
 TEST(KivroDictation, HoldingRightAltWhileSpeakingPutsTheWordsIntoTheFocusedField) {
     ASSERT_TRUE(getenv("PULSE_SERVER")) << "run inside tools/test-session.sh";

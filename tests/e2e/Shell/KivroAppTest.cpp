@@ -1,8 +1,10 @@
 #include "tests/platform/Linux/X11Driver.h"
 
 #include "RunningKivro.h"
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -24,12 +26,21 @@ struct LaunchCase {
     std::function<void()> prepare;
     // A line the app must print once, or empty.
     const char* says;
+    // What must hold once the launch is done, if anything.
+    std::function<void()> check = [] {};
 };
 void PrintTo(const LaunchCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class KivroLaunch : public ::testing::TestWithParam<LaunchCase> {};
+
+// Nothing in place of a store's file may hold up the launch: it is named once and kept aside as it was.
+LaunchCase notAFileCase(const char* name, std::string file, test::NotAFile kind, std::string aside,
+                        const char* says) {
+    return {name, [=] { test::makeNotAFile(test::testHome() / file, kind); }, says,
+            [=] { EXPECT_EQ(test::typeAt(test::testHome() / aside), test::fileType(kind)) << aside; }};
+}
 
 const LaunchCase kLaunchCases[] = {
     {"plain", [] {}, ""},
@@ -39,6 +50,32 @@ const LaunchCase kLaunchCases[] = {
     {"productFolderBlocked",
      [] { test::writeFile(test::testHome() / ".local/share/Kivro", "a file where the folder belongs"); },
      "nothing will be saved there"},
+    notAFileCase("settingsFifo", ".config/Kivro/settings.json", test::NotAFile::fifo,
+                 ".config/Kivro/settings.json.corrupt", "settings.json is a FIFO, not a regular file"),
+    notAFileCase("remindersLinkToZero", ".local/share/Kivro/reminders.json", test::NotAFile::linkToZero,
+                 ".local/share/Kivro/reminders.json.corrupt", "reminders.json is a character device"),
+    notAFileCase("clipboardHistoryFifo", ".local/share/Kivro/Clipboard/history.json", test::NotAFile::fifo,
+                 ".local/share/Kivro/Clipboard/history.json.unreadable", "history.json is a FIFO"),
+    // Once enough to abort the launch: a thousand events each every second a million times, and
+    // rules only a count from 2020 could settle.
+    {"runawayCalendars",
+     [] {
+         const auto folder = test::testHome() / ".local/share/Kivro/Calendars";
+         const std::string start =
+             QDateTime::currentDateTimeUtc().addSecs(-3600).toString("yyyyMMdd'T'HH0000'Z'").toStdString();
+         std::string ticks, costly;
+         for (int i = 0; i < 1000; ++i)
+             ticks += "BEGIN:VEVENT\r\nUID:t" + std::to_string(i) + "\r\nDTSTART:" + start +
+                      "\r\nRRULE:FREQ=SECONDLY;COUNT=1000000\r\nEND:VEVENT\r\n";
+         for (int i = 0; i < 50; ++i)
+             costly += "BEGIN:VEVENT\r\nUID:c" + std::to_string(i) +
+                       "\r\nDTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000;BYSECOND=" +
+                       std::to_string(i) + "\r\nEND:VEVENT\r\n";
+         const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Kivro tests//EN\r\n";
+         test::writeFile(folder / "ticks.ics", head + ticks + "END:VCALENDAR\r\n");
+         test::writeFile(folder / "costly.ics", head + costly + "END:VCALENDAR\r\n");
+     },
+     "calendar costly.ics skipped: its repeats are too much work"},
 };
 } // namespace
 
@@ -49,9 +86,11 @@ TEST_P(KivroLaunch, StartsAndOnSigtermShutsDownOnceWithStatusZero) {
     // The rig has no tray host: the app says so once and keeps running.
     EXPECT_EQ(kivro.stderrText().count("no system tray"), 1);
     if (*GetParam().says) {
+        EXPECT_TRUE(kivro.waitFor(GetParam().says)) << kivro.stderrText().toStdString();
         EXPECT_EQ(kivro.stderrText().count(GetParam().says), 1) << kivro.stderrText().toStdString();
     }
     EXPECT_EQ(kivro.process().state(), QProcess::Running);
+    GetParam().check();
 
     kivro.signal(SIGTERM);
     ASSERT_TRUE(kivro.process().waitForFinished(10000));
@@ -145,50 +184,6 @@ TEST(Kivro, VerboseShowsTheStepLog) {
     EXPECT_EQ(kivro.stderrText().count("shutdown:end"), 1);
 }
 
-namespace {
-// The top-level override-redirect windows of process `pid` that are shown (popup menus), in
-// root coordinates.
-bool isDock(test::X11Driver& driver, xcb_window_t window) {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> types(
-        xcb_get_property_reply(driver.connection(),
-                               xcb_get_property(driver.connection(), 0, window,
-                                                driver.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32),
-                               nullptr),
-        &std::free);
-    if (!types || types->format != 32)
-        return false;
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
-    const xcb_atom_t* end = data + xcb_get_property_value_length(types.get()) / 4;
-    return std::find(data, end, driver.atom("_NET_WM_WINDOW_TYPE_DOCK")) != end;
-}
-
-QList<QRect> popupsOf(test::X11Driver& driver, std::uint32_t pid) {
-    xcb_connection_t* c = driver.connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    QList<QRect> out;
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (!tree)
-        return out;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        auto* attributes =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-        const bool shown =
-            attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        // The notch is an unmanaged window of the program too: a dock, not a menu.
-        if (!shown || driver.pidOf(children[i]) != pid || isDock(driver, children[i]))
-            continue;
-        if (auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr)) {
-            out.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
-            std::free(geometry);
-        }
-    }
-    std::free(tree);
-    return out;
-}
-} // namespace
-
 // The rig has no tray host: the notch is the way to the menu, and a plain start says nothing but that.
 TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZero) {
     test::X11Driver driver;
@@ -205,7 +200,7 @@ TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZe
     QList<QRect> popups;
     for (int attempt = 0; attempt < 20 && popups.isEmpty(); ++attempt) {
         driver.click(960, 15, 3);
-        test::waitUntil([&] { return !(popups = popupsOf(driver, pid)).isEmpty(); }, 500);
+        test::waitUntil([&] { return !(popups = driver.shownWindowsOf(pid, true)).isEmpty(); }, 500);
     }
     ASSERT_EQ(popups.size(), 1) << kivro.stderrText().toStdString();
     const QRect menu = popups.first();

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kivro {
 namespace {
 
@@ -105,6 +107,8 @@ TEST_F(EdsCalendarStoreTest, TheFixturesThroughTheRealServices) {
     EXPECT_EQ(calendar->events()[0].color, QColor("#3465a4"));
     EXPECT_EQ(calendar->events()[0].joinURL, QUrl("https://acme.zoom.us/j/123?pwd=x"));
     EXPECT_EQ(calendar->events()[1].title, "Standup (moved)");
+    // A skipped calendar is named as the user knows it.
+    EXPECT_TRUE(std::ranges::any_of(store.calendars(), [](const auto& c) { return c.name == "Kivro test"; }));
 }
 
 TEST_F(EdsCalendarStoreTest, BerlinAcrossTheClockChangeThroughTheRealServices) {

@@ -7,3 +7,7 @@ target_compile_definitions(${target} PRIVATE KIVRO_FULLSCREEN_WINDOW="$<TARGET_F
 # Keys pressed and pointer moves on the shared display reach every client: tests that make them
 # run one at a time (ctest's resource lock "desktop-input"), after their names are known.
 kivro_test_resource_lock(${target} desktop-input)
+
+# The stand-in for the desktop portal's shortcut service.
+target_compile_definitions(${target} PRIVATE
+    KIVRO_SHORTCUTS_PORTAL="${CMAKE_SOURCE_DIR}/tests/tools/shortcuts-portal/shortcuts-portal.py")

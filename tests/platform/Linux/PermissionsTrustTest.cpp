@@ -1,4 +1,5 @@
 #include "Kivro/Settings/PermissionsStep.h"
+#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/TrustPoll.h"
 
@@ -21,9 +22,11 @@ bool setAccessibility(bool on) {
 }
 } // namespace
 
-// Accessibility switched on over the accessibility bus while the tour's permissions page is open:
-// the row shows its check mark within about a second and the media keys are re-applied once.
+// Accessibility switched on over the accessibility bus while the tour's permissions page is open
+// and the volume display is on: the row shows its check mark within about a second and the media
+// keys are re-applied once.
 TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
+    Settings::shared().setBool("hudReplace", true);
     int applied = 0;
     SettingsHooks::shared().applyHUD = [&] { ++applied; };
     ASSERT_TRUE(setAccessibility(false));
@@ -42,5 +45,6 @@ TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
         EXPECT_EQ(applied, 1);
     }
     SettingsHooks::shared() = SettingsHooks{};
+    Settings::shared().remove("hudReplace");
     ASSERT_TRUE(setAccessibility(true));
 }

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -11,6 +13,7 @@
 
 #include <QRect>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,6 +28,11 @@ namespace keysym {
 constexpr std::uint32_t altR = 0xffea, controlL = 0xffe3, altL = 0xffe9, shiftL = 0xffe1, superL = 0xffeb;
 constexpr std::uint32_t space = 0x20, a = 0x61, g = 0x67, numLock = 0xff7f;
 } // namespace keysym
+
+// Key codes of the rig's keyboard (evdev), the same keys under every layout.
+namespace keycode {
+constexpr std::uint8_t q = 24, rightCtrl = 105, rightAlt = 108;
+} // namespace keycode
 
 // A second client of the session's display that types and moves the pointer through XTest, as
 // a user would, and can hold grabs of its own.
@@ -50,9 +58,11 @@ public:
             xcb_key_symbols_get_keycode(m_symbols, sym), &std::free);
         return codes ? codes.get()[0] : 0;
     }
-    void key(std::uint32_t sym, bool press) {
-        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(sym),
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    void key(std::uint32_t sym, bool press) { physicalKey(keycode(sym), press); }
+    // A key by its code (a key of the keyboard, whatever the layout makes of it).
+    void physicalKey(std::uint8_t code, bool press) {
+        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
         sync();
     }
     void tap(std::uint32_t sym) {
@@ -152,6 +162,53 @@ public:
         std::free(atom);
         return pid;
     }
+    // Whether the window calls itself a dock (as the notch does).
+    bool isDock(xcb_window_t window) const {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> types(
+            xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32),
+                nullptr),
+            &std::free);
+        if (!types || types->format != 32)
+            return false;
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
+        const xcb_atom_t* end = data + xcb_get_property_value_length(types.get()) / 4;
+        return std::find(data, end, atom("_NET_WM_WINDOW_TYPE_DOCK")) != end;
+    }
+    // The shown windows of process `pid` in root coordinates, found anywhere in the tree (a window
+    // manager puts its clients in frames); only override-redirect ones that are not docks (popup
+    // menus, not the notch) when `popupsOnly`.
+    QList<QRect> shownWindowsOf(std::uint32_t pid, bool popupsOnly, xcb_window_t under = 0) {
+        QList<QRect> out;
+        const xcb_window_t parent = under ? under : m_root;
+        auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, parent), nullptr);
+        if (!tree)
+            return out;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t child = children[i];
+            auto* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, child), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                               (!popupsOnly || attributes->override_redirect);
+            std::free(attributes);
+            if (!popupsOnly)
+                out.append(shownWindowsOf(pid, popupsOnly, child));
+            if (!shown || pidOf(child) != pid || (popupsOnly && isDock(child)))
+                continue;
+            auto* geometry =
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr);
+            auto* at = xcb_translate_coordinates_reply(
+                m_connection, xcb_translate_coordinates(m_connection, child, m_root, 0, 0), nullptr);
+            if (geometry && at)
+                out.append(QRect(at->dst_x, at->dst_y, geometry->width, geometry->height));
+            std::free(geometry);
+            std::free(at);
+        }
+        std::free(tree);
+        return out;
+    }
     void sync() {
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
@@ -173,6 +230,37 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
     }
     return true;
 }
+
+// The display's keyboard layout switched with setxkbmap while the object lives; the layout before
+// comes back when it goes.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const QString& layout) {
+        QProcess query;
+        query.start("setxkbmap", {"-query"});
+        query.waitForFinished(5000);
+        for (const QString& line : QString::fromUtf8(query.readAllStandardOutput()).split('\n')) {
+            if (line.startsWith("layout:"))
+                m_before = line.section(':', 1).trimmed();
+            else if (line.startsWith("variant:"))
+                m_variant = line.section(':', 1).trimmed();
+        }
+        m_ok = !m_before.isEmpty() && QProcess::execute("setxkbmap", {layout}) == 0;
+    }
+    ~KeyboardLayout() {
+        if (!m_before.isEmpty())
+            QProcess::execute("setxkbmap", {"-layout", m_before, "-variant", m_variant});
+    }
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_before;
+    QString m_variant;
+    bool m_ok = false;
+};
 
 // A full-screen (or ordinary) window of another program; gone with this object.
 class FullScreenClient {

@@ -55,3 +55,33 @@ TEST_F(X11KeyMonitorTest, NothingArrivesOnceRemoved) {
     QTest::qWait(200);
     EXPECT_TRUE(seen.isEmpty());
 }
+
+// Under a German layout the right Alt key is AltGr, held to type "@": it is only another key, and
+// the right Ctrl key is the special key until the layout goes back.
+TEST_F(X11KeyMonitorTest, WhereRightAltIsAltGrTheRightCtrlKeyTakesItsPlace) {
+    EXPECT_EQ(monitor.specialKey(), KeyMonitor::SpecialKey::rightAlt);
+    int changes = 0;
+    QObject::connect(&monitor, &KeyMonitor::specialKeyChanged, [&] { ++changes; });
+    {
+        KeyboardLayout german("de");
+        ASSERT_TRUE(german.ok());
+        ASSERT_TRUE(waitUntil([&] { return monitor.specialKey() == KeyMonitor::SpecialKey::rightCtrl; }));
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(monitor.specialKeyName(), "right Ctrl");
+
+        driver.physicalKey(keycode::rightAlt, true);
+        driver.physicalKey(keycode::q, true);
+        driver.physicalKey(keycode::q, false);
+        driver.physicalKey(keycode::rightAlt, false);
+        EXPECT_EQ(settle(), (QList<Event>{Event::OtherKey, Event::OtherKey}));
+
+        driver.physicalKey(keycode::rightCtrl, true);
+        driver.physicalKey(keycode::rightCtrl, false);
+        EXPECT_EQ(settle(), (QList<Event>{Event::SpecialDown, Event::SpecialUp}));
+    }
+    ASSERT_TRUE(waitUntil([&] { return monitor.specialKey() == KeyMonitor::SpecialKey::rightAlt; }));
+    EXPECT_EQ(changes, 2);
+    driver.physicalKey(keycode::rightAlt, true);
+    driver.physicalKey(keycode::rightAlt, false);
+    EXPECT_EQ(settle(), (QList<Event>{Event::SpecialDown, Event::SpecialUp}));
+}

@@ -66,10 +66,12 @@ protected:
 TEST_F(QuickToolsX11Test, PicksAColourOffTheScreenAndEscapeLeavesTheClipboardAlone) {
     ASSERT_TRUE(run("xsetroot", {"-solid", "#FF8000"}));
     QuickTools tools;
+    const std::uint64_t copies = Platform::systemClipboard().changeCount();
     tools.pickColor();
     ASSERT_TRUE(pickerShown(tools));
     ASSERT_TRUE(run("xdotool", {"mousemove", "10", "10", "click", "1"}));
     QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString("#FF8000"), 5000);
+    EXPECT_EQ(Platform::systemClipboard().changeCount(), copies + 1) << "a copy the history records";
     ASSERT_TRUE(HUDModel::shared().current());
     EXPECT_EQ(HUDModel::shared().current()->label, "#FF8000");
     EXPECT_EQ(HUDModel::shared().current()->tint, QColor(255, 128, 0));

@@ -4,9 +4,11 @@
 #include "Kivro/Settings/Settings.h"
 
 #include "FakeAIServer.h"
+#include "LogCapture.h"
 #include "TestEnv.h"
 
 #include <QLabel>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,9 +41,9 @@ protected:
         client = std::make_unique<AIClient>(*settings, keys, testHome() / "ai-requests.jsonl");
     }
 
-    void open() {
-        sheet = std::make_unique<VerifySheet>(*client,
-                                              QUrl(QString::fromStdString(server.baseURL() + "/verify")));
+    void open(const QUrl& page = {}) {
+        sheet = std::make_unique<VerifySheet>(
+            *client, page.isEmpty() ? QUrl(QString::fromStdString(server.baseURL() + "/verify")) : page);
         QObject::connect(sheet.get(), &QDialog::accepted, [this] { accepted = true; });
         sheet->show();
         ASSERT_NE(sheet->webView(), nullptr) << "the web view module did not load";
@@ -103,6 +105,23 @@ TEST_F(VerifySheetWebTest, PageOfAnotherOriginIsNotHeard) {
     EXPECT_TRUE(other.requests("/v1/register").empty());
     EXPECT_FALSE(accepted);
     EXPECT_EQ(sheet->status(), QString::fromUtf8("Checking you're a person…"));
+}
+
+TEST_F(VerifySheetWebTest, APageThatCannotLoadSaysSoInsteadOfWaiting) {
+    // A port that was just free: nothing listens there, as with no network.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    LogCapture log;
+    open(QUrl(QStringLiteral("http://127.0.0.1:%1/verify").arg(port)));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sheet->status().startsWith("The check couldn't load"); }, kPageMs))
+        << sheet->status().toStdString();
+    EXPECT_EQ(sheet->statusLabel()->text(), sheet->status());
+    EXPECT_TRUE(sheet->status().contains("CONNECTION_REFUSED")) << sheet->status().toStdString();
+    EXPECT_TRUE(log.has({"com.nelu.kivro.verify", "check page not loaded"}));
+    EXPECT_FALSE(accepted);
 }
 
 } // namespace

@@ -1,0 +1,261 @@
+#include "Kivro/Platform/linux/PortalHotKeys.h"
+
+#include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Platform/linux/X11HotKeys.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QStringList>
+
+namespace kivro {
+
+// One entry of the portal's a(sa{sv}) shortcut lists.
+struct PortalShortcutEntry {
+    QString id;
+    QVariantMap options;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const PortalShortcutEntry& entry) {
+    out.beginStructure();
+    out << entry.id << entry.options;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, PortalShortcutEntry& entry) {
+    in.beginStructure();
+    in >> entry.id >> entry.options;
+    in.endStructure();
+    return in;
+}
+
+} // namespace kivro
+
+Q_DECLARE_METATYPE(kivro::PortalShortcutEntry)
+
+namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(portalKeysLog, "com.nelu.kivro.hotkeys")
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+void registerTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<PortalShortcutEntry>();
+        qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
+        return true;
+    }();
+    (void)registered;
+}
+
+QString keysymName(std::uint32_t keysym) {
+    if (keysym == 0x20)
+        return QStringLiteral("space");
+    // Latin-1 keysyms are their characters; digits and letters are named by themselves.
+    if ((keysym >= '0' && keysym <= '9') || (keysym >= 'a' && keysym <= 'z'))
+        return QString(QChar(char16_t(keysym)));
+    return {};
+}
+} // namespace
+
+PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, QObject* parent) : HotKeys(parent), m_bus(bus) {
+    registerTypes();
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+                  SLOT(activated(QDBusMessage)));
+}
+
+bool PortalHotKeys::offered(const QDBusConnection& bus) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({kInterface, QStringLiteral("version")});
+    return bus.call(get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
+std::unique_ptr<HotKeys> PortalHotKeys::forSession(bool waylandSession, const QDBusConnection& bus) {
+    if (!waylandSession)
+        return std::make_unique<X11HotKeys>();
+    if (bus.isConnected() && offered(bus))
+        return std::make_unique<PortalHotKeys>(bus);
+    qCInfo(portalKeysLog)
+        << "no shortcut portal in this Wayland session: keys reach Kivro only from X11 windows";
+    return std::make_unique<X11HotKeys>(false);
+}
+
+QString PortalHotKeys::trigger(const KeyChord& chord) {
+    const QString key = keysymName(chord.keysym);
+    if (key.isEmpty())
+        return {};
+    QStringList parts;
+    if (chord.modifiers & KeyChord::Control)
+        parts << QStringLiteral("CTRL");
+    if (chord.modifiers & KeyChord::Alt)
+        parts << QStringLiteral("ALT");
+    if (chord.modifiers & KeyChord::Shift)
+        parts << QStringLiteral("SHIFT");
+    if (chord.modifiers & KeyChord::Super)
+        parts << QStringLiteral("LOGO");
+    parts << key;
+    return parts.join(u'+');
+}
+
+void PortalHotKeys::describe(std::uint32_t id, const QString& name, const QString& title) {
+    m_descriptions[id] = {name, title};
+}
+
+bool PortalHotKeys::grab(const KeyChord& chord, std::uint32_t id) {
+    if (m_failed)
+        return false;
+    auto described = m_descriptions.find(id);
+    Shortcut shortcut{QStringLiteral("shortcut-%1").arg(id), QString(), chord};
+    if (described != m_descriptions.end()) {
+        shortcut.name = described->second.first;
+        shortcut.title = described->second.second;
+    }
+    m_shortcuts[id] = shortcut;
+    m_bound.erase(id);
+    scheduleBind();
+    return true;
+}
+
+void PortalHotKeys::scheduleBind() {
+    if (m_bindQueued)
+        return;
+    m_bindQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bindQueued = false;
+            bind();
+        },
+        Qt::QueuedConnection);
+}
+
+QString PortalHotKeys::watchRequest(const char* slot) {
+    const QString token = QStringLiteral("kivro%1").arg(++m_tokens);
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(u'.', u'_');
+    if (!m_request.isEmpty())
+        m_bus.disconnect(QString(), m_request, QStringLiteral("org.freedesktop.portal.Request"),
+                         QStringLiteral("Response"), this, m_requestSlot);
+    m_request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    m_requestSlot = slot;
+    m_bus.connect(QString(), m_request, QStringLiteral("org.freedesktop.portal.Request"),
+                  QStringLiteral("Response"), this, slot);
+    return token;
+}
+
+void PortalHotKeys::fail(const QString& why) {
+    qCWarning(portalKeysLog).noquote() << "desktop shortcuts are not available:" << why;
+    m_failed = true;
+    m_bound.clear();
+    emit reachChanged();
+}
+
+void PortalHotKeys::bind() {
+    if (m_failed || m_creating)
+        return;
+    if (!m_session.isEmpty()) {
+        // Shortcuts are bound once per session: later grabs are offered again in a new one.
+        m_bus.asyncCall(QDBusMessage::createMethodCall(
+            kService, m_session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+        m_session.clear();
+    }
+    m_creating = true;
+    const QString token = watchRequest(SLOT(sessionCreated(uint, QVariantMap)));
+    QDBusMessage create =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
+    create.setArguments({QVariantMap{{QStringLiteral("handle_token"), token},
+                                     {QStringLiteral("session_handle_token"), token}}});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(create), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->isError()) {
+            m_creating = false;
+            fail(watcher->error().message());
+        }
+    });
+}
+
+void PortalHotKeys::sessionCreated(uint response, const QVariantMap& results) {
+    m_creating = false;
+    if (response != 0) {
+        fail(QStringLiteral("the desktop refused a shortcut session"));
+        return;
+    }
+    const QVariant handle = results.value(QStringLiteral("session_handle"));
+    // A string by the portal's word, an object path from some desktops.
+    m_session = handle.metaType() == QMetaType::fromType<QDBusObjectPath>()
+                    ? handle.value<QDBusObjectPath>().path()
+                    : handle.toString();
+    if (m_session.isEmpty()) {
+        fail(QStringLiteral("the desktop gave no shortcut session"));
+        return;
+    }
+    QList<PortalShortcutEntry> entries;
+    for (const auto& [id, shortcut] : m_shortcuts) {
+        QVariantMap options{
+            {QStringLiteral("description"), shortcut.title.isEmpty() ? shortcut.name : shortcut.title}};
+        const QString preferred = trigger(shortcut.chord);
+        if (!preferred.isEmpty())
+            options.insert(QStringLiteral("preferred_trigger"), preferred);
+        entries.append({shortcut.name, options});
+    }
+    const QString token = watchRequest(SLOT(shortcutsBound(uint, QVariantMap)));
+    QDBusMessage bindCall =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
+    bindCall.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(entries),
+                           QString(), QVariantMap{{QStringLiteral("handle_token"), token}}});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(bindCall), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            fail(watcher->error().message());
+    });
+}
+
+void PortalHotKeys::shortcutsBound(uint response, const QVariantMap& results) {
+    m_bound.clear();
+    if (response != 0) {
+        qCWarning(portalKeysLog) << "the desktop's shortcuts were not confirmed; Kivro's keys stay off";
+        emit reachChanged();
+        return;
+    }
+    const auto entries = qdbus_cast<QList<PortalShortcutEntry>>(results.value(QStringLiteral("shortcuts")));
+    for (const PortalShortcutEntry& entry : entries) {
+        for (const auto& [id, shortcut] : m_shortcuts) {
+            if (shortcut.name == entry.id)
+                m_bound.insert(id);
+        }
+    }
+    emit reachChanged();
+}
+
+void PortalHotKeys::activated(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != m_session)
+        return;
+    const QString shortcut = arguments[1].toString();
+    for (const auto& [id, entry] : m_shortcuts) {
+        if (entry.name == shortcut) {
+            emit pressed(id);
+            return;
+        }
+    }
+}
+
+namespace Platform::backend {
+std::unique_ptr<HotKeys> makeHotKeys() {
+    return PortalHotKeys::forSession(DesktopSession::isWayland(), QDBusConnection::sessionBus());
+}
+} // namespace Platform::backend
+
+} // namespace kivro

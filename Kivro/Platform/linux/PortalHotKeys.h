@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Kivro/Platform/HotKeys.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QString>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace kivro {
+
+// Shortcuts through the desktop portal's GlobalShortcuts service, for a Wayland session, where no
+// app may take keys for the whole desktop by itself. The grabs of one event-loop turn are offered
+// together in one session; the desktop asks the user to confirm them (or pick the key of one Kivro
+// proposes none for) and remembers the answer for the app's next start.
+class PortalHotKeys final : public HotKeys {
+    Q_OBJECT
+public:
+    explicit PortalHotKeys(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    // Whether `bus` has a portal offering GlobalShortcuts.
+    static bool offered(const QDBusConnection& bus);
+    // The backend for a session: the portal in a Wayland session that has it, else X11 grabs
+    // (through XWayland they see only X11 windows' keys, which `reachesEveryApp` then says).
+    static std::unique_ptr<HotKeys> forSession(bool waylandSession, const QDBusConnection& bus);
+
+    bool grab(const KeyChord& chord, std::uint32_t id) override;
+    void describe(std::uint32_t id, const QString& name, const QString& title) override;
+    bool reachesEveryApp(std::uint32_t id) const override { return m_bound.contains(id); }
+    bool needsKeyForEveryAction() const override { return true; }
+
+    // "CTRL+ALT+g": the trigger format of the desktop's shortcut settings; empty for no key.
+    static QString trigger(const KeyChord& chord);
+
+private slots:
+    void sessionCreated(uint response, const QVariantMap& results);
+    void shortcutsBound(uint response, const QVariantMap& results);
+    void activated(const QDBusMessage& message);
+
+private:
+    struct Shortcut {
+        QString name;
+        QString title;
+        KeyChord chord;
+    };
+    void scheduleBind();
+    void bind();
+    // Listens for the Response of the request `token` names before it is made, so no answer is missed.
+    QString watchRequest(const char* slot);
+    void fail(const QString& why);
+
+    QDBusConnection m_bus;
+    std::map<std::uint32_t, Shortcut> m_shortcuts;
+    std::map<std::uint32_t, std::pair<QString, QString>> m_descriptions;
+    std::set<std::uint32_t> m_bound;
+    QString m_session;
+    QString m_request;
+    const char* m_requestSlot = nullptr;
+    bool m_creating = false;
+    bool m_bindQueued = false;
+    bool m_failed = false;
+    int m_tokens = 0;
+};
+
+} // namespace kivro

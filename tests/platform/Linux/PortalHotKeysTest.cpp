@@ -1,0 +1,100 @@
+#include "Kivro/Platform/linux/PortalHotKeys.h"
+#include "Kivro/Shell/HotKey.h"
+
+#include "ShortcutsPortal.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+using namespace kivro::test;
+
+namespace {
+// Grabs the key actions as the launch does: the two with keys, the Kivro key's two without.
+void grabAll(HotKeys& keys) {
+    const std::tuple<std::uint32_t, const char*, const char*, KeyChord> grabs[] = {
+        {1, "clipboard", "Open the clipboard history", HotKey::kClipboardChord},
+        {2, "write", "Write with AI", HotKey::kWriteChord},
+        {3, "dictate", "Start or finish dictation", KeyChord{}},
+    };
+    for (const auto& [id, name, title, chord] : grabs) {
+        keys.describe(id, name, title);
+        EXPECT_TRUE(keys.grab(chord, id));
+    }
+}
+} // namespace
+
+TEST(PortalHotKeys, OffersEveryShortcutInOneSessionAndReportsThePressesOfTheConfirmedOnes) {
+    PrivateBus bus("portal-keys-confirmed");
+    ShortcutsPortal portal(bus, {"--decline", "write"});
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+    const QDBusConnection connection = bus.connection();
+    ASSERT_TRUE(PortalHotKeys::offered(connection));
+
+    auto keys = PortalHotKeys::forSession(true, connection);
+    ASSERT_NE(dynamic_cast<PortalHotKeys*>(keys.get()), nullptr);
+    EXPECT_TRUE(keys->needsKeyForEveryAction());
+    QSignalSpy reach(keys.get(), &HotKeys::reachChanged);
+    grabAll(*keys);
+    ASSERT_TRUE(reach.wait(10000)) << portal.errors().toStdString();
+
+    EXPECT_EQ(
+        portal.control("Offered").toString(),
+        "{\"description\": \"Open the clipboard history\", \"id\": \"clipboard\", \"preferred_trigger\": "
+        "\"SHIFT+LOGO+space\"}\n"
+        "{\"description\": \"Write with AI\", \"id\": \"write\", \"preferred_trigger\": \"CTRL+ALT+g\"}\n"
+        "{\"description\": \"Start or finish dictation\", \"id\": \"dictate\"}");
+    EXPECT_TRUE(keys->reachesEveryApp(1));
+    EXPECT_FALSE(keys->reachesEveryApp(2)); // the user turned it down
+    EXPECT_TRUE(keys->reachesEveryApp(3));
+
+    QSignalSpy pressed(keys.get(), &HotKeys::pressed);
+    EXPECT_TRUE(portal.control("Activate", {"dictate"}).toBool());
+    ASSERT_TRUE(pressed.wait(5000));
+    EXPECT_EQ(pressed.at(0).at(0).toUInt(), 3u);
+    EXPECT_TRUE(portal.control("Activate", {"clipboard"}).toBool());
+    ASSERT_TRUE(pressed.wait(5000));
+    EXPECT_EQ(pressed.at(1).at(0).toUInt(), 1u);
+    QTest::qWait(200);
+    EXPECT_EQ(pressed.count(), 2);
+}
+
+TEST(PortalHotKeys, ACancelledConfirmationLeavesEveryShortcutWithoutItsKey) {
+    PrivateBus bus("portal-keys-refused");
+    ShortcutsPortal portal(bus, {"--refuse"});
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+    PortalHotKeys keys(bus.connection());
+    QSignalSpy reach(&keys, &HotKeys::reachChanged);
+    grabAll(keys);
+    ASSERT_TRUE(reach.wait(10000));
+    for (std::uint32_t id : {1u, 2u, 3u})
+        EXPECT_FALSE(keys.reachesEveryApp(id)) << id;
+    EXPECT_FALSE(portal.control("Activate", {"clipboard"}).toBool());
+}
+
+TEST(PortalHotKeys, WithoutThePortalAWaylandSessionFallsBackToX11GrabsThatSayTheyReachNoOtherApp) {
+    PrivateBus bus("portal-keys-missing");
+    const QDBusConnection connection = bus.connection();
+    EXPECT_FALSE(PortalHotKeys::offered(connection));
+
+    auto wayland = PortalHotKeys::forSession(true, connection);
+    ASSERT_EQ(dynamic_cast<PortalHotKeys*>(wayland.get()), nullptr);
+    EXPECT_TRUE(wayland->needsKeyForEveryAction());
+    EXPECT_FALSE(wayland->grab(KeyChord{}, 3));
+    EXPECT_TRUE(wayland->grab(KeyChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, 0x6b}, 9));
+    EXPECT_FALSE(wayland->reachesEveryApp(9));
+
+    auto x11 = PortalHotKeys::forSession(false, connection);
+    EXPECT_FALSE(x11->needsKeyForEveryAction());
+    EXPECT_TRUE(x11->grab(KeyChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, 0x6b}, 9));
+    EXPECT_TRUE(x11->reachesEveryApp(9));
+}
+
+TEST(PortalHotKeys, TriggersAreWrittenInTheDesktopsShortcutFormat) {
+    EXPECT_EQ(PortalHotKeys::trigger(HotKey::kClipboardChord), "SHIFT+LOGO+space");
+    EXPECT_EQ(PortalHotKeys::trigger(HotKey::kWriteChord), "CTRL+ALT+g");
+    EXPECT_EQ(PortalHotKeys::trigger(KeyChord{KeyChord::Alt, '7'}), "ALT+7");
+    EXPECT_EQ(PortalHotKeys::trigger(KeyChord{}), "");
+    EXPECT_EQ(PortalHotKeys::trigger(KeyChord{KeyChord::Control, 0xff0d}), ""); // no name for Return here
+}

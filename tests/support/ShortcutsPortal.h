@@ -1,0 +1,65 @@
+#pragma once
+
+// The stand-in for the desktop portal's shortcut service (tests/tools/shortcuts-portal), for test
+// programs whose Extra.cmake defines KIVRO_SHORTCUTS_PORTAL. Stopped with the object.
+#include "DBusMock.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+
+namespace kivro::test {
+
+class ShortcutsPortal final {
+public:
+    // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`).
+    ShortcutsPortal(const PrivateBus& bus, const QStringList& arguments = {})
+        : ShortcutsPortal(bus.connection(), bus.address(), arguments) {}
+    // On the session bus of the test's own environment.
+    ShortcutsPortal() : ShortcutsPortal(QDBusConnection::sessionBus(), QString(), {}) {}
+    ~ShortcutsPortal() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    ShortcutsPortal(const ShortcutsPortal&) = delete;
+    ShortcutsPortal& operator=(const ShortcutsPortal&) = delete;
+
+    bool ready() const { return m_ready; }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    // "Activate" presses a confirmed shortcut; "Offered" lists what was last offered, a JSON line each.
+    QVariant control(const QString& method, const QVariantList& arguments = {}) const {
+        QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
+                                                              "/org/freedesktop/portal/desktop",
+                                                              "org.kivro.test.ShortcutsPortal", method);
+        message.setArguments(arguments);
+        return m_bus.call(message).arguments().value(0);
+    }
+    // What was offered once `lines` shortcuts were, waiting up to ten seconds for them.
+    QString waitForOffered(int lines) const {
+        QString offered = control("Offered").toString();
+        for (int i = 0; i < 100 && offered.count('\n') + 1 < lines; ++i) {
+            QTest::qWait(100);
+            offered = control("Offered").toString();
+        }
+        return offered;
+    }
+
+private:
+    ShortcutsPortal(const QDBusConnection& bus, const QString& address, const QStringList& arguments)
+        : m_bus(bus) {
+        if (!address.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+            m_process.setProcessEnvironment(env);
+        }
+        m_process.start(kPython, QStringList{KIVRO_SHORTCUTS_PORTAL} + arguments);
+        m_ready = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "ready";
+    }
+
+    QDBusConnection m_bus;
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+} // namespace kivro::test

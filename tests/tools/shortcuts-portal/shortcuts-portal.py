@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""A stand-in for the desktop portal's GlobalShortcuts service on the session bus it is started on.
+
+Every shortcut offered is confirmed at once, with its preferred key, unless its id is named in
+--decline. --refuse answers every BindShortcuts as cancelled by the user. A test drives it through
+org.kivro.test.ShortcutsPortal on the same object: Activate(id) presses a bound shortcut, Offered()
+returns what was last offered as JSON lines.
+"""
+
+import argparse
+import json
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+BUS_NAME = "org.freedesktop.portal.Desktop"
+PATH = "/org/freedesktop/portal/desktop"
+IFACE = "org.freedesktop.portal.GlobalShortcuts"
+CONTROL = "org.kivro.test.ShortcutsPortal"
+REQUEST = "org.freedesktop.portal.Request"
+SESSION = "org.freedesktop.portal.Session"
+
+
+def request_path(sender, token):
+    return "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), token)
+
+
+class Request(dbus.service.Object):
+    def __init__(self, bus, path):
+        super().__init__(bus, path)
+
+    @dbus.service.signal(REQUEST, signature="ua{sv}")
+    def Response(self, response, results):
+        pass
+
+
+class Session(dbus.service.Object):
+    def __init__(self, portal, path):
+        super().__init__(portal.bus, path)
+        self.portal = portal
+        self.path = path
+
+    @dbus.service.method(SESSION, in_signature="", out_signature="")
+    def Close(self):
+        self.portal.sessions.pop(self.path, None)
+        self.remove_from_connection()
+
+
+class Portal(dbus.service.Object):
+    def __init__(self, bus, declined, refuse):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.declined = declined
+        self.refuse = refuse
+        self.sessions = {}
+        self.bound = {}  # session path -> [shortcut ids]
+        self.offered = []
+
+    def answer(self, sender, token, response, results):
+        request = Request(self.bus, request_path(sender, token))
+
+        def emit():
+            request.Response(dbus.UInt32(response), dbus.Dictionary(results, signature="sv"))
+            request.remove_from_connection()
+            return False
+
+        GLib.idle_add(emit)
+        return dbus.ObjectPath(request_path(sender, token))
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if interface == IFACE and name == "version":
+            return dbus.UInt32(1, variant_level=1)
+        raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
+
+    @dbus.service.method(IFACE, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
+    def CreateSession(self, options, sender=None):
+        token = str(options.get("handle_token", "t"))
+        path = "%s/session/%s/%s" % (PATH, sender[1:].replace(".", "_"), options.get("session_handle_token", "s"))
+        self.sessions[path] = Session(self, path)
+        return self.answer(sender, token, 0, {"session_handle": dbus.String(path)})
+
+    @dbus.service.method(IFACE, in_signature="oa(sa{sv})sa{sv}", out_signature="o", sender_keyword="sender")
+    def BindShortcuts(self, session, shortcuts, parent_window, options, sender=None):
+        token = str(options.get("handle_token", "t"))
+        if str(session) not in self.sessions:
+            raise dbus.exceptions.DBusException("no such session", name="org.freedesktop.portal.Error.NotFound")
+        self.offered = [{"id": str(i), **{str(k): str(v) for k, v in o.items()}} for i, o in shortcuts]
+        if self.refuse:
+            return self.answer(sender, token, 1, {})
+        kept = [(i, o) for i, o in shortcuts if str(i) not in self.declined]
+        self.bound[str(session)] = [str(i) for i, _ in kept]
+        result = dbus.Array(
+            [dbus.Struct((i, dbus.Dictionary({"description": o.get("description", ""),
+                                              "trigger_description": o.get("preferred_trigger", "")},
+                                             signature="sv"))) for i, o in kept],
+            signature="(sa{sv})")
+        return self.answer(sender, token, 0, {"shortcuts": result})
+
+    @dbus.service.signal(IFACE, signature="osta{sv}")
+    def Activated(self, session, shortcut, timestamp, options):
+        pass
+
+    @dbus.service.signal(IFACE, signature="osta{sv}")
+    def Deactivated(self, session, shortcut, timestamp, options):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="b")
+    def Activate(self, shortcut):
+        pressed = False
+        for session, ids in self.bound.items():
+            if session in self.sessions and shortcut in ids:
+                self.Activated(dbus.ObjectPath(session), shortcut, dbus.UInt64(1), dbus.Dictionary({}, signature="sv"))
+                self.Deactivated(dbus.ObjectPath(session), shortcut, dbus.UInt64(2), dbus.Dictionary({}, signature="sv"))
+                pressed = True
+        return pressed
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Offered(self):
+        return "\n".join(json.dumps(o, sort_keys=True) for o in self.offered)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--decline", default="", help="comma-separated shortcut ids the user turns down")
+    parser.add_argument("--refuse", action="store_true", help="the user cancels the whole dialog")
+    args = parser.parse_args()
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    portal = Portal(bus, set(filter(None, args.decline.split(","))), args.refuse)
+    name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
+    print("ready", flush=True)
+    loop = GLib.MainLoop()
+    try:
+        loop.run()
+    finally:
+        del name, portal
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,7 @@
+# The real program in a Wayland session, watched through XWayland with the desktop rig's X11 driver;
+# a native Wayland window copies text as a user would.
+add_dependencies(${target} Kivro kivro-fullscreen-window clip-offer)
+target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kivro>"
+                                             KIVRO_FULLSCREEN_WINDOW="$<TARGET_FILE:kivro-fullscreen-window>"
+                                             CLIP_OFFER_PROGRAM="$<TARGET_FILE:clip-offer>")
+kivro_test_link_xtest(${target})
