@@ -177,8 +177,8 @@ void EditSession::replace() {
             FieldIO::insert(text, target, placement, [self](FieldIO::Outcome outcome) {
                 if (!self)
                     return;
-                if (outcome == FieldIO::Outcome::notPasted)
-                    FieldIO::showNotPasted();
+                if (!FieldIO::reached(outcome))
+                    FieldIO::showNotPasted(outcome);
                 else
                     emit self->petSignal(MascotSignal::pluggedIn());
             });

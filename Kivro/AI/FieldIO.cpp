@@ -1,6 +1,8 @@
 #include "Kivro/AI/FieldIO.h"
 
 #include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Platform/Notifications.h"
+#include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Palette.h"
 
@@ -8,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMimeData>
+#include <QTimer>
 
 namespace kivro {
 
@@ -115,10 +119,34 @@ std::optional<FieldIO::Target> FieldIO::capture() {
     return Target{read->element, app, snapshotOf(*read, *app, terminal)};
 }
 
+namespace {
+// Keys sent through X would land in whichever X window has the focus, never in `app`: the text
+// goes on the clipboard for the user to paste, and the notification says why.
+bool leftOnClipboard(const std::string& text, const std::optional<RunningApp>& app,
+                     const std::function<void(FieldIO::Outcome)>& done) {
+    if (!app || !app->nativeWayland)
+        return false;
+    auto* offer = new QMimeData;
+    offer->setText(QString::fromStdString(text));
+    Platform::systemClipboard().write(offer);
+    const QString name = app->name.empty() ? QStringLiteral("this app") : QString::fromStdString(app->name);
+    Platform::notifications().post(
+        QStringLiteral("Kivro can't type into %1").arg(name),
+        QStringLiteral("In a Wayland session Kivro writes only into fields that accept text through "
+                       "accessibility, and this one did not. The text is on the clipboard: press Ctrl+V to "
+                       "paste it."));
+    if (done)
+        QTimer::singleShot(0, qApp, [done] { done(FieldIO::Outcome::leftOnClipboard); });
+    return true;
+}
+} // namespace
+
 void FieldIO::insert(std::string text, const Target& target, Placement placement,
                      std::function<void(Outcome)> done) {
     const std::string bundle = target.app ? target.app->appId : std::string();
     auto pasteIt = [text, target, placement, bundle, done] {
+        if (leftOnClipboard(text, target.app, done))
+            return;
         PasteQueue::Request request;
         request.text = text;
         request.selectAllFirst = placement == Placement::wholeField;
@@ -151,6 +179,8 @@ void FieldIO::paste(std::string text, bool selectAllFirst, std::function<void(Ou
     request.text = std::move(text);
     request.selectAllFirst = selectAllFirst;
     auto app = Platform::frontApp().current();
+    if (leftOnClipboard(request.text, app, done))
+        return;
     request.terminal = app && isTerminal(app->appId);
     request.done = [done](bool pasted) {
         if (done)
@@ -159,10 +189,13 @@ void FieldIO::paste(std::string text, bool selectAllFirst, std::function<void(Ou
     PasteQueue::shared().enqueue(std::move(request));
 }
 
-void FieldIO::showNotPasted() {
-    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
-                             QStringLiteral("Not pasted"), Palette::gold()},
-                            2.5);
+void FieldIO::showNotPasted(Outcome outcome) {
+    const bool copied = outcome == Outcome::leftOnClipboard;
+    HUDModel::shared().show(
+        {copied ? QStringLiteral("doc.on.clipboard") : QStringLiteral("exclamationmark.triangle.fill"),
+         std::nullopt, copied ? QStringLiteral("Copied: Ctrl+V") : QStringLiteral("Not pasted"),
+         Palette::gold()},
+        2.5);
 }
 
 } // namespace kivro

@@ -28,8 +28,12 @@ public:
         FieldSnapshot snapshot;
     };
 
-    // What became of text meant for a field. Callers show "Not pasted" for notPasted.
-    enum class Outcome { written, pasted, notPasted };
+    // What became of text meant for a field. Callers show showNotPasted(outcome) when it did not
+    // get there. leftOnClipboard: no way into the app's field (a native Wayland app whose field
+    // took no accessible write: keys sent through X never reach it); the text waits on the
+    // clipboard and a notification says why.
+    enum class Outcome { written, pasted, notPasted, leftOnClipboard };
+    static bool reached(Outcome outcome) { return outcome == Outcome::written || outcome == Outcome::pasted; }
 
     using Set = std::set<std::string, std::less<>>;
     // Fields with these roles are accepted even when their value cannot be set.
@@ -66,8 +70,9 @@ public:
     // Pastes into whatever has the keyboard focus, with Ctrl+A first when `selectAllFirst`.
     static void paste(std::string text, bool selectAllFirst, std::function<void(Outcome)> done);
 
-    // The notch's warning for text that could not be put in: "Not pasted", gold, 2.5 s.
-    static void showNotPasted();
+    // The notch's warning for text that could not be put in, gold, 2.5 s: "Not pasted", or
+    // "Copied: Ctrl+V" when it was left on the clipboard.
+    static void showNotPasted(Outcome outcome = Outcome::notPasted);
 };
 
 } // namespace kivro

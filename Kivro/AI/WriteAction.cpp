@@ -76,8 +76,8 @@ void WriteAction::run() {
                                                             : FieldIO::Placement::selectionOrCaret;
             FieldIO::insert(text, target, placement, [this](FieldIO::Outcome outcome) {
                 // Text that never reached the field is no success to celebrate.
-                if (outcome == FieldIO::Outcome::notPasted) {
-                    FieldIO::showNotPasted();
+                if (!FieldIO::reached(outcome)) {
+                    FieldIO::showNotPasted(outcome);
                 } else {
                     hud("checkmark.circle.fill", QStringLiteral("Done"), Palette::accent(), 1.5);
                     emit petSignal(MascotSignal::pluggedIn());

@@ -436,8 +436,8 @@ void Dictation::deliver(std::shared_ptr<Recording> recording, const QString& tex
     auto done = [self, text](FieldIO::Outcome outcome) {
         if (!self)
             return;
-        if (outcome == FieldIO::Outcome::notPasted) {
-            FieldIO::showNotPasted();
+        if (!FieldIO::reached(outcome)) {
+            FieldIO::showNotPasted(outcome);
             self->finishProcessing(Outcome::notPasted);
             return;
         }

@@ -53,6 +53,17 @@ public:
     };
     enum class Focus { focused, notFocused, unknown };
 
+    // The window the desktop last reported active (window activate/deactivate, focus), with its
+    // application as the accessibility bus names it. Native Wayland windows report here too.
+    struct ActiveWindow {
+        std::int64_t pid = 0;
+        std::string appName; // the accessible application's name, e.g. its program or app id
+        std::string toolkit; // "Qt", "GTK", ...; may be empty
+        std::string title;
+
+        bool operator==(const ActiveWindow&) const = default;
+    };
+
     // The six window events of one process that make a window worth reading again.
     enum class WindowEvent { activate, focus, nameChanged, create, documentLoaded, childrenChanged };
 
@@ -83,7 +94,13 @@ public:
     // is watched at a time; watching another replaces it, pid 0 stops.
     virtual void watchWindowEvents(std::int64_t pid) = 0;
 
+    // The active window as the accessibility events tell it; nothing before the first report, when
+    // no window is active, or without the bus. Safe to ask from any thread.
+    virtual std::optional<ActiveWindow> activeWindow() { return std::nullopt; }
+
 signals:
+    // activeWindow() changed: another window or app came in front, or the front one went.
+    void activeWindowChanged();
     void windowEvent(qint64 pid, kivro::Accessibility::WindowEvent event);
 };
 

@@ -11,12 +11,13 @@ namespace kivro {
 
 // An app that owns a window on screen.
 struct RunningApp {
-    std::uint64_t window = 0; // its active window
-    std::int64_t pid = 0;     // 0 when the window does not say
-    std::string appId;        // AppIdentity's id: a known app's bundle identifier, else its Linux id
-    std::string name;         // its desktop entry's name, else its window class; may be empty
-    std::string executable;   // the program's path; empty when unknown
-    bool electron = false;    // built on Electron: resources/app.asar beside the program
+    std::uint64_t window = 0;   // its active window
+    std::int64_t pid = 0;       // 0 when the window does not say
+    std::string appId;          // AppIdentity's id: a known app's bundle identifier, else its Linux id
+    std::string name;           // its desktop entry's name, else its window class; may be empty
+    std::string executable;     // the program's path; empty when unknown
+    bool electron = false;      // built on Electron: resources/app.asar beside the program
+    bool nativeWayland = false; // a Wayland client: X11 neither sees its window nor sends it keys
 
     bool operator==(const RunningApp&) const = default;
 };

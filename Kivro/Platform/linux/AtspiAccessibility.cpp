@@ -331,8 +331,15 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
     GRef<AtspiAccessible> focused;
     AtspiEventListener* focusListener = nullptr;
     AtspiEventListener* windowListener = nullptr;
+    AtspiEventListener* activeListener = nullptr;
+    GRef<AtspiAccessible> activeObject;
+    int lookAgainStep = -1; // -1: no look pending
     std::int64_t watchedPid = 0;
     std::map<std::int64_t, GRef<AtspiAccessible>> apps;
+
+    // What activeWindow() answers on any thread.
+    std::mutex activeMutex;
+    std::optional<ActiveWindow> active;
 
     // GUI-side sink of window events.
     QPointer<AtspiAccessibility> owner;
@@ -403,6 +410,22 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         GError* error = nullptr;
         atspi_event_listener_register(focusListener, "object:state-changed:focused", &error);
         const bool ok = !failed(error);
+        activeListener = atspi_event_listener_new(
+            [](AtspiEvent* event, void* self) {
+                static_cast<Thread*>(self)->onActiveChange(event);
+                g_boxed_free(ATSPI_TYPE_EVENT, event);
+            },
+            this, nullptr);
+        for (const char* type : kActiveEventTypes) {
+            atspi_event_listener_register(activeListener, type, &error);
+            failed(error);
+        }
+        if (ok)
+            post([this] {
+                findActiveWindow();
+                if (!activeObject)
+                    lookAgainSoon();
+            });
         started.set_value(ok);
         // libatspi keeps its per-app cache of roles, names, states and children (filled from the
         // apps' Cache.GetItems and kept fresh by their events) only while it sees its main loop
@@ -416,7 +439,11 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         unwatch();
         atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
         g_object_unref(focusListener);
+        for (const char* type : kActiveEventTypes)
+            atspi_event_listener_deregister(activeListener, type, nullptr);
+        g_object_unref(activeListener);
         focused.reset();
+        activeObject.reset();
         apps.clear();
         // Jobs posted during shutdown run now, so their releases happen here.
         while (g_main_context_iteration(context, FALSE)) {
@@ -425,8 +452,126 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
     }
 
     void onFocus(AtspiEvent* event) {
-        if (event->detail1 && event->source)
-            focused = ref(event->source);
+        if (!event->detail1 || !event->source)
+            return;
+        focused = ref(event->source);
+        // Some apps never say their window became active; the focus moving into another app
+        // says it for them.
+        const std::int64_t pid = pidOf(event->source);
+        bool elsewhere = false;
+        {
+            std::lock_guard guard(activeMutex);
+            elsewhere = pid > 0 && (!active || active->pid != pid);
+        }
+        if (elsewhere)
+            if (auto window = enclosingWindow(event->source))
+                setActive(std::move(window));
+    }
+
+    static constexpr const char* kActiveEventTypes[] = {"window:activate", "window:deactivate"};
+
+    void onActiveChange(AtspiEvent* event) {
+        if (!event->source)
+            return;
+        const std::string_view type(event->type ? event->type : "");
+        if (type.starts_with("window:activate"))
+            setActive(ref(event->source));
+        else if (activeObject && activeObject.get() == event->source)
+            setActive(nullptr);
+    }
+
+    // The window with STATE_ACTIVE among every app's windows: what is in front before any event.
+    void findActiveWindow() {
+        if (activeObject)
+            return;
+        GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+        const int appCount = desktop ? childCountOf(desktop.get()) : 0;
+        for (int i = 0; i < appCount; ++i) {
+            auto app = childAt(desktop.get(), i);
+            const int windowCount = app ? childCountOf(app.get()) : 0;
+            for (int j = 0; j < windowCount; ++j) {
+                auto window = childAt(app.get(), j);
+                if (window && statesOf(window.get()).active) {
+                    setActive(std::move(window));
+                    return;
+                }
+            }
+        }
+    }
+
+    // A program's first window is active before its bridge joins the bus, so its activation is
+    // never heard: while no window is active the apps are looked over again for a few seconds.
+    static constexpr int kLookAgainMs[] = {100, 250, 500, 1000, 2000, 4000};
+
+    void lookAgainSoon() {
+        if (lookAgainStep >= 0)
+            return;
+        lookAgainStep = 0;
+        scheduleLookAgain();
+    }
+
+    void scheduleLookAgain() {
+        GSource* source = g_timeout_source_new(kLookAgainMs[lookAgainStep]);
+        g_source_set_callback(
+            source,
+            [](gpointer self) -> gboolean {
+                static_cast<Thread*>(self)->lookAgain();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(source, context);
+        g_source_unref(source);
+    }
+
+    void lookAgain() {
+        findActiveWindow();
+        if (activeObject || ++lookAgainStep >= static_cast<int>(std::size(kLookAgainMs))) {
+            lookAgainStep = -1;
+            return;
+        }
+        scheduleLookAgain();
+    }
+
+    void setActive(GRef<AtspiAccessible> window) {
+        std::optional<ActiveWindow> now;
+        if (window) {
+            ActiveWindow a;
+            a.pid = pidOf(window.get());
+            a.title = nameOf(window.get()).value_or(std::string());
+            GError* error = nullptr;
+            if (GRef<AtspiAccessible> app{atspi_accessible_get_application(window.get(), &error)};
+                !failed(error) && app) {
+                a.appName = takeString(atspi_accessible_get_name(app.get(), &error));
+                failed(error);
+                a.toolkit = takeString(atspi_accessible_get_toolkit_name(app.get(), &error));
+                failed(error);
+            }
+            if (a.pid > 0)
+                now = std::move(a);
+        }
+        activeObject = now ? std::move(window) : nullptr;
+        if (!activeObject)
+            lookAgainSoon();
+        {
+            std::lock_guard guard(activeMutex);
+            if (active == now)
+                return;
+            if (now)
+                qCDebug(lcAccessibility)
+                    << "active window of" << now->pid << QString::fromStdString(now->appName);
+            else
+                qCDebug(lcAccessibility) << "no active window";
+            active = std::move(now);
+        }
+        QPointer<AtspiAccessibility> target = owner;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [target] {
+                    if (target)
+                        emit target->activeWindowChanged();
+                },
+                Qt::QueuedConnection);
     }
 
     static std::optional<WindowEvent> windowEventFor(const char* type, const AtspiEvent* event) {
@@ -813,6 +958,11 @@ AtspiAccessibility::focusedWindow(std::int64_t pid, const AccessibilityWalkRules
         },
         options.budget.count() + 1.0);
     return read ? *read : std::nullopt;
+}
+
+std::optional<Accessibility::ActiveWindow> AtspiAccessibility::activeWindow() {
+    std::lock_guard guard(m_thread->activeMutex);
+    return m_thread->active;
 }
 
 void AtspiAccessibility::watchWindowEvents(std::int64_t pid) {

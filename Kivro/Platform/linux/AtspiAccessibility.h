@@ -10,7 +10,8 @@ namespace kivro {
 // GLib main context, where libatspi's bus connection and event listeners live, and every call
 // here posts a job to it and waits with a cap. Each request to an app gives up after 0.25 s.
 // The bus has no system-wide focused element: the thread follows focus events and, when the one
-// it saw is stale, searches the app's active window for the focused element.
+// it saw is stale, searches the app's active window for the focused element. It follows the active
+// window the same way, from window activate/deactivate events and focus moving between apps.
 class AtspiAccessibility final : public Accessibility {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     std::optional<WindowSnapshot> focusedWindow(std::int64_t pid,
                                                 const AccessibilityWalkRules::Options& options) override;
     void watchWindowEvents(std::int64_t pid) override;
+    std::optional<ActiveWindow> activeWindow() override;
 
     struct Thread;
 

@@ -1,7 +1,9 @@
 #include "Kivro/Platform/linux/X11FrontApp.h"
 
 #include "Kivro/Platform/DesktopEntries.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Platform/linux/AccessibleFrontApp.h"
 
 #include "KivroCore/Memory/AppIdentity.h"
 #include "KivroCore/Support/DesktopEntry.h"
@@ -23,12 +25,6 @@ namespace {
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T> Reply<T> reply(T* r) {
     return Reply<T>(r, &std::free);
-}
-
-std::string executableOf(std::int64_t pid) {
-    if (pid <= 0)
-        return {};
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().toStdString();
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
@@ -136,6 +132,12 @@ std::string X11FrontApp::desktopEntryName(const std::string& id) {
         .value_or(std::string());
 }
 
+std::string X11FrontApp::executableOf(std::int64_t pid) {
+    if (pid <= 0)
+        return {};
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().toStdString();
+}
+
 bool X11FrontApp::isElectronExecutable(const std::string& executable) {
     if (executable.empty())
         return false;
@@ -178,6 +180,9 @@ bool DBusScreenLock::isLocked() {
 
 namespace Platform::backend {
 std::unique_ptr<FrontApp> makeFrontApp() {
+    // XWayland shows X11 only its own clients: the bus knows every window.
+    if (DesktopSession::isWayland())
+        return std::make_unique<AccessibleFrontApp>(std::make_unique<X11FrontApp>());
     return std::make_unique<X11FrontApp>();
 }
 std::unique_ptr<ScreenLock> makeScreenLock() {

@@ -27,6 +27,8 @@ public:
 
     // The Name of a desktop entry `<id>.desktop` in the XDG application folders; empty when none.
     static std::string desktopEntryName(const std::string& id);
+    // The program of process `pid` from /proc; empty when unknown.
+    static std::string executableOf(std::int64_t pid);
     // Whether the program at `executable` is an Electron app: resources/app.asar beside it.
     static bool isElectronExecutable(const std::string& executable);
 

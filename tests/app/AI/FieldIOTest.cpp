@@ -5,8 +5,10 @@
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeKeySender.h"
+#include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 #include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Shell/Palette.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -399,13 +401,81 @@ TEST_F(FieldIOTest, ATerminalGetsCtrlShiftVAndNeverALineBreak) {
         << "no Ctrl+A: it moves a shell's cursor";
 }
 
-TEST_F(FieldIOTest, NotPastedShowsTheGoldWarning) {
-    FieldIO::showNotPasted();
-    auto hud = HUDModel::shared().current();
-    ASSERT_TRUE(hud);
-    EXPECT_EQ(hud->symbol, "exclamationmark.triangle.fill");
-    EXPECT_EQ(hud->label, "Not pasted");
-    HUDModel::shared().hideNow();
+TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElseTheTextWaitsOnTheClipboardWithAReason) {
+    auto notes = std::make_unique<FakeNotifications>();
+    FakeNotifications* posted = notes.get();
+    Platform::setNotifications(std::move(notes));
+    struct Case {
+        const char* name;
+        std::string app;
+        std::optional<WriteResult> write; // none: the default, a verified write
+        bool triesWrite;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"verified", "org.gnome.TextEditor", std::nullopt, true, Outcome::written},
+        {"write fails", "org.gnome.TextEditor", WriteResult::failed, true, Outcome::leftOnClipboard},
+        {"unchanged", "org.gnome.TextEditor", WriteResult::unchanged, true, Outcome::leftOnClipboard},
+        {"pasteFirst", "firefox", std::nullopt, false, Outcome::leftOnClipboard},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ax->writes.clear();
+        m_keys->sent.clear();
+        posted->posted.clear();
+        setClipboard({{"text/plain", "user text"}});
+        m_ax->writeEffect = nullptr;
+        if (c.write)
+            m_ax->writeEffect = [r = *c.write](FakeAccessibility::Field&, const std::string&,
+                                               Accessibility::Placement) { return r; };
+        // X11 knows no window of it, and its focus is elsewhere.
+        auto t = target(c.app);
+        t.app->window = 0;
+        t.app->nativeWayland = true;
+        m_windows->active = 8;
+        std::optional<Outcome> outcome;
+        FieldIO::insert("New", t, FieldIO::Placement::wholeField, [&](Outcome o) { outcome = o; });
+        advance(1.0);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(*outcome, c.outcome);
+        EXPECT_EQ(m_ax->writes.size(), c.triesWrite ? 1u : 0u);
+        EXPECT_TRUE(m_keys->sent.empty()) << "keys through X would reach another window";
+        const bool left = c.outcome == Outcome::leftOnClipboard;
+        EXPECT_EQ(QString::fromUtf8(clip("text/plain")), left ? "New" : "user text");
+        ASSERT_EQ(posted->posted.size(), left ? 1u : 0u);
+        if (left)
+            EXPECT_EQ(posted->posted[0].summary, "Kivro can't type into Some App");
+    }
+
+    // A paste into whatever has the focus, with a native Wayland app in front.
+    RunningApp front = app("org.gnome.TextEditor");
+    front.window = 0;
+    front.nativeWayland = true;
+    m_front->setApp(front);
+    m_keys->sent.clear();
+    std::optional<Outcome> outcome;
+    FieldIO::paste("Spoken", false, [&](Outcome o) { outcome = o; });
+    advance(1.0);
+    EXPECT_EQ(outcome, Outcome::leftOnClipboard);
+    EXPECT_TRUE(m_keys->sent.empty());
+    EXPECT_EQ(QString::fromUtf8(clip("text/plain")), "Spoken");
+}
+
+TEST_F(FieldIOTest, TextThatMissedItsFieldShowsTheGoldWarning) {
+    const std::tuple<Outcome, const char*, const char*> cases[] = {
+        {Outcome::notPasted, "exclamationmark.triangle.fill", "Not pasted"},
+        {Outcome::leftOnClipboard, "doc.on.clipboard", "Copied: Ctrl+V"},
+    };
+    for (const auto& [outcome, symbol, label] : cases) {
+        EXPECT_FALSE(FieldIO::reached(outcome));
+        FieldIO::showNotPasted(outcome);
+        auto hud = HUDModel::shared().current();
+        ASSERT_TRUE(hud);
+        EXPECT_EQ(hud->symbol, symbol);
+        EXPECT_EQ(hud->label, label);
+        EXPECT_EQ(hud->tint, Palette::gold());
+        HUDModel::shared().hideNow();
+    }
 }
 
 } // namespace

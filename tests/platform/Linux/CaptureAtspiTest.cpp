@@ -4,6 +4,7 @@
 #include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
+#include "WholeWindowCapture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -98,16 +99,7 @@ TEST(CaptureAtspi, PlantedSecretsNeverReachTheDatabaseFiles) {
     settings.setBool("memoryEnabled", true);
     {
         MemoryModel model(settings);
-        // The real walk over the bus, with time to finish on a loaded machine: cut short by the
-        // app's budget it would store only part of the window, or nothing at all.
-        model.setEngineEnvironment([] {
-            CaptureEngine::Environment env;
-            env.readWindow = [](std::int32_t pid, AccessibilityWalkRules::Options options) {
-                options.budget = std::chrono::seconds(30);
-                return Platform::accessibility().focusedWindow(pid, options);
-            };
-            return env;
-        });
+        test::readWindowsWhole(model);
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();
         ASSERT_TRUE(model.isCapturing());

@@ -1,7 +1,10 @@
 # The real program in a Wayland session, watched through XWayland with the desktop rig's X11 driver;
 # a native Wayland window copies text as a user would.
-add_dependencies(${target} Kivro kivro-fullscreen-window clip-offer)
+# A native Wayland fixture window is captured into memory and searched through kivro-mcp.
+add_dependencies(${target} Kivro kivro-fullscreen-window clip-offer kivro-a11y-fixture kivro-mcp)
 target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kivro>"
+                                             KIVRO_A11Y_FIXTURE="$<TARGET_FILE:kivro-a11y-fixture>"
+                                             KIVRO_MCP_PROGRAM="$<TARGET_FILE:kivro-mcp>"
                                              KIVRO_FULLSCREEN_WINDOW="$<TARGET_FILE:kivro-fullscreen-window>"
                                              CLIP_OFFER_PROGRAM="$<TARGET_FILE:clip-offer>")
 kivro_test_link_xtest(${target})
