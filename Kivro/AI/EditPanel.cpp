@@ -77,7 +77,7 @@ EditPanel::EditPanel(EditSession& session, QWidget* parent) : QWidget(parent), m
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
     m_position->setFont(mono);
-    colour(m_position, Palette::textTertiary());
+    colour(m_position, Palette::textMuted());
     m_next = new IconButton(QStringLiteral("chevron.right"), QStringLiteral("Next version"), 11,
                             Palette::textSecondary(), m_navigator);
     nav->addWidget(m_previous);

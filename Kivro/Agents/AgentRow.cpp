@@ -52,7 +52,7 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
     m_time->setTextFormat(Qt::PlainText);
     m_time->setFont(Palette::font(9.5));
     QPalette pal = m_time->palette();
-    pal.setColor(QPalette::WindowText, Palette::textTertiary());
+    pal.setColor(QPalette::WindowText, Palette::textMuted());
     m_time->setPalette(pal);
     m_time->setText(timeText());
     m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -58,7 +58,7 @@ AgentsPanel::AgentsPanel(AgentHub& hub, QWidget* parent) : QWidget(parent), m_hu
     QFont mono = Palette::font(11);
     mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     m_count->setFont(mono);
-    pal.setColor(QPalette::WindowText, Palette::textTertiary());
+    pal.setColor(QPalette::WindowText, Palette::textMuted());
     m_count->setPalette(pal);
     header->addWidget(m_count);
     header->addStretch(1);

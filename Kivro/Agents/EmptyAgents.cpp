@@ -68,12 +68,12 @@ EmptyAgents::EmptyAgents(QWidget* parent)
                                Palette::font(12, QFont::DemiBold), Palette::text(), this));
         column->addWidget(
             text(QStringLiteral("Start a task and Tuk works along, then cheers when it's done."),
-                 Palette::font(11), Palette::textTertiary(), this));
+                 Palette::font(11), Palette::textMuted(), this));
         if (m_codex) {
             auto* hint =
                 text(QStringLiteral(
                          "Codex: trust Kivro's hooks once with /hooks, or under Hooks in Codex's settings."),
-                     Palette::font(10.5), Palette::textTertiary(), this);
+                     Palette::font(10.5), Palette::textMuted(), this);
             hint->setContentsMargins(20, 0, 20, 0);
             hint->setObjectName(QStringLiteral("codexHint"));
             column->addWidget(hint);
@@ -84,7 +84,7 @@ EmptyAgents::EmptyAgents(QWidget* parent)
         auto* invite =
             text(QStringLiteral("Connect Claude Code, Codex or Grok: Tuk works along, cheers when a task "
                                 "finishes, and can approve prompts from the notch."),
-                 Palette::font(11), Palette::textTertiary(), this);
+                 Palette::font(11), Palette::textMuted(), this);
         invite->setContentsMargins(20, 0, 20, 0);
         column->addWidget(invite);
         column->addSpacing(2);

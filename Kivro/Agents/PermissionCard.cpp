@@ -160,7 +160,7 @@ PermissionCard::PermissionCard(AgentHub& hub, AgentHub::PermissionPrompt prompt,
     titles->addWidget(
         new ElidedLabel(qt(m_prompt.project), Palette::font(11), Palette::textSecondary(), this));
     header->addLayout(titles, 1);
-    m_countdown = plain(countdownText(), mono(10.5), Palette::textTertiary(), this);
+    m_countdown = plain(countdownText(), mono(10.5), Palette::textMuted(), this);
     m_countdown->setObjectName(QStringLiteral("countdown"));
     header->addWidget(m_countdown, 0, Qt::AlignVCenter);
     column->addLayout(header);
@@ -195,7 +195,7 @@ PermissionCard::PermissionCard(AgentHub& hub, AgentHub::PermissionPrompt prompt,
     buttons->addStretch(1);
     if (more >= 1) {
         auto* count =
-            plain(QStringLiteral("+%1 more").arg(more), Palette::font(10.5), Palette::textTertiary(), this);
+            plain(QStringLiteral("+%1 more").arg(more), Palette::font(10.5), Palette::textMuted(), this);
         count->setObjectName(QStringLiteral("more"));
         buttons->addWidget(count);
     }

@@ -167,7 +167,7 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     inviteTexts->addStretch(1);
     inviteTexts->addWidget(label(QStringLiteral("Your next meeting, right here"), 11.5, QFont::DemiBold,
                                  Palette::text(), invite));
-    m_inviteDetail = label({}, 10.5, QFont::Normal, Palette::textTertiary(), invite);
+    m_inviteDetail = label({}, 10.5, QFont::Normal, Palette::textMuted(), invite);
     m_inviteDetail->setWordWrap(true);
     inviteTexts->addWidget(m_inviteDetail);
     inviteTexts->addStretch(1);

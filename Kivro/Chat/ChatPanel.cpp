@@ -368,7 +368,7 @@ ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent)
     m_input->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: none; }")
                                .arg(css(Palette::text())));
     QPalette inputPalette = m_input->palette();
-    inputPalette.setColor(QPalette::PlaceholderText, Palette::textTertiary());
+    inputPalette.setColor(QPalette::PlaceholderText, Palette::textMuted());
     m_input->setPalette(inputPalette);
     inside->addWidget(m_input, 1);
     inputRow->addWidget(capsule, 1);

@@ -100,7 +100,7 @@ ClipRow::ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> act
     m_time->setTextFormat(Qt::PlainText);
     m_time->setFont(Palette::font(9.5));
     QPalette pal = m_time->palette();
-    pal.setColor(QPalette::WindowText, Palette::textTertiary());
+    pal.setColor(QPalette::WindowText, Palette::textMuted());
     m_time->setPalette(pal);
     row->addWidget(m_time, 0, Qt::AlignVCenter);
     refreshTime(dates::fromReferenceSeconds(Platform::clock().date()));
@@ -135,7 +135,7 @@ void ClipRow::refreshIcon() {
 
 void ClipRow::showPin() {
     m_pin->setSymbol(m_item.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
-    m_pin->setToolTip(m_item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
+    m_pin->setHelp(m_item.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
     m_pin->setTint(m_item.pinned ? Palette::accent() : Palette::textTertiary());
     m_pin->setVisible(pinShown());
 }

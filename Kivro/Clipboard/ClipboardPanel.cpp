@@ -72,7 +72,7 @@ ClipboardPanel::ClipboardPanel(NotchState& state, ClipboardModel& model, QWidget
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                                 .arg(Palette::text().name(QColor::HexArgb)));
     QPalette searchPalette = m_search->palette();
-    searchPalette.setColor(QPalette::PlaceholderText, Palette::textTertiary());
+    searchPalette.setColor(QPalette::PlaceholderText, Palette::textMuted());
     m_search->setPalette(searchPalette);
     search->addWidget(m_search, 1);
     header->addWidget(capsule, 1);
@@ -93,7 +93,7 @@ ClipboardPanel::ClipboardPanel(NotchState& state, ClipboardModel& model, QWidget
     m_emptyText->setFont(Palette::font(11.5));
     m_emptyText->setAlignment(Qt::AlignHCenter);
     QPalette emptyPalette = m_emptyText->palette();
-    emptyPalette.setColor(QPalette::WindowText, Palette::textTertiary());
+    emptyPalette.setColor(QPalette::WindowText, Palette::textMuted());
     m_emptyText->setPalette(emptyPalette);
     empty->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     empty->addStretch(1);

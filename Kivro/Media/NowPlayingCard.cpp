@@ -211,7 +211,7 @@ ProgressRow::ProgressRow(MediaController& media, std::function<TimePoint()> now,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_elapsed = Palette::label({}, monospaced(9), Palette::textTertiary(), this);
+    m_elapsed = Palette::label({}, monospaced(9), Palette::textMuted(), this);
     m_bar = new Bar([this] { return fillWidth(); },
                     [this](double x) {
                         const double d = duration();
@@ -219,7 +219,7 @@ ProgressRow::ProgressRow(MediaController& media, std::function<TimePoint()> now,
                             m_media.seek(x / m_bar->width() * d);
                     },
                     this);
-    m_duration = Palette::label({}, monospaced(9), Palette::textTertiary(), this);
+    m_duration = Palette::label({}, monospaced(9), Palette::textMuted(), this);
     row->addWidget(m_elapsed);
     row->addWidget(m_bar, 1);
     row->addWidget(m_duration);
@@ -270,6 +270,7 @@ void ProgressRow::refresh() {
 
 OutputPicker::OutputPicker(QWidget* parent) : QToolButton(parent) {
     setToolTip(QStringLiteral("Sound output"));
+    setAccessibleName(toolTip());
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
@@ -336,9 +337,12 @@ NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std:
     auto* buttons = new QHBoxLayout(m_controls);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(16);
-    m_back = new IconButton(QStringLiteral("backward.fill"), {}, 11, Palette::text(), m_controls);
-    m_play = new IconButton(QStringLiteral("play.fill"), {}, 14, Palette::text(), m_controls);
-    m_forward = new IconButton(QStringLiteral("forward.fill"), {}, 11, Palette::text(), m_controls);
+    m_back = new IconButton(QStringLiteral("backward.fill"), QStringLiteral("Previous track"), 11,
+                            Palette::text(), m_controls);
+    m_play =
+        new IconButton(QStringLiteral("play.fill"), QStringLiteral("Play"), 14, Palette::text(), m_controls);
+    m_forward = new IconButton(QStringLiteral("forward.fill"), QStringLiteral("Next track"), 11,
+                               Palette::text(), m_controls);
     for (auto* button : {m_back, m_play, m_forward})
         buttons->addWidget(button, 0, Qt::AlignVCenter);
     m_output = new OutputPicker(m_controls);
@@ -364,7 +368,7 @@ NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std:
     emptyTexts->setContentsMargins(0, 0, 0, 0);
     emptyTexts->setSpacing(3);
     m_heading = Palette::label({}, Palette::font(12.5, QFont::DemiBold), Palette::text(), m_empty);
-    m_line = Palette::label({}, Palette::font(11), Palette::textTertiary(), m_empty);
+    m_line = Palette::label({}, Palette::font(11), Palette::textMuted(), m_empty);
     m_line->setWordWrap(true);
     emptyTexts->addStretch(1);
     emptyTexts->addWidget(m_heading);
@@ -386,6 +390,7 @@ void NowPlayingCard::refresh() {
             fallback = m_media.appName().value_or(QString());
         m_subtitle->setFallback(fallback);
         m_play->setSymbol(now.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+        m_play->setHelp(now.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
         m_pages->setCurrentWidget(m_track);
     } else {
         if (m_media.available()) {

@@ -15,6 +15,7 @@
 #include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Notch/DurationText.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,8 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kivro {
 
@@ -55,6 +58,26 @@ void ToolTile::setFace(const QString& symbol, const QString& title, bool on) {
     m_symbol = symbol;
     m_on = on;
     setText(title);
+    update();
+}
+
+QFont ToolTile::titleFont(double scale) {
+    return Palette::font(11 * scale, QFont::DemiBold);
+}
+
+QRectF ToolTile::titleRect() const {
+    constexpr double kCircleRight = 7 + 24;
+    return QRectF(kCircleRight + 7, 0, width() - kCircleRight - 14, height());
+}
+
+bool ToolTile::titleFits(const QFont& font) const {
+    return QFontMetricsF(font).horizontalAdvance(text()) <= titleRect().width();
+}
+
+void ToolTile::setTitleFont(const QFont& font) {
+    if (font == m_titleFont)
+        return;
+    m_titleFont = font;
     update();
 }
 
@@ -92,15 +115,11 @@ void ToolTile::paintEvent(QPaintEvent*) {
         QPointF(circle.center().x() - symbolSize.width() / 2, circle.center().y() - symbolSize.height() / 2),
         symbol);
 
-    // One line, shrinking to 85 % before it is cut.
-    const QRectF titleRect(circle.right() + 7, 0, width() - circle.right() - 14, height());
-    QFont font = Palette::font(11, QFont::DemiBold);
-    if (QFontMetricsF(font).horizontalAdvance(text()) > titleRect.width())
-        font = Palette::font(11 * 0.85, QFont::DemiBold);
-    p.setFont(font);
+    p.setFont(m_titleFont);
     p.setPen(Palette::text());
-    const QString shown = QFontMetricsF(font).elidedText(text(), Qt::ElideRight, titleRect.width());
-    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    const QRectF title = titleRect();
+    p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(m_titleFont).elidedText(text(), Qt::ElideRight, title.width()));
 }
 
 // ---- FocusCard ---------------------------------------------------------------------------------
@@ -118,7 +137,7 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
     m_symbol = new SymbolImage(12, content);
     m_symbol->setColor(Palette::accent());
     m_title = Palette::label({}, Palette::font(12, QFont::DemiBold), Palette::text(), content);
-    m_today = Palette::label({}, Palette::font(10), Palette::textTertiary(), content);
+    m_today = Palette::label({}, Palette::font(10), Palette::textMuted(), content);
     header->addWidget(m_symbol, 0, Qt::AlignVCenter);
     header->addWidget(m_title, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -260,6 +279,7 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QWidget(parent), m_focus(new FocusCard
     auto tile = [&](const QString& symbol, const QString& title, const QColor& onColor,
                     std::function<void()> action) {
         auto* t = new ToolTile(symbol, title, onColor, grid);
+        t->installEventFilter(this);
         const int index = static_cast<int>(m_tiles.size());
         layout->addWidget(t, index / 2, index % 2);
         if (action)
@@ -319,6 +339,23 @@ void ToolsPanel::refreshTiles() {
                         Settings::shared().boolValue(kQuietKey, false));
     m_tiles[5]->setFace(QStringLiteral("sparkles.tv.fill"),
                         QStringLiteral("Share ") + PetModel::shared().name(), false);
+    fitTitles();
+}
+
+void ToolsPanel::fitTitles() {
+    // Every title in one size: the full one while all fit, else 85 % for all; a title that still
+    // does not fit is cut.
+    QFont font = ToolTile::titleFont();
+    if (!std::ranges::all_of(m_tiles, [&font](const ToolTile* tile) { return tile->titleFits(font); }))
+        font = ToolTile::titleFont(0.85);
+    for (ToolTile* tile : m_tiles)
+        tile->setTitleFont(font);
+}
+
+bool ToolsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        fitTitles();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ToolsPanel::showEvent(QShowEvent* event) {

@@ -15,7 +15,7 @@ namespace kivro {
 class SymbolImage;
 
 // One tile of the tools grid: a symbol on a circle (filled in `onColor` while on) and a title,
-// on a rounded well that lightens under the pointer.
+// on a rounded well that lightens under the pointer. A title longer than its room is cut with "…".
 class ToolTile final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -26,6 +26,11 @@ public:
     QString title() const { return text(); }
     bool isOn() const { return m_on; }
     bool isHovering() const { return m_hovering; }
+    // The title's font at `scale` of its full size.
+    static QFont titleFont(double scale = 1);
+    bool titleFits(const QFont& font) const;
+    const QFont& shownTitleFont() const { return m_titleFont; }
+    void setTitleFont(const QFont& font);
 
     QSize sizeHint() const override;
 
@@ -35,8 +40,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QRectF titleRect() const;
+
     QString m_symbol;
     QColor m_onColor;
+    QFont m_titleFont = titleFont();
     bool m_on = false;
     bool m_hovering = false;
 };
@@ -86,9 +94,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshTiles();
+    void fitTitles();
 
     FocusCard* m_focus;
     std::vector<ToolTile*> m_tiles;

@@ -205,9 +205,14 @@ void ClipFrame::paint(QPainter& p, const ClipStudio::Beat& beat) const {
     pet.look = beat.look;
     pet.anticipating = beat.open;
     pet.extras = true;
+    // The pet stands 14 above the frame's bottom; its hat and effects stay inside the frame.
+    // The pet stays one size through the clip whatever its moods draw.
+    const TukPainter::Reach reach = TukPainter::reach(pet);
+    const QRectF petCanvas =
+        TukPainter::canvasIn(QRectF(0, 0, kNotchWidth, kNotchHeight - 14), kPetSide, reach);
     p.save();
-    p.translate((kNotchWidth - kPetSide) / 2, kNotchHeight - 14 - kPetSide);
-    TukPainter::draw(p, QSizeF(kPetSide, kPetSide), pet);
+    p.translate(petCanvas.topLeft());
+    TukPainter::draw(p, petCanvas.size(), pet, reach);
     p.restore();
 
     if (beat.chip) {

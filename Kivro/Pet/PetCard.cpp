@@ -180,9 +180,13 @@ void PetCardView::paint(QPainter& p) const {
         frame.colors = TukColors::fromSkin(*m_content.skin);
     frame.t = 0;
     frame.extras = true;
+    // The hat may rise into the space above the pet's square, never into the header.
+    const QRectF petRoom(content.left(), y - flexible, content.width(), flexible + kPetSide);
+    const TukPainter::Reach reach = TukPainter::reachOf(frame);
+    const QRectF petCanvas = TukPainter::canvasIn(petRoom, kPetSide, reach);
     p.save();
-    p.translate(centreX - kPetSide / 2, y);
-    TukPainter::draw(p, QSizeF(kPetSide, kPetSide), frame);
+    p.translate(petCanvas.topLeft());
+    TukPainter::draw(p, petCanvas.size(), frame, reach);
     p.restore();
     y += kPetSide;
 

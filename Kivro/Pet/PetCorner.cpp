@@ -136,7 +136,7 @@ PetCorner::PetCorner(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet_mo
     nameRow->addStretch(1);
     column->addLayout(nameRow);
 
-    m_species = plainLabel(Palette::font(10), Palette::textTertiary(), this);
+    m_species = plainLabel(Palette::font(10), Palette::textMuted(), this);
     column->addWidget(m_species, 0, Qt::AlignHCenter);
 
     auto* levelBlock = new QVBoxLayout;
@@ -144,7 +144,7 @@ PetCorner::PetCorner(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet_mo
     auto* levelRow = new QHBoxLayout;
     levelRow->setSpacing(0);
     m_level = plainLabel(mono(10, QFont::DemiBold), Palette::accent(), this);
-    m_count = plainLabel(mono(9.5, QFont::Normal), Palette::textTertiary(), this);
+    m_count = plainLabel(mono(9.5, QFont::Normal), Palette::textMuted(), this);
     levelRow->addWidget(m_level);
     levelRow->addStretch(1);
     levelRow->addWidget(m_count);

@@ -4,6 +4,7 @@
 #include "KivroCore/Mascot/PetSkin.h"
 
 #include <QConicalGradient>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -178,10 +179,128 @@ QColor TukPainter::glowColor() const {
     return Palette::accent();
 }
 
+TukPainter::Reach TukPainter::reach(const TukFrame& frame) {
+    // Measured by drawing every body in every mood over its whole animation, plus a little: the
+    // body alone (a dance tilts the keyboard's corners), then what each addition needs.
+    Reach r{0.04, 0.03, 0.04, 0.05};
+    auto cover = [&r](const Reach& more) {
+        r = {std::max(r.left, more.left), std::max(r.top, more.top), std::max(r.right, more.right),
+             std::max(r.bottom, more.bottom)};
+    };
+    switch (frame.hat) {
+    case Hat::none:
+    case Hat::sunglasses:
+        break;
+    case Hat::party:
+        cover({0, 0.33, 0, 0});
+        break;
+    case Hat::bow:
+        cover({0, 0.07, 0, 0});
+        break;
+    case Hat::beanie:
+    case Hat::pumpkin:
+    case Hat::diya:
+        cover({0, 0.23, 0, 0});
+        break;
+    case Hat::headphones:
+        cover({0.09, 0, 0.09, 0});
+        break;
+    case Hat::halo:
+        cover({0, 0.19, 0, 0});
+        break;
+    case Hat::crown:
+        cover({0, 0.16, 0, 0});
+        break;
+    case Hat::flower:
+        cover({0, 0.08, 0, 0});
+        break;
+    case Hat::santa:
+        cover({0, 0.24, 0.19, 0});
+        break;
+    }
+    if (frame.shiny)
+        cover({0.1, 0.19, 0.07, 0});
+    // Floating symbols, the thought bubble, flying keys and confetti.
+    if (frame.extras)
+        cover({0.09, 0.33, 0.24, 0.05});
+    return r;
+}
+
+namespace {
+// Anti-aliasing reaches half a pixel past a shape's edge.
+constexpr double kAir = 1;
+
+// The square of side `s` whose drawing stands on the floor of `room`, centred across it; spare
+// room stays above the pet.
+QRectF standing(const QRectF& room, double s, const TukPainter::Reach& r) {
+    const double left = room.left() + (room.width() - (1 + r.left + r.right) * s) / 2 + r.left * s;
+    const double top = room.bottom() - kAir - (1 + r.bottom) * s;
+    return QRectF(left, top, s, s);
+}
+} // namespace
+
+TukPainter::Reach TukPainter::reachOf(const TukFrame& frame) {
+    // Drawn at a side of 128 with room for any reach: a pixel is under 0.01 of the side.
+    constexpr int kSide = 128;
+    constexpr int kRoom = kSide / 2;
+    QImage image(kSide + 2 * kRoom, kSide + 2 * kRoom, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(kRoom, kRoom);
+        drawSquare(painter, kSide, frame);
+    }
+    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0)
+        return {};
+    auto past = [](int pixels) { return std::max(0.0, (pixels + 1.0) / kSide); };
+    return {past(kRoom - minX), past(kRoom - minY), past(maxX + 1 - kRoom - kSide),
+            past(maxY + 1 - kRoom - kSide)};
+}
+
+QRectF TukPainter::square(QSizeF size, const Reach& r) {
+    const double s = std::max(0.0, std::min((size.width() - 2 * kAir) / (1 + r.left + r.right),
+                                            (size.height() - 2 * kAir) / (1 + r.top + r.bottom)));
+    return standing(QRectF(QPointF(0, 0), size), s, r);
+}
+
+QRectF TukPainter::canvas(const QRectF& square, const Reach& r) {
+    const double s = square.width();
+    return square.adjusted(-r.left * s - kAir, -r.top * s - kAir, r.right * s + kAir, r.bottom * s + kAir);
+}
+
+QRectF TukPainter::canvasIn(const QRectF& room, double side, const Reach& r) {
+    if (square(room.size(), r).width() <= side)
+        return room;
+    return canvas(standing(room, side, r), r);
+}
+
 void TukPainter::draw(QPainter& painter, QSizeF size, const TukFrame& frame) {
-    const double s = std::min(size.width(), size.height());
-    if (!(s > 0))
+    draw(painter, size, frame, reach(frame));
+}
+
+void TukPainter::draw(QPainter& painter, QSizeF size, const TukFrame& frame, const Reach& reach) {
+    const QRectF place = square(size, reach);
+    if (!(place.width() > 0))
         return;
+    painter.save();
+    painter.translate(place.topLeft());
+    drawSquare(painter, place.width(), frame);
+    painter.restore();
+}
+
+void TukPainter::drawSquare(QPainter& painter, double s, const TukFrame& frame) {
     TukPainter tp(painter, frame, s);
     const double t = frame.t;
     const double breath = 0.012 * std::sin(2.2 * t);

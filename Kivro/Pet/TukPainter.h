@@ -61,10 +61,20 @@ struct TukFrame {
     double micLevel = 0;
 };
 
-// Draws the pet with vector paths. Every length is a multiple of s, the canvas's smaller side,
-// so one set of numbers serves every size; text and fine details are left out below 40.
+// Draws the pet with vector paths. Every length is a multiple of s, the side of the pet's square,
+// so one set of numbers serves every size; text and fine details are left out below 40. Hats and
+// mood effects reach past that square: the square is made as large as the canvas allows with all
+// of them inside it.
 class TukPainter final {
 public:
+    // How far a drawing reaches past the pet's square, as fractions of the square's side.
+    struct Reach {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+    };
+
     // The face values the hat painter places sunglasses by.
     struct Face {
         double eyeY = 0;
@@ -72,7 +82,22 @@ public:
         double eyeSize = 0;
     };
 
+    // How far the pet with this hat, shininess and effects can reach in any mood at any moment, so
+    // an animated pet keeps one size whatever it does.
+    static Reach reach(const TukFrame& frame);
+    // How far this one frame reaches, found by drawing it: for a still picture.
+    static Reach reachOf(const TukFrame& frame);
+    // The pet's square in a canvas of `size` (origin at its top left): bottom-centred, as large as
+    // `reach` leaves room for, with a pixel of air at each edge.
+    static QRectF square(QSizeF size, const Reach& reach);
+    // The canvas a pet in `square` needs; drawn into it, the pet fills `square`.
+    static QRectF canvas(const QRectF& square, const Reach& reach);
+    // The canvas for a pet of at most `side` standing on the bottom centre of `room`: `side` where
+    // the room holds all it draws, smaller where it does not.
+    static QRectF canvasIn(const QRectF& room, double side, const Reach& reach);
+    // Draws one frame into a canvas of `size` at the painter's origin; nothing leaves the canvas.
     static void draw(QPainter& painter, QSizeF size, const TukFrame& frame);
+    static void draw(QPainter& painter, QSizeF size, const TukFrame& frame, const Reach& reach);
 
 private:
     struct Rects {
@@ -81,6 +106,9 @@ private:
     };
 
     TukPainter(QPainter& painter, const TukFrame& frame, double s) : p(painter), f(frame), s(s) {}
+
+    // The pet in its square of side `s` at the painter's origin.
+    static void drawSquare(QPainter& painter, double s, const TukFrame& frame);
 
     QColor glowColor() const;
     Rects drawClassic(double sq, QPointF base);

@@ -61,8 +61,12 @@ void UnboxScene::paint(QPainter& painter, const UnboxPhase& phase, const TukFram
     if (phase.petOpacity > 0) {
         painter.save();
         painter.setOpacity(phase.petOpacity);
-        painter.translate(phase.petX() - UnboxPhase::kPetSide / 2, phase.petY() - UnboxPhase::kPetSide / 2);
-        TukPainter::draw(painter, QSizeF(UnboxPhase::kPetSide, UnboxPhase::kPetSide), pet);
+        const QRectF square(phase.petX() - UnboxPhase::kPetSide / 2, phase.petY() - UnboxPhase::kPetSide / 2,
+                            UnboxPhase::kPetSide, UnboxPhase::kPetSide);
+        const TukPainter::Reach reach = TukPainter::reach(pet);
+        const QRectF canvas = TukPainter::canvas(square, reach);
+        painter.translate(canvas.topLeft());
+        TukPainter::draw(painter, canvas.size(), pet, reach);
         painter.restore();
     }
     if (phase.boxOpacity > 0) {

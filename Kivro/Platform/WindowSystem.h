@@ -24,7 +24,8 @@ public:
 
     using QObject::QObject;
 
-    // Before each show: the panel stays above other windows, on every desktop, out of task lists.
+    // Before each show: the panel stays above other windows, on every desktop, out of task lists,
+    // and compositors draw no shadow for it.
     virtual void preparePanel(QWidget* panel) = 0;
     // Clicks and hover reach the panel only inside `region` (panel coordinates).
     virtual void setInputRegion(QWidget* panel, const QRegion& region) = 0;

@@ -88,7 +88,7 @@ ShelfPanel::ShelfPanel(NotchState& state, ShelfModel& model, QWidget* parent)
     mono.setStyleHint(QFont::Monospace);
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     m_count->setFont(mono);
-    Palette::setTextColor(m_count, Palette::textTertiary());
+    Palette::setTextColor(m_count, Palette::textMuted());
     header->addWidget(m_count, 0, Qt::AlignVCenter);
     header->addStretch(1);
     m_clear = new PillButton(QStringLiteral("Clear"), QStringLiteral("xmark"), false, this);

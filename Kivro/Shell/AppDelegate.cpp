@@ -53,6 +53,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <csignal>
 
 namespace kivro {
@@ -83,6 +84,35 @@ void wireSystemControls() {
         return ChatSources::Focus{t.running(), t.running() && t.phase() == FocusTimer::Phase::focus,
                                   t.completedToday()};
     };
+}
+
+// The collapsed notch's status wing tells of a coding agent waiting for the user and of the
+// sessions at work.
+void showAgentsInTheNotch(AgentHub& hub) {
+    static bool wired = false;
+    if (wired)
+        return;
+    wired = true;
+    auto show = [&hub] {
+        NotchStatus& status = NotchStatus::shared();
+        status.setAgentsWaiting(hub.anyWaiting());
+        status.setAgentsWorking(
+            static_cast<int>(std::ranges::count_if(hub.tracker().sessions(), &AgentSession::isWorking)));
+    };
+    QObject::connect(&hub, &AgentHub::trackerChanged, &NotchStatus::shared(), show);
+    QObject::connect(&hub, &AgentHub::pendingChanged, &NotchStatus::shared(), show);
+    show();
+}
+
+// ... and of Memory recording the screen's text.
+void showCaptureInTheNotch(MemoryModel& memory) {
+    static bool wired = false;
+    if (wired)
+        return;
+    wired = true;
+    auto show = [&memory] { NotchStatus::shared().setCapturing(memory.isCapturing()); };
+    QObject::connect(&memory, &MemoryModel::isCapturingChanged, &NotchStatus::shared(), show);
+    show();
 }
 } // namespace
 
@@ -237,6 +267,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          AgentHub& hub = AgentHub::shared();
                          QObject::connect(&hub, &AgentHub::petSignal, &PetModel::shared(), &PetModel::send,
                                           Qt::UniqueConnection);
+                         showAgentsInTheNotch(hub);
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
@@ -290,7 +321,10 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                               [] { Dictation::shared().clearRedirect(QStringLiteral("chat")); }});
                          Routines::shared().start();
                      }});
-    steps.push_back({"memoryModel", [] { MemoryModel::shared().apply(); }});
+    steps.push_back({"memoryModel", [] {
+                         showCaptureInTheNotch(MemoryModel::shared());
+                         MemoryModel::shared().apply();
+                     }});
     steps.push_back({"todoCenter", [] {
                          TodoCenter& todos = TodoCenter::shared();
                          QObject::connect(&MemoryModel::shared(), &MemoryModel::stored, &todos,

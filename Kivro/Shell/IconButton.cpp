@@ -13,8 +13,7 @@ namespace kivro {
 IconButton::IconButton(const QString& symbol, const QString& help, double size, const QColor& tint,
                        QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol), m_size(size), m_tint(tint) {
-    if (!help.isEmpty())
-        setToolTip(help);
+    setHelp(help);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
@@ -25,6 +24,11 @@ void IconButton::setSymbol(const QString& symbol) {
         return;
     m_symbol = symbol;
     update();
+}
+
+void IconButton::setHelp(const QString& help) {
+    setToolTip(help);
+    setAccessibleName(help);
 }
 
 void IconButton::setTint(const QColor& tint) {

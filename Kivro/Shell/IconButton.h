@@ -6,7 +6,8 @@
 namespace kivro {
 
 // A round icon button: the symbol in `tint` at rest, in the text colour over a lighter circle
-// while the pointer is on it. It is `size` × 2.4 wide and `size` × 2.1 high.
+// while the pointer is on it. It is `size` × 2.4 wide and `size` × 2.1 high. Having no text, it is
+// known by its help: its tooltip and, unless given one of its own, its accessible name.
 class IconButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
     bool isHovering() const { return m_hovering; }
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
+    void setHelp(const QString& help);
     void setTint(const QColor& tint);
     QColor glyphColor() const;
     // The circle behind the glyph (also the clickable area), in widget coordinates.

@@ -113,6 +113,8 @@ void MenuBarMenu::rebuild() {
     Item update{QStringLiteral("Check for Updates\u2026"), [] { Updater::shared().checkForUpdates(); }};
     update.enabled = Updater::shared().canCheckForUpdates();
     groups[2].push_back(update);
+    if (actions.showMemory)
+        groups[2].push_back({QStringLiteral("Memory\u2026"), [] { AppActions::shared().showMemory(); }});
     groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); },
                          QKeySequence(Qt::CTRL | Qt::Key_Comma)});
     groups[2].push_back(

@@ -5,10 +5,15 @@
 namespace kivro {
 
 NotchPanel::NotchPanel(QWidget* parent)
+    // Placed by itself rather than framed by the window manager: compositors shadow a framed
+    // window's whole rectangle, which under this mostly transparent canvas shows as a dark box.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus) {
+                          Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::BypassWindowManagerHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is never the active window, and Qt shows tooltips only over that unless told.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Kivro"));

@@ -5,7 +5,8 @@
 namespace kivro {
 
 // The window of one notch: frameless, translucent, above other windows on every desktop, out of
-// task lists, and not taking keyboard focus unless asked to (see WindowSystem). The pointer
+// task lists, without a compositor's shadow, and not taking keyboard focus unless asked to (see
+// WindowSystem). The pointer
 // entering or leaving it is reported so hover can react without waiting for the global monitor.
 class NotchPanel final : public QWidget {
     Q_OBJECT

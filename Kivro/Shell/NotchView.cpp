@@ -106,6 +106,7 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     m_memory = new IconButton(QStringLiteral("brain.head.profile"),
                               QStringLiteral("Memory: to-dos, people and search"), 11,
                               Palette::textSecondary(), m_band);
+    m_memory->setAccessibleName(QStringLiteral("Memory"));
     band->addWidget(m_memory, 0, Qt::AlignVCenter);
     connect(m_memory, &QAbstractButton::clicked, this, [this] {
         if (NotchWindow* window = m_state.window())
@@ -411,7 +412,8 @@ void NotchView::layoutWings() {
         trailingArea = QRectF(local.width() / 2, 0, local.width() / 2 - kBandPadding, height);
     }
     (void)hud;
-    const double petSide = g.hasNotch ? std::max(g.barHeight - 4, 1.0) : 26;
+    // Without a housing the pet's square takes the pill's whole height: its hat needs the room.
+    const double petSide = g.hasNotch ? std::max(g.barHeight - 4, 1.0) : NotchGeometry::pillHeight;
     m_pet->setSide(petSide);
     auto placeLeading = [&](QWidget* w) {
         const QSize size = w->sizeHint();

@@ -30,6 +30,10 @@ const QColor& textTertiary() {
     static const QColor c(98, 102, 111);
     return c;
 }
+const QColor& textMuted() {
+    static const QColor c(131, 135, 145);
+    return c;
+}
 const QColor& gold() {
     static const QColor c(245, 197, 66);
     return c;

@@ -12,7 +12,8 @@ namespace kivro::Palette {
 const QColor& accent();        // #A6F25C
 const QColor& text();          // #EDEEF0
 const QColor& textSecondary(); // #9A9FA8
-const QColor& textTertiary();  // #62666F
+const QColor& textTertiary();  // #62666F, for glyphs; text takes textMuted
+const QColor& textMuted();     // #838791: the quietest text, still 4.5:1 over a hovered well
 const QColor& gold();          // #F5C542
 const QColor& well();          // white at 6 %
 const QColor& wellHover();     // white at 12 %

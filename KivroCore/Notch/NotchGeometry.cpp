@@ -1,5 +1,7 @@
 #include "KivroCore/Notch/NotchGeometry.h"
 
+#include <algorithm>
+
 namespace kivro {
 
 namespace {
@@ -7,8 +9,6 @@ namespace {
 constexpr double kPillCore = 24;
 // The expanded panel is always this much wider than the collapsed bar.
 constexpr double kExpandedMargin = 24;
-// Gap between the menu bar and the hanging pill.
-constexpr double kPillDrop = 6;
 constexpr double kMinimumBarHeight = 24;
 constexpr double kCanvasExtraWidth = 2 * NotchGeometry::flare + 60;
 constexpr double kCanvasExtraHeight = 40;
@@ -34,6 +34,9 @@ NotchGeometry::NotchGeometry(const ScreenMetrics& metrics, double wing) : wing(w
         centerX = frame.midX();
         double menuBar = frame.maxY() - metrics.visibleFrame.maxY();
         barHeight = menuBar > kMinimumBarHeight ? menuBar : kMinimumBarHeight;
+        // A desktop has a top panel only where the work area says so; without one the pill sits
+        // flush against the screen's top edge, as a notch does.
+        topInset = std::clamp(menuBar, 0.0, frame.height());
     }
 }
 
@@ -58,7 +61,7 @@ Size NotchGeometry::canvas() const {
 }
 
 double NotchGeometry::shapeTop() const {
-    return hasNotch ? screenTop : screenTop - barHeight - kPillDrop;
+    return hasNotch ? screenTop : screenTop - topInset;
 }
 
 Rect NotchGeometry::panelFrame() const {

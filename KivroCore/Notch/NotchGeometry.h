@@ -19,6 +19,8 @@ struct NotchGeometry {
     double wing = 64;
     double centerX = 0;
     double screenTop = 0;
+    // Height of a panel along the display's top edge (0 without one): the pill hangs just below it.
+    double topInset = 0;
     double expandedWidth = 560;
     double expandedContentHeight = 192;
 

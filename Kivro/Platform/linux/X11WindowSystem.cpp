@@ -53,6 +53,30 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, x
     return out;
 }
 
+// A dock that asks compositors for no shadow: they otherwise shadow the panel's whole transparent
+// rectangle. Qt writes the window type again whenever the window's flags change.
+void markAsShadowlessDock(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_atom_t dock = internOn(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internOn(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                        32, 1, &dock);
+    const std::uint32_t off = 0;
+    for (const char* name : {"_COMPTON_SHADOW", "_PICOM_SHADOW"})
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internOn(c, name), XCB_ATOM_CARDINAL, 32, 1,
+                            &off);
+}
+
+// A compositor that settles a window's shadow before it has seen the window mapped gives the whole
+// rectangle a shadow for good, and Qt restacks a window the window manager leaves alone before it
+// maps it. One map and unmap of the still empty window first lets the compositor learn its alpha.
+void introduceToCompositor(xcb_connection_t* c, QWidget* panel, xcb_window_t window) {
+    constexpr const char* kIntroduced = "kivroIntroducedWindow";
+    if (panel->property(kIntroduced).toULongLong() == window)
+        return;
+    panel->setProperty(kIntroduced, static_cast<qulonglong>(window));
+    xcb_map_window(c, window);
+    xcb_unmap_window(c, window);
+}
+
 double pixelRatio() {
     return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
 }
@@ -91,12 +115,14 @@ void X11WindowSystem::preparePanel(QWidget* panel) {
     if (!c)
         return;
     const auto window = static_cast<xcb_window_t>(panel->winId());
+    markAsShadowlessDock(c, window);
     const xcb_atom_t desktop = internOn(c, "_NET_WM_DESKTOP");
     const xcb_atom_t state = internOn(c, "_NET_WM_STATE");
     const std::vector<xcb_atom_t> wanted = {
         internOn(c, "_NET_WM_STATE_STICKY"), internOn(c, "_NET_WM_STATE_SKIP_TASKBAR"),
         internOn(c, "_NET_WM_STATE_SKIP_PAGER"), internOn(c, "_NET_WM_STATE_ABOVE")};
     if (!panel->isVisible()) {
+        introduceToCompositor(c, panel, window);
         // An unmapped window carries its wishes as properties; Qt adds its own states to these.
         std::vector<std::uint32_t> atoms = cardinals(c, window, state, XCB_ATOM_ATOM);
         for (xcb_atom_t a : wanted) {
@@ -261,6 +287,10 @@ void X11WindowSystem::setPanelFocus(QWidget* panel, bool focus) {
     if (!window)
         return;
     window->setFlag(Qt::WindowDoesNotAcceptFocus, !focus);
+    if (xcb_connection_t* c = qtConnection()) {
+        markAsShadowlessDock(c, static_cast<xcb_window_t>(panel->winId()));
+        xcb_flush(c);
+    }
     if (!focus || !X11Connection::shared())
         return;
     requestActivation(static_cast<xcb_window_t>(panel->winId()));

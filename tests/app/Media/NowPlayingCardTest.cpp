@@ -178,6 +178,22 @@ TEST_F(NowPlayingCardTest, AClickOnTheBarSeeksThereAndButtonsSendTheirCodes) {
     EXPECT_EQ(calls().mid(1), (QStringList{"send 5", "send 2", "send 4"}));
 }
 
+TEST_F(NowPlayingCardTest, TheIconButtonsAreNamedAndThePlayButtonFollowsThePlayer) {
+    media->receive(line(playing(1)));
+    auto named = [](const QAbstractButton* button) {
+        return std::pair(button->accessibleName(), button->toolTip());
+    };
+    EXPECT_EQ(named(card->backButton()), std::pair(QString("Previous track"), QString("Previous track")));
+    EXPECT_EQ(named(card->forwardButton()), std::pair(QString("Next track"), QString("Next track")));
+    EXPECT_EQ(named(card->playButton()), std::pair(QString("Pause"), QString("Pause")));
+    nlohmann::json paused = playing(1);
+    paused["playing"] = false;
+    media->receive(line(paused));
+    EXPECT_EQ(named(card->playButton()), std::pair(QString("Play"), QString("Play")));
+    for (const QAbstractButton* button : card->findChildren<QAbstractButton*>())
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->metaObject()->className();
+}
+
 TEST_F(NowPlayingCardTest, TheOutputMenuListsTheDevicesAndSwitchesTheDefault) {
     auto sound = std::make_unique<FakeSoundServer>();
     FakeSoundServer* fake = sound.get();

@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -161,4 +163,31 @@ TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
     click(card.button("Reset"));
     EXPECT_EQ(card.title(), "Focus timer");
     EXPECT_EQ(card.buttonTitles(), (QStringList{"Start", "25m", "50m"}));
+}
+
+TEST_F(ToolsPanelTest, EveryTileTitleIsDrawnInOneSize) {
+    ToolsPanel panel;
+    panel.resize(560, 150);
+    panel.show();
+    QCoreApplication::processEvents();
+    // The ink of a title as wide as the title at the full size would be: the size it is drawn in.
+    QList<double> scales;
+    for (ToolTile* tile : panel.tiles()) {
+        QImage image(tile->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int first = image.width(), last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 38; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 128) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GT(last, first) << tile->title().toStdString();
+        scales << (last - first + 1) /
+                      QFontMetricsF(Palette::font(11, QFont::DemiBold)).horizontalAdvance(tile->title());
+    }
+    const auto [low, high] = std::minmax_element(scales.begin(), scales.end());
+    EXPECT_LT(*high - *low, 0.07) << "the smallest title is drawn at " << *low << " of the largest's "
+                                  << *high;
 }

@@ -8,18 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace kivro;
 
 namespace {
-// Draws `frame` on a canvas of side `side`, magnified `zoom` times so small sizes can be probed.
+// Draws `frame` with the pet's square of side `side` filling the image (what reaches past it is
+// cut), magnified `zoom` times so small sizes can be probed.
 QImage render(const TukFrame& frame, double side = 230, int zoom = 1) {
     QImage image(static_cast<int>(side * zoom), static_cast<int>(side * zoom),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.scale(zoom, zoom);
-    TukPainter::draw(painter, QSizeF(side, side), frame);
+    const TukPainter::Reach reach = TukPainter::reach(frame);
+    const QRectF canvas = TukPainter::canvas(QRectF(0, 0, side, side), reach);
+    painter.translate(canvas.topLeft());
+    TukPainter::draw(painter, canvas.size(), frame, reach);
     return image;
 }
 
@@ -217,4 +222,40 @@ TEST(TukPainterTest, EveryCharacterAndMoodDrawsAtEverySize) {
                         opaque += qAlpha(image.pixel(x, y)) > 200;
                 EXPECT_GT(opaque, image.width() * image.height() / 4) << toString(mood) << " at " << side;
             }
+}
+
+TEST(TukPainterTest, NothingLeavesTheCanvasInAnyMoodWithAnyHatOrBody) {
+    constexpr int kSide = 48;
+    constexpr double kPi = std::numbers::pi;
+    for (Hat hat : allHats())
+        for (PetCharacter character : allCharacters())
+            for (Mood mood : allMoods())
+                for (bool shiny : {false, true})
+                    for (bool extras : {false, true})
+                        for (int k = 0; k < 12; ++k) {
+                            // Each at the top of a celebration's leap; the other motions in all phases.
+                            TukFrame frame = retro(mood, (kPi / 2 + kPi * k) / 7);
+                            frame.hat = hat;
+                            frame.character = character;
+                            frame.shiny = shiny;
+                            frame.extras = extras;
+                            frame.keyAges = {0.05, 0.3, 0.6, 0.85};
+                            frame.heat = 0.9;
+                            frame.anticipating = k % 4 == 0;
+                            QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+                            image.fill(Qt::transparent);
+                            {
+                                QPainter painter(&image);
+                                TukPainter::draw(painter, QSizeF(kSide, kSide), frame);
+                            }
+                            int ink = 0;
+                            for (int i = 0; i < kSide; ++i)
+                                ink += (qAlpha(image.pixel(i, 0)) > 0) +
+                                       (qAlpha(image.pixel(i, kSide - 1)) > 0) +
+                                       (qAlpha(image.pixel(0, i)) > 0) +
+                                       (qAlpha(image.pixel(kSide - 1, i)) > 0);
+                            EXPECT_EQ(ink, 0) << toString(hat) << " on " << toString(character) << ", "
+                                              << toString(mood) << (shiny ? ", shiny" : "")
+                                              << (extras ? ", with effects" : "") << ", frame " << k;
+                        }
 }

@@ -132,3 +132,45 @@ TEST_F(TukViewTest, PaintsThroughThePainter) {
             opaque += qAlpha(image.pixel(x, y)) > 200;
     EXPECT_GT(opaque, 64 * 64 / 4);
 }
+
+namespace {
+// Pixels of `image` on its four edges that are not fully transparent: a drawing cut by the edge.
+int inkOnTheEdges(const QImage& image) {
+    int ink = 0;
+    for (int x = 0; x < image.width(); ++x)
+        ink += (qAlpha(image.pixel(x, 0)) > 0) + (qAlpha(image.pixel(x, image.height() - 1)) > 0);
+    for (int y = 1; y + 1 < image.height(); ++y)
+        ink += (qAlpha(image.pixel(0, y)) > 0) + (qAlpha(image.pixel(image.width() - 1, y)) > 0);
+    return ink;
+}
+} // namespace
+
+TEST_F(TukViewTest, HatsAndEffectsStayInsideTheViewAtEverySizeTheAppDraws) {
+    // The collapsed notch, the basket, Settings, the home tab, the skin editor's previews.
+    const double sides[] = {30, 54, 60, 84, 88};
+    // The tallest hats and the widest.
+    const Hat hats[] = {Hat::none, Hat::santa, Hat::party, Hat::headphones};
+    // The moods that leap, tilt, or float symbols, a bubble or confetti above the pet.
+    const Mood moods[] = {Mood::celebrating, Mood::thinking, Mood::love, Mood::dancing, Mood::dizzy};
+    PetGenome shiny = PetModel::shared().genome();
+    shiny.shiny = true;
+    TukView view;
+    view.setGenome(shiny);
+    for (double side : sides)
+        for (Hat hat : hats)
+            for (PetCharacter character : allCharacters())
+                for (Mood mood : moods)
+                    for (double t : {0.22, 0.65, 1.12, 2.02, 4.7}) {
+                        view.setSide(side);
+                        view.setHat(hat);
+                        view.setCharacter(character);
+                        view.setMood(mood);
+                        view.setTime(t);
+                        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+                        image.fill(Qt::transparent);
+                        view.render(&image);
+                        EXPECT_EQ(inkOnTheEdges(image), 0)
+                            << toString(hat) << " on " << toString(character) << ", " << toString(mood)
+                            << " at " << t << " s, " << side << " wide";
+                    }
+}

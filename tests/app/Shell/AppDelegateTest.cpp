@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -7,6 +8,7 @@
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/HotKey.h"
+#include "Kivro/Shell/NotchStatus.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include "TestEnv.h"
@@ -89,6 +91,27 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
     EXPECT_EQ(delegate.hotKeys().size(), 2u);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(1), HotKey::kClipboardChord);
     EXPECT_EQ(desktop.hotKeys->grabbed.at(2), HotKey::kWriteChord);
+}
+
+TEST_F(AppDelegateTest, TheNotchStatusFollowsTheCodingAgentsOnceLaunched) {
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    delegate.applicationDidFinishLaunching();
+    AgentHub& hub = AgentHub::shared();
+    AgentTracker tracker;
+    auto apply = [&](const char* json) {
+        tracker.apply(*AgentEvent::parse(AgentEvent::Source::claude, json), hub.now(), std::nullopt);
+        hub.setTracker(tracker);
+    };
+    apply(R"({"hook_event_name":"UserPromptSubmit","session_id":"a"})");
+    EXPECT_EQ(NotchStatus::shared().snapshot().agentsWorking, 1);
+    EXPECT_FALSE(NotchStatus::shared().snapshot().agentsWaiting);
+    apply(R"({"hook_event_name":"UserPromptSubmit","session_id":"b"})");
+    apply(R"({"hook_event_name":"Notification","session_id":"c","notification_type":"agent_needs_input"})");
+    EXPECT_EQ(NotchStatus::shared().snapshot().agentsWorking, 2);
+    EXPECT_TRUE(NotchStatus::shared().snapshot().agentsWaiting);
+    hub.setTracker(AgentTracker());
+    EXPECT_EQ(NotchStatus::shared().snapshot().agentsWorking, 0);
+    EXPECT_FALSE(NotchStatus::shared().snapshot().agentsWaiting);
 }
 
 TEST_F(AppDelegateTest, LaunchRemovesWhatAKilledRunLeftAndKeepsWhatIsInUse) {

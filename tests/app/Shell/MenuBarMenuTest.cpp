@@ -97,6 +97,19 @@ TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
     EXPECT_EQ(tours, 1);
 }
 
+TEST_F(MenuBarMenuTest, TheMemoryWindowHasAnEntryBesideSettings) {
+    MenuBarMenu menuBar;
+    int shown = 0;
+    AppActions::shared().showMemory = [&] { ++shown; };
+    emit menuBar.menu()->aboutToShow();
+    const QStringList items = layout(*menuBar.menu());
+    ASSERT_EQ(items.size(), 13);
+    EXPECT_EQ(items.at(10), "Memory\u2026");
+    EXPECT_EQ(items.at(11), "Settings\u2026\tCtrl+,");
+    menuBar.menu()->actions().at(10)->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     MenuBarMenu menuBar;
     QAction* settings = menuBar.menu()->actions().at(10);

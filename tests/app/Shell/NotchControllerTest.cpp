@@ -82,8 +82,8 @@ TEST_F(NotchControllerTest, OneNotchOnTheMainDisplayOrOnEveryDisplay) {
 
     settings.setBool("notchAllDisplays", true);
     ASSERT_EQ(controller->windows().size(), 2u);
-    // The side display's pill is centred on it, 30 below its top.
-    EXPECT_EQ(window(2)->panel().geometry(), QRect(2560 - 318, 30, 636, 262));
+    // The side display has no top panel: its pill is centred on it, flush against its top.
+    EXPECT_EQ(window(2)->panel().geometry(), QRect(2560 - 318, 0, 636, 262));
 
     settings.setBool("notchAllDisplays", false);
     EXPECT_EQ(controller->windows().size(), 1u);
@@ -137,9 +137,9 @@ TEST_F(NotchControllerTest, ADisplayChangeMovesTheNotch) {
     EXPECT_TRUE(controller->windows().empty());
     desktop.screens->setScreens({{1, QRect(0, 0, 2560, 1440), QRect(0, 32, 2560, 1408)}},
                                 ScreenInfo{1, QRect(0, 0, 2560, 1440), QRect(0, 32, 2560, 1408)});
-    // A 32-high top panel: the pill hangs 6 below it.
+    // A 32-high top panel: the pill sits just below it.
     ASSERT_NE(window(1), nullptr);
-    EXPECT_EQ(window(1)->panel().geometry(), QRect(1280 - 318, 38, 636, 262));
+    EXPECT_EQ(window(1)->panel().geometry(), QRect(1280 - 318, 32, 636, 262));
 }
 
 TEST_F(NotchControllerTest, AFullScreenWindowHidesItsDisplaysNotchAfterTheCheck) {
@@ -220,8 +220,8 @@ TEST_F(NotchControllerTest, ShakingWhileDraggingFilesAsksForTheBasketAtThePointe
 
 TEST_F(NotchControllerTest, TellsWhenThePointerComesNearAndGoesAwayOnce) {
     started();
-    moveTo(QPointF(960, 95)); // 35 below the pill
-    moveTo(QPointF(965, 96));
+    moveTo(QPointF(960, 65)); // 35 below the pill
+    moveTo(QPointF(965, 66));
     moveTo(QPointF(960, 400));
     moveTo(QPointF(960, 500));
     EXPECT_EQ(petSignals,
@@ -287,7 +287,7 @@ TEST_F(NotchControllerTest, OpenPicksTheNotchUnderThePointerElseTheFirst) {
 
 TEST_F(NotchControllerTest, HoverExpandsThroughTheControllerAndHonoursTheSetting) {
     started();
-    moveTo(QPointF(960, 45));
+    moveTo(QPointF(960, 15));
     desktop.clock->advance(0.15);
     EXPECT_TRUE(window(1)->state().expanded());
     moveTo(QPointF(960, 700));
@@ -295,7 +295,7 @@ TEST_F(NotchControllerTest, HoverExpandsThroughTheControllerAndHonoursTheSetting
     EXPECT_FALSE(window(1)->state().expanded());
 
     settings.setBool("notchExpandOnHover", false);
-    moveTo(QPointF(960, 45));
+    moveTo(QPointF(960, 15));
     desktop.clock->advance(1);
     EXPECT_FALSE(window(1)->state().expanded());
 }

@@ -17,10 +17,15 @@
 #include "Kivro/Shell/TabBar.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kivro;
 
@@ -98,7 +103,7 @@ TEST_F(NotchFaceTest, ThePillIsAnOutlinedRoundedBoxThatAHUDWidensBy72) {
     const QColor inside = pill.pixelColor(box.center().x(), box.bottom() - 3);
     EXPECT_EQ(inside, QColor(Qt::black));
     EXPECT_GT(edge.red(), 10) << "the 1-pt border over black";
-    EXPECT_EQ(view->pet()->side(), 26);
+    EXPECT_EQ(view->pet()->side(), 30);
 
     showHUD({"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt});
     settleWidth(224);
@@ -207,6 +212,64 @@ TEST_F(NotchFaceTest, ADragWithURLsTargetsTheNotchAndItsDropReachesTheSlot) {
     EXPECT_FALSE(state.dropTargeted());
     EXPECT_EQ(received, urls) << "URLs reach the slot unchanged";
     AppActions::shared().acceptDrop = nullptr;
+}
+
+TEST_F(NotchFaceTest, EveryIconOnlyControlHasANameAndATooltip) {
+    int iconOnly = 0;
+    for (const QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (!button->text().isEmpty())
+            continue;
+        ++iconOnly;
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->toolTip().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->accessibleName().toStdString();
+    }
+    EXPECT_GE(iconOnly, 8) << "the six tabs, Memory and Settings at least";
+    EXPECT_EQ(view->memoryButton()->accessibleName(), "Memory");
+    EXPECT_EQ(view->settingsButton()->accessibleName(), "Settings");
+    QStringList tabs;
+    for (NotchTab tab : notchTabBar())
+        tabs << view->tabBar()->button(tab)->accessibleName();
+    EXPECT_EQ(tabs, (QStringList{"Home", "Chat", "Shelf", "Clipboard", "Agents", "Tools"}));
+}
+
+namespace {
+// WCAG's relative luminance of an opaque colour.
+double luminance(const QColor& c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// The contrast of `text` laid over `background`.
+double contrast(const QColor& text, const QColor& background) {
+    const double a = text.alphaF();
+    const QColor laid =
+        QColor::fromRgbF(static_cast<float>(a * text.redF() + (1 - a) * background.redF()),
+                         static_cast<float>(a * text.greenF() + (1 - a) * background.greenF()),
+                         static_cast<float>(a * text.blueF() + (1 - a) * background.blueF()));
+    const double l1 = luminance(laid), l2 = luminance(background);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+} // namespace
+
+TEST_F(NotchFaceTest, EveryTextOfEveryTabReadsAtLeastAtFourAndAHalfToOne) {
+    // The lightest ground text sits on in the notch: a hovered well over the black panel.
+    const QColor ground(31, 31, 31);
+    int texts = 0;
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        ++texts;
+        const QColor colour = label->palette().color(QPalette::WindowText);
+        EXPECT_GE(contrast(colour, ground), 4.5)
+            << label->text().toStdString() << " in " << colour.name().toStdString();
+    }
+    EXPECT_GE(texts, 5);
+    for (const QLineEdit* field : view->findChildren<QLineEdit*>())
+        EXPECT_GE(contrast(field->palette().color(QPalette::PlaceholderText), ground), 4.5)
+            << field->placeholderText().toStdString();
+    for (const QPlainTextEdit* field : view->findChildren<QPlainTextEdit*>())
+        EXPECT_GE(contrast(field->palette().color(QPalette::PlaceholderText), ground), 4.5)
+            << field->placeholderText().toStdString();
 }
 
 TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {

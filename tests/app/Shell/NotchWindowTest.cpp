@@ -17,9 +17,9 @@ using namespace kivro;
 
 namespace {
 constexpr double kBottom = 1080;
-// On the 1920 × 1080 display the pill hangs from y 30 to 60 between x 884 and 1036; expanded it
-// spans x 680 to 1240 and y 30 to 252 (Qt coordinates).
-const QPointF kOnPill(960, 45);
+// On the 1920 × 1080 display without a top panel the pill sits from y 0 to 30 between x 884 and
+// 1036; expanded it spans x 680 to 1240 and y 0 to 222 (Qt coordinates).
+const QPointF kOnPill(960, 15);
 const QPointF kInExpandedOnly(700, 200);
 const QPointF kAway(960, 600);
 
@@ -62,7 +62,7 @@ protected:
 } // namespace
 
 TEST_F(NotchWindowTest, PanelSitsOnItsCanvasAtTheTopCentre) {
-    EXPECT_EQ(window->panel().geometry(), QRect(642, 30, 636, 262));
+    EXPECT_EQ(window->panel().geometry(), QRect(642, 0, 636, 262));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(desktop.windows->prepared.contains(&window->panel()));
     EXPECT_EQ(window->state().window(), window.get());
@@ -188,7 +188,7 @@ TEST_F(NotchWindowTest, ACollapseAfterAnotherWindowTookTheKeyboardActivatesNothi
 }
 
 TEST_F(NotchWindowTest, TheInputRegionFollowsTheShapeWithItsSlop) {
-    // Collapsed: x 884 to 1036 and y 30 to 60 grown by 4, relative to the panel at (642, 30).
+    // Collapsed: x 884 to 1036 and y 0 to 30 grown by 4, relative to the panel at (642, 0).
     EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(238, -4, 160, 38));
     window->open(std::nullopt, false);
     EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(34, -4, 568, 230));

@@ -2,10 +2,7 @@
 # the AI-app link test runs the launcher it writes, which starts the kivro-mcp beside it.
 add_dependencies(${target} Kivro kivro-mcp)
 target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kivro>")
-if(NOT TARGET PkgConfig::KIVRO_ATSPI)
-    pkg_check_modules(KIVRO_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
-endif()
-target_link_libraries(${target} PRIVATE PkgConfig::KIVRO_ATSPI)
+kivro_test_link_atspi(${target})
 
 # The program's notch opens on the shared display: run these one at a time with the other tests
 # that use the desktop (ctest's resource lock "desktop-input").

@@ -6,16 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-// GLib's headers use the word "signals", which Qt defines as a macro.
-#undef signals
-#include <atspi/atspi.h>
-
-#include <functional>
+#include "AccessibleTree.h"
 
 using namespace kivro;
 
@@ -33,93 +28,6 @@ private:
         return env;
     }
 };
-
-// Depth-first search of one app's accessible tree for a showing push button with that name.
-AtspiAccessible* findButton(AtspiAccessible* node, const char* name, int depth = 0) {
-    if (!node || depth > 40)
-        return nullptr;
-    GError* error = nullptr;
-    if (atspi_accessible_get_role(node, &error) == ATSPI_ROLE_PUSH_BUTTON) {
-        gchar* n = atspi_accessible_get_name(node, nullptr);
-        const bool match = n && std::string(n) == name;
-        g_free(n);
-        if (match) {
-            g_object_ref(node);
-            return node;
-        }
-    }
-    g_clear_error(&error);
-    const int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-        AtspiAccessible* found = findButton(child, name, depth + 1);
-        if (child)
-            g_object_unref(child);
-        if (found)
-            return found;
-    }
-    return nullptr;
-}
-
-// The accessible tree of every app, one line per node, for a failure's message.
-void dump(AtspiAccessible* node, int depth, std::string& out) {
-    if (!node || depth > 12)
-        return;
-    gchar* role = atspi_accessible_get_role_name(node, nullptr);
-    gchar* name = atspi_accessible_get_name(node, nullptr);
-    out += std::string(depth * 2, ' ') + (role ? role : "?") + " '" + (name ? name : "") + "'";
-    if (depth == 1)
-        out += " pid " + std::to_string(atspi_accessible_get_process_id(node, nullptr));
-    out += "\n";
-    g_free(role);
-    g_free(name);
-    const int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-        dump(child, depth + 1, out);
-        if (child)
-            g_object_unref(child);
-    }
-}
-
-std::string accessibleTree() {
-    std::string out;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    dump(desktop, 0, out);
-    g_object_unref(desktop);
-    return out;
-}
-
-// Presses the named button of the app with this process id; false when it does not show up.
-bool pressButton(qint64 pid, const char* name, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < apps; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!app)
-                continue;
-            if (atspi_accessible_get_process_id(app, nullptr) == static_cast<guint>(pid)) {
-                if (AtspiAccessible* button = findButton(app, name)) {
-                    AtspiAction* action = atspi_accessible_get_action_iface(button);
-                    const bool done = action && atspi_action_do_action(action, 0, nullptr);
-                    if (action)
-                        g_object_unref(action);
-                    g_object_unref(button);
-                    g_object_unref(app);
-                    g_object_unref(desktop);
-                    return done;
-                }
-            }
-            g_object_unref(app);
-        }
-        g_object_unref(desktop);
-        QThread::msleep(200);
-    }
-    return false;
-}
 
 // The command Claude Code runs for a permission request, as the settings file holds it.
 QString permissionCommand() {
@@ -159,7 +67,8 @@ TEST_F(PermissionPrompt, AllowPressedInTheNotchAnswersTheWaitingHook) {
     ASSERT_TRUE(hook.waitForBytesWritten(5000));
     hook.closeWriteChannel();
 
-    ASSERT_TRUE(pressButton(kivro.pid(), "Allow")) << kivro.stderrText().toStdString() << accessibleTree();
+    ASSERT_TRUE(test::accessible::pressButton(kivro.pid(), "Allow"))
+        << kivro.stderrText().toStdString() << test::accessible::tree();
     ASSERT_TRUE(hook.waitForFinished(20000));
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(

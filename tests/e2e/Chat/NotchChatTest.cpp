@@ -144,7 +144,7 @@ protected:
 
     // Opens the notch by hovering it and picks a tab of its bar.
     void openTab(const std::string& tab) {
-        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--sync", "960", "44"}), 0);
+        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--sync", "960", "14"}), 0);
         auto button = waitFor(named(tab));
         ASSERT_TRUE(button) << "the notch did not open\n" << app->stderrText().toStdString();
         ASSERT_TRUE(click(button->extents));

@@ -57,13 +57,13 @@ TEST(KeepAwakeTileTest, TheTileHoldsTheScreenSaverOnceAndASigtermGivesItBack) {
     test::RunningKivro kivro({"--no-onboarding"}, env);
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
     QTest::qWait(1000);
-    ASSERT_TRUE(xdotool({"mousemove", "960", "45"}));
+    ASSERT_TRUE(xdotool({"mousemove", "960", "15"}));
     QTest::qWait(1500);
     ASSERT_TRUE(xdotool({"click", "1"}));
     QTest::qWait(1000);
-    ASSERT_TRUE(xdotool({"mousemove", "867", "45", "click", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "867", "15", "click", "1"}));
     QTest::qWait(1000);
-    ASSERT_TRUE(xdotool({"mousemove", "1045", "97", "click", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "1045", "67", "click", "1"}));
     EXPECT_TRUE(eventually([&] { return calls().contains("Inhibit \"Kivro\" \"Kivro: keep awake\""); }))
         << calls().toStdString();
 

@@ -64,7 +64,7 @@ QString activeTitle() {
 // "Settings…" from the notch's menu (the rig has no tray): the item above "Quit Kivro".
 void openSettings(X11Driver& driver) {
     for (int attempt = 0; attempt < 20 && activeTitle() != "Kivro Settings"; ++attempt) {
-        driver.click(960, 45, 3);
+        driver.click(960, 15, 3);
         QTest::qWait(400);
         driver.tap(key::up);
         driver.tap(key::up);

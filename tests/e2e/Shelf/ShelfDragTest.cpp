@@ -61,7 +61,7 @@ TEST(ShelfDrag, TwoDocumentsAndASkinDroppedOnTheNotchGiveTwoTiles) {
                                      QString::fromStdString((folder / "two.pdf").string()),
                                      QString::fromStdString((folder / "Fox.tukskin").string())});
     ASSERT_TRUE(source.waitForReadyRead(10000));
-    dragPointer({220, 620}, {960, 40});
+    dragPointer({220, 620}, {960, 15});
 
     std::optional<Shelf> shelf;
     for (int i = 0; i < 100 && !(shelf = storedShelf()); ++i)
@@ -75,7 +75,7 @@ TEST(ShelfDrag, TwoDocumentsAndASkinDroppedOnTheNotchGiveTwoTiles) {
     // The notch stays open on the shelf under the pointer; its first tile goes back to the window.
     QTest::qWait(800);
     source.readAll();
-    dragPointer({738, 150}, {220, 620});
+    dragPointer({738, 120}, {220, 620});
     QByteArray delivered;
     for (int i = 0; i < 50 && !delivered.contains("dropped"); ++i) {
         QTest::qWait(100);

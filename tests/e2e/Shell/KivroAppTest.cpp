@@ -9,8 +9,11 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 using namespace kivro;
@@ -196,7 +199,7 @@ TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZe
     // The notch shows once the launch has run; until then a right click finds nothing.
     QList<QRect> popups;
     for (int attempt = 0; attempt < 20 && popups.isEmpty(); ++attempt) {
-        driver.click(960, 45, 3);
+        driver.click(960, 15, 3);
         test::waitUntil([&] { return !(popups = driver.shownWindowsOf(pid, true)).isEmpty(); }, 500);
     }
     ASSERT_EQ(popups.size(), 1) << kivro.stderrText().toStdString();

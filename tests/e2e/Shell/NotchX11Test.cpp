@@ -5,12 +5,14 @@
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HotKey.h"
+#include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/KivroKey.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
+#include "Kivro/Shell/TabBar.h"
 
 #include "TestEnv.h"
 
@@ -20,16 +22,18 @@
 #include <QPainterPathStroker>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 using namespace kivro;
 using namespace kivro::test;
 
 namespace {
-// The notch on the rig's 1920 × 1080 display: a pill from x 884 to 1036, y 30 to 60; expanded
-// from x 680 to 1240, y 30 to 252.
+// The notch on the rig's 1920 × 1080 display, which has no top panel: a pill from x 884 to 1036,
+// y 0 to 30; expanded from x 680 to 1240, y 0 to 222.
 class NotchOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,36 +99,21 @@ private:
     X11Driver& m_driver;
 };
 
-// What the screen shows over `rect`: 0xRRGGBB per pixel, row by row.
-std::vector<std::uint32_t> screenPixels(X11Driver& driver, const QRect& rect) {
-    xcb_connection_t* c = driver.connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
-        xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(rect.x()),
-                                          static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
-                                          static_cast<uint16_t>(rect.height()), ~0u),
-                            nullptr),
-        &std::free);
-    std::vector<std::uint32_t> pixels;
-    if (!image || xcb_get_image_data_length(image.get()) < rect.width() * rect.height() * 4)
-        return pixels;
-    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    for (int i = 0; i < rect.width() * rect.height(); ++i)
-        pixels.push_back(data[i] & 0xffffff);
-    return pixels;
-}
-
-// Over the panel's whole window: the root's grey everywhere off the drawn shape, the notch inside it.
-// Pixels within 2 of the outline are left out (anti-aliasing).
-void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window) {
-    const QRect frame = window.panel().geometry();
-    const QPainterPath shape =
-        window.view().shapePath().translated(window.view().mapTo(&window.panel(), QPoint()));
+// Over the panel's whole window and `margin` around it on the screen: the desktop's `background`
+// everywhere off the drawn shape, the notch inside it. Pixels within 2 of the outline are left out
+// (anti-aliasing).
+void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
+                              std::uint32_t background = GreyRoot::grey, int margin = 0) {
+    const QRect panel = window.panel().geometry();
+    const QRect frame = panel.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, 1920, 1080));
+    const QPainterPath shape = window.view()
+                                   .shapePath()
+                                   .translated(window.view().mapTo(&window.panel(), QPoint()))
+                                   .translated(panel.topLeft() - frame.topLeft());
     QPainterPathStroker stroker;
     stroker.setWidth(4);
     const QPainterPath edge = stroker.createStroke(shape);
-    const std::vector<std::uint32_t> pixels = screenPixels(driver, frame);
+    const std::vector<std::uint32_t> pixels = driver.screenPixels(frame);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(frame.width() * frame.height()));
     int wrongOutside = 0, wrongInside = 0;
     QPoint firstWrong(-1, -1);
@@ -135,12 +124,12 @@ void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window) {
                 continue;
             const std::uint32_t pixel = pixels[static_cast<size_t>(y * frame.width() + x)];
             const bool inside = shape.contains(centre);
-            if (!inside && pixel != GreyRoot::grey) {
+            if (!inside && pixel != background) {
                 ++wrongOutside;
                 if (firstWrong.x() < 0)
                     firstWrong = QPoint(x, y);
             }
-            if (inside && pixel == GreyRoot::grey)
+            if (inside && pixel == background)
                 ++wrongInside;
         }
     }
@@ -171,6 +160,117 @@ TEST_F(NotchOnX11, WithoutACompositorOnlyTheShapeCoversTheScreen) {
         SCOPED_TRACE("collapsed again");
         expectOnlyTheShapeCovers(driver, *window);
     }
+}
+
+// A compositor of the desktop, running for as long as the object lives.
+class Compositor {
+public:
+    explicit Compositor(const QString& command) {
+        QStringList arguments = command.split(' ');
+        m_process.start(arguments.takeFirst(), arguments);
+    }
+    ~Compositor() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool waitUntilRunning() {
+        return m_process.waitForStarted(5000) &&
+               waitUntil([] { return Platform::windowSystem().isCompositing(); }, 5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+class NotchUnderACompositor : public ::testing::TestWithParam<const char*> {};
+
+// Compositors shadow windows, and a shadow under the panel's whole, mostly transparent canvas
+// would show as a dark box (or its outline) around the pill for as long as the notch is there.
+TEST_P(NotchUnderACompositor, ShowsNothingBesideItsShape) {
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    ASSERT_TRUE(driver.waitForWindowManager());
+    driver.move(960, 800);
+    Compositor compositor(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(compositor.waitUntilRunning()) << GetParam();
+    Settings settings{testHome() / "settings.json"};
+    NotchController controller(settings);
+    controller.start();
+    ASSERT_EQ(controller.windows().size(), 1u);
+    NotchWindow& window = *controller.windows().begin()->second;
+    ASSERT_TRUE(waitUntil([&] { return window.panel().isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.panel()));
+    QTest::qWait(600);
+    // What the compositor paints where no window is, far from the notch; a shadow may reach past
+    // the window's edges.
+    const std::vector<std::uint32_t> desktop = driver.screenPixels(QRect(40, 1000, 1, 1));
+    ASSERT_EQ(desktop.size(), 1u);
+    expectOnlyTheShapeCovers(driver, window, desktop.front(), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, NotchUnderACompositor,
+                         ::testing::Values("xcompmgr -c", "picom -c --backend xrender"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param, std::strcspn(info.param, " "));
+                         });
+
+// A bar along the top of the screen that reserves `height` for itself, as a desktop's top panel does.
+class TopPanel {
+public:
+    TopPanel(X11Driver& driver, std::uint32_t height) : m_driver(driver) {
+        xcb_connection_t* c = driver.connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_window = xcb_generate_id(c);
+        const std::uint32_t black = screen->black_pixel;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, screen->width_in_pixels,
+                          static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL, &black);
+        const xcb_atom_t dock = driver.atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, driver.atom("_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each edge's span.
+        const std::uint32_t strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, driver.atom("_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_map_window(c, m_window);
+        driver.sync();
+    }
+    ~TopPanel() {
+        xcb_destroy_window(m_driver.connection(), m_window);
+        m_driver.sync();
+    }
+
+private:
+    X11Driver& m_driver;
+    xcb_window_t m_window = 0;
+};
+
+// Where the panel's window is on the screen, as the X server has it.
+QRect onScreen(X11Driver& driver, NotchWindow& window) {
+    xcb_connection_t* c = driver.connection();
+    const auto id = static_cast<xcb_window_t>(window.panel().winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr), &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin)
+        return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+TEST_F(NotchOnX11, SitsFlushAgainstTheTopOrJustBelowATopPanel) {
+    EXPECT_EQ(onScreen(driver, *window), QRect(642, 0, 636, 262));
+    {
+        TopPanel bar(driver, 40);
+        EXPECT_TRUE(waitUntil([&] { return onScreen(driver, *window).top() == 40; }, 5000))
+            << onScreen(driver, *window).top();
+    }
+    EXPECT_TRUE(waitUntil([&] { return onScreen(driver, *window).top() == 0; }, 5000))
+        << onScreen(driver, *window).top();
 }
 
 // A window holding one file that starts dragging it when pressed, as a file manager would. While
@@ -209,12 +309,12 @@ TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
     bool sawShelf = false;
     source.during = [&] {
         for (int step = 0; step <= 20; ++step) {
-            driver.move(300 + (960 - 300) * step / 20, 500 + (45 - 500) * step / 20);
+            driver.move(300 + (960 - 300) * step / 20, 500 + (15 - 500) * step / 20);
             QTest::qWait(30);
         }
         // Hover a moment over the pill so the notch hears of the drag.
         for (int i = 0; i < 10; ++i) {
-            driver.move(960 + (i % 2), 45);
+            driver.move(960 + (i % 2), 15);
             QTest::qWait(50);
         }
         sawShelf = window->state().tab() == NotchTab::shelf && window->state().dropTargeted();
@@ -233,11 +333,27 @@ TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
 }
 
 TEST_F(NotchOnX11, HoverExpandsAndLeavingCollapses) {
-    driver.move(960, 45);
+    driver.move(960, 15);
     ASSERT_TRUE(waitUntil([&] { return expanded(); }));
     EXPECT_FALSE(window->isSticky());
     driver.move(960, 700);
     EXPECT_TRUE(waitUntil([&] { return !expanded(); }));
+}
+
+TEST_F(NotchOnX11, ItsIconButtonsShowTheirTooltipsThoughThePanelIsNeverActive) {
+    controller->open(NotchTab::home, false);
+    ASSERT_TRUE(waitUntil([&] { return !window->view().isAnimating(); }));
+    QTest::qWait(200);
+    ASSERT_FALSE(window->panel().isActiveWindow());
+    for (QAbstractButton* button : {window->view().tabBar()->button(NotchTab::chat),
+                                    static_cast<QAbstractButton*>(window->view().settingsButton())}) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        driver.move(centre.x() - 2, centre.y());
+        driver.move(centre.x(), centre.y());
+        EXPECT_TRUE(
+            waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == button->toolTip(); }, 4000))
+            << button->toolTip().toStdString();
+    }
 }
 
 TEST_F(NotchOnX11, AClickOutsideCollapsesAnOpenedNotch) {
@@ -259,7 +375,7 @@ TEST_F(NotchOnX11, AClickBesideTheBarReachesTheWindowBelow) {
     window->panel().raise();
     QTest::qWait(200);
 
-    driver.click(700, 45); // inside the panel's canvas, beside the pill
+    driver.click(700, 15); // inside the panel's canvas, beside the pill
     EXPECT_TRUE(waitUntil([&] { return below.presses == 1; }));
     EXPECT_FALSE(expanded());
 }
@@ -284,7 +400,7 @@ TEST_F(NotchOnX11, TakesTheKeyboardOnlyWhenAskedAndGivesItBack) {
     const auto previous = *windows.activeWindow();
 
     // Hovering open does not take the keyboard.
-    driver.move(960, 45);
+    driver.move(960, 15);
     ASSERT_TRUE(waitUntil([&] { return expanded(); }));
     QTest::qWait(200);
     EXPECT_EQ(windows.activeWindow(), previous);

@@ -11,10 +11,15 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <QRect>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace kivro::test {
 
@@ -115,6 +120,34 @@ public:
         std::free(atom);
         return found;
     }
+    xcb_atom_t atom(const char* name) const {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(
+                m_connection,
+                xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+    // What the screen shows over `rect`: 0xRRGGBB per pixel, row by row; empty when it cannot be read.
+    std::vector<std::uint32_t> screenPixels(const QRect& rect) const {
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              static_cast<std::int16_t>(rect.x()),
+                                              static_cast<std::int16_t>(rect.y()),
+                                              static_cast<std::uint16_t>(rect.width()),
+                                              static_cast<std::uint16_t>(rect.height()), ~0u),
+                                nullptr),
+            &std::free);
+        std::vector<std::uint32_t> pixels;
+        if (!image || xcb_get_image_data_length(image.get()) < rect.width() * rect.height() * 4)
+            return pixels;
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        for (int i = 0; i < rect.width() * rect.height(); ++i)
+            pixels.push_back(data[i] & 0xffffff);
+        return pixels;
+    }
     // The process id a window names as its owner, or 0.
     std::uint32_t pidOf(xcb_window_t window) {
         auto* atom =
@@ -129,8 +162,23 @@ public:
         std::free(atom);
         return pid;
     }
+    // Whether the window calls itself a dock (as the notch does).
+    bool isDock(xcb_window_t window) const {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> types(
+            xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32),
+                nullptr),
+            &std::free);
+        if (!types || types->format != 32)
+            return false;
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()));
+        const xcb_atom_t* end = data + xcb_get_property_value_length(types.get()) / 4;
+        return std::find(data, end, atom("_NET_WM_WINDOW_TYPE_DOCK")) != end;
+    }
     // The shown windows of process `pid` in root coordinates, found anywhere in the tree (a window
-    // manager puts its clients in frames); only override-redirect ones (popup menus) when `popupsOnly`.
+    // manager puts its clients in frames); only override-redirect ones that are not docks (popup
+    // menus, not the notch) when `popupsOnly`.
     QList<QRect> shownWindowsOf(std::uint32_t pid, bool popupsOnly, xcb_window_t under = 0) {
         QList<QRect> out;
         const xcb_window_t parent = under ? under : m_root;
@@ -147,7 +195,7 @@ public:
             std::free(attributes);
             if (!popupsOnly)
                 out.append(shownWindowsOf(pid, popupsOnly, child));
-            if (!shown || pidOf(child) != pid)
+            if (!shown || pidOf(child) != pid || (popupsOnly && isDock(child)))
                 continue;
             auto* geometry =
                 xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr);

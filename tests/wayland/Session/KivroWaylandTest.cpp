@@ -14,8 +14,8 @@
 using namespace kivro;
 
 // In a Wayland session the app starts on XWayland, so its notch is an X11 window that the
-// compositor places where asked: centred at the top of the 1920 × 1080 screen, its window from
-// y 30 (the pill hangs below the smallest top bar) as in an X11 session.
+// compositor places where asked: centred at the top of the 1920 × 1080 screen, flush against its
+// top edge (the headless desktop has no top bar) as in an X11 session.
 TEST(KivroInWayland, StartsOnXWaylandWithTheNotchAtTheTopCentre) {
     ASSERT_EQ(DesktopSession::current(), SessionKind::wayland);
     test::X11Driver driver;
@@ -28,7 +28,7 @@ TEST(KivroInWayland, StartsOnXWaylandWithTheNotchAtTheTopCentre) {
     test::waitUntil([&] { return !(windows = driver.shownWindowsOf(pid, false)).isEmpty(); }, 10000);
     ASSERT_EQ(windows.size(), 1) << kivro.stderrText().toStdString();
     const QRect notch = windows.first();
-    EXPECT_EQ(notch.top(), 30);
+    EXPECT_EQ(notch.top(), 0);
     EXPECT_EQ(notch.left() + notch.width() / 2, 960) << notch.left() << "+" << notch.width();
     EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
 }
