@@ -237,6 +237,9 @@ bool isOurTOML(const TOMLBlock& block) {
 }
 
 std::optional<toml::table> parseTOML(std::string_view text) {
+    // TOML is UTF-8 by definition, and the parser's own decoding of other bytes is not safe.
+    if (!isValidUtf8(text))
+        return std::nullopt;
     try {
         return toml::parse(text);
     } catch (const toml::parse_error&) {

@@ -90,12 +90,34 @@ ChildProcess::Result ChildProcess::run(const std::vector<std::string>& argv,
     }
 
     std::string errorText;
+    // Takes what waits in the pipe, for at most `waitMs`; false once nothing more can come.
+    const auto readSome = [&](int waitMs) {
+        pollfd watch{readEnd.fd, POLLIN, 0};
+        if (readEnd.fd < 0 || poll(&watch, 1, waitMs) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = read(readEnd.fd, buffer, sizeof buffer);
+        if (n > 0) {
+            errorText.append(buffer, std::size_t(n));
+            if (errorText.size() > kKeptErrorBytes)
+                errorText.erase(0, errorText.size() - kKeptErrorBytes);
+            return true;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            readEnd.close();
+        return readEnd.fd >= 0;
+    };
     const auto until = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
+        if (done == pid) {
+            // What the program wrote just before it ended is still in the pipe; a grandchild
+            // that holds it open and keeps writing does not hold us.
+            for (int reads = 0; reads < 64 && readSome(0); ++reads) {
+            }
             return finished(status, std::move(errorText));
+        }
         if (done < 0 && errno != EINTR) {
             result.errorText = std::strerror(errno);
             return result;
@@ -112,21 +134,10 @@ ChildProcess::Result ChildProcess::run(const std::vector<std::string>& argv,
         // Short polls: the child's end is only seen by waitpid, and the stderr pipe may stay open
         // in a grandchild after the child itself has gone.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-        pollfd watch{readEnd.fd, POLLIN, 0};
-        const int ready = readEnd.fd >= 0 ? poll(&watch, 1, int(std::min<long long>(left, 50))) : 0;
         if (readEnd.fd < 0)
             usleep(50'000);
-        if (ready > 0) {
-            char buffer[4096];
-            const ssize_t n = read(readEnd.fd, buffer, sizeof buffer);
-            if (n > 0) {
-                errorText.append(buffer, std::size_t(n));
-                if (errorText.size() > kKeptErrorBytes)
-                    errorText.erase(0, errorText.size() - kKeptErrorBytes);
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                readEnd.close();
-            }
-        }
+        else
+            readSome(int(std::min<long long>(left, 50)));
     }
 }
 

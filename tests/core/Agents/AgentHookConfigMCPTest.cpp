@@ -414,6 +414,7 @@ TEST(AgentHookConfigMCP, TOMLNamesOfTheSameServerAreReplacedOrRefused) {
         {"mcp_servers = { other = { command = \"node\" } }\n", Error::foreignTOMLEntry},
         {"model = \"o3\"\nmodel = \"o4\"\n", Error::invalidTOML},
         {"[tui]\ntheme = \n", Error::invalidTOML},
+        {"[mcp_servers\xD2\x94\x96\x88ro]\ncommand = \"x\"\n", Error::invalidTOML}, // not UTF-8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
