@@ -236,9 +236,58 @@ bool isOurTOML(const TOMLBlock& block) {
     return false;
 }
 
+// Whether a byte beyond ASCII stands outside every string and comment. TOML allows none there
+// (keys and values are ASCII but for strings), and the reader's handling of such a character is
+// unsafe, so it never gets to see one.
+bool nonAsciiOutsideStrings(std::string_view text) {
+    enum class State { plain, basic, literal, multiLineBasic, multiLineLiteral, comment };
+    State state = State::plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool tripled = i + 2 < text.size() && text[i + 1] == c && text[i + 2] == c;
+        switch (state) {
+        case State::plain:
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return true;
+            if (c == '#')
+                state = State::comment;
+            else if ((c == '"' || c == '\'') && tripled) {
+                state = c == '"' ? State::multiLineBasic : State::multiLineLiteral;
+                i += 2;
+            } else if (c == '"' || c == '\'')
+                state = c == '"' ? State::basic : State::literal;
+            break;
+        case State::basic:
+        case State::literal:
+            if (c == '\\' && state == State::basic)
+                ++i;
+            else if (c == '\n' || (c == '"' && state == State::basic) ||
+                     (c == '\'' && state == State::literal))
+                state = State::plain;
+            break;
+        case State::multiLineBasic:
+        case State::multiLineLiteral:
+            if (c == '\\' && state == State::multiLineBasic)
+                ++i;
+            else if (tripled && c == (state == State::multiLineBasic ? '"' : '\'')) {
+                while (i + 3 < text.size() && text[i + 3] == c)
+                    ++i; // up to two quotes belong to the text
+                i += 2;
+                state = State::plain;
+            }
+            break;
+        case State::comment:
+            if (c == '\n')
+                state = State::plain;
+            break;
+        }
+    }
+    return false;
+}
+
 std::optional<toml::table> parseTOML(std::string_view text) {
     // TOML is UTF-8 by definition, and the parser's own decoding of other bytes is not safe.
-    if (!isValidUtf8(text))
+    if (!isValidUtf8(text) || nonAsciiOutsideStrings(text))
         return std::nullopt;
     try {
         return toml::parse(text);

@@ -415,6 +415,8 @@ TEST(AgentHookConfigMCP, TOMLNamesOfTheSameServerAreReplacedOrRefused) {
         {"model = \"o3\"\nmodel = \"o4\"\n", Error::invalidTOML},
         {"[tui]\ntheme = \n", Error::invalidTOML},
         {"[mcp_servers\xD2\x94\x96\x88ro]\ncommand = \"x\"\n", Error::invalidTOML}, // not UTF-8
+        {"mc\xCD\x87\n", Error::invalidTOML},                                       // a mark outside a string
+        {"[a]\nb = \"\xCD\x87\" # \xC3\xA9t\xC3\xA9\nc = \"\"\"\n\xC3\xBC\n\"\"\"\n", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
