@@ -47,13 +47,8 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
     row->addLayout(texts, 1);
     row->addSpacing(6);
 
-    m_time = new QLabel(this);
+    m_time = Palette::label(QString(), Palette::font(9.5), Palette::textMuted(), this);
     m_time->setObjectName(QStringLiteral("time"));
-    m_time->setTextFormat(Qt::PlainText);
-    m_time->setFont(Palette::font(9.5));
-    QPalette pal = m_time->palette();
-    pal.setColor(QPalette::WindowText, Palette::textMuted());
-    m_time->setPalette(pal);
     m_time->setText(timeText());
     m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_time, 0, Qt::AlignVCenter);

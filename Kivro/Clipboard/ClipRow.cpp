@@ -95,13 +95,8 @@ ClipRow::ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> act
     showPin();
     row->addWidget(m_pin, 0, Qt::AlignVCenter);
 
-    m_time = new QLabel(this);
+    m_time = Palette::label(QString(), Palette::font(9.5), Palette::textMuted(), this);
     m_time->setObjectName(QStringLiteral("time"));
-    m_time->setTextFormat(Qt::PlainText);
-    m_time->setFont(Palette::font(9.5));
-    QPalette pal = m_time->palette();
-    pal.setColor(QPalette::WindowText, Palette::textMuted());
-    m_time->setPalette(pal);
     row->addWidget(m_time, 0, Qt::AlignVCenter);
     refreshTime(dates::fromReferenceSeconds(Platform::clock().date()));
 
