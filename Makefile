@@ -44,8 +44,9 @@ run: build-app
 test: build
 	@tools/test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark runs, whatever an earlier one missed; the misses are listed at the end.
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@tools/run-benches.sh $(BUILD)
 
 # libFuzzer targets (clang, address and undefined-behaviour sanitizers), each run for FUZZ_SECONDS.
 # `make test` replays their corpus folders without libFuzzer.

@@ -48,3 +48,32 @@ TEST(Makefile, RunConfiguresTheAppAloneAndTestTurnsTheTestsOn) {
     ASSERT_TRUE(make("configure-app", build)) << log();
     EXPECT_EQ(testsOption(build), "ON");
 }
+
+// `make bench` runs tools/run-benches.sh over the build folder's benchmark programs.
+TEST(Makefile, BenchRunsEveryProgramAndListsTheMissesAtTheEnd) {
+    const auto build = makeTempDir("scratch") / "build";
+    std::filesystem::create_directories(build / "bin");
+    const auto program = [&](const std::string& name, const std::string& body) {
+        writeFile(build / "bin" / name, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(build / "bin" / name, std::filesystem::perms::owner_all);
+    };
+    program("bench_A", "echo '  wait behind a purge     852.00 ms  goal <= 100  MISSED'; exit 1");
+    program("bench_B", "echo 'B ran'; echo '  drew 40 frames, over the goal of 30' >&2; exit 1");
+    program("bench_C", "echo 'C ran'");
+
+    const std::string output = (build.parent_path() / "out.txt").string();
+    const int status = std::system(("'" + (sourceDir() / "tools/run-benches.sh").string() + "' '" +
+                                    build.string() + "' >'" + output + "' 2>&1")
+                                       .c_str());
+    const std::string out = readFile(output);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("B ran"), std::string::npos) << "a miss does not stop the later programs\n" << out;
+    EXPECT_NE(out.find("C ran"), std::string::npos) << out;
+    ASSERT_NE(out.rfind("make bench:"), std::string::npos) << out;
+    const std::string summary = out.substr(out.rfind("make bench:"));
+    EXPECT_NE(summary.find("bench_A"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("852.00 ms"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("over the goal of 30"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("bench_C"), std::string::npos) << summary;
+    EXPECT_EQ(readFile(build / "bench-logs/bench_C.log"), "C ran\n");
+}
