@@ -319,6 +319,7 @@ TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
     expectNoTrace();
     EXPECT_EQ(automerge(), 4);
     EXPECT_EQ(store->scalarInt("PRAGMA synchronous"), 2) << "captures and forgets flush their commits again";
+    EXPECT_EQ(store->scalarInt("PRAGMA wal_autocheckpoint"), 1000) << "the log copies itself again when long";
 }
 
 TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
