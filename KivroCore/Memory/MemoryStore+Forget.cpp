@@ -285,10 +285,13 @@ void MemoryStore::emptyLog(const sqlite::Connection& side) {
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Waited long enough: whatever is left is copied under the lock, waiting for readers.
+    // Waited long enough: whatever is left is copied under the lock, waiting for readers. A log
+    // that still cannot be emptied leaves the purge unfinished, so the next open purges again.
     sqlite3_busy_timeout(side.handle(), 2000);
     auto guard = stepLock();
-    side.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    auto row = side.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!row.step() || row.int64(0) != 0)
+        throw StoreError::sql(sqlite3_errstr(SQLITE_BUSY));
 }
 
 void MemoryStore::stopPurger() {
