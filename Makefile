@@ -6,7 +6,7 @@ BUILDTYPE ?= Release
 JOBS      ?= $(shell nproc)
 ARGS      ?=
 
-.PHONY: all setup setup-run configure build build-app run test bench fuzz mcp-sdk-client format format-check clean
+.PHONY: all setup setup-run configure configure-app build build-app run test bench fuzz mcp-sdk-client format format-check clean
 
 all: build
 
@@ -16,17 +16,21 @@ setup:
 setup-run:
 	@tools/setup.sh run
 
-$(BUILD)/build.ninja:
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE)
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILDTYPE)
 
-# A build folder first made by `make run` has the tests off: turn them on.
-configure: setup $(BUILD)/build.ninja
-	@grep -q '^KIVRO_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKIVRO_TESTS=ON >/dev/null
+# Tests on, also in a build folder first made by `make run`.
+configure: setup
+	@grep -qs '^KIVRO_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DKIVRO_TESTS=ON >/dev/null
+
+# The app alone, tests off whatever else is installed: a machine with only some of the [test]
+# packages must still build and run Kivro. A folder `make test` made keeps its tests.
+configure-app: setup-run
+	@test -f $(BUILD)/build.ninja || $(CONFIGURE) -DKIVRO_TESTS=OFF
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-build-app: setup-run $(BUILD)/build.ninja
+build-app: configure-app
 	@cmake --build $(BUILD) -j $(JOBS) --target Kivro kivro-mcp
 
 run: build-app
@@ -40,8 +44,9 @@ run: build-app
 test: build
 	@tools/test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark runs, whatever an earlier one missed; the misses are listed at the end.
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@tools/run-benches.sh $(BUILD)
 
 # libFuzzer targets (clang, address and undefined-behaviour sanitizers), each run for FUZZ_SECONDS.
 # `make test` replays their corpus folders without libFuzzer. Every target runs even after one

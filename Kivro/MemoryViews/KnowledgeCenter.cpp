@@ -248,20 +248,28 @@ void KnowledgeCenter::harvestSenders(MemoryStore& store, const std::set<std::str
     }
     if (chunks.empty())
         return;
-    for (const MemoryHit& chunk : chunks) {
-        if (chunk.sender) {
-            if (me.contains(EntityRules::normalize(*chunk.sender)))
-                continue;
-            addPerson(store, chunk, *chunk.sender, "sender");
-        } else if (chunk.chat) {
-            if (!MessagingParser::looksLikeName(*chunk.chat) ||
-                me.contains(EntityRules::normalize(*chunk.chat)))
-                continue;
-            addPerson(store, chunk, *chunk.chat, chunk.fromMe ? "recipient" : "sender");
-        }
+    // One transaction for the batch: its people and mentions reach the disk together with the
+    // watermark past them, or none of it does and the next pass reads the same chunks again.
+    try {
+        store.batch([&] {
+            for (const MemoryHit& chunk : chunks) {
+                if (chunk.sender) {
+                    if (me.contains(EntityRules::normalize(*chunk.sender)))
+                        continue;
+                    addPerson(store, chunk, *chunk.sender, "sender");
+                } else if (chunk.chat) {
+                    if (!MessagingParser::looksLikeName(*chunk.chat) ||
+                        me.contains(EntityRules::normalize(*chunk.chat)))
+                        continue;
+                    addPerson(store, chunk, *chunk.chat, chunk.fromMe ? "recipient" : "sender");
+                }
+            }
+            const MemoryHit& last = chunks.back();
+            store.setCursor(kWatermarkKey, {last.ts, last.chunkID});
+        });
+    } catch (const std::exception& e) {
+        qCDebug(lcKnowledge) << "harvest not stored:" << e.what();
     }
-    const MemoryHit& last = chunks.back();
-    tolerate([&] { store.setCursor(kWatermarkKey, {last.ts, last.chunkID}); });
 }
 
 void KnowledgeCenter::drainInbox(MemoryStore& store, TimePoint now) {
@@ -274,15 +282,22 @@ void KnowledgeCenter::drainInbox(MemoryStore& store, TimePoint now) {
     }
     if (rows.empty())
         return;
-    std::vector<std::int64_t> taken;
-    for (const MemoryStore::InboxItem& row : rows) {
-        taken.push_back(row.id);
-        Json item = Json::parse(row.json, nullptr, false);
-        if (item.is_discarded() || !item.is_object())
-            continue;
-        drainRow(store, item, now);
+    // One transaction, as for the harvest: the rows leave the inbox together with what they filed.
+    try {
+        store.batch([&] {
+            std::vector<std::int64_t> taken;
+            for (const MemoryStore::InboxItem& row : rows) {
+                taken.push_back(row.id);
+                Json item = Json::parse(row.json, nullptr, false);
+                if (item.is_discarded() || !item.is_object())
+                    continue;
+                drainRow(store, item, now);
+            }
+            store.removeFromEntityInbox(taken);
+        });
+    } catch (const std::exception& e) {
+        qCDebug(lcKnowledge) << "inbox not drained:" << e.what();
     }
-    tolerate([&] { store.removeFromEntityInbox(taken); });
 }
 
 KnowledgeCenter::KnownNames KnowledgeCenter::knownNames() const {

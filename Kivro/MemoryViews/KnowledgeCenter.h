@@ -66,7 +66,8 @@ public:
     std::optional<std::int64_t> lastMerge() const { return m_lastMerge; }
     bool running() const { return m_running; }
 
-    // The two steps of a pass, run on the worker against the store the pass holds.
+    // The two steps of a pass, run on the worker against the store the pass holds; each writes
+    // in one transaction.
     static void harvestSenders(MemoryStore& store, const std::set<std::string, std::less<>>& me);
     static void drainInbox(MemoryStore& store, TimePoint now);
 

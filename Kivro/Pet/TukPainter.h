@@ -29,6 +29,8 @@ struct TukColors {
 
     // A colour text that does not parse gives gray for the body colours and nothing for the rest.
     static TukColors fromSkin(const PetSkin& skin);
+
+    bool operator==(const TukColors&) const = default;
 };
 
 // Everything one frame of the pet is drawn from, gathered by the view; the painter reads nothing
@@ -59,6 +61,8 @@ struct TukFrame {
     std::int64_t typed = 0;
     // The microphone level 0 to 1 (listening only).
     double micLevel = 0;
+
+    bool operator==(const TukFrame&) const = default;
 };
 
 // Draws the pet with vector paths. Every length is a multiple of s, the side of the pet's square,

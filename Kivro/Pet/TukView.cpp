@@ -186,7 +186,8 @@ void TukView::scheduleNext() {
 void TukView::tick(double entry) {
     m_frameDate = entry;
     ++m_frames;
-    update();
+    if (!m_drawn || currentFrame() != *m_drawn)
+        update();
     scheduleNext();
 }
 
@@ -241,7 +242,8 @@ void TukView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double side = std::min({m_side, double(width()), double(height())});
     painter.translate((width() - side) / 2, (height() - side) / 2);
-    TukPainter::draw(painter, QSizeF(side, side), currentFrame());
+    m_drawn = currentFrame();
+    TukPainter::draw(painter, QSizeF(side, side), *m_drawn);
 }
 
 } // namespace kivro

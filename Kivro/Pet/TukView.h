@@ -16,7 +16,9 @@ namespace kivro {
 
 // The animated pet at any square size: the one view every place that shows Tuk embeds. It
 // redraws only as often as its schedule asks (two frames per blink period while calm, none while
-// hidden) and hands each frame to TukPainter. Character and skin follow the pet model unless set.
+// hidden), and only when the frame differs from the one drawn last (a mood whose time stands still
+// looks the same from entry to entry), and hands each frame to TukPainter. Character and skin
+// follow the pet model unless set.
 class TukView final : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +91,8 @@ private:
     double m_start = 0;
     double m_frameDate = 0;
     int m_frames = 0;
+    // What the last paint drew: an entry whose frame is the same draws nothing.
+    std::optional<TukFrame> m_drawn;
     std::unique_ptr<ClockTimer> m_timer;
 };
 

@@ -14,8 +14,12 @@ bool TukSchedule::isCalm(Mood mood) {
     return mood == Mood::idle || mood == Mood::sleeping || mood == Mood::sleepy;
 }
 
+bool TukSchedule::isCalmPaced(Mood mood) {
+    return isCalm(mood) || mood == Mood::sweaty;
+}
+
 TukSchedule TukSchedule::choose(const Inputs& in) {
-    const bool calm = isCalm(in.mood);
+    const bool calm = isCalmPaced(in.mood);
     if (in.fixedTime)
         return {Kind::still, 0};
     if ((in.reduceMotion || in.frozen) && calm && !in.anticipating)

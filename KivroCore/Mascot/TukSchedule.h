@@ -43,6 +43,9 @@ struct TukSchedule {
     std::optional<double> next(double start, double after, bool lowFrequency = false) const;
 
     static bool isCalm(Mood mood);
+    // Drawn at the pace of the calm moods: those, and sweaty, which shows a busy machine and
+    // should not add to its load with a faster one.
+    static bool isCalmPaced(Mood mood);
 };
 
 } // namespace kivro

@@ -228,6 +228,23 @@ TimePoint MemoryStore::now() const {
     return m_clock ? m_clock() : dates::now();
 }
 
+void MemoryStore::batch(const std::function<void()>& work) {
+    auto guard = lock();
+    storesql::inTransaction(*this, [&] {
+        m_batchThread.store(std::this_thread::get_id(), std::memory_order_release);
+        struct Leave {
+            std::atomic<std::thread::id>& thread;
+            ~Leave() { thread.store(std::thread::id(), std::memory_order_release); }
+        } leave{m_batchThread};
+        work();
+    });
+}
+
+void MemoryStore::checkBatchOpen() const {
+    if (sqlite3_get_autocommit(m_db.handle()))
+        throw StoreError::sql(sqlite3_errstr(SQLITE_ABORT_ROLLBACK));
+}
+
 std::unique_lock<std::mutex> MemoryStore::stepLock() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     std::this_thread::yield();

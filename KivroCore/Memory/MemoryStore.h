@@ -113,6 +113,15 @@ public:
     // Column 0 of the first row as an integer, 0 without rows.
     std::int64_t scalarInt(std::string_view sql);
 
+    // Runs `work` as one transaction, holding the store's lock throughout: what the store's
+    // operations called from it (on this thread) write reaches the disk once, at its end, instead of
+    // once per call. What `work` throws rolls all of it back and is thrown on. Once SQLite has rolled
+    // the transaction back by itself (a full disk, an I/O error), every later call inside throws, so
+    // nothing after that is written on its own. Operations with a transaction of their own
+    // (captures, forgets, merges) fail inside it; vectors do not belong in it, as their cache would
+    // keep one whose row was rolled back.
+    void batch(const std::function<void()>& work);
+
     // ---- captured text ----
     std::int64_t beginSegment(std::string_view appBundle, std::string_view appName, std::string_view window,
                               const std::optional<std::string>& url, const std::optional<std::string>& chat,
@@ -227,6 +236,10 @@ public:
 
 private:
     std::unique_lock<std::mutex> lock() {
+        if (m_batchThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+            checkBatchOpen(); // the batch holds the lock already
+            return {};
+        }
         m_waiting.fetch_add(1, std::memory_order_acq_rel);
         std::unique_lock<std::mutex> guard(m_lock);
         m_waiting.fetch_sub(1, std::memory_order_acq_rel);
@@ -237,6 +250,8 @@ private:
     // a capture or search could wait out step after step. So a step goes only once no other
     // caller waits for the lock (for at most a second, so the job still ends).
     std::unique_lock<std::mutex> stepLock();
+    // Throws once the open batch's transaction has ended.
+    void checkBatchOpen() const;
     TimePoint now() const;
     void migrate();
     // Deletes the chunks that `where` (SQL over chunks, with `values`) selects, their vectors and
@@ -248,6 +263,10 @@ private:
     // Makes deleted text unreadable in the file: merges the full-text index so deleted terms go,
     // gives free pages back and empties the write-ahead log. Takes the store lock step by step.
     void purgeDeletedText();
+    // Copies the write-ahead log into the file and empties it, through `side`, a connection that
+    // waits for no reader; tryEmptyLog() makes one attempt, false when a reader held it back.
+    void emptyLog(const sqlite::Connection& side);
+    bool tryEmptyLog(const sqlite::Connection& side);
     void stopPurger();
     // Another connection to the file, for reads and checkpoints that need not hold the store
     // lock: the write-ahead log lets it read while the store's own connection writes. Its page
@@ -283,7 +302,8 @@ private:
     Clock m_clock;
     sqlite::Connection m_db;
     std::mutex m_lock;
-    std::atomic<int> m_waiting = 0; // callers of lock() not holding it yet
+    std::atomic<int> m_waiting = 0;             // callers of lock() not holding it yet
+    std::atomic<std::thread::id> m_batchThread; // the thread running a batch, if one runs
     bool m_readOnly = false;
     // The file has the (id, ts) index: an older one that a reader meets has not.
     bool m_hasTimeIndex = false;

@@ -18,6 +18,27 @@ protected:
         QApplication::processEvents();
         return view.frameCount() - before;
     }
+    // Paints of the view while the clock runs `seconds` further, with the events of each step
+    // handled, so that no paint stands in for several.
+    int paintsOver(TukView& view, double seconds) {
+        int paints = 0;
+        PaintCounter counter(paints);
+        view.installEventFilter(&counter);
+        for (double done = 0; done < seconds - 1e-9; done += 0.01) {
+            clock->advance(0.01);
+            QApplication::processEvents();
+        }
+        view.removeEventFilter(&counter);
+        return paints;
+    }
+    struct PaintCounter : QObject {
+        explicit PaintCounter(int& paints) : paints(paints) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+        int& paints;
+    };
     std::unique_ptr<TukView> shown(Mood mood) {
         auto view = std::make_unique<TukView>();
         view->setMood(mood);
@@ -71,6 +92,29 @@ TEST_F(TukViewTest, StillFramesAndFrozenTime) {
     EXPECT_EQ(view->currentFrame().t, 0);
     motion->set(false);
     EXPECT_EQ(view->schedule().kind, TukSchedule::Kind::blinks);
+}
+
+TEST_F(TukViewTest, DrawsOnlyTheEntriesWhoseFrameChanged) {
+    auto view = shown(Mood::dancing);
+    EXPECT_GE(paintsOver(*view, 1), 14) << "a dancing pet moves from frame to frame";
+
+    view->setFrozen(true);
+    paintsOver(*view, 0.1);
+    const int entries = view->frameCount();
+    EXPECT_EQ(paintsOver(*view, 2), 0) << "its time stands still: every frame is the one drawn";
+    EXPECT_GT(view->frameCount() - entries, 20) << "while its entries keep coming";
+
+    // Only the key presses move a typing pet whose time stands still.
+    view->setMood(Mood::typing);
+    paintsOver(*view, 0.1);
+    PetModel::shared().keyPressed();
+    EXPECT_GE(paintsOver(*view, 0.2), 2);
+
+    // A sweaty pet, as a calm one, draws its blinks only.
+    clock->setDate(4.3 * 100000 + 0.2);
+    auto sweaty = shown(Mood::sweaty);
+    paintsOver(*sweaty, 0.1);
+    EXPECT_EQ(paintsOver(*sweaty, 4.3), 2);
 }
 
 TEST_F(TukViewTest, AFrameKeepsTheTimeOfItsEntryEvenWhenLate) {

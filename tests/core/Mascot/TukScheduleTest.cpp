@@ -49,6 +49,12 @@ TEST(TukScheduleTest, ChoosesByMoodAndFlags) {
          {.mood = Mood::idle, .anticipating = true, .lively = true},
          Kind::frames,
          1.0 / 30},
+        // A hot machine's pet keeps the calm pace rather than adding to the load.
+        {"sweaty", {.mood = Mood::sweaty}, Kind::blinks, 0},
+        {"lively sweaty", {.mood = Mood::sweaty, .lively = true}, Kind::frames, 0.1},
+        {"frozen sweaty", {.mood = Mood::sweaty, .frozen = true}, Kind::still, 0},
+        {"tracking sweaty", {.mood = Mood::sweaty, .tracking = true}, Kind::frames, 1.0 / 15},
+        {"anticipating sweaty", {.mood = Mood::sweaty, .anticipating = true}, Kind::frames, 1.0 / 15},
     };
     for (const auto& c : cases) {
         const TukSchedule s = TukSchedule::choose(c.inputs);

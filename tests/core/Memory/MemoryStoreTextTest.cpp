@@ -319,6 +319,7 @@ TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
     expectNoTrace();
     EXPECT_EQ(automerge(), 4);
     EXPECT_EQ(store->scalarInt("PRAGMA synchronous"), 2) << "captures and forgets flush their commits again";
+    EXPECT_EQ(store->scalarInt("PRAGMA wal_autocheckpoint"), 1000) << "the log copies itself again when long";
 }
 
 TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
@@ -343,6 +344,27 @@ TEST_F(SecretText, APurgeCutShortByTheEndOfTheProcessRunsAtTheNextOpen) {
     expectNoTrace();
     EXPECT_FALSE(store->state("purge_pending"));
     EXPECT_EQ(automerge(), 4) << "the index merges as it is written again";
+}
+
+TEST_F(SecretText, APurgeThatCannotEmptyTheLogRunsAgainAtTheNextOpen) {
+    auto secret = fill();
+    // Another program keeps reading the file from before the forget on (a long answer of the MCP
+    // command), so the log cannot be copied into the file and emptied.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM chunks;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    store->forgetSegment(secret);
+    store->waitForPurge();
+    EXPECT_TRUE(store->state("purge_pending")) << "the log still holds the forgotten text";
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    store.reset();
+    store = open(false);
+    store->waitForPurge();
+    expectNoTrace();
+    EXPECT_FALSE(store->state("purge_pending"));
 }
 
 TEST_F(SecretText, ClosingTheStoreFinishesAPendingPurge) {
