@@ -387,6 +387,14 @@ std::string JSONText::removed(const Node& container, std::size_t index) const {
     }
     const Item& previous = container.items[index - 1];
     std::string_view gap = text.substr(previous.value.end, item.begin - previous.value.end);
+    const bool trailingComma =
+        index + 1 == container.items.size() && commaAfterItem && *commaAfterItem < container.end;
+    if (!holdsComment(gap) && trailingComma) {
+        // The last item with a comma after it: what lies between the one before and its comma
+        // stays, as an item added after that comma left it.
+        const std::size_t afterSeparator = *commaAfter(text, previous.value.end) + 1;
+        return spliced(afterSeparator, *commaAfterItem + 1, "");
+    }
     if (!holdsComment(gap))
         return spliced(previous.value.end, item.value.end, "");
     // Comments between the two belong to someone: only the item and one comma go.
