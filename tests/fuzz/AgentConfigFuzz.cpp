@@ -48,12 +48,30 @@ bool plainHooks(std::string_view bytes) {
     }
 }
 
+// An empty object or list with blank space inside reads back as "{}" or "[]" after our member
+// came and went: the one layout an edit does not keep.
+bool spacedEmptyContainer(const JSONText::Node& node) {
+    if ((node.isObject() || node.isArray()) && node.items.empty() && node.end - node.begin > 2)
+        return true;
+    return std::ranges::any_of(node.items, [](const auto& item) { return spacedEmptyContainer(item.value); });
+}
+
+bool keptByteForByte(std::string_view bytes) {
+    if (mentionsKivro(bytes) || text::isBlank(bytes))
+        return false;
+    try {
+        return !spacedEmptyContainer(JSONText::parse(bytes).root());
+    } catch (const OrderedJSON::ParseError&) {
+        return false;
+    }
+}
+
 void hooks(std::string_view bytes) {
     if (auto installed = edited([&] { return config::installClaude(bytes, helper, true, 60, bytes); })) {
         FUZZ_CHECK(config::claudeStatus(*installed).connected);
         std::string removed = config::uninstallClaude(*installed, bytes);
         FUZZ_CHECK(!config::claudeStatus(removed).connected);
-        if (!mentionsKivro(bytes) && plainHooks(bytes) && !text::isBlank(bytes))
+        if (keptByteForByte(bytes) && plainHooks(bytes))
             FUZZ_CHECK(removed == bytes);
     }
     if (auto installed = edited([&] { return config::installCodex(bytes, helper, false, 60); })) {
@@ -78,7 +96,7 @@ void mcpJSON(std::string_view bytes) {
         FUZZ_CHECK(config::mcpCommand(*installed, key) == std::string(command));
         auto removed = config::uninstallMCP(*installed, key, bytes);
         FUZZ_CHECK(!config::mcpCommand(removed, key));
-        if (!mentionsKivro(bytes) && !text::isBlank(bytes))
+        if (keptByteForByte(bytes))
             FUZZ_CHECK(removed == bytes);
     }
 }
