@@ -285,12 +285,18 @@ bool nonAsciiOutsideStrings(std::string_view text) {
     return false;
 }
 
+// The reader never sees a byte beyond ASCII: its handling of some such characters is undefined.
+// Each becomes an 'x', byte for byte, which keeps every position and changes no structure:
+// outside strings and comments such a character is refused before, and neither "kivro" nor
+// "mcp_servers" holds an 'x' a changed name could turn into.
 std::optional<toml::table> parseTOML(std::string_view text) {
-    // TOML is UTF-8 by definition, and the parser's own decoding of other bytes is not safe.
     if (!isValidUtf8(text) || nonAsciiOutsideStrings(text))
         return std::nullopt;
+    std::string ascii(text);
+    std::ranges::replace_if(
+        ascii, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, 'x');
     try {
-        return toml::parse(text);
+        return toml::parse(ascii);
     } catch (const toml::parse_error&) {
         return std::nullopt;
     }
@@ -298,6 +304,32 @@ std::optional<toml::table> parseTOML(std::string_view text) {
 
 bool namesKivro(const toml::table& table) {
     return static_cast<bool>(table["mcp_servers"][mcpName]);
+}
+
+std::optional<std::string> tomlStringValue(std::string_view value);
+
+// Our server's command in `text`, parsed as `table`: its place from the table, its characters
+// from the text itself. Empty when the server names no command.
+std::optional<std::string> commandIn(const toml::table& table, std::string_view text) {
+    auto server = table["mcp_servers"][mcpName];
+    if (!server)
+        return std::nullopt;
+    const toml::node* command = server["command"].node();
+    if (!command || !command->is_string())
+        return std::string();
+    std::string value = *command->value<std::string>();
+    const auto& at = command->source().begin;
+    std::size_t offset = 0;
+    for (std::size_t line = 1; line < at.line && offset != std::string_view::npos; ++line) {
+        offset = text.find('\n', offset);
+        offset = offset == std::string_view::npos ? offset : offset + 1;
+    }
+    if (offset == std::string_view::npos || at.column < 1)
+        return value;
+    std::string_view literal = text.substr(std::min(text.size(), offset + at.column - 1));
+    if (literal.starts_with("\"\"\"") || literal.starts_with("'''"))
+        return value; // a multi-line string: kept as read
+    return tomlStringValue(literal).value_or(value);
 }
 
 bool isBlankLine(std::string_view line) {
@@ -570,7 +602,7 @@ std::string installCodexMCP(std::string_view toml, std::string_view command) {
     // Never written unless Codex can read it and finds our command: a table of that name
     // defined inline elsewhere makes ours a duplicate.
     auto after = parseTOML(text);
-    if (!after || (*after)["mcp_servers"][mcpName]["command"].value<std::string>() != std::string(command))
+    if (!after || commandIn(*after, text) != std::string(command))
         throw MCPConfigError(MCPConfigError::Kind::foreignTOMLEntry);
     return text;
 }
@@ -651,12 +683,8 @@ std::optional<std::string> tomlStringValue(std::string_view value) {
 } // namespace
 
 std::optional<std::string> codexMCPCommand(std::string_view toml) {
-    if (auto table = parseTOML(toml)) {
-        auto server = (*table)["mcp_servers"][mcpName];
-        if (!server)
-            return std::nullopt;
-        return server["command"].value<std::string>().value_or(std::string());
-    }
+    if (auto table = parseTOML(toml))
+        return commandIn(*table, toml);
     // Not TOML as a whole: what a reader that stops at the first fault would still see.
     for (const auto& block : tomlBlocks(toml)) {
         if (!isOurTOML(block))
