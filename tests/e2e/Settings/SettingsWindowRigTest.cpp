@@ -43,12 +43,19 @@ public:
     }
     // A click in the middle of its window, as a user brings it back.
     void click(X11Driver& driver) {
-        const QString id =
-            xdotool({"search", "--onlyvisible", "--pid", QString::number(m_process.processId())})
-                .section('\n', 0, 0);
-        const auto geometry = QRegularExpression(R"(X=(\d+)\nY=(\d+)\nWIDTH=(\d+)\nHEIGHT=(\d+))")
-                                  .match(xdotool({"getwindowgeometry", "--shell", id}));
-        ASSERT_TRUE(geometry.hasMatch());
+        // Its own window by its title: a program can hold more than one window (a leader, a
+        // closing popup) that the search lists first.
+        QRegularExpressionMatch geometry;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QString id =
+                    xdotool({"search", "--onlyvisible", "--name", "^Other app$"}).section('\n', 0, 0);
+                geometry = QRegularExpression(R"(X=(\d+)\nY=(\d+)\nWIDTH=(\d+)\nHEIGHT=(\d+))")
+                               .match(xdotool({"getwindowgeometry", "--shell", id}));
+                return !id.isEmpty() && geometry.hasMatch();
+            },
+            5000))
+            << "the other app's window is not shown";
         driver.click(geometry.captured(1).toInt() + geometry.captured(3).toInt() / 2,
                      geometry.captured(2).toInt() + geometry.captured(4).toInt() / 2);
     }
