@@ -60,55 +60,6 @@ bool carriesMarker(const OrderedJSON& entry) {
     return entryCommand(entry).find(mcpMarker) != std::string::npos;
 }
 
-// Comments and trailing commas out, strings untouched: enough of JSON5 for the settings files
-// people annotate, so a registration there is still seen.
-std::string withoutJSONCExtras(std::string_view text) {
-    std::string noComments;
-    noComments.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '"') {
-            std::size_t start = i++;
-            while (i < text.size() && text[i] != '"')
-                i += text[i] == '\\' ? 2 : 1;
-            noComments.append(text.substr(start, std::min(i, text.size() - 1) - start + 1));
-            continue;
-        }
-        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
-            noComments += '\n';
-            continue;
-        }
-        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            std::size_t end = text.find("*/", i + 2);
-            i = end == std::string_view::npos ? text.size() : end + 1;
-            noComments += ' ';
-            continue;
-        }
-        noComments += c;
-    }
-    std::string out;
-    out.reserve(noComments.size());
-    for (std::size_t i = 0; i < noComments.size(); ++i) {
-        char c = noComments[i];
-        if (c == '"') {
-            std::size_t start = i++;
-            while (i < noComments.size() && noComments[i] != '"')
-                i += noComments[i] == '\\' ? 2 : 1;
-            out.append(noComments, start, std::min(i, noComments.size() - 1) - start + 1);
-            continue;
-        }
-        if (c == ',') {
-            std::size_t next = noComments.find_first_not_of(" \t\r\n", i + 1);
-            if (next != std::string::npos && (noComments[next] == '}' || noComments[next] == ']'))
-                continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
 struct TOMLBlock {
     std::optional<std::string> header;
     std::vector<std::string> lines;
@@ -491,7 +442,7 @@ std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std
     if (!bytes)
         return std::nullopt;
     try {
-        OrderedJSON root = OrderedJSON::parse(withoutJSONCExtras(*bytes));
+        const OrderedJSON root = JSONText::parse(*bytes).root().value();
         const OrderedJSON* servers = lastValue(root, key);
         if (!servers || !servers->isObject())
             return std::nullopt;
