@@ -1,4 +1,4 @@
-#include "Kivro/Shell/SignalBridge.h"
+#include "Kivro/App/SignalBridge.h"
 
 #include <QSocketNotifier>
 

@@ -28,6 +28,8 @@ struct AppActions {
     // Installs one pet-skin file; reports success or failure to the user itself.
     std::function<void(const QString& path)> installSkin;
     std::function<void()> showWelcomeTour;
+    // The settings window, from the notch's gear.
+    std::function<void()> showSettings;
     // The memory window on its to-dos; the notch shows its Memory button only when this is set.
     std::function<void()> showMemory;
     // What was dropped on the notch, as given (local files and other URLs alike).

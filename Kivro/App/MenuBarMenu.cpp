@@ -1,5 +1,6 @@
-#include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/App/MenuBarMenu.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
@@ -7,7 +8,6 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Settings/Updater.h"
-#include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/NotchController.h"
 #include "KivroCore/Mascot/Species.h"
 

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/HotKey.h"
+#include "Kivro/Base/HotKey.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

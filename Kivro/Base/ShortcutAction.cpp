@@ -1,6 +1,6 @@
-#include "Kivro/Shell/ShortcutAction.h"
+#include "Kivro/Base/ShortcutAction.h"
 
-#include "Kivro/Shell/HotKey.h"
+#include "Kivro/Base/HotKey.h"
 
 #include <QStringList>
 

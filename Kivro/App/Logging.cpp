@@ -1,4 +1,4 @@
-#include "Kivro/Shell/Logging.h"
+#include "Kivro/App/Logging.h"
 
 #include "KivroCore/Support/Log.h"
 

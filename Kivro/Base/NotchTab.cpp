@@ -1,4 +1,4 @@
-#include "Kivro/Shell/NotchTab.h"
+#include "Kivro/Base/NotchTab.h"
 
 namespace kivro {
 

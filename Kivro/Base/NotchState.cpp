@@ -1,6 +1,4 @@
-#include "Kivro/Shell/NotchState.h"
-
-#include "Kivro/Shell/NotchWindow.h"
+#include "Kivro/Base/NotchState.h"
 
 namespace kivro {
 
@@ -32,14 +30,6 @@ void NotchState::setTab(NotchTab tab) {
         return;
     m_tab = tab;
     emit tabChanged(tab);
-}
-
-NotchWindow* NotchState::window() const {
-    return m_window;
-}
-
-void NotchState::setWindow(NotchWindow* window) {
-    m_window = window;
 }
 
 } // namespace kivro

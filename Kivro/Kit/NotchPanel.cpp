@@ -1,4 +1,4 @@
-#include "Kivro/Shell/NotchPanel.h"
+#include "Kivro/Kit/NotchPanel.h"
 
 #include <QWindow>
 

@@ -1,7 +1,14 @@
-#include "Kivro/Shell/KivroApp.h"
+#include "Kivro/App/KivroApp.h"
 
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/AI/WriteAction.h"
+#include "Kivro/App/AppDelegate.h"
+#include "Kivro/App/CommandLine.h"
+#include "Kivro/App/Features.h"
+#include "Kivro/App/Logging.h"
+#include "Kivro/App/MenuBarMenu.h"
+#include "Kivro/App/SingleInstance.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
@@ -13,13 +20,8 @@
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
-#include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/AppDelegate.h"
-#include "Kivro/Shell/CommandLine.h"
-#include "Kivro/Shell/Logging.h"
-#include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/SingleInstance.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QApplication>
@@ -38,7 +40,7 @@ void say(const QString& text) {
 
 KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
     : QObject(parent), m_delegate(new AppDelegate(arguments, Settings::shared(), this)),
-      m_menuBar(new MenuBarMenu(this)) {}
+      m_menuBar(new MenuBarMenu(this)), m_features(new Features(NotchController::shared(), this)) {}
 
 KivroApp::~KivroApp() = default;
 
@@ -47,9 +49,10 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     // the key, the hot key and files handed to this launch find them.
     AppActions& actions = AppActions::shared();
     actions.runWriteAction = [] { WriteAction::shared().run(); };
-    actions.beginEditSession = [] { EditSession::shared().begin(); };
+    actions.beginEditSession = [this] { m_features->editSession().begin(); };
     actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
     actions.showWelcomeTour = [] { Onboarding::show(); };
+    actions.showSettings = [] { SettingsWindow::show(); };
     // What the Settings form and the remote flag reach in the media features.
     SettingsHooks& hooks = SettingsHooks::shared();
     hooks.lyricsChanged = [] { LyricsModel::shared().trackChanged(MediaController::shared().nowPlaying()); };
@@ -61,6 +64,7 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     hooks.focusMinutes = &FocusTimer::focusMinutes;
     hooks.restMinutes = &FocusTimer::restMinutes;
     hooks.basketAvailable = true;
+    m_features->plugIntoNotch();
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
             &MenuBarMenu::popupFromNotch);

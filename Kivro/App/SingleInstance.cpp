@@ -1,7 +1,7 @@
-#include "Kivro/Shell/SingleInstance.h"
+#include "Kivro/App/SingleInstance.h"
 
+#include "Kivro/Base/ShortcutAction.h"
 #include "Kivro/Platform/ProductPaths.h"
-#include "Kivro/Shell/ShortcutAction.h"
 #include "KivroCore/Support/Log.h"
 
 #include <QJsonArray>

@@ -6,6 +6,7 @@
 namespace kivro {
 
 class AppDelegate;
+class Features;
 class MenuBarMenu;
 
 // The application: its delegate, which runs the launch and shutdown, and its two faces, the
@@ -30,6 +31,7 @@ public:
 private:
     AppDelegate* m_delegate;
     MenuBarMenu* m_menuBar;
+    Features* m_features;
 };
 
 } // namespace kivro

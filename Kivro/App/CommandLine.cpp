@@ -1,6 +1,6 @@
-#include "Kivro/Shell/CommandLine.h"
+#include "Kivro/App/CommandLine.h"
 
-#include "Kivro/Shell/ShortcutAction.h"
+#include "Kivro/Base/ShortcutAction.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/AppActions.h"
+#include "Kivro/Base/AppActions.h"
 
 namespace kivro {
 
