@@ -43,29 +43,14 @@ PortalRemoteKeyboard::PortalRemoteKeyboard(const QDBusConnection& bus, KeyStore&
     : QObject(parent), m_bus(bus), m_store(store) {}
 
 void PortalRemoteKeyboard::open(std::function<void(Access)> done) {
-    std::optional<Access> known;
-    switch (m_state) {
-    case State::ready:
-        known = Access::ready;
-        break;
-    case State::refused:
-        known = Access::refused;
-        break;
-    case State::missing:
-        known = Access::missing;
-        break;
-    case State::opening:
-        m_waiting.push_back(std::move(done));
-        return;
-    case State::closed:
-        break;
-    }
-    if (known) {
-        QTimer::singleShot(0, this, [done = std::move(done), access = *known] { done(access); });
+    if (m_known) {
+        QTimer::singleShot(0, this, [done = std::move(done), access = *m_known] { done(access); });
         return;
     }
-    m_state = State::opening;
     m_waiting.push_back(std::move(done));
+    if (m_opening)
+        return;
+    m_opening = true;
     if (!m_token.isEmpty()) {
         createSession();
         return;
@@ -147,22 +132,15 @@ void PortalRemoteKeyboard::keepToken(const QString& token) {
 }
 
 void PortalRemoteKeyboard::finish(Access access) {
-    switch (access) {
-    case Access::ready:
-        m_state = State::ready;
-        break;
-    case Access::refused:
-        m_state = State::refused;
-        break;
-    case Access::missing:
-        m_state = State::missing;
-        break;
-    case Access::failed:
-        m_state = State::closed;
-        break;
-    }
+    m_opening = false;
+    // A failure may pass: the next paste tries again.
+    if (access != Access::failed)
+        m_known = access;
     if (access != Access::ready) {
-        qCInfo(remoteKeysLog) << "the desktop's remote keyboard is not available:" << int(access);
+        qCInfo(remoteKeysLog) << "the desktop's remote keyboard is not available:"
+                              << (access == Access::missing   ? "no portal offers it"
+                                  : access == Access::refused ? "the user did not allow it"
+                                                              : "it did not start");
         closeSession();
     }
     auto waiting = std::move(m_waiting);
@@ -183,12 +161,12 @@ void PortalRemoteKeyboard::sessionClosed() {
     // The desktop ended it (the user stopped the sharing): the next paste makes a new one.
     m_bus.disconnect(kService, m_session, kSession, QStringLiteral("Closed"), this, SLOT(sessionClosed()));
     m_session.clear();
-    if (m_state == State::ready)
-        m_state = State::closed;
+    if (m_known == Access::ready)
+        m_known.reset();
 }
 
 void PortalRemoteKeyboard::send(unsigned modifiers, KeySender::Key key, std::function<void(bool)> done) {
-    if (m_state != State::ready) {
+    if (m_known != Access::ready) {
         QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
         return;
     }
@@ -226,8 +204,8 @@ void PortalRemoteKeyboard::send(unsigned modifiers, KeySender::Key key, std::fun
                 qCWarning(remoteKeysLog).noquote()
                     << "the desktop turned a key down:" << watcher->error().message();
                 // Most likely the session is gone; the next paste makes a new one.
-                if (m_state == State::ready) {
-                    m_state = State::closed;
+                if (m_known == Access::ready) {
+                    m_known.reset();
                     closeSession();
                 }
             }

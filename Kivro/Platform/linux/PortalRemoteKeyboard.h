@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kivro {
@@ -31,8 +32,6 @@ private slots:
     void sessionClosed();
 
 private:
-    enum class State { closed, opening, ready, refused, missing };
-
     void createSession();
     void selectDevices();
     void start();
@@ -42,7 +41,9 @@ private:
 
     QDBusConnection m_bus;
     KeyStore& m_store;
-    State m_state = State::closed;
+    // The answer that holds until the session closes: ready, refused or missing.
+    std::optional<Access> m_known;
+    bool m_opening = false;
     QString m_session;
     QString m_token;
     std::vector<std::function<void(Access)>> m_waiting;
