@@ -1,8 +1,13 @@
 #include "Kivro/Platform/linux/PortalRemoteKeyboard.h"
+#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Platform/fake/FakeFrontApp.h"
+#include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"
 
 #include "ShortcutsPortal.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -95,6 +100,32 @@ TEST(PortalRemoteKeyboard, ARefusalHoldsForTheProcessAndNoTokenIsKept) {
     EXPECT_EQ(sendNow(keyboard, KeySender::control), false);
     EXPECT_EQ(portal.control("Keys").toString(), "");
     EXPECT_FALSE(token(store));
+
+    // What the user meets in a paste into a native Wayland app: the text waits on the clipboard and
+    // the notification says why, asked once for the process.
+    Platform::setRemoteKeyboard(std::make_unique<PortalRemoteKeyboard>(bus.connection(), store));
+    auto front = std::make_unique<FakeFrontApp>();
+    RunningApp notes{0, 4242, "org.gnome.TextEditor", "Text Editor", "/usr/bin/gnome-text-editor", false};
+    notes.nativeWayland = true;
+    front->setApp(notes);
+    Platform::setFrontApp(std::move(front));
+    auto notifications = std::make_unique<FakeNotifications>();
+    FakeNotifications* posted = notifications.get();
+    Platform::setNotifications(std::move(notifications));
+    for (const char* text : {"Meet at noon", "Bring the map"}) {
+        std::optional<FieldIO::Outcome> outcome;
+        FieldIO::paste(text, false, [&](FieldIO::Outcome o) { outcome = o; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+        EXPECT_EQ(*outcome, FieldIO::Outcome::leftOnClipboard);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    }
+    EXPECT_EQ(count(portal, "Starts"), 2);
+    ASSERT_EQ(posted->posted.size(), 2u);
+    EXPECT_EQ(posted->posted[0].summary, "Kivro can't type into Text Editor");
+    EXPECT_EQ(posted->posted[0].body,
+              "The desktop did not allow Kivro to type (keyboard control was not allowed when it asked; it "
+              "asks again when Kivro next starts). The text is on the clipboard: press Ctrl+V to paste it.");
+    Platform::setRemoteKeyboard(nullptr);
 }
 
 TEST(PortalRemoteKeyboard, WithoutThePortalOrAKeyringTheAnswerSaysWhich) {
