@@ -1,4 +1,4 @@
-#include "Kivro/MemoryViews/DigestCenter.h"
+#include "Kivro/Memory/DigestCenter.h"
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/Memory/MemoryModel.h"

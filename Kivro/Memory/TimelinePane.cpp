@@ -1,11 +1,11 @@
-#include "Kivro/MemoryViews/TimelinePane.h"
+#include "Kivro/Memory/TimelinePane.h"
 
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
+#include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/MemoryViews/DigestCenter.h"
-#include "Kivro/MemoryViews/NoticeLine.h"
+#include "Kivro/Memory/NoticeLine.h"
 #include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Platform/Motion.h"
 

@@ -1,4 +1,4 @@
-#include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/Memory/KnowledgeCenter.h"
 
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Settings/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/MemoryViews/MemorySection.h"
+#include "Kivro/Memory/MemorySection.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "Kivro/MemoryViews/MemorySection.h"
+#include "Kivro/Memory/MemorySection.h"
 
 namespace kivro {
 

@@ -1,6 +1,6 @@
 // The knowledge pass over a real memory store file: the harvest of senders in batches of a thousand
 // chunks behind a watermark, the entity inbox, and what each batch writes to the disk.
-#include "Kivro/MemoryViews/KnowledgeCenter.h"
+#include "Kivro/Memory/KnowledgeCenter.h"
 
 #include "TestEnv.h"
 

@@ -1,10 +1,10 @@
-#include "Kivro/MemoryViews/MemorySettingsSection.h"
+#include "Kivro/Memory/MemorySettingsSection.h"
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/MemoryViews/MemoryWindow.h"
+#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Settings/Settings.h"
 

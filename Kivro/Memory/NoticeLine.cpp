@@ -1,4 +1,4 @@
-#include "Kivro/MemoryViews/NoticeLine.h"
+#include "Kivro/Memory/NoticeLine.h"
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"

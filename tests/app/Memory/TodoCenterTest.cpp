@@ -1,4 +1,4 @@
-#include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Pet/PetModel.h"
 

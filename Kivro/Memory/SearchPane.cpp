@@ -1,4 +1,4 @@
-#include "Kivro/MemoryViews/SearchPane.h"
+#include "Kivro/Memory/SearchPane.h"
 
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"

@@ -1,10 +1,10 @@
-#include "Kivro/MemoryViews/MemoryRecall.h"
+#include "Kivro/Memory/MemoryRecall.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
-#include "Kivro/MemoryViews/DigestCenter.h"
-#include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/DayParts.h"

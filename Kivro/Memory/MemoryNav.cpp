@@ -1,4 +1,4 @@
-#include "Kivro/MemoryViews/MemoryNav.h"
+#include "Kivro/Memory/MemoryNav.h"
 
 namespace kivro {
 

@@ -1,9 +1,9 @@
-#include "Kivro/MemoryViews/MemoryChatSources.h"
+#include "Kivro/Memory/MemoryChatSources.h"
 
 #include "Kivro/Chat/ChatSources.h"
-#include "Kivro/MemoryViews/DigestCenter.h"
-#include "Kivro/MemoryViews/MemoryRecall.h"
-#include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Memory/DigestCenter.h"
+#include "Kivro/Memory/MemoryRecall.h"
+#include "Kivro/Memory/TodoCenter.h"
 
 #include <QCoreApplication>
 

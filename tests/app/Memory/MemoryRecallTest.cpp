@@ -1,5 +1,5 @@
 // A chat question's memory context, planned by a stand-in of the AI service.
-#include "Kivro/MemoryViews/MemoryRecall.h"
+#include "Kivro/Memory/MemoryRecall.h"
 
 #include "AIClientFixture.h"
 #include "RecallFixture.h"

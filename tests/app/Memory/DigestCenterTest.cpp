@@ -1,5 +1,5 @@
 // The day digests over a real memory store file and a stand-in AI service on 127.0.0.1.
-#include "Kivro/MemoryViews/DigestCenter.h"
+#include "Kivro/Memory/DigestCenter.h"
 
 #include "AIClientFixture.h"
 

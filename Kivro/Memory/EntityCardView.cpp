@@ -1,12 +1,12 @@
-#include "Kivro/MemoryViews/EntityCardView.h"
+#include "Kivro/Memory/EntityCardView.h"
 
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/MemoryViews/KnowledgeCenter.h"
-#include "Kivro/MemoryViews/MemoryWindow.h"
-#include "Kivro/MemoryViews/NoticeLine.h"
-#include "Kivro/MemoryViews/TodoCenter.h"
-#include "Kivro/MemoryViews/TodoRow.h"
+#include "Kivro/Memory/KnowledgeCenter.h"
+#include "Kivro/Memory/MemoryWindow.h"
+#include "Kivro/Memory/NoticeLine.h"
+#include "Kivro/Memory/TodoCenter.h"
+#include "Kivro/Memory/TodoRow.h"
 
 #include "KivroCore/Memory/EntityRules.h"
 #include "KivroCore/Memory/RecallFormat.h"

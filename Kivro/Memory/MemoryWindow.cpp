@@ -1,9 +1,9 @@
-#include "Kivro/MemoryViews/MemoryWindow.h"
+#include "Kivro/Memory/MemoryWindow.h"
 
-#include "Kivro/MemoryViews/KnowledgeCenter.h"
-#include "Kivro/MemoryViews/MemoryNav.h"
-#include "Kivro/MemoryViews/MemoryView.h"
-#include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Memory/KnowledgeCenter.h"
+#include "Kivro/Memory/MemoryNav.h"
+#include "Kivro/Memory/MemoryView.h"
+#include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Settings/Settings.h"
 
 #include <QCloseEvent>
