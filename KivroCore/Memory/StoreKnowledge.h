@@ -23,8 +23,6 @@ namespace kivro {
 // MemoryStore::knowledge().
 class StoreKnowledge final : public StorePart {
 public:
-    using Hit = MemoryHit;
-
     struct InboxItem {
         std::int64_t id = 0;
         std::string json;
@@ -48,7 +46,7 @@ public:
     std::int64_t insertTodo(const MemoryTodo& todo, std::span<const std::int64_t> evidence);
     void updateTodo(const MemoryTodo& todo);
     void addEvidence(std::int64_t todo, std::span<const std::int64_t> chunks, TimePoint at);
-    std::vector<Hit> evidence(std::int64_t todo);
+    std::vector<MemoryHit> evidence(std::int64_t todo);
 
     // ---- entity graph ----
     std::optional<std::int64_t> upsertEntity(EntityType type, std::string_view name,

@@ -119,7 +119,7 @@ std::vector<MemoryHit> StoreRecall::rankedSearch(const std::string& query, const
     if (!m_store.readOnly() && !m_searchDB)
         m_searchDB = openSideConnection(storesql::searchCacheKiB);
     const sqlite::Connection& db = m_store.readOnly() ? connection() : m_searchDB;
-    std::vector<Hit> out;
+    std::vector<MemoryHit> out;
     storesql::inTransaction(
         db, [&] { out = rankedSearch(db, values, query, filters, joinSegments, snippetTokens); });
     return out;
@@ -159,12 +159,12 @@ std::vector<MemoryHit> StoreRecall::rankedSearch(const sqlite::Connection& db,
             "+chunks_fts.rowid IN (" +
             storesql::idList(ranked) + ")",
         {query, low, high});
-    std::unordered_map<std::int64_t, Hit> byID;
+    std::unordered_map<std::int64_t, MemoryHit> byID;
     while (statement.step()) {
-        Hit hit = searchRow(statement);
+        MemoryHit hit = searchRow(statement);
         byID.emplace(hit.chunkID, std::move(hit));
     }
-    std::vector<Hit> out;
+    std::vector<MemoryHit> out;
     for (std::int64_t id : ranked)
         if (auto it = byID.find(id); it != byID.end())
             out.push_back(std::move(it->second));
@@ -269,16 +269,16 @@ std::vector<MemoryActivity> StoreRecall::activity(TimePoint from, TimePoint to, 
 std::vector<MemoryHit> StoreRecall::hits(std::span<const std::int64_t> chunkIDs) {
     if (chunkIDs.empty())
         return {};
-    std::unordered_map<std::int64_t, Hit> byID;
+    std::unordered_map<std::int64_t, MemoryHit> byID;
     {
         auto guard = lock();
         auto statement = prepare(std::string("SELECT ") + std::string(storesql::hitColumns) +
                                  " FROM chunks c JOIN segments s ON s.id = c.segment_id WHERE c.id IN (" +
                                  storesql::idList(chunkIDs) + ")");
-        for (Hit& hit : readHits(statement))
+        for (MemoryHit& hit : readHits(statement))
             byID.emplace(hit.chunkID, std::move(hit));
     }
-    std::vector<Hit> out;
+    std::vector<MemoryHit> out;
     for (std::int64_t id : chunkIDs)
         if (auto it = byID.find(id); it != byID.end())
             out.push_back(it->second);

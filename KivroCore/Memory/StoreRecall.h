@@ -28,8 +28,6 @@ namespace kivro {
 // load of the vector cache through another one, so neither waits for the store's lock.
 class StoreRecall final : public StorePart {
 public:
-    using Hit = MemoryHit;
-
     struct Place {
         std::string app;
         std::optional<std::string> domain;
@@ -46,26 +44,28 @@ public:
 
     // ---- full-text search ----
     // Best and newest first; a text without a usable word finds nothing.
-    std::vector<Hit> search(std::string_view text, int limit, std::optional<TimePoint> since = std::nullopt);
+    std::vector<MemoryHit> search(std::string_view text, int limit,
+                                  std::optional<TimePoint> since = std::nullopt);
     // The search of the MCP tools: also by app (name or bundle) and person (sender or chat), both
     // matched as parts of the text, and before `until`.
-    std::vector<Hit> filteredSearch(std::string_view text, const std::optional<std::string>& app,
-                                    const std::optional<std::string>& person, std::optional<TimePoint> since,
-                                    std::optional<TimePoint> until, int limit);
+    std::vector<MemoryHit> filteredSearch(std::string_view text, const std::optional<std::string>& app,
+                                          const std::optional<std::string>& person,
+                                          std::optional<TimePoint> since, std::optional<TimePoint> until,
+                                          int limit);
     // Typed words as an FTS5 query: at most 8 lower-cased words of 2 or more characters, each a
     // quoted prefix term. Nothing but letters, marks and digits gets through.
     static std::string ftsQuery(std::string_view text);
 
     // ---- timelines ----
     // from <= time < to, newest first.
-    std::vector<Hit> chunks(TimePoint from, TimePoint to, int limit);
+    std::vector<MemoryHit> chunks(TimePoint from, TimePoint to, int limit);
     // Strictly after `since`, oldest first.
-    std::vector<Hit> chunks(TimePoint since, int limit);
+    std::vector<MemoryHit> chunks(TimePoint since, int limit);
     // The chunks after a cursor in (time, id) order: with an id, those sharing the cursor's time
     // and having a greater id come first; without one, strictly later ones only.
-    std::vector<Hit> chunks(const ChunkCursor& after, int limit);
+    std::vector<MemoryHit> chunks(const ChunkCursor& after, int limit);
     // One hit per id that names a chunk, in the order of the ids.
-    std::vector<Hit> hits(std::span<const std::int64_t> chunkIDs);
+    std::vector<MemoryHit> hits(std::span<const std::int64_t> chunkIDs);
     std::vector<Place> recentPlaces(TimePoint since, int limit);
     std::optional<TimePoint> firstCapture();
     std::vector<SegmentSummary> segments(TimePoint from, TimePoint to, int excerptChars, int limit);
@@ -86,13 +86,13 @@ private:
     // Full-text matches of `query` that pass `filters` (SQL over chunks c and, when `joinSegments`
     // is set, segments s, with their values), ranked by relevance and age,
     // with snippets of `snippetTokens` tokens.
-    std::vector<Hit> rankedSearch(const std::string& query, const std::string& filters,
-                                  std::vector<sqlite::Value> filterValues, bool joinSegments, int limit,
-                                  int snippetTokens);
+    std::vector<MemoryHit> rankedSearch(const std::string& query, const std::string& filters,
+                                        std::vector<sqlite::Value> filterValues, bool joinSegments, int limit,
+                                        int snippetTokens);
     // Its two statements on `db`, with the values of the first.
-    std::vector<Hit> rankedSearch(const sqlite::Connection& db, const std::vector<sqlite::Value>& values,
-                                  const std::string& query, const std::string& filters, bool joinSegments,
-                                  int snippetTokens);
+    std::vector<MemoryHit> rankedSearch(const sqlite::Connection& db,
+                                        const std::vector<sqlite::Value>& values, const std::string& query,
+                                        const std::string& filters, bool joinSegments, int snippetTokens);
     // Deletes the vectors of chunks that are gone (found through `reader`, in steps, holding no
     // lock; the delete itself holds the store lock).
     void deleteOrphanChunkVectors(const sqlite::Connection& reader);
