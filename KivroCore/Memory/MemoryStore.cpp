@@ -1,6 +1,7 @@
 // Opening and migrating the file, the connection and its lock, batches, the state table, and
 // forgetting with the purge that makes forgotten text unreadable in the file afterwards.
 #include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Support/Log.h"
 
 #include "KivroCore/Memory/MemoryStoreSQL.h"
 #include "KivroCore/Support/Files.h"
@@ -472,7 +473,11 @@ void MemoryStore::purgeDeletedText() {
             auto guard = store.lock();
             try {
                 store.exec("PRAGMA wal_autocheckpoint=" + std::to_string(pages));
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                // A destructor may not throw; the next open sets the default again.
+                log::warning("memory",
+                             std::string("the checkpoint interval was not restored after a purge: ") +
+                                 error.what());
             }
         }
     } restore{*this, autocheckpoint};
