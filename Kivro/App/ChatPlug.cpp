@@ -65,7 +65,7 @@ void plugChat(QObject& owner) {
         if (!store)
             return std::nullopt;
         try {
-            return store->findEntity(name, EntityType::person);
+            return store->knowledge().findEntity(name, EntityType::person);
         } catch (const std::exception&) {
             return std::nullopt;
         }

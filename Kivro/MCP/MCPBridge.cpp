@@ -21,7 +21,7 @@ Json markDone(std::int64_t id, const Environment& env) {
     // By id: an old to-do behind thousands of newer ones is still found, with one indexed read.
     std::optional<MemoryTodo> todo;
     try {
-        todo = store->todo(id);
+        todo = store->knowledge().todo(id);
     } catch (const std::exception& error) {
         qCWarning(lcBridge).noquote() << "to-do lookup failed:" << error.what();
     }
@@ -36,7 +36,7 @@ Json markDone(std::int64_t id, const Environment& env) {
     done.resolvedBy = "user";
     if (std::shared_ptr<MemoryStore> still = env.todoStore()) {
         try {
-            still->updateTodo(done);
+            still->knowledge().updateTodo(done);
         } catch (const std::exception& error) {
             qCWarning(lcBridge).noquote() << "to-do not saved:" << error.what();
         }
