@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Base/SettingKey.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "KivroCore/Agents/AgentSession.h"
@@ -78,7 +79,7 @@ private:
     int minuteOfDay(BriefKind kind) const;
     bool aiOn() const;
     AIClient& ai() const;
-    bool flag(const QString& key, bool fallback) const;
+    bool flag(const SettingKey<bool>& key) const;
 
     Environment m_env;
     QTimer m_timer;

@@ -1,8 +1,9 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/AI/RequestSigning.h"
 #include "KivroCore/Clipboard/ClipCapture.h"
@@ -73,7 +74,7 @@ ClipboardModel::~ClipboardModel() {
 }
 
 bool ClipboardModel::enabled() const {
-    return m_settings.boolValue(kEnabledKey, true);
+    return m_settings.value(Keys::clipboardEnabled);
 }
 
 void ClipboardModel::start() {

@@ -1,8 +1,9 @@
 #include "Kivro/Media/FocusTimer.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Sounds.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Palette.h"
 
@@ -28,11 +29,11 @@ FocusTimer& FocusTimer::shared() {
 FocusTimer::FocusTimer(QObject* parent) : QObject(parent) {}
 
 int FocusTimer::focusMinutes() {
-    return FocusTimerState::minutes(Settings::shared().store().intValue("focusMinutes"), 25);
+    return static_cast<int>(Settings::shared().value(Keys::focusMinutes));
 }
 
 int FocusTimer::restMinutes() {
-    return FocusTimerState::minutes(Settings::shared().store().intValue("restMinutes"), 5);
+    return static_cast<int>(Settings::shared().value(Keys::restMinutes));
 }
 
 void FocusTimer::publish(const FocusTimerState& before) {

@@ -1,5 +1,7 @@
 #include "Kivro/MemoryViews/MemoryView.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
@@ -10,7 +12,6 @@
 #include "Kivro/MemoryViews/TimelinePane.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodosPane.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/Symbols.h"
 
@@ -135,7 +136,7 @@ void MemoryView::setSelection(std::optional<MemorySection> section) {
 }
 
 void MemoryView::refreshDetail() {
-    const bool enabled = Settings::shared().boolValue(QStringLiteral("memoryEnabled"), false);
+    const bool enabled = Settings::shared().value(Keys::memoryEnabled);
     const MemorySection section = m_selection.value_or(MemorySection::todos);
     if (m_pane && m_shownEnabled == enabled && (!enabled || m_shownSection == section))
         return;

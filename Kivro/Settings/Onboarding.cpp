@@ -1,9 +1,10 @@
 #include "Kivro/Settings/Onboarding.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/UnboxStep.h"
 #include "Kivro/Settings/PermissionsStep.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/PrimaryButton.h"
@@ -106,7 +107,7 @@ void Onboarding::show() {
 }
 
 void Onboarding::finish() {
-    Settings::shared().setBool(QStringLiteral("onboarded"), true);
+    Settings::shared().set(Keys::onboarded, true);
     if (QWidget* window = slot()) {
         window->hide();
         window->deleteLater();
@@ -230,10 +231,7 @@ TipsStep::TipsStep(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet(pet)
     const auto refresh = [this] {
         m_title->setText(QStringLiteral("How ") + m_pet.name() + QStringLiteral(" helps"));
     };
-    connect(&Settings::shared(), &Settings::changed, this, [refresh](const QString& key) {
-        if (key == QLatin1String("petName"))
-            refresh();
-    });
+    Settings::shared().watch(Keys::petName, this, refresh);
     refresh();
 }
 

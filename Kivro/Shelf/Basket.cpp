@@ -1,9 +1,10 @@
 #include "Kivro/Shelf/Basket.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/Palette.h"
@@ -158,7 +159,7 @@ Basket::~Basket() {
 }
 
 bool Basket::enabled() const {
-    return m_settings.boolValue(QStringLiteral("basketEnabled"), true);
+    return m_settings.value(Keys::basketEnabled);
 }
 
 void Basket::build() {

@@ -1,7 +1,8 @@
 #include "Kivro/Shell/KivroKey.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/Palette.h"
@@ -20,7 +21,7 @@ KivroKey::~KivroKey() {
 }
 
 bool KivroKey::enabled(const Settings& settings) {
-    return settings.store().boolValue("kivroKeyEnabled").value_or(true);
+    return settings.value(Keys::kivroKeyEnabled);
 }
 
 void KivroKey::apply() {

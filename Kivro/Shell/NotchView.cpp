@@ -4,6 +4,8 @@
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
@@ -15,7 +17,6 @@
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfPanel.h"
@@ -52,7 +53,6 @@ constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
 constexpr double kHUDSymbolSize = 12;
 constexpr double kTraySymbolSize = 11;
-constexpr const char* kPetHiddenKey = "petHidden";
 
 constexpr int kShadowRadius = 18;
 
@@ -217,10 +217,7 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
         update();
     });
     connect(&HUDModel::shared(), &HUDModel::currentChanged, this, [this] { hudOrExpansionChanged(true); });
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kPetHiddenKey))
-            refreshWings();
-    });
+    Settings::shared().watch(Keys::petHidden, this, [this] { refreshWings(); });
     m_compositing = Platform::windowSystem().isCompositing();
     m_hudShown = showHUD();
     m_hudProgress = m_hudShown ? 1 : 0;
@@ -229,7 +226,7 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
 }
 
 bool NotchView::petHidden() const {
-    return Settings::shared().boolValue(QLatin1String(kPetHiddenKey), false);
+    return Settings::shared().value(Keys::petHidden);
 }
 
 bool NotchView::showHUD() const {

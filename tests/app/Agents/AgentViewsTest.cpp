@@ -6,10 +6,11 @@
 #include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Agents/EmptyAgents.h"
 #include "Kivro/Agents/PermissionCard.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/PillButton.h"
 #include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
@@ -188,7 +189,7 @@ TEST_F(AgentViews, PanelShowsTheCardThenTheSessionsAndClearKeepsWaitingOnes) {
     EXPECT_EQ(m_hub->tracker().sessions()[0].id, "wait");
     EXPECT_TRUE(panel.clearButton()->isHidden()) << "no session is done";
 
-    m_settings.setBool("agentApprovals", true);
+    m_settings.set(Keys::agentApprovals, true);
     auto reply = std::make_shared<AgentReply>(-1);
     m_hub->receive(
         "claude\t{\"hook_event_name\":\"PermissionRequest\",\"session_id\":\"wait\",\"tool_name\":\"Bash\"}",

@@ -1,6 +1,6 @@
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentReply.h"
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/Settings.h"
 
 #include "TestEnv.h"
 

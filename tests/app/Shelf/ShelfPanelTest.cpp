@@ -1,5 +1,5 @@
 #include "Kivro/Shelf/ShelfPanel.h"
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
 #include "Kivro/Shell/NotchState.h"

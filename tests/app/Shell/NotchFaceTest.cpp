@@ -1,8 +1,9 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/HUDReadout.h"
@@ -56,7 +57,7 @@ protected:
         motion = m.get();
         Platform::setMotion(std::move(m));
         HUDModel::shared().hideNow();
-        Settings::shared().setBool("petHidden", false);
+        Settings::shared().set(Keys::petHidden, false);
         ScreenMetrics metrics;
         metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
         metrics.visibleFrame = metrics.frame;
@@ -70,7 +71,7 @@ protected:
     void TearDown() override {
         view.reset();
         HUDModel::shared().hideNow();
-        Settings::shared().setBool("petHidden", false);
+        Settings::shared().set(Keys::petHidden, false);
     }
 
     void settle() {
@@ -144,7 +145,7 @@ TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
     EXPECT_TRUE(view->pet()->isVisible());
     EXPECT_FALSE(view->leadingSymbol()->isVisible());
 
-    Settings::shared().setBool("petHidden", true);
+    Settings::shared().set(Keys::petHidden, true);
     EXPECT_EQ(view->leading(), NotchView::Leading::tray);
     EXPECT_FALSE(view->pet()->isVisible());
     EXPECT_EQ(view->leadingSymbol()->symbol(), "tray.and.arrow.down.fill");
@@ -161,7 +162,7 @@ TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
     EXPECT_EQ(view->leadingSymbol()->symbol(), "capslock.fill");
     EXPECT_EQ(symbolColour(), QColor(Qt::white));
 
-    Settings::shared().setBool("petHidden", false);
+    Settings::shared().set(Keys::petHidden, false);
     showHUD({"battery.25percent", std::nullopt, QString("25%"), QColor("#ff3b30")});
     EXPECT_EQ(view->leading(), NotchView::Leading::hudSymbol);
     EXPECT_EQ(symbolColour(), QColor("#ff3b30"));

@@ -1,8 +1,8 @@
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/linux/X11Connection.h"
 #include "Kivro/Platform/linux/X11WindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HotKey.h"
 #include "Kivro/Shell/IconButton.h"

@@ -7,9 +7,9 @@
 #include "CalendarFixtures.h"
 #include "DBusMock.h"
 
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Platform/linux/EdsCalendarStore.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/HUDModel.h"
 
 #include <QSignalSpy>
