@@ -4,12 +4,12 @@
 #include "Kivro/AI/VerifySheet.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Caption.h"
 #include "Kivro/Shell/KivroKey.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

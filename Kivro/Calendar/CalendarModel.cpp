@@ -1,12 +1,12 @@
 #include "Kivro/Calendar/CalendarModel.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/CalendarStore.h"
 #include "Kivro/Platform/ProductPaths.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Calendar/CalendarEvents.h"
 
 #include <QLoggingCategory>

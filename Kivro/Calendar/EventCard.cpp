@@ -1,11 +1,11 @@
 #include "Kivro/Calendar/EventCard.h"
 
-#include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/SymbolImage.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/SymbolImage.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Settings/Caption.h"
+#include "Kivro/Kit/Caption.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Platform/KeyMonitor.h"
-#include "Kivro/Settings/Caption.h"
 
 #include "KivroCore/AI/DictationStyle.h"
 

@@ -1,15 +1,15 @@
 #include "Kivro/Media/MediaKeyTap.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/AudioOutput.h"
 #include "Kivro/Media/DisplayBrightness.h"
 #include "Kivro/Media/SystemHUD.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/MediaKeys.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QApplication>
 

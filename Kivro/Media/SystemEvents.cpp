@@ -1,12 +1,12 @@
 #include "Kivro/Media/SystemEvents.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/BluetoothAudio.h"
 #include "Kivro/Platform/LockEvents.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <algorithm>
 

@@ -6,14 +6,14 @@
 #include "KivroCore/Support/Paths.h"
 #include "KivroCore/Text/Unicode.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Platform/InputIdle.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

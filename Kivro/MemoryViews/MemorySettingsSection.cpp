@@ -3,11 +3,11 @@
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/Platform/Share.h"
-#include "Kivro/Settings/Caption.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Memory/DiskEncryption.h"
 

@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
@@ -13,7 +14,6 @@
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodosPane.h"
 #include "Kivro/Settings/SettingsWindow.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 #include "Kivro/MemoryViews/TodoCenter.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
 #include "KivroCore/Memory/TodoRules.h"

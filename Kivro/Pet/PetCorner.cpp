@@ -2,6 +2,8 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetBinding.h"
@@ -10,8 +12,6 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/WardrobeMenu.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/SymbolImage.h"
 #include "KivroCore/Mascot/PetSkin.h"
 #include "KivroCore/Mascot/Species.h"
 

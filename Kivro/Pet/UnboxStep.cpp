@@ -2,12 +2,12 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/RarityChip.h"
 #include "Kivro/Pet/UnboxScene.h"
 #include "Kivro/Platform/Clock.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PrimaryButton.h"
 #include "KivroCore/Mascot/UnboxPhase.h"
 
 #include <QButtonGroup>

@@ -2,14 +2,14 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PrimaryButton.h"
+#include "Kivro/Kit/Spring.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/UnboxStep.h"
 #include "Kivro/Settings/PermissionsStep.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PrimaryButton.h"
-#include "Kivro/Shell/Spring.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>

@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/RarityChip.h"
@@ -10,7 +11,6 @@
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/DesktopSession.h"
-#include "Kivro/Settings/Caption.h"
 #include "KivroCore/Mascot/Species.h"
 #include "KivroCore/Mascot/Wardrobe.h"
 #include "KivroCore/Support/Calendar.h"

@@ -8,6 +8,9 @@
 #include "Kivro/Chat/RoutinesSettingsSection.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/DictationSettingsSection.h"
+#include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -15,7 +18,6 @@
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/PetSettingsSection.h"
@@ -24,8 +26,6 @@
 #include "Kivro/Settings/TrustPoll.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Settings/UpdatesSettingsSection.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Settings/SettingsLook.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SettingsLook.h"
 #include "Kivro/Settings/SettingsView.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

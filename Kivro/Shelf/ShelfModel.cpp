@@ -1,13 +1,13 @@
 #include "Kivro/Shelf/ShelfModel.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Shelf/ShelfThumbnail.h"
 #include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/NotchStatus.h"
 #include "KivroCore/Shelf/FileURL.h"
 #include "KivroCore/Support/Dates.h"
 

@@ -1,11 +1,11 @@
 #include "Kivro/Shell/KivroKey.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 namespace kivro {
 

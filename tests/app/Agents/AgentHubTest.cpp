@@ -1,10 +1,10 @@
 #include "Kivro/Agents/AgentHub.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "TestEnv.h"

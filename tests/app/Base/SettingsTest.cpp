@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kivro;
 
 TEST(Settings, EmitsOneChangePerAlteringWrite) {
@@ -18,6 +20,7 @@ TEST(Settings, EmitsOneChangePerAlteringWrite) {
     settings.set(Keys::petGenome, QByteArray("\x01\x02", 2));
     settings.remove(Keys::petName);
     settings.remove(Keys::petName);
+    settings.set(Keys::micVolumeBeforeMute, std::nan("")); // not stored, so no change either
     ASSERT_EQ(spy.count(), 4);
     EXPECT_EQ(spy.at(0).at(0).toString(), "notchEnabled");
     EXPECT_EQ(spy.at(3).at(0).toString(), "petName");

@@ -1,4 +1,5 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipThumbnails.h"
@@ -6,7 +7,6 @@
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Support/Files.h"
 
 #include "PngOf.h"

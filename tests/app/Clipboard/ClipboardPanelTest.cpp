@@ -2,10 +2,10 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipRow.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Kit/PillButton.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Shell/NotchState.h"
-#include "Kivro/Shell/PillButton.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include "PngOf.h"

@@ -1,11 +1,11 @@
 #include "Kivro/Media/FocusTimer.h"
 #include "../Shell/FakeDesktop.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

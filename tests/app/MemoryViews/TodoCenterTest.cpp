@@ -1,7 +1,7 @@
 #include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
 

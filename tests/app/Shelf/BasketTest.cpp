@@ -1,12 +1,12 @@
 #include "Kivro/Shelf/Basket.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "TestEnv.h"
 

@@ -1,6 +1,7 @@
 #include "FakeDesktop.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Chat/ReminderStore.h"
@@ -9,7 +10,6 @@
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/HotKey.h"
-#include "Kivro/Shell/NotchStatus.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include "TestEnv.h"

@@ -1,4 +1,5 @@
 #include "DBusMock.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/KeepAwake.h"
@@ -9,7 +10,6 @@
 #include "Kivro/Platform/linux/DBusLockEvents.h"
 #include "Kivro/Platform/linux/LogindBacklight.h"
 #include "Kivro/Platform/linux/ScreenSaverInhibitor.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
