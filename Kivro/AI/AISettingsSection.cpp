@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
@@ -9,7 +10,6 @@
 #include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Shell/KivroKey.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "Kivro/Agents/AgentReply.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
-#include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Memory/TodoCenter.h"
 #include "KivroCore/MCP/MCPBridgeRequest.h"
 #include "KivroCore/Memory/MemoryStore.h"
 

@@ -1,5 +1,6 @@
 #include "Kivro/Settings/Onboarding.h"
 
+#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -9,7 +10,6 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/UnboxStep.h"
 #include "Kivro/Settings/PermissionsStep.h"
-#include "Kivro/Shell/NotchController.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -25,6 +25,11 @@
 namespace kivro {
 
 namespace {
+
+NotchHost*& notchSlot() {
+    static NotchHost* notch = nullptr;
+    return notch;
+}
 
 QPointer<QWidget>& slot() {
     static QPointer<QWidget> window;
@@ -106,6 +111,10 @@ void Onboarding::show() {
     window->activateWindow();
 }
 
+void Onboarding::setNotch(NotchHost* notch) {
+    notchSlot() = notch;
+}
+
 void Onboarding::finish() {
     Settings::shared().set(Keys::onboarded, true);
     if (QWidget* window = slot()) {
@@ -113,7 +122,8 @@ void Onboarding::finish() {
         window->deleteLater();
         slot() = nullptr;
     }
-    NotchController::shared().open(NotchTab::home, false);
+    if (NotchHost* notch = notchSlot())
+        notch->open(NotchTab::home, false);
 }
 
 QWidget* Onboarding::window() {

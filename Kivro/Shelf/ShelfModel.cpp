@@ -1,5 +1,6 @@
 #include "Kivro/Shelf/ShelfModel.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
@@ -7,7 +8,6 @@
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Shelf/ShelfThumbnail.h"
-#include "Kivro/Shell/AppActions.h"
 #include "KivroCore/Shelf/FileURL.h"
 #include "KivroCore/Support/Dates.h"
 

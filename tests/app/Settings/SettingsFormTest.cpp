@@ -1,3 +1,4 @@
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
@@ -16,7 +17,6 @@
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsView.h"
 #include "Kivro/Settings/TrustPoll.h"
-#include "Kivro/Shell/HotKey.h"
 #include "KivroCore/Mascot/MascotStats.h"
 #include "KivroCore/Support/Paths.h"
 

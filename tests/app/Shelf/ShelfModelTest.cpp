@@ -1,9 +1,9 @@
 #include "Kivro/Shelf/ShelfModel.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 #include "Kivro/Shelf/FileActionsMenu.h"
-#include "Kivro/Shell/AppActions.h"
 
 #include "TestEnv.h"
 

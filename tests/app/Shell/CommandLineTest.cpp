@@ -1,7 +1,7 @@
-#include "Kivro/Shell/CommandLine.h"
+#include "Kivro/App/CommandLine.h"
+#include "Kivro/App/AppDelegate.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Shell/AppDelegate.h"
 
 #include "TestEnv.h"
 

@@ -1,11 +1,11 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/KivroKey.h"
 
 #include "TestEnv.h"
 

@@ -1,4 +1,5 @@
-#include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/App/MenuBarMenu.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/FocusTimer.h"
@@ -7,7 +8,6 @@
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeDisplaySleep.h"
 #include "Kivro/Settings/SettingsWindow.h"
-#include "Kivro/Shell/AppActions.h"
 #include "KivroCore/Mascot/Species.h"
 
 #include <QAction>

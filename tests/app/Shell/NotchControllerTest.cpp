@@ -1,11 +1,11 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/NotchPanel.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 

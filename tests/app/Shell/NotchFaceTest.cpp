@@ -1,6 +1,11 @@
 #include "FakeDesktop.h"
+#include "Kivro/App/Features.h"
+#include "Kivro/Base/NotchPages.h"
+#include "Kivro/Shell/NotchController.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -9,10 +14,8 @@
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
-#include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HUDReadout.h"
 #include "Kivro/Shell/NotchSpace.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/StatusWing.h"
 #include "Kivro/Shell/TabBar.h"
@@ -62,7 +65,10 @@ protected:
         metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
         metrics.visibleFrame = metrics.frame;
         state.setGeometry(NotchGeometry(metrics, 64));
-        view = std::make_unique<NotchView>(state);
+        // Every tab with the page the app gives it.
+        features = std::make_unique<Features>(NotchController::shared());
+        features->addNotchPages(pages);
+        view = std::make_unique<NotchView>(state, &pages);
         const Size canvas = state.geometry().canvas();
         view->resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
         view->show();
@@ -89,6 +95,8 @@ protected:
     test::FakeDesktop desktop;
     FakeMotion* motion = nullptr;
     NotchState state;
+    NotchPages pages;
+    std::unique_ptr<Features> features;
     std::unique_ptr<NotchView> view;
 };
 } // namespace

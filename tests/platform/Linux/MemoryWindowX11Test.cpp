@@ -1,7 +1,7 @@
 // The Memory window as the window manager sees it on the rig's display.
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/MemoryViews/MemoryWindow.h"
+#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Settings/SettingsWindow.h"
 
 #include "X11Driver.h"
