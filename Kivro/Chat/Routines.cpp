@@ -67,7 +67,7 @@ Routines& Routines::shared() {
             if (!store)
                 return std::nullopt;
             try {
-                return store->findEntity(name, EntityType::person);
+                return store->knowledge().findEntity(name, EntityType::person);
             } catch (const std::exception&) {
                 return std::nullopt;
             }

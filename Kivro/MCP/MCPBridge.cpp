@@ -25,7 +25,7 @@ Json markDone(std::int64_t id) {
     // By id: an old to-do behind thousands of newer ones is still found, with one indexed read.
     std::optional<MemoryTodo> todo;
     try {
-        todo = store->todo(id);
+        todo = store->knowledge().todo(id);
     } catch (const std::exception& error) {
         qCWarning(lcBridge).noquote() << "to-do lookup failed:" << error.what();
     }
@@ -40,7 +40,7 @@ Json markDone(std::int64_t id) {
     done.resolvedBy = "user";
     if (std::shared_ptr<MemoryStore> still = TodoCenter::shared().store()) {
         try {
-            still->updateTodo(done);
+            still->knowledge().updateTodo(done);
         } catch (const std::exception& error) {
             qCWarning(lcBridge).noquote() << "to-do not saved:" << error.what();
         }
