@@ -11,10 +11,10 @@
 #include "MemoryBenchSupport.h"
 
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Clipboard/ClipboardPanel.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Files.h"
 

@@ -4,9 +4,10 @@
 // whatever else the machine runs), in turn in each iteration. Prints the real-time factor of the bare decode.
 // Fails when the ratio passes its goal of 1.1. Needs espeak-ng and sox for the spoken phrase.
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeAudioRecorder.h"
 #include "Kivro/Platform/linux/PocketSphinxEngines.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -89,7 +90,7 @@ double median(std::vector<double> values) {
 void wholePathAndBareDecode(benchmark::State& state) {
     QTemporaryDir home;
     Settings settings(std::filesystem::path(home.path().toStdString()) / "settings.json");
-    settings.setString("dictationStyle", "light");
+    settings.set(Keys::dictationStyle, "light");
     PocketSphinxEngines engines;
     FakeAudioRecorder recorder;
     recorder.next = shared().samples;

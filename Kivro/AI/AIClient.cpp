@@ -1,8 +1,9 @@
 #include "Kivro/AI/AIClient.h"
 
 #include "Kivro/AI/ReplyWatch.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/KeyStore.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/Updater.h"
 
 #include "KivroCore/AI/AIProtocol.h"
@@ -26,8 +27,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(aiLog, "com.nelu.kivro.ai")
 
-const QString kInstallIDKey = QStringLiteral("aiInstallID");
-const QString kBaseURLKey = QStringLiteral("aiBaseURL");
 const QString kInstallKeyAccount = QStringLiteral("installKey");
 
 std::string toStd(const QString& s) {
@@ -74,8 +73,8 @@ AIClient::AIClient(Settings& settings, KeyStore& keyStore, std::filesystem::path
     : QObject(parent), m_settings(settings), m_keyStore(keyStore), m_logFile(std::move(logFile)),
       m_network(this) {
     // Only a stored text counts; anything else under the key is not an install.
-    if (auto id = m_settings.store().stringValue(toStd(kInstallIDKey)))
-        m_installID = QString::fromStdString(*id);
+    if (auto id = m_settings.find(Keys::aiInstallID))
+        m_installID = *id;
 }
 
 AIClient::~AIClient() = default;
@@ -85,7 +84,7 @@ QUrl AIClient::builtInBaseURL() {
 }
 
 QUrl AIClient::baseURL() const {
-    const QString text = m_settings.stringValue(kBaseURLKey);
+    const QString text = m_settings.value(Keys::aiBaseURL);
     if (!text.isEmpty()) {
         const QUrl url(text, QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
@@ -297,7 +296,7 @@ void AIClient::registerInstall(const QString& turnstileToken, QObject* context,
                 return finish(std::unexpected(Failure(QString::fromUtf8(e.what()))));
             }
             setInstallID(id);
-            m_settings.setString(kInstallIDKey, id);
+            m_settings.set(Keys::aiInstallID, id);
             refreshQuota([finish] { finish(Result<void>()); });
         });
     });
@@ -329,7 +328,7 @@ void AIClient::refreshQuota(std::function<void()> done) {
 
 void AIClient::turnOff() {
     setInstallID(std::nullopt);
-    m_settings.remove(kInstallIDKey);
+    m_settings.remove(Keys::aiInstallID);
     m_keyStore.remove(kInstallKeyAccount);
 }
 
@@ -339,7 +338,7 @@ void AIClient::forgetInstallIfRejected(int status) {
     if (status != 401)
         return;
     setInstallID(std::nullopt);
-    m_settings.remove(kInstallIDKey);
+    m_settings.remove(Keys::aiInstallID);
     setRemainingToday(std::nullopt);
 }
 

@@ -3,12 +3,13 @@
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
 #include "Kivro/Base/KivroKey.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -161,7 +162,7 @@ void AISettingsSection::render() {
 }
 
 void AISettingsSection::keySwitched(bool on) {
-    m_settings.setBool(QStringLiteral("kivroKeyEnabled"), on);
+    m_settings.set(Keys::kivroKeyEnabled, on);
     Trust& trust = Platform::trust();
     if (on && !trust.isAccessibilityTrusted())
         trust.requestAccessibility();

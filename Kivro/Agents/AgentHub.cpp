@@ -3,11 +3,12 @@
 #include "Kivro/Agents/AgentSocketServer.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Agents/AgentLine.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -26,7 +27,6 @@ namespace kivro {
 namespace {
 Q_LOGGING_CATEGORY(lcAgents, "com.nelu.kivro.agents")
 
-const QString kApprovalsKey = QStringLiteral("agentApprovals");
 // A short, gentle alert of the desktop's sound theme.
 constexpr const char* kPromptSound = "message-new-instant";
 
@@ -189,7 +189,7 @@ void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> repl
     const std::string label = session ? session->project() : std::string(displayName(event->source));
 
     const auto* request = event->kind.as<AgentEvent::Kind::PermissionRequest>();
-    if (request && event->wantsApproval() && m_settings.boolValue(kApprovalsKey, false) &&
+    if (request && event->wantsApproval() && m_settings.value(Keys::agentApprovals) &&
         m_pending.size() < maxPending) {
         PermissionPrompt prompt{QUuid::createUuid(), event->sessionID, event->source, label,
                                 request->tool,       request->detail,  now,           std::move(reply)};

@@ -1,7 +1,8 @@
 #include "Kivro/Agents/AgentLink.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/ProductPaths.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 #include "KivroCore/Agents/ForeignFile.h"
 #include "KivroCore/Support/Files.h"
@@ -18,7 +19,6 @@ namespace kivro::AgentLink {
 namespace {
 
 Q_LOGGING_CATEGORY(lcAgentLink, "com.nelu.kivro.agents")
-const QString kApprovalsKey = QStringLiteral("agentApprovals");
 constexpr int kApprovalTimeout = 45;
 constexpr const char* kPerl = "/usr/bin/perl";
 
@@ -126,7 +126,7 @@ bool openCodeInstalled() {
 }
 
 bool approvals() {
-    return Settings::shared().boolValue(kApprovalsKey, false);
+    return Settings::shared().value(Keys::agentApprovals);
 }
 
 std::optional<std::string> readBytes(const fs::path& path) {
@@ -151,7 +151,7 @@ void connectClaude(bool on) {
     const std::string next = AgentHookConfig::installClaude(
         view(previous), helperPath().string(), on, kApprovalTimeout, view(original(claudeSettingsPath())));
     write(next, claudeSettingsPath(), previous);
-    Settings::shared().setBool(kApprovalsKey, on);
+    Settings::shared().set(Keys::agentApprovals, on);
     reapplyApprovals();
 }
 
@@ -161,7 +161,7 @@ void disconnectClaude() {
         return;
     write(AgentHookConfig::uninstallClaude(view(previous), view(original(claudeSettingsPath()))),
           claudeSettingsPath(), previous);
-    Settings::shared().setBool(kApprovalsKey, false);
+    Settings::shared().set(Keys::agentApprovals, false);
     reapplyApprovals();
 }
 

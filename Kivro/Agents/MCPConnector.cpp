@@ -1,6 +1,7 @@
 #include "Kivro/Agents/MCPConnector.h"
 
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "KivroCore/MCP/MCPRequestLog.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,6 @@ namespace kivro {
 namespace {
 
 Q_LOGGING_CATEGORY(lcConnector, "com.nelu.kivro.mcp")
-
-const QString autoConnectKey = QStringLiteral("mcpAutoConnect");
-const QString attemptedKey = QStringLiteral("mcpAttemptedClients");
 
 } // namespace
 
@@ -46,7 +44,7 @@ MCPConnector& MCPConnector::shared() {
 
 MCPConnector::MCPConnector(Settings& settings, Links links, QObject* parent)
     : QObject(parent), m_settings(settings), m_links(std::move(links)),
-      m_autoConnect(settings.boolValue(autoConnectKey, false)) {
+      m_autoConnect(settings.value(Keys::mcpAutoConnect)) {
     m_worker = std::thread([this] { work(); });
 }
 
@@ -62,7 +60,7 @@ MCPConnector::~MCPConnector() {
 
 std::vector<std::string> MCPConnector::attemptedClients() const {
     std::vector<std::string> ids;
-    if (std::optional<nlohmann::json> list = m_settings.listValue(attemptedKey))
+    if (std::optional<nlohmann::json> list = m_settings.value(Keys::mcpAttemptedClients))
         for (const nlohmann::json& item : *list)
             if (item.is_string())
                 ids.push_back(item.get<std::string>());
@@ -158,7 +156,7 @@ void MCPConnector::refreshRequests() {
 
 void MCPConnector::setAutoConnect(bool on) {
     m_autoConnect = on;
-    m_settings.setBool(autoConnectKey, on);
+    m_settings.set(Keys::mcpAutoConnect, on);
     m_busy = true;
     emit changed();
     Links links = m_links;
@@ -180,7 +178,7 @@ void MCPConnector::setAutoConnect(bool on) {
             for (const std::string& id : ids)
                 attempted.push_back(id);
         publish([this, rows = std::move(rows), restart, attempted] {
-            m_settings.setList(attemptedKey, attempted);
+            m_settings.set(Keys::mcpAttemptedClients, attempted);
             m_rows = rows;
             m_restartNeeded.unite(restart);
             m_busy = false;
@@ -222,7 +220,7 @@ void MCPConnector::launch() {
             for (const MCPClient& client : fresh)
                 if (std::find(list.begin(), list.end(), client.id) == list.end())
                     list.push_back(client.id);
-            m_settings.setList(attemptedKey, list);
+            m_settings.set(Keys::mcpAttemptedClients, list);
         });
     });
 }

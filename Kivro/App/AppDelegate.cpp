@@ -11,6 +11,8 @@
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Base/ShortcutAction.h"
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ChatSources.h"
@@ -39,7 +41,6 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/RemoteFlags.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Shelf/Basket.h"
 #include "Kivro/Shelf/FileActions.h"
@@ -263,15 +264,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
-    steps.push_back({"hudService", [this] {
-                         // The switch takes effect as soon as it is written, whoever writes it.
-                         QObject::connect(&m_settings, &Settings::changed, &MediaKeyTap::shared(),
-                                          [](const QString& key) {
-                                              if (key == QLatin1String("hudReplace"))
-                                                  HUDService::apply();
-                                          });
-                         HUDService::apply();
-                     }});
+    steps.push_back({"hudService", [] { HUDService::start(); }});
     steps.push_back({"focusTimer", [] { wireSystemControls(); }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     // A check at launch, then daily, while automatic checks are on.
@@ -389,7 +382,7 @@ std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
 bool AppDelegate::wantsWelcomeTour(const QStringList& arguments, const Settings& settings) {
     if (CommandLine::parse(arguments, QDir::currentPath()).skipsWelcomeTour())
         return false;
-    return !settings.boolValue("onboarded", false);
+    return !settings.value(Keys::onboarded);
 }
 
 void AppDelegate::applicationOpen(const QStringList& files) {

@@ -4,7 +4,7 @@
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/Settings.h"
 
 namespace kivro {
 

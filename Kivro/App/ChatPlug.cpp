@@ -14,7 +14,7 @@
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/FrontApp.h"
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/Settings.h"
 #include "KivroCore/Memory/MemoryStore.h"
 
 #include <QCoreApplication>

@@ -9,16 +9,15 @@
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/App/SingleInstance.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Media/MediaKeyTap.h"
-#include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Onboarding.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Shell/NotchController.h"
@@ -55,12 +54,12 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     actions.showSettings = [] { SettingsWindow::show(); };
     // What the Settings form and the remote flag reach in the media features.
     SettingsHooks& hooks = SettingsHooks::shared();
-    hooks.lyricsChanged = [] { LyricsModel::shared().trackChanged(MediaController::shared().nowPlaying()); };
+    hooks.lyricsAvailable = true;
     hooks.lyricsHost = LyricsModel::shared().baseURL().host();
     hooks.startMedia = [] { MediaController::shared().start(); };
     hooks.stopMedia = [] { MediaController::shared().stop(); };
     hooks.applyHUD = [] { HUDService::apply(); };
-    hooks.applyBluetooth = [] { SystemEvents::shared().applyBluetooth(); };
+    hooks.headphonesAvailable = true;
     hooks.focusMinutes = &FocusTimer::focusMinutes;
     hooks.restMinutes = &FocusTimer::restMinutes;
     hooks.basketAvailable = true;

@@ -2,9 +2,10 @@
 
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Settings.h"
 
 namespace kivro {
 
@@ -20,7 +21,7 @@ KivroKey::~KivroKey() {
 }
 
 bool KivroKey::enabled(const Settings& settings) {
-    return settings.store().boolValue("kivroKeyEnabled").value_or(true);
+    return settings.value(Keys::kivroKeyEnabled);
 }
 
 void KivroKey::apply() {

@@ -1,10 +1,11 @@
 #include "Kivro/Calendar/CalendarModel.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/CalendarStore.h"
 #include "Kivro/Platform/ProductPaths.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Calendar/CalendarEvents.h"
 
 #include <QLoggingCategory>
@@ -17,8 +18,6 @@ namespace kivro {
 namespace {
 
 Q_LOGGING_CATEGORY(lcCalendar, "com.nelu.kivro.calendar")
-
-const QString kEnabledKey = QStringLiteral("calendarEnabled");
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -49,10 +48,9 @@ CalendarModel::CalendarModel(Environment environment, QObject* parent)
     CalendarStore& calendars = store();
     connect(&calendars, &CalendarStore::changed, this, &CalendarModel::sourcesChanged);
     if (m_env.settings) {
-        connect(m_env.settings, &Settings::changed, this, [this](const QString& key) {
-            if (key != kEnabledKey)
-                return;
-            if (!enabled(*m_env.settings))
+        // The switch takes effect however it was flipped: the form, the event card.
+        m_env.settings->watch(Keys::calendarEnabled, this, [this](bool on) {
+            if (!on)
                 stop();
             else if (m_authorized)
                 begin();
@@ -76,7 +74,7 @@ bool CalendarModel::hasCalendars() const {
 }
 
 bool CalendarModel::enabled(const Settings& settings) {
-    return settings.boolValue(kEnabledKey, true);
+    return settings.value(Keys::calendarEnabled);
 }
 
 QString CalendarModel::noCalendarsHint() {
@@ -135,7 +133,7 @@ void CalendarModel::requestAccess() {
     }
     setHint({});
     if (m_env.settings)
-        m_env.settings->setBool(kEnabledKey, true);
+        m_env.settings->set(Keys::calendarEnabled, true);
     begin();
 }
 

@@ -1,11 +1,12 @@
 #include "Kivro/Calendar/EventCard.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Base/ShortTime.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/SymbolImage.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -171,7 +172,7 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     m_allow = new PillButton(QStringLiteral("Allow"), QStringLiteral("checkmark"), false, invite);
     layout->addWidget(m_allow);
     connect(m_allow, &QAbstractButton::clicked, this, [this] {
-        m_settings.setBool(QStringLiteral("calendarEnabled"), true);
+        m_settings.set(Keys::calendarEnabled, true);
         m_calendar.requestAccess();
     });
     m_pages->addWidget(invite);
@@ -180,10 +181,7 @@ EventCard::EventCard(CalendarModel& calendar, Settings& settings, std::function<
     connect(&m_calendar, &CalendarModel::authorizedChanged, this, &EventCard::refresh);
     connect(&m_calendar, &CalendarModel::hintChanged, this, &EventCard::refresh);
     connect(&m_calendar, &CalendarModel::skippedChanged, this, &EventCard::refresh);
-    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("calendarEnabled"))
-            refresh();
-    });
+    m_settings.watch(Keys::calendarEnabled, this, [this] { refresh(); });
     m_tick.setInterval(kTickMilliseconds);
     m_tick.setTimerType(Qt::CoarseTimer);
     connect(&m_tick, &QTimer::timeout, this, &EventCard::refresh);

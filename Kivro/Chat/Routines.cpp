@@ -2,10 +2,11 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Base/ShortTime.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Memory/DayParts.h"
 #include "KivroCore/Memory/EntityRules.h"
 #include "KivroCore/Support/DueDate.h"
@@ -28,8 +29,8 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString lastKey(BriefKind kind) {
-    return QStringLiteral("briefLast.") + qt(toString(kind));
+const SettingKey<TimePoint>& lastKey(BriefKind kind) {
+    return kind == BriefKind::morning ? Keys::briefLastMorning : Keys::briefLastEvening;
 }
 
 double seconds(TimePoint t) {
@@ -51,7 +52,7 @@ Routines::Routines(Environment environment, QObject* parent)
     m_timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Routines::tick);
     if (m_env.settings) {
-        if (auto bytes = m_env.settings->dataValue(QStringLiteral("nudgePolicy"))) {
+        if (auto bytes = m_env.settings->value(Keys::nudgePolicy)) {
             try {
                 m_policy = NudgePolicy::fromJson(nlohmann::json::parse(bytes->toStdString()));
             } catch (const std::exception&) {
@@ -69,15 +70,14 @@ bool Routines::aiOn() const {
     return ai().installID().has_value();
 }
 
-bool Routines::flag(const QString& key, bool fallback) const {
-    return m_env.settings ? m_env.settings->boolValue(key, fallback) : fallback;
+bool Routines::flag(const SettingKey<bool>& key) const {
+    return m_env.settings ? m_env.settings->value(key) : key.fallback;
 }
 
 int Routines::minuteOfDay(BriefKind kind) const {
     const bool morning = kind == BriefKind::morning;
-    const QString key = morning ? QStringLiteral("briefMorningMinute") : QStringLiteral("briefEveningMinute");
-    const qint64 fallback = morning ? 480 : 990;
-    return static_cast<int>(m_env.settings ? m_env.settings->intValue(key, fallback) : fallback);
+    const SettingKey<qint64>& key = morning ? Keys::briefMorningMinute : Keys::briefEveningMinute;
+    return static_cast<int>(m_env.settings ? m_env.settings->value(key) : key.fallback);
 }
 
 void Routines::start() {
@@ -90,14 +90,11 @@ void Routines::tick() {
         return;
     const TimePoint now = m_env.now();
     for (BriefKind kind : kAllBriefKinds) {
-        if (!flag(kind == BriefKind::morning ? QStringLiteral("briefMorning")
-                                             : QStringLiteral("briefEvening"),
-                  true))
+        if (!flag(kind == BriefKind::morning ? Keys::briefMorning : Keys::briefEvening))
             continue;
         if (!aiOn())
             continue;
-        std::optional<TimePoint> last =
-            m_env.settings ? m_env.settings->dateValue(lastKey(kind)) : std::nullopt;
+        std::optional<TimePoint> last = m_env.settings ? m_env.settings->value(lastKey(kind)) : std::nullopt;
         if (BriefSchedule::isDue(minuteOfDay(kind), last, now, m_env.calendar()))
             runBrief(kind);
     }
@@ -115,7 +112,7 @@ void Routines::runBrief(BriefKind kind) {
     m_running.insert(kind);
     const TimePoint now = m_env.now();
     if (m_env.settings)
-        m_env.settings->setDate(lastKey(kind), now);
+        m_env.settings->set(lastKey(kind), now);
     if (m_env.pet)
         m_env.pet(MascotSignal::assistantBusy(true));
 
@@ -175,9 +172,9 @@ void Routines::runBrief(BriefKind kind) {
 }
 
 void Routines::checkNudges(TimePoint now) {
-    if (!flag(QStringLiteral("nudgesEnabled"), true))
+    if (!flag(Keys::nudgesEnabled))
         return;
-    const bool quiet = flag(QStringLiteral("petQuiet"), false);
+    const bool quiet = flag(Keys::petQuiet);
     const ChatSources::Focus focus = (m_env.sources ? *m_env.sources : ChatSources::shared()).currentFocus();
     const bool focusing = focus.counting && focus.focusing;
 
@@ -270,8 +267,7 @@ void Routines::showNudge(const std::string& id, const QString& text, const QStri
         return;
     m_policy.record(id, now, calendar);
     if (m_env.settings)
-        m_env.settings->setData(QStringLiteral("nudgePolicy"),
-                                QByteArray::fromStdString(m_policy.toJson().dump()));
+        m_env.settings->set(Keys::nudgePolicy, QByteArray::fromStdString(m_policy.toJson().dump()));
     if (m_env.chat)
         m_env.chat->note(text, symbol);
     if (m_env.hud)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Base/CalendarEvent.h"
+#include "Kivro/Base/SettingKey.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "KivroCore/Agents/AgentSession.h"
 #include "KivroCore/Chat/BriefKind.h"
@@ -77,7 +78,7 @@ private:
     int minuteOfDay(BriefKind kind) const;
     bool aiOn() const;
     AIClient& ai() const;
-    bool flag(const QString& key, bool fallback) const;
+    bool flag(const SettingKey<bool>& key) const;
 
     Environment m_env;
     QTimer m_timer;

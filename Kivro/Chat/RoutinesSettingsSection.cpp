@@ -1,7 +1,8 @@
 #include "Kivro/Chat/RoutinesSettingsSection.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -14,16 +15,8 @@ namespace kivro {
 
 namespace {
 
-const QString kMorning = QStringLiteral("briefMorning");
-const QString kEvening = QStringLiteral("briefEvening");
-const QString kMorningMinute = QStringLiteral("briefMorningMinute");
-const QString kEveningMinute = QStringLiteral("briefEveningMinute");
-const QString kNudges = QStringLiteral("nudgesEnabled");
-
-// A stored minute of the day as a picker's time; one out of range shows as the default.
-QTime timeOf(qint64 minute, int fallback) {
-    if (minute < 0 || minute > 1439)
-        minute = fallback;
+// A minute of the day (the key keeps it within the day) as a picker's time.
+QTime timeOf(qint64 minute) {
     return QTime(static_cast<int>(minute / 60), static_cast<int>(minute % 60));
 }
 
@@ -70,29 +63,31 @@ RoutinesSettingsSection::RoutinesSettingsSection(Settings& settings, QWidget* pa
                                    "and need AI turned on. Say \"brief me\" in Chat any time."),
                     this));
 
-    connect(m_morning, &QCheckBox::toggled, this, [this](bool on) { m_settings.setBool(kMorning, on); });
-    connect(m_evening, &QCheckBox::toggled, this, [this](bool on) { m_settings.setBool(kEvening, on); });
-    connect(m_nudges, &QCheckBox::toggled, this, [this](bool on) { m_settings.setBool(kNudges, on); });
+    connect(m_morning, &QCheckBox::toggled, this,
+            [this](bool on) { m_settings.set(Keys::briefMorning, on); });
+    connect(m_evening, &QCheckBox::toggled, this,
+            [this](bool on) { m_settings.set(Keys::briefEvening, on); });
+    connect(m_nudges, &QCheckBox::toggled, this,
+            [this](bool on) { m_settings.set(Keys::nudgesEnabled, on); });
     // Only a time the user picks is stored.
     connect(m_morningTime, &QTimeEdit::timeChanged, this,
-            [this](QTime t) { m_settings.setInt(kMorningMinute, t.hour() * 60 + t.minute()); });
+            [this](QTime t) { m_settings.set(Keys::briefMorningMinute, t.hour() * 60 + t.minute()); });
     connect(m_eveningTime, &QTimeEdit::timeChanged, this,
-            [this](QTime t) { m_settings.setInt(kEveningMinute, t.hour() * 60 + t.minute()); });
-    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kMorning || key == kEvening || key == kNudges || key == kMorningMinute ||
-            key == kEveningMinute)
-            refresh();
-    });
+            [this](QTime t) { m_settings.set(Keys::briefEveningMinute, t.hour() * 60 + t.minute()); });
+    for (const SettingKey<bool>* key : {&Keys::briefMorning, &Keys::briefEvening, &Keys::nudgesEnabled})
+        m_settings.watch(*key, this, [this] { refresh(); });
+    for (const SettingKey<qint64>* key : {&Keys::briefMorningMinute, &Keys::briefEveningMinute})
+        m_settings.watch(*key, this, [this] { refresh(); });
     refresh();
 }
 
 void RoutinesSettingsSection::refresh() {
     const QSignalBlocker b1(m_morning), b2(m_evening), b3(m_nudges), b4(m_morningTime), b5(m_eveningTime);
-    m_morning->setChecked(m_settings.boolValue(kMorning, true));
-    m_evening->setChecked(m_settings.boolValue(kEvening, true));
-    m_nudges->setChecked(m_settings.boolValue(kNudges, true));
-    m_morningTime->setTime(timeOf(m_settings.intValue(kMorningMinute, 480), 480));
-    m_eveningTime->setTime(timeOf(m_settings.intValue(kEveningMinute, 990), 990));
+    m_morning->setChecked(m_settings.value(Keys::briefMorning));
+    m_evening->setChecked(m_settings.value(Keys::briefEvening));
+    m_nudges->setChecked(m_settings.value(Keys::nudgesEnabled));
+    m_morningTime->setTime(timeOf(m_settings.value(Keys::briefMorningMinute)));
+    m_eveningTime->setTime(timeOf(m_settings.value(Keys::briefEveningMinute)));
     m_morningTime->setEnabled(m_morning->isChecked());
     m_eveningTime->setEnabled(m_evening->isChecked());
 }

@@ -1,9 +1,10 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/AI/RequestSigning.h"
 #include "KivroCore/Clipboard/ClipCapture.h"
 #include "KivroCore/Clipboard/ClipboardMarkers.h"
@@ -73,7 +74,7 @@ ClipboardModel::~ClipboardModel() {
 }
 
 bool ClipboardModel::enabled() const {
-    return m_settings.boolValue(kEnabledKey, true);
+    return m_settings.value(Keys::clipboardEnabled);
 }
 
 void ClipboardModel::start() {

@@ -31,7 +31,6 @@ public:
     // How long a clipboard's owner may take to answer at all before the copy is let go.
     static constexpr double kOwnerWait = 0.3;
     static constexpr double kCopiedSeconds = 1.6;
-    static constexpr const char* kEnabledKey = "clipboardEnabled";
 
     static ClipboardModel& shared();
     // A model over `clipboard`, keeping its files in `directory` (tests).

@@ -2,11 +2,12 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/MicLevel.h"
 #include "Kivro/Platform/AudioRecorder.h"
 #include "Kivro/Platform/FrontApp.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/AI/DictationCleanup.h"
 
@@ -24,10 +25,6 @@ Q_LOGGING_CATEGORY(lcDictation, "com.nelu.kivro.dictation")
 
 namespace {
 
-const QString kStyleKey = QStringLiteral("dictationStyle");
-const QString kLanguageKey = QStringLiteral("dictationLanguage");
-const QString kWordsKey = QStringLiteral("dictationWords");
-const QString kModelFolderKey = QStringLiteral("dictationModelFolder");
 const QString kNoModel = QStringLiteral("Set up dictation in Settings first.");
 
 void showHUD(const char* symbol, const QString& label, const QColor& tint, double seconds) {
@@ -101,12 +98,12 @@ AIClient& Dictation::ai() {
 }
 
 DictationStyle Dictation::style() const {
-    return dictationStyleFromString(m_settings.stringValue(kStyleKey).toStdString())
+    return dictationStyleFromString(m_settings.value(Keys::dictationStyle).toStdString())
         .value_or(DictationStyle::light);
 }
 
 std::optional<std::filesystem::path> Dictation::installedFolder() const {
-    const QString folder = m_settings.stringValue(kModelFolderKey);
+    const QString folder = m_settings.value(Keys::dictationModelFolder);
     std::error_code error;
     if (folder.isEmpty() || !std::filesystem::exists(folder.toStdString(), error))
         return std::nullopt;
@@ -117,7 +114,7 @@ void Dictation::setUpModel() {
     if (installedFolder())
         return;
     if (auto packaged = m_engines.packagedModel())
-        m_settings.setString(kModelFolderKey, QString::fromStdString(packaged->string()));
+        m_settings.set(Keys::dictationModelFolder, QString::fromStdString(packaged->string()));
 }
 
 bool Dictation::hasModel() const {
@@ -292,14 +289,15 @@ bool Dictation::followsCustomWords() const {
 
 SpeechOptions Dictation::decodingOptions(SpeechEngine& engine) const {
     SpeechOptions options;
-    const std::string language = m_settings.stringValue(kLanguageKey, QStringLiteral("auto")).toStdString();
+    const std::string language = m_settings.value(Keys::dictationLanguage).toStdString();
     // A language the engine does not offer is one Settings no longer shows: its own is used.
     const std::vector<std::string> offered = languages();
     if (language != "auto" &&
         (offered.empty() || std::find(offered.begin(), offered.end(), language) != offered.end()))
         options.language = language;
     std::vector<std::string> words;
-    for (const QString& word : m_settings.stringValue(kWordsKey).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    for (const QString& word :
+         m_settings.value(Keys::dictationWords).split(QLatin1Char(','), Qt::SkipEmptyParts))
         words.push_back(word.toStdString());
     if (auto prompt = DictationCleanup::vocabularyPrompt(words))
         options.promptTokens = engine.encode(" " + *prompt);

@@ -1,9 +1,10 @@
 #include "Kivro/Dictation/DictationSettingsSection.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Platform/KeyMonitor.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/AI/DictationStyle.h"
 
@@ -18,9 +19,6 @@
 namespace kivro {
 
 namespace {
-const QString kStyleKey = QStringLiteral("dictationStyle");
-const QString kLanguageKey = QStringLiteral("dictationLanguage");
-const QString kWordsKey = QStringLiteral("dictationWords");
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -59,7 +57,7 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
     m_style = new QComboBox(this);
     for (DictationStyle style : kAllDictationStyles)
         m_style->addItem(QString::fromStdString(label(style)), QString::fromStdString(toString(style)));
-    select(m_style, m_settings.stringValue(kStyleKey, QStringLiteral("light")));
+    select(m_style, m_settings.value(Keys::dictationStyle));
     form->addRow(QStringLiteral("Clean-up"), m_style);
     // Only the languages the engine understands are offered; one alone is no choice.
     const std::vector<std::string> understood = m_dictation.languages();
@@ -68,7 +66,7 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
         if (understood.empty() ||
             std::find(understood.begin(), understood.end(), language.code) != understood.end())
             m_language->addItem(qt(language.label), qt(language.code));
-    select(m_language, m_settings.stringValue(kLanguageKey, QStringLiteral("auto")));
+    select(m_language, m_settings.value(Keys::dictationLanguage));
     form->addRow(QStringLiteral("Language"), m_language);
     form->setRowVisible(m_language, m_language->count() > 1);
     column->addLayout(form);
@@ -80,7 +78,7 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
     words->addWidget(new QLabel(QStringLiteral("Custom words"), m_wordsBlock));
     m_words = new QPlainTextEdit(m_wordsBlock);
     m_words->setPlaceholderText(QStringLiteral("Names and jargon, separated by commas"));
-    m_words->setPlainText(m_settings.stringValue(kWordsKey));
+    m_words->setPlainText(m_settings.value(Keys::dictationWords));
     const int line = m_words->fontMetrics().lineSpacing();
     const int frame = 2 * (m_words->frameWidth() + int(m_words->document()->documentMargin()));
     m_words->setMinimumHeight(2 * line + frame);
@@ -96,11 +94,11 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
     showHowTo();
 
     connect(m_style, &QComboBox::activated, this,
-            [this] { m_settings.setString(kStyleKey, m_style->currentData().toString()); });
+            [this] { m_settings.set(Keys::dictationStyle, m_style->currentData().toString()); });
     connect(m_language, &QComboBox::activated, this,
-            [this] { m_settings.setString(kLanguageKey, m_language->currentData().toString()); });
+            [this] { m_settings.set(Keys::dictationLanguage, m_language->currentData().toString()); });
     connect(m_words, &QPlainTextEdit::textChanged, this,
-            [this] { m_settings.setString(kWordsKey, m_words->toPlainText()); });
+            [this] { m_settings.set(Keys::dictationWords, m_words->toPlainText()); });
     connect(&m_dictation, &Dictation::statusChanged, this, &DictationSettingsSection::showStatus);
     showStatus();
     showEngineNote();

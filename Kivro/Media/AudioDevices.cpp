@@ -1,11 +1,11 @@
 #include "Kivro/Media/AudioDevices.h"
 
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 
 namespace kivro {
 
 namespace {
-constexpr const char* kVolumeBeforeMuteKey = "micVolumeBeforeMute";
 constexpr auto kInput = SoundServer::Direction::input;
 } // namespace
 
@@ -53,11 +53,11 @@ void AudioDevices::setMicMuted(bool muted) {
     const bool hasVolume = server.volume(kInput, *device).has_value();
     if (muted) {
         if (const auto volume = inputVolume(*device); volume && *volume > 0)
-            settings.setDouble(kVolumeBeforeMuteKey, *volume);
+            settings.set(Keys::micVolumeBeforeMute, *volume);
         if (hasVolume)
             server.setVolume(kInput, *device, 0);
     } else if (hasVolume) {
-        server.setVolume(kInput, *device, settings.doubleValue(kVolumeBeforeMuteKey, kRestoreLevel));
+        server.setVolume(kInput, *device, settings.value(Keys::micVolumeBeforeMute));
     }
 }
 

@@ -15,8 +15,6 @@ struct AudioDevices {
     using Device = SoundServer::Device;
     enum class Selector { defaultOutput, defaultInput };
 
-    static constexpr double kRestoreLevel = 0.75;
-
     // Every device that can play sound, in the server's order.
     static std::vector<Device> outputs();
     // None when there is no such device (or no sound server).

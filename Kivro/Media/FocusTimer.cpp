@@ -1,10 +1,11 @@
 #include "Kivro/Media/FocusTimer.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Sounds.h"
-#include "Kivro/Settings/Settings.h"
 
 namespace kivro {
 
@@ -28,11 +29,11 @@ FocusTimer& FocusTimer::shared() {
 FocusTimer::FocusTimer(QObject* parent) : QObject(parent) {}
 
 int FocusTimer::focusMinutes() {
-    return FocusTimerState::minutes(Settings::shared().store().intValue("focusMinutes"), 25);
+    return static_cast<int>(Settings::shared().value(Keys::focusMinutes));
 }
 
 int FocusTimer::restMinutes() {
-    return FocusTimerState::minutes(Settings::shared().store().intValue("restMinutes"), 5);
+    return static_cast<int>(Settings::shared().value(Keys::restMinutes));
 }
 
 void FocusTimer::publish(const FocusTimerState& before) {

@@ -1,6 +1,7 @@
 #include "Kivro/Media/LyricsModel.h"
 
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,9 +22,6 @@ namespace kivro {
 
 namespace {
 
-const QString kEnabledKey = QStringLiteral("lyricsEnabled");
-const QString kBaseURLKey = QStringLiteral("lyricsBaseURL");
-
 QString qt(const std::optional<std::string>& s) {
     return s ? QString::fromStdString(*s) : QString();
 }
@@ -43,14 +41,11 @@ LyricsModel& LyricsModel::shared() {
 
 LyricsModel::LyricsModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
     // The switch takes effect at once for the track that plays.
-    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kEnabledKey)
-            trackChanged(m_last);
-    });
+    m_settings.watch(Keys::lyricsEnabled, this, [this] { trackChanged(m_last); });
 }
 
 QUrl LyricsModel::baseURL() const {
-    const QString text = m_settings.stringValue(kBaseURLKey);
+    const QString text = m_settings.value(Keys::lyricsBaseURL);
     if (!text.isEmpty()) {
         const QUrl url(text, QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
@@ -100,7 +95,7 @@ void LyricsModel::setLines(std::vector<LyricLine> lines) {
 
 void LyricsModel::trackChanged(const NowPlaying& nowPlaying) {
     m_last = nowPlaying;
-    const bool enabled = m_settings.boolValue(kEnabledKey, false);
+    const bool enabled = m_settings.value(Keys::lyricsEnabled);
     if (enabled && nowPlaying.hasMedia() && nowPlaying.title) {
         const QString key =
             qt(nowPlaying.artist) + QLatin1Char('|') + QString::fromStdString(*nowPlaying.title);

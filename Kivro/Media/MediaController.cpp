@@ -1,8 +1,8 @@
 #include "Kivro/Media/MediaController.h"
 
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Settings/RemoteFlags.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Support/DesktopEntry.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,8 @@
 #include "Kivro/Media/MediaKeyTap.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/AudioOutput.h"
 #include "Kivro/Media/DisplayBrightness.h"
@@ -8,9 +10,10 @@
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/MediaKeys.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QApplication>
+
+#include <utility>
 
 namespace kivro {
 
@@ -92,9 +95,15 @@ void MediaKeyTap::capsChanged(bool on) {
             {QStringLiteral("capslock"), std::nullopt, QStringLiteral("Off"), std::nullopt}, 1.6);
 }
 
+void HUDService::start() {
+    static bool watching = false;
+    if (!std::exchange(watching, true))
+        Settings::shared().watch(Keys::hudReplace, &MediaKeyTap::shared(), &HUDService::apply);
+    apply();
+}
+
 void HUDService::apply() {
-    if (Settings::shared().boolValue(QStringLiteral("hudReplace"), false) &&
-        Platform::trust().canMonitorInput())
+    if (Settings::shared().value(Keys::hudReplace) && Platform::trust().canMonitorInput())
         MediaKeyTap::shared().start();
     else
         MediaKeyTap::shared().stop();

@@ -47,9 +47,12 @@ private:
     bool m_capsOn = false;
 };
 
-// Switches the key tap after "hudReplace" and input monitoring.
+// Switches the key tap after the "hudReplace" setting and input monitoring.
 namespace HUDService {
+// Applies the setting now and again whenever it is written, whoever writes it.
+void start();
+// Applies it again (input monitoring may have changed).
 void apply();
-}
+} // namespace HUDService
 
 } // namespace kivro

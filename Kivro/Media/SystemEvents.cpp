@@ -1,18 +1,18 @@
 #include "Kivro/Media/SystemEvents.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/BluetoothAudio.h"
 #include "Kivro/Platform/LockEvents.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <algorithm>
 
 namespace kivro {
 
 namespace {
-constexpr const char* kHeadphoneKey = "airpodsHUD";
 constexpr double kGreetingSeconds = 2.5;
 constexpr double kBatterySeconds = 3;
 } // namespace
@@ -40,15 +40,12 @@ void SystemEvents::start() {
     lock.start();
     connect(&Platform::bluetoothAudio(), &BluetoothAudio::connected, this, &SystemEvents::deviceConnected);
     // The switch takes effect however it was flipped; applying twice registers once.
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kHeadphoneKey))
-            applyBluetooth();
-    });
+    Settings::shared().watch(Keys::airpodsHUD, this, [this] { applyBluetooth(); });
     applyBluetooth();
 }
 
 void SystemEvents::applyBluetooth() {
-    Platform::bluetoothAudio().setWatching(Settings::shared().boolValue(kHeadphoneKey, false));
+    Platform::bluetoothAudio().setWatching(Settings::shared().value(Keys::airpodsHUD));
 }
 
 void SystemEvents::screenLocked() {

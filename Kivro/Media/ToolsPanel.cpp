@@ -1,5 +1,7 @@
 #include "Kivro/Media/ToolsPanel.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/SymbolImage.h"
@@ -12,7 +14,6 @@
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Notch/DurationText.h"
 
 #include <QEvent>
@@ -30,8 +31,6 @@
 namespace kivro {
 
 namespace {
-constexpr const char* kQuietKey = "petQuiet";
-constexpr const char* kFocusMinutesKey = "focusMinutes";
 constexpr int kGridWidth = 236;
 
 const QColor& systemRed() {
@@ -161,10 +160,8 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &FocusCard::refreshTime);
     connect(&FocusTimer::shared(), &FocusTimer::changed, this, &FocusCard::rebuild);
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kFocusMinutesKey) || key == QLatin1String("restMinutes"))
-            rebuild();
-    });
+    Settings::shared().watch(Keys::focusMinutes, this, [this] { rebuild(); });
+    Settings::shared().watch(Keys::restMinutes, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -212,7 +209,7 @@ void FocusCard::rebuild() {
         for (int minutes : {25, 50})
             add(QString::number(minutes) + QStringLiteral("m"),
                 minutes == current ? QStringLiteral("checkmark") : QStringLiteral("clock"), false,
-                [minutes] { Settings::shared().setInt(kFocusMinutesKey, minutes); });
+                [minutes] { Settings::shared().set(Keys::focusMinutes, minutes); });
     }
 
     Palette::setTextColor(m_time, timer.running() ? Palette::text() : Palette::textSecondary());
@@ -298,7 +295,7 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QWidget(parent), m_focus(new FocusCard
          [] { QuickTools::shared().captureScreenText(); });
     tile(QStringLiteral("moon.fill"), QStringLiteral("Quiet pet"), Palette::accent(), [] {
         Settings& settings = Settings::shared();
-        settings.setBool(kQuietKey, !settings.boolValue(kQuietKey, false));
+        settings.set(Keys::petQuiet, !settings.value(Keys::petQuiet));
     });
     ToolTile* share = tile(QStringLiteral("sparkles.tv.fill"), QString(), Palette::accent(), nullptr);
     auto* menu = new QMenu(share);
@@ -322,10 +319,8 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QWidget(parent), m_focus(new FocusCard
 
     connect(&KeepAwake::shared(), &KeepAwake::isOnChanged, this, &ToolsPanel::refreshTiles);
     connect(&QuickTools::shared(), &QuickTools::micMutedChanged, this, &ToolsPanel::refreshTiles);
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kQuietKey) || key == QLatin1String("petName"))
-            refreshTiles();
-    });
+    Settings::shared().watch(Keys::petQuiet, this, [this] { refreshTiles(); });
+    Settings::shared().watch(Keys::petName, this, [this] { refreshTiles(); });
     refreshTiles();
 }
 
@@ -336,7 +331,7 @@ void ToolsPanel::refreshTiles() {
     m_tiles[1]->setFace(muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
                         muted ? QStringLiteral("Mic muted") : QStringLiteral("Mute mic"), muted);
     m_tiles[4]->setFace(QStringLiteral("moon.fill"), QStringLiteral("Quiet pet"),
-                        Settings::shared().boolValue(kQuietKey, false));
+                        Settings::shared().value(Keys::petQuiet));
     m_tiles[5]->setFace(QStringLiteral("sparkles.tv.fill"),
                         QStringLiteral("Share ") + PetModel::shared().name(), false);
     fitTitles();

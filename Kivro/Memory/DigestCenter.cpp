@@ -1,8 +1,9 @@
 #include "Kivro/Memory/DigestCenter.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/DayParts.h"
 
@@ -21,9 +22,6 @@ Q_LOGGING_CATEGORY(lcDigests, "com.nelu.kivro.digests")
 using Json = nlohmann::json;
 using Seconds = std::chrono::duration<double>;
 
-constexpr const char* kTried = "digestTried";
-constexpr const char* kBuilt = "digestBuilt";
-
 // The settings store's date form: {"$date": seconds since 2001}.
 std::optional<TimePoint> readDate(const Json& value) {
     if (!value.is_object() || value.size() != 1)
@@ -41,7 +39,7 @@ DigestCenter& DigestCenter::shared() {
         &Settings::shared(),
         []() -> std::shared_ptr<MemoryStore> {
             // The model keeps its store open after Memory is switched off; digests then rest.
-            if (!Settings::shared().boolValue(QStringLiteral("memoryEnabled"), false))
+            if (!Settings::shared().value(Keys::memoryEnabled))
                 return nullptr;
             return MemoryModel::shared().store();
         },
@@ -97,7 +95,8 @@ void DigestCenter::tick() {
             return false;
         }
     };
-    if (auto day = DigestRules::dayToBuild(now, m_services.calendar(), hasDigest, dates(kTried), lastBuilt()))
+    if (auto day = DigestRules::dayToBuild(now, m_services.calendar(), hasDigest, dates(Keys::digestTried),
+                                           lastBuilt()))
         build(*day);
 }
 
@@ -157,7 +156,7 @@ void DigestCenter::build(const std::string& day) {
                                  }
                                  DigestRules::Dates built = lastBuilt();
                                  built[day] = m_services.now();
-                                 writeDates(kBuilt, std::move(built));
+                                 writeDates(Keys::digestBuilt, std::move(built));
                                  qCInfo(lcDigests) << "digest built for" << parts << "parts";
                                  finish();
                              });
@@ -191,26 +190,26 @@ std::vector<SegmentSummary> DigestCenter::sources(std::string_view day, std::str
 }
 
 DigestRules::Dates DigestCenter::lastBuilt() const {
-    return dates(kBuilt);
+    return dates(Keys::digestBuilt);
 }
 
-DigestRules::Dates DigestCenter::dates(const char* key) const {
-    auto dictionary = m_services.settings->dictionaryValue(QString::fromLatin1(key));
+DigestRules::Dates DigestCenter::dates(const DictionaryKey& key) const {
+    auto dictionary = m_services.settings->value(key);
     return dictionary ? DigestRules::readDates(*dictionary, readDate) : DigestRules::Dates{};
 }
 
-void DigestCenter::writeDates(const char* key, DigestRules::Dates values) {
+void DigestCenter::writeDates(const DictionaryKey& key, DigestRules::Dates values) {
     DigestRules::prune(values, m_services.now());
     Json dictionary = Json::object();
     for (const auto& [day, date] : values)
         dictionary[day] = Json{{"$date", dates::referenceSeconds(date)}};
-    m_services.settings->setDictionary(QString::fromLatin1(key), dictionary);
+    m_services.settings->set(key, dictionary);
 }
 
 void DigestCenter::markTried(const std::string& day) {
-    DigestRules::Dates tried = dates(kTried);
+    DigestRules::Dates tried = dates(Keys::digestTried);
     tried[day] = m_services.now();
-    writeDates(kTried, std::move(tried));
+    writeDates(Keys::digestTried, std::move(tried));
 }
 
 void DigestCenter::setDigests(std::vector<DayDigest> digests) {

@@ -5,6 +5,7 @@
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/SegmentSummary.h"
 
+#include "Kivro/Base/SettingKey.h"
 #include "Kivro/Platform/Clock.h"
 
 #include <QObject>
@@ -66,8 +67,8 @@ signals:
 private:
     void tick();
     void markTried(const std::string& day);
-    DigestRules::Dates dates(const char* key) const;
-    void writeDates(const char* key, DigestRules::Dates dates);
+    DigestRules::Dates dates(const DictionaryKey& key) const;
+    void writeDates(const DictionaryKey& key, DigestRules::Dates dates);
     void setDigests(std::vector<DayDigest> digests);
     void setBuilding(bool building);
     void finish();

@@ -1,7 +1,8 @@
 #include "Kivro/Memory/KnowledgeCenter.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
 #include "KivroCore/Memory/EntityRules.h"
@@ -166,7 +167,7 @@ KnowledgeCenter& KnowledgeCenter::shared() {
     static KnowledgeCenter center(Environment{
         []() -> std::shared_ptr<MemoryStore> {
             // The model keeps its store open after Memory is switched off; the graph then rests.
-            if (!Settings::shared().boolValue(QStringLiteral("memoryEnabled"), false))
+            if (!Settings::shared().value(Keys::memoryEnabled))
                 return nullptr;
             return MemoryModel::shared().store();
         },

@@ -7,12 +7,13 @@
 #include "KivroCore/Text/Unicode.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Platform/InputIdle.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -72,8 +73,8 @@ MemoryModel& MemoryModel::shared() {
 }
 
 MemoryModel::MemoryModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
-    m_pausedUntil = m_settings.store().dateValue("memoryPausedUntil");
-    if (auto seen = m_settings.dictionaryValue("memorySeenApps")) {
+    m_pausedUntil = m_settings.value(Keys::memoryPausedUntil);
+    if (auto seen = m_settings.value(Keys::memorySeenApps)) {
         for (const auto& [id, name] : seen->items())
             if (name.is_string())
                 m_seenApps[id] = name.get<std::string>();
@@ -105,7 +106,7 @@ void MemoryModel::setStats(std::optional<MemoryStore::Stats> stats) {
 void MemoryModel::apply() {
     const bool paused = m_pausedUntil && *m_pausedUntil > now();
     const bool on =
-        m_settings.boolValue("memoryEnabled", false) && Platform::trust().isAccessibilityTrusted() && !paused;
+        m_settings.value(Keys::memoryEnabled) && Platform::trust().isAccessibilityTrusted() && !paused;
     if (on)
         start();
     else
@@ -115,7 +116,7 @@ void MemoryModel::apply() {
 }
 
 void MemoryModel::setEnabled(bool on) {
-    m_settings.setBool("memoryEnabled", on);
+    m_settings.set(Keys::memoryEnabled, on);
     if (on && !Platform::trust().isAccessibilityTrusted())
         Platform::trust().requestAccessibility();
     apply();
@@ -222,7 +223,7 @@ void MemoryModel::scheduleResume(TimePoint at) {
 void MemoryModel::resume() {
     m_pausedUntil.reset();
     emit pausedUntilChanged();
-    m_settings.remove("memoryPausedUntil");
+    m_settings.remove(Keys::memoryPausedUntil);
     m_resumeTimer.reset();
     apply();
 }
@@ -233,7 +234,7 @@ void MemoryModel::pause(std::optional<double> seconds) {
                               : Calendar::current().startOfDay(current + std::chrono::duration<double>(kDay));
     m_pausedUntil = until;
     emit pausedUntilChanged();
-    m_settings.store().setDate("memoryPausedUntil", until);
+    m_settings.set(Keys::memoryPausedUntil, until);
     stop();
     scheduleResume(until);
 }
@@ -249,7 +250,7 @@ void MemoryModel::frontmostChanged() {
         nlohmann::json dictionary = nlohmann::json::object();
         for (const auto& [id, name] : m_seenApps)
             dictionary[id] = name;
-        m_settings.setDictionary("memorySeenApps", dictionary);
+        m_settings.set(Keys::memorySeenApps, dictionary);
         emit seenAppsChanged();
     }
     captureFrontmost(kTriggerDelay);
@@ -281,7 +282,7 @@ void MemoryModel::removeObserver() {
 }
 
 void MemoryModel::applyRetention() {
-    const std::int64_t days = m_settings.intValue("memoryRetentionDays", 0);
+    const std::int64_t days = m_settings.value(Keys::memoryRetentionDays);
     if (days <= 0 || !m_store)
         return;
     try {
@@ -332,21 +333,21 @@ void MemoryModel::forget(std::optional<double> lastSeconds) {
 
 void MemoryModel::pushSettings() {
     CaptureSettings settings;
-    settings.excludedApps = stringSet(m_settings.listValue("memoryExcludedApps"));
-    settings.excludedDomains = stringSet(m_settings.listValue("memoryExcludedDomains"));
-    settings.excludedChats = stringSet(m_settings.listValue("memoryExcludedChats"));
+    settings.excludedApps = stringSet(m_settings.value(Keys::memoryExcludedApps));
+    settings.excludedDomains = stringSet(m_settings.value(Keys::memoryExcludedDomains));
+    settings.excludedChats = stringSet(m_settings.value(Keys::memoryExcludedChats));
     settings.skippedKinds = {CaptureAppKind::code, CaptureAppKind::terminal};
-    settings.includedApps = stringSet(m_settings.listValue("memoryIncludedApps"));
+    settings.includedApps = stringSet(m_settings.value(Keys::memoryIncludedApps));
     for (const auto& name : myNames())
         settings.me.insert(name);
-    settings.quietLargeGroups = m_settings.boolValue("memoryQuietLargeGroups", true);
+    settings.quietLargeGroups = m_settings.value(Keys::memoryQuietLargeGroups);
     if (m_engine)
         m_engine->update(std::move(settings));
 }
 
 void MemoryModel::setApp(const std::string& appId, bool allowed) {
-    auto excluded = stringSet(m_settings.listValue("memoryExcludedApps"));
-    auto included = stringSet(m_settings.listValue("memoryIncludedApps"));
+    auto excluded = stringSet(m_settings.value(Keys::memoryExcludedApps));
+    auto included = stringSet(m_settings.value(Keys::memoryIncludedApps));
     if (allowed) {
         excluded.erase(appId);
         included.insert(appId);
@@ -354,22 +355,22 @@ void MemoryModel::setApp(const std::string& appId, bool allowed) {
         excluded.insert(appId);
         included.erase(appId);
     }
-    m_settings.setList("memoryExcludedApps", nlohmann::json(excluded));
-    m_settings.setList("memoryIncludedApps", nlohmann::json(included));
+    m_settings.set(Keys::memoryExcludedApps, nlohmann::json(excluded));
+    m_settings.set(Keys::memoryIncludedApps, nlohmann::json(included));
     pushSettings();
 }
 
 bool MemoryModel::isAllowed(const std::string& appId) const {
-    if (stringSet(m_settings.listValue("memoryExcludedApps")).contains(appId))
+    if (stringSet(m_settings.value(Keys::memoryExcludedApps)).contains(appId))
         return false;
-    if (stringSet(m_settings.listValue("memoryIncludedApps")).contains(appId))
+    if (stringSet(m_settings.value(Keys::memoryIncludedApps)).contains(appId))
         return true;
     const CaptureAppKind kind = CaptureRules::kind(appId);
     return kind != CaptureAppKind::code && kind != CaptureAppKind::terminal;
 }
 
 std::vector<std::string> MemoryModel::typedNames() const {
-    return splitNames(m_settings.stringValue("memoryMyNames").toStdString());
+    return splitNames(m_settings.value(Keys::memoryMyNames).toStdString());
 }
 
 std::vector<std::string> MemoryModel::myNames(const std::string& typed, const std::string& fullName) {
@@ -384,7 +385,7 @@ std::vector<std::string> MemoryModel::myNames(const std::string& typed, const st
 }
 
 std::vector<std::string> MemoryModel::myNames() const {
-    return myNames(m_settings.stringValue("memoryMyNames").toStdString(), fullUserName());
+    return myNames(m_settings.value(Keys::memoryMyNames).toStdString(), fullUserName());
 }
 
 std::string MemoryModel::fullUserName() {
@@ -405,7 +406,7 @@ void MemoryModel::learnMyName(const std::string& name) {
     std::string joined;
     for (const auto& typed : names)
         joined += (joined.empty() ? "" : ", ") + typed;
-    m_settings.setString("memoryMyNames", QString::fromStdString(joined));
+    m_settings.set(Keys::memoryMyNames, QString::fromStdString(joined));
     pushSettings();
     qCInfo(lcMemory) << "learned the user's chat name";
 }

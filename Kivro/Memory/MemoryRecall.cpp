@@ -1,11 +1,12 @@
 #include "Kivro/Memory/MemoryRecall.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Memory/TodoCenter.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/DayParts.h"
 
@@ -104,10 +105,10 @@ Json planBody(const std::string& question, const std::vector<Turn>& conversation
 
 Services Services::app() {
     Services s;
-    s.memoryEnabled = [] { return Settings::shared().boolValue("memoryEnabled", false); };
+    s.memoryEnabled = [] { return Settings::shared().value(Keys::memoryEnabled); };
     s.store = []() -> std::shared_ptr<MemoryStore> {
         // The model keeps its store open after Memory is switched off; recall then has no memory.
-        if (!Settings::shared().boolValue("memoryEnabled", false))
+        if (!Settings::shared().value(Keys::memoryEnabled))
             return nullptr;
         return MemoryModel::shared().store();
     };

@@ -1,12 +1,13 @@
 #include "Kivro/Memory/MemorySettingsSection.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Platform/Share.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/DiskEncryption.h"
 
@@ -96,7 +97,7 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     // 1. The master switch.
     m_on = new QCheckBox(QStringLiteral("Remember what's on screen"), this);
     m_on->setObjectName(QStringLiteral("memorySwitch"));
-    m_on->setChecked(settings.boolValue(QStringLiteral("memoryEnabled"), false));
+    m_on->setChecked(settings.value(Keys::memoryEnabled));
     auto* master = new QWidget(this);
     auto* masterColumn = new QVBoxLayout(master);
     masterColumn->setContentsMargins(0, 0, 0, 0);
@@ -165,9 +166,9 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
          {std::pair{"Forever", 0}, {"90 days", 90}, {"30 days", 30}, {"7 days", 7}})
         m_retention->addItem(QString::fromUtf8(title), days);
     m_retention->setCurrentIndex(
-        std::max(0, m_retention->findData(int(settings.intValue(QStringLiteral("memoryRetentionDays"), 0)))));
+        std::max(0, m_retention->findData(int(settings.value(Keys::memoryRetentionDays)))));
     connect(m_retention, &QComboBox::activated, this, [this] {
-        m_settings.setInt(QStringLiteral("memoryRetentionDays"), m_retention->currentData().toInt());
+        m_settings.set(Keys::memoryRetentionDays, m_retention->currentData().toInt());
         m_memory.applyRetention();
         m_memory.refreshStats();
     });
@@ -179,21 +180,19 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
          {std::pair{"Fewer, surer", "conservative"}, {"Balanced", "balanced"}, {"More", "eager"}})
         m_sensitivity->addItem(QString::fromUtf8(title), QString::fromUtf8(key));
     m_sensitivity->setCurrentIndex(
-        std::max(0, m_sensitivity->findData(settings.stringValue(QStringLiteral("todoSensitivity"),
-                                                                 QStringLiteral("balanced")))));
-    connect(m_sensitivity, &QComboBox::activated, this, [this] {
-        m_settings.setString(QStringLiteral("todoSensitivity"), m_sensitivity->currentData().toString());
-    });
+        std::max(0, m_sensitivity->findData(settings.value(Keys::todoSensitivity))));
+    connect(m_sensitivity, &QComboBox::activated, this,
+            [this] { m_settings.set(Keys::todoSensitivity, m_sensitivity->currentData().toString()); });
     form->addRow(QStringLiteral("To-do suggestions"), m_sensitivity);
     rows->addLayout(form);
 
     // 6. The user's names in chats.
-    m_names = new QLineEdit(settings.stringValue(QStringLiteral("memoryMyNames")), m_rows);
+    m_names = new QLineEdit(settings.value(Keys::memoryMyNames), m_rows);
     m_names->setObjectName(QStringLiteral("myNames"));
     m_names->setPlaceholderText(QString::fromStdString(MemoryModel::fullUserName()));
     m_names->setAccessibleName(QStringLiteral("Your name in chats"));
     connect(m_names, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_settings.setString(QStringLiteral("memoryMyNames"), text); });
+            [this](const QString& text) { m_settings.set(Keys::memoryMyNames, text); });
     connect(m_names, &QLineEdit::returnPressed, this, [this] { m_memory.pushSettings(); });
     auto* namesRow = new QWidget(m_rows);
     auto* namesLine = new QHBoxLayout(namesRow);
@@ -211,9 +210,9 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     m_quietGroups =
         new QCheckBox(QStringLiteral("In busy group chats, keep only my messages and mentions"), m_rows);
     m_quietGroups->setObjectName(QStringLiteral("quietGroups"));
-    m_quietGroups->setChecked(settings.boolValue(QStringLiteral("memoryQuietLargeGroups"), true));
+    m_quietGroups->setChecked(settings.value(Keys::memoryQuietLargeGroups));
     connect(m_quietGroups, &QCheckBox::toggled, this, [this](bool on) {
-        m_settings.setBool(QStringLiteral("memoryQuietLargeGroups"), on);
+        m_settings.set(Keys::memoryQuietLargeGroups, on);
         m_memory.pushSettings();
     });
     rows->addWidget(m_quietGroups);
@@ -249,8 +248,7 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
 
     // 9. Sites to skip; stored on Return only.
     QStringList sites;
-    if (const auto list = settings.listValue(QStringLiteral("memoryExcludedDomains"));
-        list && list->is_array())
+    if (const auto list = settings.value(Keys::memoryExcludedDomains); list && list->is_array())
         for (const auto& site : *list)
             if (site.is_string())
                 sites << QString::fromStdString(site.get<std::string>());
@@ -396,7 +394,7 @@ void MemorySettingsSection::saveSites() {
         if (!site.isEmpty())
             list.push_back(site.toStdString());
     }
-    m_settings.setList(QStringLiteral("memoryExcludedDomains"), list);
+    m_settings.set(Keys::memoryExcludedDomains, list);
     m_memory.pushSettings();
 }
 

@@ -1,5 +1,7 @@
 #include "Kivro/Memory/MemoryView.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/EntitiesPane.h"
@@ -11,7 +13,6 @@
 #include "Kivro/Memory/TimelinePane.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Memory/TodosPane.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 
 #include <QHBoxLayout>
@@ -135,7 +136,7 @@ void MemoryView::setSelection(std::optional<MemorySection> section) {
 }
 
 void MemoryView::refreshDetail() {
-    const bool enabled = Settings::shared().boolValue(QStringLiteral("memoryEnabled"), false);
+    const bool enabled = Settings::shared().value(Keys::memoryEnabled);
     const MemorySection section = m_selection.value_or(MemorySection::todos);
     if (m_pane && m_shownEnabled == enabled && (!enabled || m_shownSection == section))
         return;

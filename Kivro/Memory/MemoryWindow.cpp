@@ -1,10 +1,11 @@
 #include "Kivro/Memory/MemoryWindow.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/MemoryNav.h"
 #include "Kivro/Memory/MemoryView.h"
 #include "Kivro/Memory/TodoCenter.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 namespace kivro {
 
 namespace {
-const QString kGeometryKey = QStringLiteral("KivroMemory");
 
 // Always dark, whatever the desktop's colour scheme.
 QPalette darkPalette() {
@@ -72,7 +72,8 @@ public:
         m_view = new MemoryView(this);
         layout->addWidget(m_view);
         resize(960, 640);
-        if (auto saved = Settings::shared().dataValue(kGeometryKey); !saved || !restoreGeometry(*saved))
+        if (auto saved = Settings::shared().value(Keys::memoryWindowGeometry);
+            !saved || !restoreGeometry(*saved))
             centre();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (isVisible())
@@ -89,7 +90,7 @@ protected:
     }
 
 private:
-    void save() { Settings::shared().setData(kGeometryKey, saveGeometry()); }
+    void save() { Settings::shared().set(Keys::memoryWindowGeometry, saveGeometry()); }
     void centre() {
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         if (!screen)

@@ -2,10 +2,11 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
 #include "KivroCore/Memory/TodoRules.h"
@@ -74,7 +75,7 @@ TodoCenter& TodoCenter::shared() {
     Environment environment;
     environment.store = []() -> std::shared_ptr<MemoryStore> {
         // The model keeps its store open after Memory is switched off; to-dos then show nothing.
-        if (!Settings::shared().boolValue(QStringLiteral("memoryEnabled"), false))
+        if (!Settings::shared().value(Keys::memoryEnabled))
             return nullptr;
         return MemoryModel::shared().store();
     };
@@ -173,17 +174,15 @@ void TodoCenter::tick() {
     reload();
     const bool capturing = m_environment.isCapturing && m_environment.isCapturing();
     if (capturing && m_ai.installID() &&
-        TodoExtraction::mayStart(at, m_settings.dateValue(QStringLiteral("extractLastRun")),
-                                 extractionsToday()))
+        TodoExtraction::mayStart(at, m_settings.value(Keys::extractLastRun), extractionsToday()))
         QMetaObject::invokeMethod(
             this, [this] { extract(); }, Qt::QueuedConnection);
 }
 
 std::optional<std::string> TodoCenter::neverSuggest(const std::string& appName) {
-    std::set<std::string> never = stringSet(m_settings.listValue(QStringLiteral("todoNeverApps")));
+    std::set<std::string> never = stringSet(m_settings.value(Keys::todoNeverApps));
     never.insert(appName);
-    m_settings.setList(QStringLiteral("todoNeverApps"),
-                       nlohmann::json(std::vector(never.begin(), never.end())));
+    m_settings.set(Keys::todoNeverApps, nlohmann::json(std::vector(never.begin(), never.end())));
     auto current = store();
     std::vector<MemoryTodo> shown = m_open;
     shown.insert(shown.end(), m_maybe.begin(), m_maybe.end());
@@ -210,13 +209,12 @@ std::string TodoCenter::dayKey() const {
 }
 
 std::int64_t TodoCenter::extractionsToday() const {
-    return TodoExtraction::runsToday(m_settings.dictionaryValue(QStringLiteral("extractCounts")), dayKey());
+    return TodoExtraction::runsToday(m_settings.value(Keys::extractCounts), dayKey());
 }
 
 void TodoCenter::countExtraction() {
-    m_settings.setDictionary(
-        QStringLiteral("extractCounts"),
-        TodoExtraction::countedRun(m_settings.dictionaryValue(QStringLiteral("extractCounts")), dayKey()));
+    m_settings.set(Keys::extractCounts,
+                   TodoExtraction::countedRun(m_settings.value(Keys::extractCounts), dayKey()));
 }
 
 void TodoCenter::extract() {
@@ -275,7 +273,7 @@ void TodoCenter::extract() {
 
 void TodoCenter::finishRun(const std::shared_ptr<Run>& run, const std::optional<nlohmann::json>& reply,
                            const QString& failure) {
-    m_settings.setDate(QStringLiteral("extractLastRun"), run->started);
+    m_settings.set(Keys::extractLastRun, run->started);
     if (!reply) {
         qCCritical(lcTodos).noquote() << "extract failed:" << failure;
         reload();
@@ -315,9 +313,9 @@ void TodoCenter::ingest(const nlohmann::json& replyJson, const TodoExtraction::R
                         MemoryStore& store) {
     const TodoExtraction::Reply reply = TodoExtraction::readReply(replyJson, refs);
     const std::vector<MemoryTodo> existing = readTodos(store, kKnownStatuses, kExistingLimit);
-    const std::set<std::string> never = stringSet(m_settings.listValue(QStringLiteral("todoNeverApps")));
+    const std::set<std::string> never = stringSet(m_settings.value(Keys::todoNeverApps));
     const TodoSensitivity sensitivity =
-        todoSensitivityFromString(m_settings.stringValue(QStringLiteral("todoSensitivity")).toStdString())
+        todoSensitivityFromString(m_settings.value(Keys::todoSensitivity).toStdString())
             .value_or(TodoSensitivity::balanced);
     int newCount = 0;
     for (const TodoExtraction::ReplyTodo& item : reply.todos) {

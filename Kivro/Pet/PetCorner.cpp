@@ -1,5 +1,7 @@
 #include "Kivro/Pet/PetCorner.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/ClipExport.h"
@@ -10,7 +12,6 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/WardrobeMenu.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Mascot/PetSkin.h"
 #include "KivroCore/Mascot/Species.h"
 
@@ -30,8 +31,6 @@
 namespace kivro {
 
 namespace {
-constexpr const char* kPetHiddenKey = "petHidden";
-
 // Names come from the user and from skin files: "&" must not become a mnemonic.
 QString menuText(const QString& s) {
     QString out = s;
@@ -156,15 +155,13 @@ PetCorner::PetCorner(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet_mo
 
     connect(&pet, &PetModel::genomeChanged, this, &PetCorner::refresh);
     connect(&pet, &PetModel::brainChanged, this, &PetCorner::refresh);
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kPetHiddenKey) || key == QLatin1String("petName"))
-            refresh();
-    });
+    Settings::shared().watch(Keys::petHidden, this, [this] { refresh(); });
+    Settings::shared().watch(Keys::petName, this, [this] { refresh(); });
     refresh();
 }
 
 bool PetCorner::petHidden() const {
-    return Settings::shared().boolValue(QLatin1String(kPetHiddenKey), false);
+    return Settings::shared().value(Keys::petHidden);
 }
 
 double PetCorner::experienceWidth(double width, double progress) {

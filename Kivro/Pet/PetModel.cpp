@@ -1,10 +1,11 @@
 #include "Kivro/Pet/PetModel.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/InputIdle.h"
 #include "Kivro/Platform/PowerSource.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Mascot/Wardrobe.h"
 #include "KivroCore/Support/Calendar.h"
 
@@ -20,13 +21,6 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcPet, "com.nelu.kivro.pet")
 
 namespace {
-const QString kGenome = QStringLiteral("petGenome");
-const QString kStats = QStringLiteral("petStats");
-const QString kQuiet = QStringLiteral("petQuiet");
-const QString kHat = QStringLiteral("petHat");
-const QString kCharacter = QStringLiteral("petCharacter");
-const QString kSkin = QStringLiteral("petSkin");
-const QString kName = QStringLiteral("petName");
 
 std::uint64_t secureSeed() {
     if (sodium_init() < 0)
@@ -57,10 +51,10 @@ TimePoint PetModel::now() const {
 }
 
 void PetModel::readQuiet() {
-    m_brain.quiet = m_settings.boolValue(kQuiet, false);
+    m_brain.quiet = m_settings.value(Keys::petQuiet);
 }
 
-void PetModel::keepCorrupt(const char* key, const char* corruptKey, const std::string& reason) {
+void PetModel::keepCorrupt(std::string_view key, std::string_view corruptKey, const std::string& reason) {
     // Kept aside before the fresh value overwrites it, so the old progress can still be rescued.
     SettingsStore& store = m_settings.store();
     if (auto data = store.dataValue(key))
@@ -77,34 +71,35 @@ void PetModel::keepCorrupt(const char* key, const char* corruptKey, const std::s
         store.setDouble(corruptKey, *real);
     else if (auto flag = store.boolValue(key))
         store.setBool(corruptKey, *flag);
-    qCWarning(lcPet).noquote() << "stored" << key << "could not be read (" << QString::fromStdString(reason)
-                               << "); kept as" << corruptKey;
+    qCWarning(lcPet).noquote() << "stored" << QString::fromUtf8(key) << "could not be read ("
+                               << QString::fromStdString(reason) << "); kept as"
+                               << QString::fromUtf8(corruptKey);
 }
 
 void PetModel::load() {
     const TimePoint start = now();
 
     std::optional<PetGenome> genome;
-    if (m_settings.contains(kGenome)) {
-        const auto data = m_settings.dataValue(kGenome);
+    if (m_settings.contains(Keys::petGenome)) {
+        const auto data = m_settings.value(Keys::petGenome);
         auto decoded = data ? PetGenome::decode(toStd(*data))
                             : std::expected<PetGenome, std::string>(std::unexpected("not a data value"));
         if (decoded)
             genome = *decoded;
         else
-            keepCorrupt("petGenome", "petGenomeCorrupt", decoded.error());
+            keepCorrupt(Keys::petGenome.name, Keys::petGenomeCorrupt, decoded.error());
     }
     m_genome = genome ? *genome : PetGenome::hatch(secureSeed());
 
     MascotStats stats;
-    if (m_settings.contains(kStats)) {
-        const auto data = m_settings.dataValue(kStats);
+    if (m_settings.contains(Keys::petStats)) {
+        const auto data = m_settings.value(Keys::petStats);
         auto decoded = data ? MascotStats::decode(toStd(*data))
                             : std::expected<MascotStats, std::string>(std::unexpected("not a data value"));
         if (decoded)
             stats = *decoded;
         else
-            keepCorrupt("petStats", "petStatsCorrupt", decoded.error());
+            keepCorrupt(Keys::petStats.name, Keys::petStatsCorrupt, decoded.error());
     }
     if (!stats.hatched)
         stats.hatched = start;
@@ -112,7 +107,7 @@ void PetModel::load() {
     m_brain = MascotBrain(std::move(stats));
     readQuiet();
 
-    const auto hat = hatFromString(m_settings.stringValue(kHat).toStdString());
+    const auto hat = hatFromString(m_settings.value(Keys::petHat).toStdString());
     m_hat = Hat::none;
     if (hat) {
         const auto owned = Wardrobe::owned(m_brain.stats, start, Calendar::current());
@@ -120,22 +115,19 @@ void PetModel::load() {
             m_hat = *hat;
     }
     m_character =
-        characterFromString(m_settings.stringValue(kCharacter).toStdString()).value_or(defaultCharacter);
+        characterFromString(m_settings.value(Keys::petCharacter).toStdString()).value_or(defaultCharacter);
 
-    std::optional<QString> skin;
-    if (m_settings.contains(kSkin) && m_settings.store().stringValue("petSkin"))
-        skin = m_settings.stringValue(kSkin);
-    setSkinID(skin);
+    setSkinID(m_settings.find(Keys::petSkin));
     save();
 }
 
 void PetModel::save() {
-    m_settings.setData(kGenome, QByteArray::fromStdString(m_genome.encoded()));
-    m_settings.setData(kStats, QByteArray::fromStdString(m_brain.stats.encoded()));
+    m_settings.set(Keys::petGenome, QByteArray::fromStdString(m_genome.encoded()));
+    m_settings.set(Keys::petStats, QByteArray::fromStdString(m_brain.stats.encoded()));
 }
 
 void PetModel::setHat(Hat hat) {
-    m_settings.setString(kHat, QString::fromUtf8(toString(hat)));
+    m_settings.set(Keys::petHat, QString::fromUtf8(toString(hat)));
     if (hat == m_hat)
         return;
     m_hat = hat;
@@ -143,7 +135,7 @@ void PetModel::setHat(Hat hat) {
 }
 
 void PetModel::setCharacter(PetCharacter character) {
-    m_settings.setString(kCharacter, QString::fromUtf8(toString(character)));
+    m_settings.set(Keys::petCharacter, QString::fromUtf8(toString(character)));
     if (character == m_character)
         return;
     m_character = character;
@@ -152,9 +144,9 @@ void PetModel::setCharacter(PetCharacter character) {
 
 void PetModel::setSkinID(const std::optional<QString>& id) {
     if (id)
-        m_settings.setString(kSkin, *id);
+        m_settings.set(Keys::petSkin, *id);
     else
-        m_settings.remove(kSkin);
+        m_settings.remove(Keys::petSkin);
     if (id == m_skinID)
         return;
     m_skinID = id;
@@ -162,7 +154,7 @@ void PetModel::setSkinID(const std::optional<QString>& id) {
 }
 
 QString PetModel::name() const {
-    const QString stored = m_settings.stringValue(kName);
+    const QString stored = m_settings.value(Keys::petName);
     return stored.isEmpty() ? QStringLiteral("Tuk") : stored;
 }
 

@@ -93,7 +93,7 @@ private:
     void checkWardrobe();
     void readQuiet();
     void brainDidChange() { emit brainChanged(); }
-    void keepCorrupt(const char* key, const char* corruptKey, const std::string& reason);
+    void keepCorrupt(std::string_view key, std::string_view corruptKey, const std::string& reason);
     TimePoint now() const;
 
     Settings& m_settings;

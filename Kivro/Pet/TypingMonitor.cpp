@@ -1,18 +1,15 @@
 #include "Kivro/Pet/TypingMonitor.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/KeyPresses.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QGuiApplication>
 
 namespace kivro {
-
-namespace {
-const QString kReactToTyping = QStringLiteral("reactToTyping");
-}
 
 TypingMonitor& TypingMonitor::shared() {
     static TypingMonitor* instance = new TypingMonitor(Settings::shared(), PetModel::shared());
@@ -21,16 +18,13 @@ TypingMonitor& TypingMonitor::shared() {
 
 TypingMonitor::TypingMonitor(Settings& settings, PetModel& pet, QObject* parent)
     : QObject(parent), m_settings(settings), m_pet(pet) {
-    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kReactToTyping)
-            apply();
-    });
+    m_settings.watch(Keys::reactToTyping, this, [this] { apply(); });
 }
 
 void TypingMonitor::apply() {
     KeyPresses& keys = Platform::keyPresses();
     // Wayland lets no app see the keys pressed in other apps.
-    const bool on = m_settings.boolValue(kReactToTyping, false) && !DesktopSession::isWayland();
+    const bool on = m_settings.value(Keys::reactToTyping) && !DesktopSession::isWayland();
     if (on && Platform::trust().canMonitorInput()) {
         if (m_installed)
             return;

@@ -1,12 +1,13 @@
 #include "Kivro/Pet/UnboxStep.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/RarityChip.h"
 #include "Kivro/Pet/UnboxScene.h"
 #include "Kivro/Platform/Clock.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Mascot/UnboxPhase.h"
 
 #include <QButtonGroup>
@@ -24,7 +25,6 @@ namespace kivro {
 
 namespace {
 
-const QString kNameKey = QStringLiteral("petName");
 constexpr double kPickerWidth = 300;
 constexpr double kNameWidth = 170;
 constexpr double kTitleSize = 22;
@@ -146,10 +146,10 @@ UnboxStep::UnboxStep(std::function<void()> next, PetModel& pet, Settings& settin
     m_name->setStyleSheet(QStringLiteral("QLineEdit { color: #EDEEF0; background: rgba(255,255,255,0.08); "
                                          "border: 1px solid rgba(255,255,255,0.18); border-radius: 6px; "
                                          "padding: 4px 6px; }"));
-    m_name->setText(settings.stringValue(kNameKey, QStringLiteral("Tuk")));
+    m_name->setText(settings.value(Keys::petName));
     // Every keystroke is the pet's name; an empty one reads as "Tuk" wherever the name is shown.
     connect(m_name, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_settings.setString(kNameKey, text); });
+            [this](const QString& text) { m_settings.set(Keys::petName, text); });
     m_done = new PrimaryButton(QStringLiteral("That's my computer"), m_after);
     connect(m_done, &QAbstractButton::clicked, this, &UnboxStep::finish);
     nameRow->addStretch(1);

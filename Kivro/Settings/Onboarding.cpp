@@ -1,6 +1,8 @@
 #include "Kivro/Settings/Onboarding.h"
 
 #include "Kivro/Base/NotchHost.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Kit/Spring.h"
@@ -8,7 +10,6 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/UnboxStep.h"
 #include "Kivro/Settings/PermissionsStep.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -115,7 +116,7 @@ void Onboarding::setNotch(NotchHost* notch) {
 }
 
 void Onboarding::finish() {
-    Settings::shared().setBool(QStringLiteral("onboarded"), true);
+    Settings::shared().set(Keys::onboarded, true);
     if (QWidget* window = slot()) {
         window->hide();
         window->deleteLater();
@@ -240,10 +241,7 @@ TipsStep::TipsStep(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet(pet)
     const auto refresh = [this] {
         m_title->setText(QStringLiteral("How ") + m_pet.name() + QStringLiteral(" helps"));
     };
-    connect(&Settings::shared(), &Settings::changed, this, [refresh](const QString& key) {
-        if (key == QLatin1String("petName"))
-            refresh();
-    });
+    Settings::shared().watch(Keys::petName, this, refresh);
     refresh();
 }
 

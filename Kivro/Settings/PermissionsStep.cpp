@@ -1,13 +1,14 @@
 #include "Kivro/Settings/PermissionsStep.h"
 
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/LoginItem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/TrustPoll.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
@@ -31,8 +32,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     label->setWordWrap(true);
     return label;
 }
-
-const QString kHudReplace = QStringLiteral("hudReplace");
 
 std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
     return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
@@ -112,7 +111,7 @@ PermissionsStep::PermissionsStep(QWidget* parent)
                                  QStringLiteral("Replaces the system popups. Needs Accessibility."), this);
     column->addWidget(m_volume);
     connect(m_volume, &PermissionRow::allowClicked, this, [] {
-        Settings::shared().setBool(kHudReplace, true);
+        Settings::shared().set(Keys::hudReplace, true);
         // Switches accessibility on; the poll notices.
         Platform::trust().requestAccessibility();
     });
@@ -158,10 +157,7 @@ PermissionsStep::PermissionsStep(QWidget* parent)
         if (const auto& apply = SettingsHooks::shared().applyHUD)
             apply();
     });
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == kHudReplace)
-            refreshVolume();
-    });
+    Settings::shared().watch(Keys::hudReplace, this, [this] { refreshVolume(); });
 }
 
 QList<PermissionRow*> PermissionsStep::rows() const {
@@ -171,7 +167,7 @@ QList<PermissionRow*> PermissionsStep::rows() const {
 void PermissionsStep::refreshVolume() {
     // Ticked only while the display is on, not merely allowed.
     const bool trusted = m_trust->trusted().value_or(false);
-    m_volume->setGranted(trusted && Settings::shared().boolValue(kHudReplace, false));
+    m_volume->setGranted(trusted && Settings::shared().value(Keys::hudReplace));
 }
 
 void PermissionsStep::refreshCalendar() {

@@ -1,5 +1,7 @@
 #include "Kivro/Settings/PetSettingsSection.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
@@ -9,7 +11,6 @@
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/DesktopSession.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Mascot/Species.h"
 #include "KivroCore/Mascot/Wardrobe.h"
 #include "KivroCore/Support/Calendar.h"
@@ -33,11 +34,6 @@
 namespace kivro {
 
 namespace {
-
-const QString kName = QStringLiteral("petName");
-const QString kHidden = QStringLiteral("petHidden");
-const QString kQuiet = QStringLiteral("petQuiet");
-const QString kTyping = QStringLiteral("reactToTyping");
 
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -145,11 +141,11 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     form->setVerticalSpacing(8);
     // 2. Name.
     m_name = new QLineEdit(this);
-    m_name->setObjectName(kName);
-    m_name->setText(m_settings.stringValue(kName, QStringLiteral("Tuk")));
+    m_name->setObjectName(settingName(Keys::petName));
+    m_name->setText(m_settings.value(Keys::petName));
     form->addRow(QStringLiteral("Name"), m_name);
     connect(m_name, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_settings.setString(kName, text); });
+            [this](const QString& text) { m_settings.set(Keys::petName, text); });
     // 3. Character.
     m_character = new QComboBox(this);
     for (PetCharacter character : allCharacters())
@@ -206,18 +202,18 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
 
     // 9–11. Behaviour.
     m_showPet = new QCheckBox(QStringLiteral("Show pet"), this);
-    m_showPet->setObjectName(kHidden);
-    m_showPet->setChecked(!m_settings.boolValue(kHidden, false));
+    m_showPet->setObjectName(settingName(Keys::petHidden));
+    m_showPet->setChecked(!m_settings.value(Keys::petHidden));
     column->addWidget(m_showPet);
-    connect(m_showPet, &QCheckBox::toggled, this, [this](bool on) { m_settings.setBool(kHidden, !on); });
+    connect(m_showPet, &QCheckBox::toggled, this, [this](bool on) { m_settings.set(Keys::petHidden, !on); });
     m_quiet = new QCheckBox(QStringLiteral("Quiet mode"), this);
-    m_quiet->setObjectName(kQuiet);
-    m_quiet->setChecked(m_settings.boolValue(kQuiet, false));
+    m_quiet->setObjectName(settingName(Keys::petQuiet));
+    m_quiet->setChecked(m_settings.value(Keys::petQuiet));
     column->addWidget(m_quiet);
-    connect(m_quiet, &QCheckBox::toggled, this, [this](bool on) { m_settings.setBool(kQuiet, on); });
+    connect(m_quiet, &QCheckBox::toggled, this, [this](bool on) { m_settings.set(Keys::petQuiet, on); });
     m_typing = new QCheckBox(QStringLiteral("React when I type"), this);
-    m_typing->setObjectName(kTyping);
-    m_typing->setChecked(m_settings.boolValue(kTyping, false));
+    m_typing->setObjectName(settingName(Keys::reactToTyping));
+    m_typing->setChecked(m_settings.value(Keys::reactToTyping));
     column->addWidget(m_typing);
     auto* typingCaption =
         makeCaption(QStringLiteral("Bounces along as you type anywhere. Needs Accessibility; only "
@@ -232,7 +228,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     typingCaption->setContentsMargins(24, 0, 0, 0);
     column->addWidget(typingCaption);
     connect(m_typing, &QCheckBox::toggled, this, [this](bool on) {
-        m_settings.setBool(kTyping, on);
+        m_settings.set(Keys::reactToTyping, on);
         if (m_prompt)
             m_prompt(on);
     });
@@ -255,10 +251,10 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
                         &PetModel::hatChanged, &PetModel::characterChanged, &PetModel::skinIDChanged})
         connect(&m_pet, signal, this, &PetSettingsSection::refresh);
     connect(&m_skins, &SkinLibrary::customChanged, this, &PetSettingsSection::refresh);
-    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kName || key == kHidden || key == kQuiet || key == kTyping)
-            refresh();
-    });
+    m_settings.watch(Keys::petName, this, [this] { refresh(); });
+    m_settings.watch(Keys::petHidden, this, [this] { refresh(); });
+    m_settings.watch(Keys::petQuiet, this, [this] { refresh(); });
+    m_settings.watch(Keys::reactToTyping, this, [this] { refresh(); });
     refresh();
 }
 
@@ -301,7 +297,7 @@ void PetSettingsSection::refresh() {
         counted(stats.filesKivroed, QStringLiteral("file kivroed"), QStringLiteral("files kivroed")) +
         QStringLiteral(" \u00B7 ") + counted(stats.burps, QStringLiteral("burp"), QStringLiteral("burps")) +
         QStringLiteral(" \u00B7 petted %1\u00D7").arg(stats.pets));
-    const QString stored = m_settings.stringValue(kName, QStringLiteral("Tuk"));
+    const QString stored = m_settings.value(Keys::petName);
     if (m_name->text() != stored)
         m_name->setText(stored);
     {
@@ -314,9 +310,9 @@ void PetSettingsSection::refresh() {
                       QStringLiteral(" (best %1)").arg(stats.longestStreak));
     {
         const QSignalBlocker a(m_showPet), b(m_quiet), c(m_typing);
-        m_showPet->setChecked(!m_settings.boolValue(kHidden, false));
-        m_quiet->setChecked(m_settings.boolValue(kQuiet, false));
-        m_typing->setChecked(m_settings.boolValue(kTyping, false));
+        m_showPet->setChecked(!m_settings.value(Keys::petHidden));
+        m_quiet->setChecked(m_settings.value(Keys::petQuiet));
+        m_typing->setChecked(m_settings.value(Keys::reactToTyping));
     }
     m_footer->setText(QStringLiteral("Quiet mode keeps ") + m_pet.name() +
                       QStringLiteral(" calm: no dancing or playful reactions."));

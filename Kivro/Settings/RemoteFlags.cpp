@@ -1,6 +1,7 @@
 #include "Kivro/Settings/RemoteFlags.h"
 
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SmallFetch.h"
 #include "Kivro/Settings/Updater.h"
@@ -17,8 +18,6 @@ namespace kivro::RemoteFlags {
 
 namespace {
 Q_LOGGING_CATEGORY(lcFlags, "com.nelu.kivro.flags")
-const QString kMediaRemote = QStringLiteral("flag.mediaRemote");
-const QString kBaseURL = QStringLiteral("flagsBaseURL");
 } // namespace
 
 bool mediaRemote() {
@@ -26,11 +25,11 @@ bool mediaRemote() {
 }
 
 bool mediaRemote(const Settings& settings) {
-    return settings.boolValue(kMediaRemote, true);
+    return settings.value(Keys::flagMediaRemote);
 }
 
 QUrl url(const Settings& settings) {
-    QUrl out = SmallFetch::allowedOverride(settings.stringValue(kBaseURL))
+    QUrl out = SmallFetch::allowedOverride(settings.value(Keys::flagsBaseURL))
                    .value_or(QUrl(QStringLiteral(KIVRO_DOWNLOAD_URL)));
     out.setPath(QStringLiteral("/kivro/flags.json"));
     out.setQuery(QString());
@@ -55,7 +54,7 @@ void refresh(Settings& settings, const Updater& updater, std::function<void()> f
                         if (reply.status == 200 && reply.body)
                             value = updates::readMediaRemote(reply.body->toStdString());
                         if (value) {
-                            settings.setBool(kMediaRemote, *value);
+                            settings.set(Keys::flagMediaRemote, *value);
                             const SettingsHooks& hooks = SettingsHooks::shared();
                             if (const auto& act = *value ? hooks.startMedia : hooks.stopMedia)
                                 act();

@@ -9,15 +9,15 @@ namespace kivro {
 // What the Settings form, the welcome tour and the remote flags call in features that live
 // elsewhere (media, system controls, the shelf). Each feature fills its slot when it is built in;
 // an empty slot leaves out the rows that would reach it, and a section left with no rows is not
-// shown. GUI thread only.
+// shown. A switch's own effect is not here: the feature that owns it watches its key. GUI thread only.
 struct SettingsHooks {
-    // The lyrics switch changed: hand the lyrics the current track again.
-    std::function<void()> lyricsChanged;
+    // The lyrics are built in; their switch joins "Music & Headphones".
+    bool lyricsAvailable = false;
     // Host name of the lyrics service, for the "Music & Headphones" footer.
     QString lyricsHost;
-    // The headphone battery switch changed: re-apply the Bluetooth watch.
-    std::function<void()> applyBluetooth;
-    // The volume and brightness display: re-apply the media-key watch (also after a trust change).
+    // The headphone battery notice is built in; its switch joins "Music & Headphones".
+    bool headphonesAvailable = false;
+    // The volume and brightness display: re-apply the media-key watch after a trust change.
     std::function<void()> applyHUD;
     // The focus and break lengths in minutes as the focus timer reads them.
     std::function<int()> focusMinutes;

@@ -2,6 +2,8 @@
 
 #include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Chat/RoutinesSettingsSection.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
@@ -19,7 +21,6 @@
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/PetSettingsSection.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/ShortcutNote.h"
 #include "Kivro/Settings/TrustPoll.h"
@@ -60,9 +61,7 @@ const char* kMenuButtonStyle =
     "QToolButton:pressed, QToolButton:open { background: #2C2E32; }"
     "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; right: "
     "8px; }";
-const QString kHudReplace = QStringLiteral("hudReplace");
 const QString kReactToTyping = QStringLiteral("reactToTyping");
-const QString kCalendarEnabled = QStringLiteral("calendarEnabled");
 
 QWidget* valueRow(const QString& title, const QString& value, QWidget* parent,
                   QLabel** valueLabel = nullptr) {
@@ -110,49 +109,38 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
 
     // 2. Notch: the notch controller and the basket follow the settings themselves.
     QWidget* notch = addSection(QStringLiteral("Notch"));
-    addToggle(notch, QStringLiteral("notchEnabled"), true, QStringLiteral("Show Kivro in the notch"));
-    addToggle(notch, QStringLiteral("notchAllDisplays"), false, QStringLiteral("Show on every display"));
-    addToggle(notch, QStringLiteral("notchExpandOnHover"), true,
-              QStringLiteral("Open when the pointer hovers over it"));
+    addToggle(notch, Keys::notchEnabled, QStringLiteral("Show Kivro in the notch"));
+    addToggle(notch, Keys::notchAllDisplays, QStringLiteral("Show on every display"));
+    addToggle(notch, Keys::notchExpandOnHover, QStringLiteral("Open when the pointer hovers over it"));
     if (hooks.basketAvailable)
-        addToggle(notch, QStringLiteral("basketEnabled"), true,
+        addToggle(notch, Keys::basketEnabled,
                   QStringLiteral("Shake while dragging files to open a drop basket"));
 
-    // 3. Music & Headphones.
-    if (hooks.lyricsChanged || hooks.applyBluetooth) {
+    // 3. Music & Headphones: the lyrics and the headphone notice follow their switches themselves.
+    if (hooks.lyricsAvailable || hooks.headphonesAvailable) {
         QWidget* music = addSection(QStringLiteral("Music & Headphones"));
         QStringList footer;
-        if (hooks.lyricsChanged) {
-            addToggle(music, QStringLiteral("lyricsEnabled"), false,
-                      QStringLiteral("Show synced lyrics under the song"), [](bool) {
-                          if (const auto& changed = SettingsHooks::shared().lyricsChanged)
-                              changed();
-                      });
+        if (hooks.lyricsAvailable) {
+            addToggle(music, Keys::lyricsEnabled, QStringLiteral("Show synced lyrics under the song"));
             const QString host =
                 hooks.lyricsHost.isEmpty() ? QStringLiteral("the lyrics service") : hooks.lyricsHost;
             footer << QStringLiteral("Lyrics come from ") + host +
                           QStringLiteral(", which receives the song title and artist.");
         }
-        if (hooks.applyBluetooth) {
-            addToggle(music, QStringLiteral("airpodsHUD"), false,
-                      QStringLiteral("Show headphone battery when they connect"), [](bool) {
-                          if (const auto& apply = SettingsHooks::shared().applyBluetooth)
-                              apply();
-                      });
+        if (hooks.headphonesAvailable) {
+            addToggle(music, Keys::airpodsHUD, QStringLiteral("Show headphone battery when they connect"));
             footer << QStringLiteral("Headphone battery asks for Bluetooth access.");
         }
         addFooter(music, footer.join(QLatin1Char(' ')));
     }
 
-    // 4. Volume & Brightness.
+    // 4. Volume & Brightness: the media keys follow the switch themselves.
     if (hooks.applyHUD) {
         QWidget* volume = addSection(QStringLiteral("Volume & Brightness"));
         QCheckBox* hud =
-            addToggle(volume, kHudReplace, false,
+            addToggle(volume, Keys::hudReplace,
                       QStringLiteral("Show volume, brightness and Caps Lock in the notch"), [this](bool on) {
                           promptIfUntrusted(on);
-                          if (const auto& apply = SettingsHooks::shared().applyHUD)
-                              apply();
                           refreshWarning();
                       });
         m_warning = new QWidget(volume);
@@ -188,8 +176,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
 
     // 5. Clipboard.
     QWidget* clipboard = addSection(QStringLiteral("Clipboard"));
-    addToggle(clipboard, QString::fromLatin1(ClipboardModel::kEnabledKey), true,
-              QStringLiteral("Keep clipboard history"));
+    addToggle(clipboard, Keys::clipboardEnabled, QStringLiteral("Keep clipboard history"));
     clipboard->layout()->addWidget(
         valueRow(QStringLiteral("Open clipboard"), QStringLiteral("Shift+Super+Space"), clipboard));
     m_clearHistory = new QPushButton(QStringLiteral("Clear History (keeps pinned)"), clipboard);
@@ -215,14 +202,8 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     // 11. Calendar.
     QWidget* calendar = addSection(QStringLiteral("Calendar"));
     CalendarModel& model = CalendarModel::shared();
-    m_calendarToggle =
-        addToggle(calendar, kCalendarEnabled, true, QStringLiteral("Show my next meeting"), [](bool on) {
-            CalendarModel& model = CalendarModel::shared();
-            if (!on)
-                model.stop();
-            else if (model.authorized() && CalendarModel::enabled(Settings::shared()))
-                model.begin();
-        });
+    // The calendar model follows its switch itself.
+    m_calendarToggle = addToggle(calendar, Keys::calendarEnabled, QStringLiteral("Show my next meeting"));
     m_calendarAllow = new QWidget(calendar);
     auto* allowLine = new QHBoxLayout(m_calendarAllow);
     allowLine->setContentsMargins(0, 0, 0, 0);
@@ -243,10 +224,10 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     // 12. Focus Timer: new lengths apply to periods started afterwards.
     if (hooks.focusMinutes && hooks.restMinutes) {
         QWidget* focus = addSection(QStringLiteral("Focus Timer"));
-        const auto stepper = [&](const QString& key, const QString& prefix, int low, int high, int step,
-                                 int value) {
+        const auto stepper = [&](const SettingKey<qint64>& key, const QString& prefix, int low, int high,
+                                 int step, int value) {
             auto* box = new QSpinBox(focus);
-            box->setObjectName(key);
+            box->setObjectName(settingName(key));
             box->setRange(low, high);
             box->setSingleStep(step);
             box->setPrefix(prefix);
@@ -254,17 +235,15 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
             box->setValue(std::clamp(value, low, high));
             box->setKeyboardTracking(false);
             connect(box, &QSpinBox::valueChanged, this,
-                    [key](int minutes) { Settings::shared().setInt(key, minutes); });
+                    [key](int minutes) { Settings::shared().set(key, minutes); });
             auto* row = new QHBoxLayout;
             row->addWidget(box);
             row->addStretch(1);
             static_cast<QVBoxLayout*>(focus->layout())->addLayout(row);
             return box;
         };
-        m_focus = stepper(QStringLiteral("focusMinutes"), QStringLiteral("Focus: "), 5, 120, 5,
-                          hooks.focusMinutes());
-        m_rest =
-            stepper(QStringLiteral("restMinutes"), QStringLiteral("Break: "), 1, 30, 1, hooks.restMinutes());
+        m_focus = stepper(Keys::focusMinutes, QStringLiteral("Focus: "), 5, 120, 5, hooks.focusMinutes());
+        m_rest = stepper(Keys::restMinutes, QStringLiteral("Break: "), 1, 30, 1, hooks.restMinutes());
     }
 
     // 13. General.
@@ -361,24 +340,23 @@ QWidget* SettingsView::embed(const QString& title, QWidget* section) {
     return section;
 }
 
-QCheckBox* SettingsView::addToggle(QWidget* section, const QString& key, bool fallback, const QString& title,
+template <typename Key>
+QCheckBox* SettingsView::addToggle(QWidget* section, const Key& key, const QString& title,
                                    std::function<void(bool)> changed) {
     auto* box = new QCheckBox(title, section);
-    box->setObjectName(key);
+    box->setObjectName(settingName(key));
     Settings& settings = Settings::shared();
-    box->setChecked(settings.boolValue(key, fallback));
+    box->setChecked(settings.value(key));
     section->layout()->addWidget(box);
     connect(box, &QCheckBox::toggled, this, [key, changed = std::move(changed)](bool on) {
-        Settings::shared().setBool(key, on);
+        Settings::shared().set(key, on);
         if (changed)
             changed(on);
     });
     // The key may change elsewhere (the tour, the tools tab): the switch follows it.
-    connect(&settings, &Settings::changed, box, [box, key, fallback](const QString& changedKey) {
-        if (changedKey != key)
-            return;
+    settings.watch(key, box, [box](bool on) {
         const QSignalBlocker block(box);
-        box->setChecked(Settings::shared().boolValue(key, fallback));
+        box->setChecked(on);
     });
     return box;
 }
@@ -432,7 +410,7 @@ void SettingsView::refreshWarning() {
     if (!m_warning)
         return;
     // The media keys need only the keyboard watch, so the warning follows what that needs.
-    const bool on = Settings::shared().boolValue(kHudReplace, false);
+    const bool on = Settings::shared().value(Keys::hudReplace);
     m_warning->setVisible(on && !DesktopSession::isWayland() && !Platform::trust().canMonitorInput());
 }
 

@@ -59,7 +59,9 @@ protected:
 private:
     QWidget* addSection(const QString& title);
     QWidget* embed(const QString& title, QWidget* section);
-    QCheckBox* addToggle(QWidget* section, const QString& key, bool fallback, const QString& title,
+    // A switch that shows and writes a key and follows it when it changes elsewhere.
+    template <typename Key>
+    QCheckBox* addToggle(QWidget* section, const Key& key, const QString& title,
                          std::function<void(bool)> changed = {});
     QLabel* addFooter(QWidget* section, const QString& text);
     void promptIfUntrusted(bool on);

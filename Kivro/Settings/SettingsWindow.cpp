@@ -1,8 +1,9 @@
 #include "Kivro/Settings/SettingsWindow.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SettingsLook.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsView.h"
 
 #include <QCloseEvent>
@@ -19,7 +20,6 @@
 namespace kivro {
 
 namespace {
-const QString kGeometryKey = QStringLiteral("KivroSettings");
 // The form's height; the sections scroll within it.
 constexpr int kHeight = 620;
 // The list of sections is as wide as its longest title, and no narrower than this.
@@ -85,7 +85,7 @@ public:
         // As wide as the content and 620 high (less on a small screen); the rest scrolls.
         m_view->installEventFilter(this);
         fit();
-        if (auto saved = Settings::shared().dataValue(kGeometryKey))
+        if (auto saved = Settings::shared().value(Keys::settingsWindowGeometry))
             restoreGeometry(*saved);
         centre();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -145,7 +145,7 @@ private:
         const QSignalBlocker quiet(m_sections);
         m_sections->setCurrentRow(reading);
     }
-    void save() { Settings::shared().setData(kGeometryKey, saveGeometry()); }
+    void save() { Settings::shared().set(Keys::settingsWindowGeometry, saveGeometry()); }
     void centre() {
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         if (!screen)

@@ -1,6 +1,7 @@
 #include "Kivro/Settings/Updater.h"
 
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Settings/SmallFetch.h"
 #include "KivroCore/Support/Version.h"
 
@@ -24,10 +25,6 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcUpdates, "com.nelu.kivro.updates")
 
 namespace {
-
-const QString kAutoCheck = QStringLiteral("updateAutoCheck");
-const QString kLastCheck = QStringLiteral("updateLastCheck");
-const QString kFeedURL = QStringLiteral("updateFeedURL");
 
 QMessageBox* notice(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Software Update"), text);
@@ -88,10 +85,8 @@ Updater::Updater(Settings& settings, const updates::PublicKey& key, QObject* par
         if (automaticallyChecksForUpdates())
             checkInBackground();
     });
-    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == kAutoCheck || key == kLastCheck)
-            emit changed();
-    });
+    m_settings.watch(Keys::updateAutoCheck, this, [this] { emit changed(); });
+    m_settings.watch(Keys::updateLastCheck, this, [this] { emit changed(); });
 }
 
 QString Updater::runningVersion() {
@@ -125,11 +120,11 @@ void Updater::start() {
 }
 
 bool Updater::automaticallyChecksForUpdates() const {
-    return m_settings.boolValue(kAutoCheck, true);
+    return m_settings.value(Keys::updateAutoCheck);
 }
 
 void Updater::setAutomaticallyChecksForUpdates(bool on) {
-    m_settings.setBool(kAutoCheck, on);
+    m_settings.set(Keys::updateAutoCheck, on);
     if (on)
         m_daily.start();
     else
@@ -138,11 +133,11 @@ void Updater::setAutomaticallyChecksForUpdates(bool on) {
 }
 
 std::optional<TimePoint> Updater::lastUpdateCheckDate() const {
-    return m_settings.dateValue(kLastCheck);
+    return m_settings.value(Keys::updateLastCheck);
 }
 
 QUrl Updater::feedURL() const {
-    if (auto url = SmallFetch::allowedOverride(m_settings.stringValue(kFeedURL)))
+    if (auto url = SmallFetch::allowedOverride(m_settings.value(Keys::updateFeedURL)))
         return *url;
     QUrl url(QStringLiteral(KIVRO_DOWNLOAD_URL));
     url.setPath(QStringLiteral("/kivro/version.json"));
@@ -196,7 +191,7 @@ void Updater::check(bool userAsked) {
 void Updater::finish(bool userAsked, std::optional<updates::Release> release) {
     m_checking = false;
     if (release)
-        m_settings.setDate(kLastCheck, dates::now());
+        m_settings.set(Keys::updateLastCheck, dates::now());
     emit changed();
     if (!release) {
         if (userAsked && m_presenter.failed)

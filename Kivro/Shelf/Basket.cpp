@@ -1,11 +1,12 @@
 #include "Kivro/Shelf/Basket.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
 
 #include <QDragEnterEvent>
@@ -158,7 +159,7 @@ Basket::~Basket() {
 }
 
 bool Basket::enabled() const {
-    return m_settings.boolValue(QStringLiteral("basketEnabled"), true);
+    return m_settings.value(Keys::basketEnabled);
 }
 
 void Basket::build() {

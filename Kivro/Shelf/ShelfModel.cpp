@@ -3,9 +3,10 @@
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfThumbnail.h"
 #include "KivroCore/Shelf/FileURL.h"
 #include "KivroCore/Support/Dates.h"
@@ -54,7 +55,7 @@ ShelfModel& ShelfModel::shared() {
 
 ShelfModel::ShelfModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
     m_workers.setMaxThreadCount(2);
-    if (auto bytes = m_settings.dataValue(QStringLiteral("shelf"))) {
+    if (auto bytes = m_settings.value(Keys::shelf)) {
         try {
             m_shelf =
                 Shelf::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
@@ -104,7 +105,7 @@ void ShelfModel::setShelf(Shelf shelf) {
 
 void ShelfModel::save() {
     const std::string bytes = m_shelf.encode();
-    m_settings.setData(QStringLiteral("shelf"), QByteArray::fromStdString(bytes));
+    m_settings.set(Keys::shelf, QByteArray::fromStdString(bytes));
 }
 
 void ShelfModel::accept(const QList<QUrl>& urls) {

@@ -1,11 +1,12 @@
 #include "Kivro/Shell/NotchController.h"
 
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Screens.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
@@ -20,23 +21,6 @@
 namespace kivro {
 
 namespace {
-// The usual reading of a stored value as a switch: a number is on unless 0; a text is on when it
-// starts with Y, T or a digit 1 to 9.
-bool looseBool(const SettingsStore& store, std::string_view key) {
-    if (auto b = store.boolValue(key))
-        return *b;
-    if (auto d = store.doubleValue(key))
-        return *d != 0;
-    if (auto text = store.stringValue(key)) {
-        const auto start = text->find_first_not_of(" \t\n");
-        if (start == std::string::npos)
-            return false;
-        const char c = (*text)[start];
-        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-    }
-    return false;
-}
-
 std::optional<ScreenInfo> screenWithId(std::uint32_t id) {
     for (const ScreenInfo& screen : Platform::screens().screens()) {
         if (screen.id == id)
@@ -47,11 +31,10 @@ std::optional<ScreenInfo> screenWithId(std::uint32_t id) {
 } // namespace
 
 NotchController::Options NotchController::Options::read(const Settings& settings) {
-    const SettingsStore& store = settings.store();
     Options o;
-    o.enabled = store.boolValue("notchEnabled").value_or(true);
-    o.allDisplays = looseBool(store, "notchAllDisplays");
-    o.expandOnHover = store.boolValue("notchExpandOnHover").value_or(true);
+    o.enabled = settings.value(Keys::notchEnabled);
+    o.allDisplays = settings.value(Keys::notchAllDisplays);
+    o.expandOnHover = settings.value(Keys::notchExpandOnHover);
     return o;
 }
 
@@ -72,7 +55,9 @@ void NotchController::start() {
     if (m_started)
         return;
     m_started = true;
-    connect(&m_settings, &Settings::changed, this, &NotchController::settingsChanged);
+    m_settings.watch(Keys::notchEnabled, this, [this] { settingsChanged(); });
+    m_settings.watch(Keys::notchAllDisplays, this, [this] { settingsChanged(); });
+    m_settings.watch(Keys::notchExpandOnHover, this, [this] { settingsChanged(); });
     connect(&Platform::screens(), &Screens::changed, this, [this] {
         m_applied = Options::read(m_settings);
         rebuild(*m_applied);

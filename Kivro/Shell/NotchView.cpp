@@ -5,6 +5,8 @@
 #include "Kivro/Base/NotchPages.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/NotchShape.h"
 #include "Kivro/Kit/Palette.h"
@@ -14,7 +16,6 @@
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/HUDReadout.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "Kivro/Shell/StatusWing.h"
@@ -40,7 +41,6 @@ constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
 constexpr double kHUDSymbolSize = 12;
 constexpr double kTraySymbolSize = 11;
-constexpr const char* kPetHiddenKey = "petHidden";
 
 constexpr int kShadowRadius = 18;
 
@@ -192,10 +192,7 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
         update();
     });
     connect(&HUDModel::shared(), &HUDModel::currentChanged, this, [this] { hudOrExpansionChanged(true); });
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(kPetHiddenKey))
-            refreshWings();
-    });
+    Settings::shared().watch(Keys::petHidden, this, [this] { refreshWings(); });
     m_compositing = Platform::windowSystem().isCompositing();
     m_hudShown = showHUD();
     m_hudProgress = m_hudShown ? 1 : 0;
@@ -204,7 +201,7 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
 }
 
 bool NotchView::petHidden() const {
-    return Settings::shared().boolValue(QLatin1String(kPetHiddenKey), false);
+    return Settings::shared().value(Keys::petHidden);
 }
 
 bool NotchView::showHUD() const {

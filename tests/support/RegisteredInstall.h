@@ -6,8 +6,9 @@
 // ctest lock "secret-service".
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/linux/SecretServiceKeyStore.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "FakeAIServer.h"
 #include "TestEnv.h"
@@ -42,8 +43,8 @@ public:
             [&] { return names->isServiceRegistered("org.freedesktop.secrets").value(); }, 10000));
 
         Settings settings(testHome() / ".config/Kivro/settings.json");
-        settings.setString("aiBaseURL", QString::fromStdString(server.baseURL()));
-        settings.setBool("onboarded", true);
+        settings.set(Keys::aiBaseURL, QString::fromStdString(server.baseURL()));
+        settings.set(Keys::onboarded, true);
         SecretServiceKeyStore keys;
         AIClient client(settings, keys, testHome() / "unused.jsonl");
         std::optional<AIClient::Result<void>> registered;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "FakeAIServer.h"
 #include "TestEnv.h"
@@ -46,7 +47,7 @@ protected:
 
     void SetUp() override {
         settings = std::make_unique<Settings>(testHome() / ".config/Kivro/settings.json");
-        settings->setString("aiBaseURL", QString::fromStdString(server.baseURL()));
+        settings->set(Keys::aiBaseURL, QString::fromStdString(server.baseURL()));
         logFile = testHome() / ".local/share/Kivro/ai-requests.jsonl";
         client = std::make_unique<AIClient>(*settings, keys, logFile);
     }

@@ -1,4 +1,5 @@
 #include "AIClientFixture.h"
+#include "Kivro/Base/SettingKeys.h"
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Version.h"
@@ -40,7 +41,7 @@ TEST_F(AIClientTest, RegistersWithTheTokenThenKnowsTheAllowance) {
     EXPECT_EQ(registrations[1].headers.at("Content-Type"), "application/json");
 
     EXPECT_EQ(client->installID(), "install-1");
-    EXPECT_EQ(settings->stringValue("aiInstallID"), "install-1");
+    EXPECT_EQ(settings->value(Keys::aiInstallID), "install-1");
     EXPECT_EQ(installChanges.count(), 1);
     EXPECT_EQ(client->remainingToday(), 42);
     const auto quota = server.requests("/v1/quota");
@@ -56,7 +57,7 @@ TEST_F(AIClientTest, RegistersWithTheTokenThenKnowsTheAllowance) {
     AIClient again(*settings, keys, logFile);
     EXPECT_EQ(again.installID(), "install-1");
     EXPECT_EQ(again.remainingToday(), std::nullopt);
-    settings->setInt("aiInstallID", 7);
+    settings->set(SettingKey<qint64>{"aiInstallID"}, 7);
     EXPECT_FALSE(AIClient(*settings, keys, logFile).installID()) << "only a text is an install id";
 }
 
@@ -98,7 +99,7 @@ TEST_P(Registration, AnswersTurnAIOnOrSayWhyNot) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().description().toStdString(), *GetParam().failure);
     EXPECT_FALSE(client->installID());
-    EXPECT_FALSE(settings->contains("aiInstallID"));
+    EXPECT_FALSE(settings->contains(Keys::aiInstallID));
     EXPECT_FALSE(client->lastError()) << "registration never touches the last failure";
     EXPECT_TRUE(server.requests("/v1/quota").empty());
 }
@@ -189,7 +190,7 @@ TEST_F(AIClientTest, TurningOffForgetsTheInstallAndTheKey) {
     registerOrFail();
     client->turnOff();
     EXPECT_FALSE(client->installID());
-    EXPECT_FALSE(settings->contains("aiInstallID"));
+    EXPECT_FALSE(settings->contains(Keys::aiInstallID));
     EXPECT_FALSE(keys.item("installKey"));
     registerOrFail();
     const auto registrations = server.requests("/v1/register");
@@ -231,7 +232,7 @@ TEST_F(AIClientTest, AllowanceRefresh) {
     refresh();
     EXPECT_FALSE(client->installID());
     EXPECT_EQ(client->remainingToday(), std::nullopt);
-    EXPECT_FALSE(settings->contains("aiInstallID"));
+    EXPECT_FALSE(settings->contains(Keys::aiInstallID));
 }
 
 TEST_F(AIClientTest, JsonAnswers) {
@@ -294,14 +295,14 @@ TEST_F(AIClientTest, BaseURLFallsBackToTheBuiltInRoot) {
     EXPECT_EQ(builtIn.scheme(), "https");
     EXPECT_TRUE(builtIn.path().isEmpty());
     for (const char* text : {"", "not a url", "ftp://example.org/ai", "http://", "file:///tmp/ai"}) {
-        settings->setString("aiBaseURL", text);
+        settings->set(Keys::aiBaseURL, text);
         EXPECT_EQ(client->baseURL(), builtIn) << text;
     }
-    settings->setInt("aiBaseURL", 5);
+    settings->set(SettingKey<qint64>{"aiBaseURL"}, 5);
     EXPECT_EQ(client->baseURL(), builtIn);
-    settings->remove("aiBaseURL");
+    settings->remove(Keys::aiBaseURL);
     EXPECT_EQ(client->baseURL(), builtIn);
-    settings->setString("aiBaseURL", "http://127.0.0.1:8080/api");
+    settings->set(Keys::aiBaseURL, "http://127.0.0.1:8080/api");
     EXPECT_EQ(client->baseURL(), QUrl("http://127.0.0.1:8080/api"));
 }
 

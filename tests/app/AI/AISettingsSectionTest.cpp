@@ -1,6 +1,7 @@
 #include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/AI/TurnstileView.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 
@@ -73,7 +74,7 @@ TEST_F(AISettingsSectionTest, TurnOffForgetsTheInstallAndItsKey) {
     showSection();
     section->turnOffButton()->click();
     EXPECT_FALSE(client->installID());
-    EXPECT_TRUE(settings->stringValue("aiInstallID").isEmpty());
+    EXPECT_TRUE(settings->value(Keys::aiInstallID).isEmpty());
     EXPECT_FALSE(keys.item("installKey"));
     EXPECT_FALSE(section->turnOffButton()->isVisible());
     EXPECT_FALSE(section->statusRow()->isVisible());
@@ -109,18 +110,18 @@ TEST_F(AISettingsSectionTest, LastFailureShowsAsSelectableText) {
 
 TEST_F(AISettingsSectionTest, KeySwitchAsksForTrustOnlyWhenTurnedOnUntrusted) {
     trust_->accessibility = false;
-    settings->setBool("kivroKeyEnabled", false);
+    settings->set(Keys::kivroKeyEnabled, false);
     makeSection();
     showSection();
     EXPECT_FALSE(section->keySwitch()->isChecked());
     EXPECT_FALSE(section->trustWarning()->isVisible());
 
     section->keySwitch()->click();
-    EXPECT_TRUE(settings->boolValue("kivroKeyEnabled", false));
+    EXPECT_TRUE(settings->find(Keys::kivroKeyEnabled).value_or(false));
     EXPECT_EQ(trust_->accessibilityRequests, 1);
 
     section->keySwitch()->click();
-    EXPECT_FALSE(settings->boolValue("kivroKeyEnabled", true));
+    EXPECT_FALSE(settings->value(Keys::kivroKeyEnabled));
     EXPECT_EQ(trust_->accessibilityRequests, 1);
 }
 
@@ -187,7 +188,7 @@ TEST_F(AISettingsSectionTest, AnUnreachableServiceIsNamedInTheSheet) {
     section->turnOnButton()->click();
     VerifySheet* sheet = section->sheet();
     ASSERT_TRUE(sheet);
-    settings->setString("aiBaseURL", "http://127.0.0.1:9"); // nothing listens there
+    settings->set(Keys::aiBaseURL, "http://127.0.0.1:9"); // nothing listens there
     sheet->takeToken("token");
     ASSERT_TRUE(waitFor([&] { return !sheet->isWorking(); }));
     EXPECT_EQ(sheet->status(), "Connection refused");

@@ -1,4 +1,5 @@
 #include "AIClientFixture.h"
+#include "Kivro/Base/SettingKeys.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -220,7 +221,7 @@ TEST_P(ErrorStatus, StreamAndJsonGiveTheUserText) {
                                               QString::fromStdString(GetParam().expected.description())))
         << client->lastError()->toStdString();
     EXPECT_EQ(client->installID().has_value(), !GetParam().forgets);
-    EXPECT_EQ(settings->contains("aiInstallID"), !GetParam().forgets);
+    EXPECT_EQ(settings->contains(Keys::aiInstallID), !GetParam().forgets);
     if (GetParam().forgets) {
         EXPECT_EQ(client->remainingToday(), std::nullopt);
         registerOrFail();

@@ -1,11 +1,12 @@
 #include "Kivro/Dictation/DictationSettingsSection.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Platform/fake/FakeAudioRecorder.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeSpeechEngines.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
 
@@ -65,17 +66,17 @@ TEST_F(DictationSettingsSectionTest, WritesTheThreeKeysAsTheyChange) {
     auto s = section();
     s->styleBox()->setCurrentIndex(2);
     emit s->styleBox()->activated(2);
-    EXPECT_EQ(settings->stringValue("dictationStyle"), "polish");
+    EXPECT_EQ(settings->find(Keys::dictationStyle).value_or(QString()), "polish");
     EXPECT_EQ(dictation->style(), DictationStyle::polish);
     const int german = s->languageBox()->findText("German");
     s->languageBox()->setCurrentIndex(german);
     emit s->languageBox()->activated(german);
-    EXPECT_EQ(settings->stringValue("dictationLanguage"), "de");
+    EXPECT_EQ(settings->find(Keys::dictationLanguage).value_or(QString()), "de");
     QTest::keyClicks(s->wordsField(), "Zephyr");
-    EXPECT_EQ(settings->stringValue("dictationWords"), "Zephyr");
+    EXPECT_EQ(settings->value(Keys::dictationWords), "Zephyr");
 
-    settings->setString("dictationStyle", "fancy");
-    settings->setString("dictationLanguage", "xx");
+    settings->set(Keys::dictationStyle, "fancy");
+    settings->set(Keys::dictationLanguage, "xx");
     auto again = section();
     EXPECT_EQ(dictation->style(), DictationStyle::light) << "an unknown style counts as light";
     EXPECT_EQ(again->languageBox()->currentIndex(), -1) << "an unknown language is shown as none";

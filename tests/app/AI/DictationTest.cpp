@@ -1,4 +1,5 @@
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Base/SettingKeys.h"
 
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Base/HUDModel.h"
@@ -57,7 +58,7 @@ protected:
         QGuiApplication::clipboard()->setMimeData(mime);
 
         m_model = makeTempDir("model");
-        settings->setString("dictationModelFolder", QString::fromStdString(m_model.string()));
+        settings->set(Keys::dictationModelFolder, QString::fromStdString(m_model.string()));
         makeDictation();
     }
 
@@ -169,7 +170,7 @@ TEST_F(DictationTest, InventedTranscriptIsDroppedWhenShortOrQuiet) {
 }
 
 TEST_F(DictationTest, PastesIntoTheFocusWithAWordCountAndKeepsTheClipboard) {
-    settings->setString("dictationStyle", "verbatim");
+    settings->set(Keys::dictationStyle, "verbatim");
     QString pasted;
     m_keys->onSend = [&](const std::string& chord) {
         if (chord == "ctrl+v")
@@ -208,7 +209,7 @@ TEST_F(DictationTest, ARedirectGetsTheLightTextWhateverTheStyle) {
     QStringList routed;
     dictation->setRedirect("edit", [&](const QString& text) { routed << text; });
     for (const char* style : {"verbatim", "polish"}) {
-        settings->setString("dictationStyle", style);
+        settings->set(Keys::dictationStyle, style);
         EXPECT_EQ(dictate(3 * kSecond, 0.5f, {"um the the plan"}), Outcome::redirected);
     }
     EXPECT_EQ(routed, (QStringList{"The plan", "The plan"}));
@@ -272,7 +273,7 @@ TEST_F(DictationTest, TwoFinishesShareOneLoadAndTheEngineUnloadsWhenIdle) {
 }
 
 TEST_F(DictationTest, FailuresShowInTheNotchAndInTheStatus) {
-    settings->remove("dictationModelFolder");
+    settings->remove(Keys::dictationModelFolder);
     EXPECT_EQ(dictate(kSecond, 0.5f, {"x"}), Outcome::failed);
     EXPECT_EQ(dictation->status(), "Set up dictation in Settings first.");
     EXPECT_EQ(hudLabel(), "Dictation failed");
@@ -280,7 +281,7 @@ TEST_F(DictationTest, FailuresShowInTheNotchAndInTheStatus) {
     engines.packaged = m_model;
     engines.failure = "The decoder broke.";
     EXPECT_EQ(dictate(kSecond, 0.5f, {"x"}), Outcome::failed);
-    EXPECT_EQ(settings->stringValue("dictationModelFolder"), QString::fromStdString(m_model.string()))
+    EXPECT_EQ(settings->value(Keys::dictationModelFolder), QString::fromStdString(m_model.string()))
         << "the packaged model is set up";
     EXPECT_EQ(dictation->status(), "The decoder broke.");
     EXPECT_TRUE(dictation->isLoaded()) << "the engine is kept";
@@ -325,14 +326,14 @@ TEST_F(DictationTest, DecodingOptionsFollowTheSettings) {
         EXPECT_EQ(text, " Zephyr, kubectl.");
         return std::vector<int>{11, 12};
     };
-    settings->setString("dictationLanguage", "de");
-    settings->setString("dictationWords", ", ,  Zephyr , kubectl ");
+    settings->set(Keys::dictationLanguage, "de");
+    settings->set(Keys::dictationWords, ", ,  Zephyr , kubectl ");
     dictate(kSecond, 0.5f, {"hallo"});
     EXPECT_EQ(engines.lastOptions.language, "de");
     EXPECT_EQ(engines.lastOptions.promptTokens, (std::vector<int>{11, 12}));
 
-    settings->remove("dictationLanguage");
-    settings->setString("dictationWords", " , ");
+    settings->remove(Keys::dictationLanguage);
+    settings->set(Keys::dictationWords, " , ");
     dictate(kSecond, 0.5f, {"hello"});
     EXPECT_EQ(engines.lastOptions.language, std::nullopt);
     EXPECT_EQ(engines.lastOptions.promptTokens, std::nullopt);
@@ -340,17 +341,17 @@ TEST_F(DictationTest, DecodingOptionsFollowTheSettings) {
     // An engine of English alone: a language stored earlier that Settings no longer offers leaves
     // the engine on its own instead of failing every dictation.
     engines.understood = {"en"};
-    settings->setString("dictationLanguage", "de");
+    settings->set(Keys::dictationLanguage, "de");
     dictate(kSecond, 0.5f, {"hello"});
     EXPECT_EQ(engines.lastOptions.language, std::nullopt);
-    settings->setString("dictationLanguage", "en");
+    settings->set(Keys::dictationLanguage, "en");
     dictate(kSecond, 0.5f, {"hello"});
     EXPECT_EQ(engines.lastOptions.language, "en");
 }
 
 TEST_F(DictationTest, PolishAsksTheServiceOnlyForSixWordsOrMore) {
     registerOrFail();
-    settings->setString("dictationStyle", "polish");
+    settings->set(Keys::dictationStyle, "polish");
     m_front->app.reset();
 
     dictate(3 * kSecond, 0.5f, {"one two three four five"});

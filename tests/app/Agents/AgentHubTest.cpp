@@ -1,9 +1,10 @@
 #include "Kivro/Agents/AgentHub.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "TestEnv.h"
@@ -244,7 +245,7 @@ class AgentHubLine : public AgentHubTest, public ::testing::WithParamInterface<L
 
 TEST_P(AgentHubLine, BecomesSessionStateMessagePetSignalAndReply) {
     const LineCase& c = GetParam();
-    m_settings.setBool("agentApprovals", c.approvals);
+    m_settings.set(Keys::agentApprovals, c.approvals);
     auto hook = send(c.line);
     const auto reply = hook->reply(c.staysOpen ? 300ms : 3000ms);
     if (c.staysOpen) {
@@ -284,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, AgentHubLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AgentHubTest, AllowAndDenyWriteTheDecisionAndCollapseAfterTheLastPrompt) {
-    m_settings.setBool("agentApprovals", true);
+    m_settings.set(Keys::agentApprovals, true);
     auto first = send(request("a"));
     auto second = send(request("b"));
     ASSERT_EQ(m_hub->pending().size(), 2u);
@@ -316,7 +317,7 @@ TEST_F(AgentHubTest, AllowAndDenyWriteTheDecisionAndCollapseAfterTheLastPrompt) 
 }
 
 TEST_F(AgentHubTest, AnUnansweredPromptClosesAfterThirtySecondsAndTheSessionWorksAgain) {
-    m_settings.setBool("agentApprovals", true);
+    m_settings.set(Keys::agentApprovals, true);
     auto hook = send(request("s"));
     ASSERT_EQ(m_hub->pending().size(), 1u);
     const QUuid id = m_hub->pending()[0].id;
@@ -333,7 +334,7 @@ TEST_F(AgentHubTest, AnUnansweredPromptClosesAfterThirtySecondsAndTheSessionWork
 }
 
 TEST_F(AgentHubTest, AskInTerminalClosesWithoutALine) {
-    m_settings.setBool("agentApprovals", true);
+    m_settings.set(Keys::agentApprovals, true);
     auto hook = send(request("s"));
     HUDModel::shared().hideNow();
     m_hub->askInTerminal(m_hub->pending()[0].id);
@@ -343,7 +344,7 @@ TEST_F(AgentHubTest, AskInTerminalClosesWithoutALine) {
 }
 
 TEST_F(AgentHubTest, PromptsBeyondSixteenAreHandedBackAtOnce) {
-    m_settings.setBool("agentApprovals", true);
+    m_settings.set(Keys::agentApprovals, true);
     std::vector<std::unique_ptr<Hook>> hooks;
     for (std::size_t i = 0; i < AgentHub::maxPending; ++i)
         hooks.push_back(send(request("s" + std::to_string(i))));
@@ -355,7 +356,7 @@ TEST_F(AgentHubTest, PromptsBeyondSixteenAreHandedBackAtOnce) {
 }
 
 TEST_F(AgentHubTest, StopClosesEveryPromptAndRemovesTheSocket) {
-    m_settings.setBool("agentApprovals", true);
+    m_settings.set(Keys::agentApprovals, true);
     auto a = send(request("a"));
     auto b = send(request("b"));
     m_hub->stop();

@@ -1,9 +1,10 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 #include "KivroCore/Agents/ForeignFile.h"
 #include "KivroCore/Support/Files.h"
@@ -29,8 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 class AgentLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override { Settings::shared().remove("agentApprovals"); }
-    void TearDown() override { Settings::shared().remove("agentApprovals"); }
+    void SetUp() override { Settings::shared().remove(Keys::agentApprovals); }
+    void TearDown() override { Settings::shared().remove(Keys::agentApprovals); }
 
     static nlohmann::json json(const fs::path& path) { return nlohmann::json::parse(test::readFile(path)); }
     static bool hasGroup(const fs::path& path, const char* event) {
@@ -47,7 +48,7 @@ TEST_F(AgentLinkTest, ConnectingClaudeInstallsTheScriptAndBacksUpAnExistingFileO
     EXPECT_EQ(test::readFile(AgentLink::helperPath()),
               test::readFile(test::sourceDir() / "resources/kivro-agent"));
     EXPECT_TRUE(hasGroup(AgentLink::claudeSettingsPath(), "Stop"));
-    EXPECT_FALSE(Settings::shared().boolValue("agentApprovals", true));
+    EXPECT_FALSE(Settings::shared().find(Keys::agentApprovals).value_or(true));
 
     const std::string first = test::readFile(AgentLink::claudeSettingsPath());
     AgentLink::connectClaude(true);
@@ -104,7 +105,7 @@ TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApp
     EXPECT_FALSE(section.approvalsSwitch()->parentWidget()->isHidden());
     section.approvalsSwitch()->click();
     EXPECT_TRUE(section.approvalsSwitch()->isChecked());
-    EXPECT_TRUE(Settings::shared().boolValue("agentApprovals", false));
+    EXPECT_TRUE(Settings::shared().value(Keys::agentApprovals));
     EXPECT_TRUE(section.codexHint()->isHidden());
     section.codexSwitch()->click();
     EXPECT_FALSE(section.codexHint()->isHidden());

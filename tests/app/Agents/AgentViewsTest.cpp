@@ -5,13 +5,14 @@
 #include "Kivro/Agents/AgentsPanel.h"
 #include "Kivro/Agents/EmptyAgents.h"
 #include "Kivro/Agents/PermissionCard.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 #include "KivroCore/Support/Paths.h"
 
@@ -188,7 +189,7 @@ TEST_F(AgentViews, PanelShowsTheCardThenTheSessionsAndClearKeepsWaitingOnes) {
     EXPECT_EQ(m_hub->tracker().sessions()[0].id, "wait");
     EXPECT_TRUE(panel.clearButton()->isHidden()) << "no session is done";
 
-    m_settings.setBool("agentApprovals", true);
+    m_settings.set(Keys::agentApprovals, true);
     auto reply = std::make_shared<AgentReply>(-1);
     m_hub->receive(
         "claude\t{\"hook_event_name\":\"PermissionRequest\",\"session_id\":\"wait\",\"tool_name\":\"Bash\"}",

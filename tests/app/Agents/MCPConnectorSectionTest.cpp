@@ -2,8 +2,8 @@
 
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/MCP/MCPRequestLog.h"
 #include "TestEnv.h"
 

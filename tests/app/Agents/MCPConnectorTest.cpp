@@ -1,6 +1,7 @@
 #include "Kivro/Agents/MCPConnector.h"
 
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ struct Fixture {
     void make() { connector.emplace(settings, world.links()); }
     std::vector<std::string> attempted() {
         std::vector<std::string> ids;
-        for (const auto& item : settings.listValue("mcpAttemptedClients").value_or(nlohmann::json::array()))
+        for (const auto& item : settings.value(Keys::mcpAttemptedClients).value_or(nlohmann::json::array()))
             ids.push_back(item.get<std::string>());
         return ids;
     }
@@ -111,7 +112,7 @@ TEST(MCPConnectorTest, SwitchMarksOnlyRestartNeedingAppsWhoseEntryChanged) {
     f.connector->waitForIdle();
     EXPECT_FALSE(f.connector->busy());
     EXPECT_TRUE(f.attempted().empty());
-    EXPECT_TRUE(f.settings.boolValue("mcpAutoConnect", false));
+    EXPECT_TRUE(f.settings.value(Keys::mcpAutoConnect));
 
     // Cursor is new (marked), Windsurf already had an entry (no mark), Codex needs no restart.
     f.world.installed = {"codex", "cursor", "windsurf"};
@@ -132,8 +133,8 @@ TEST(MCPConnectorTest, SwitchMarksOnlyRestartNeedingAppsWhoseEntryChanged) {
 
 TEST(MCPConnectorTest, LaunchTriesOnlyNewAppsOnceAndRecordsFailures) {
     Fixture f;
-    f.settings.setBool("mcpAutoConnect", true);
-    f.settings.setList("mcpAttemptedClients", nlohmann::json::array({"codex", 7, nullptr}));
+    f.settings.set(Keys::mcpAutoConnect, true);
+    f.settings.set(Keys::mcpAttemptedClients, nlohmann::json::array({"codex", 7, nullptr}));
     f.world.installed = {"codex", "cursor", "zed"};
     f.world.failing = {"zed"};
     f.make();
@@ -163,7 +164,7 @@ TEST(MCPConnectorTest, LaunchWithTheSwitchOffOnlyRefreshesTheLauncher) {
 
 TEST(MCPConnectorTest, LaunchAndSwitchOffAskedTogetherEndWithNoEntry) {
     Fixture f;
-    f.settings.setBool("mcpAutoConnect", true);
+    f.settings.set(Keys::mcpAutoConnect, true);
     f.world.installed = {"cursor", "codex"};
     f.make();
     f.connector->launch();

@@ -1,12 +1,13 @@
 #include "CalendarFixtures.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
 
@@ -142,16 +143,16 @@ TEST_F(CalendarModelTest, SwitchingTheSettingOffEmptiesAtOnceAndOnReloads) {
     auto model = makeModel();
     settle(*model);
     ASSERT_FALSE(model->events().empty());
-    settings->setBool("calendarEnabled", false);
+    settings->set(Keys::calendarEnabled, false);
     EXPECT_TRUE(model->events().empty());
     EXPECT_FALSE(model->isStarted());
-    settings->setBool("calendarEnabled", true);
+    settings->set(Keys::calendarEnabled, true);
     EXPECT_TRUE(model->isStarted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->events().empty(); }, 10000));
     // A reload still running when the setting goes off brings nothing back.
     QSignalSpy reloaded(model.get(), &CalendarModel::reloaded);
     model->reload();
-    settings->setBool("calendarEnabled", false);
+    settings->set(Keys::calendarEnabled, false);
     ASSERT_TRUE(reloaded.wait(10000));
     EXPECT_TRUE(model->events().empty());
 }
@@ -159,11 +160,11 @@ TEST_F(CalendarModelTest, SwitchingTheSettingOffEmptiesAtOnceAndOnReloads) {
 TEST_F(CalendarModelTest, AllowWithoutCalendarsSaysWhereTheyComeFromAndWithOneStarts) {
     auto model = makeModel();
     EXPECT_FALSE(model->authorized());
-    settings->setBool("calendarEnabled", false);
+    settings->set(Keys::calendarEnabled, false);
     EventCard card(*model, *settings, [this] { return now; });
     EXPECT_EQ(card.state(), EventCard::State::invitation);
     card.allowButton()->click();
-    EXPECT_TRUE(settings->boolValue("calendarEnabled", false));
+    EXPECT_TRUE(settings->find(Keys::calendarEnabled).value_or(false));
     EXPECT_EQ(model->hint(), CalendarModel::noCalendarsHint());
     EXPECT_EQ(card.state(), EventCard::State::invitation);
 

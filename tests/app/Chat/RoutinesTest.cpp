@@ -1,4 +1,5 @@
 #include "AIClientFixture.h"
+#include "Kivro/Base/SettingKeys.h"
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Chat/ChatModel.h"
@@ -93,7 +94,7 @@ protected:
 
 TEST_F(RoutinesTest, AMorningBriefAfterSleepRunsAtTheFirstTickButNotAfterNoon) {
     registerOrFail();
-    settings->setBool("briefEvening", false);
+    settings->set(Keys::briefEvening, false);
     briefAnswers(1);
     auto routines = make();
     now = at(11, 30);
@@ -108,7 +109,7 @@ TEST_F(RoutinesTest, AMorningBriefAfterSleepRunsAtTheFirstTickButNotAfterNoon) {
     EXPECT_EQ(body["kind"], "morning");
     EXPECT_EQ(body["context"]["todos"], nlohmann::json::array());
 
-    settings->remove("briefLast.morning");
+    settings->remove(Keys::briefLastMorning);
     now = at(12, 15);
     routines->tick();
     EXPECT_FALSE(routines->isRunning(BriefKind::morning));
@@ -117,7 +118,7 @@ TEST_F(RoutinesTest, AMorningBriefAfterSleepRunsAtTheFirstTickButNotAfterNoon) {
 
 TEST_F(RoutinesTest, ABriefAskedInTheChatCountsForTheDay) {
     registerOrFail();
-    settings->setBool("briefEvening", false);
+    settings->set(Keys::briefEvening, false);
     briefAnswers(3);
     auto routines = make();
     now = at(8, 30);
@@ -127,7 +128,7 @@ TEST_F(RoutinesTest, ABriefAskedInTheChatCountsForTheDay) {
     routines->tick();
     EXPECT_EQ(briefRequests(), 1u);
 
-    settings->remove("briefLast.morning");
+    settings->remove(Keys::briefLastMorning);
     now = at(7, 30);
     routines->runBrief(BriefKind::morning);
     ASSERT_TRUE(waitFor([&] { return !routines->isRunning(BriefKind::morning); }));
@@ -182,7 +183,7 @@ TEST_F(RoutinesTest, AnAgentWaitingOverFiveMinutesIsNudgedOnce) {
     EXPECT_EQ(notes()[0], "kivro has been waiting 5 minutes: permission to use bash");
     EXPECT_EQ(hud.current()->label, "kivro has been w");
     EXPECT_EQ(routines->policy().count, 1);
-    EXPECT_TRUE(settings->dataValue("nudgePolicy").has_value());
+    EXPECT_TRUE(settings->value(Keys::nudgePolicy).has_value());
 }
 
 TEST_F(RoutinesTest, FocusHoldsTheAgentNudgeButNotTheMeetings) {
@@ -196,7 +197,7 @@ TEST_F(RoutinesTest, FocusHoldsTheAgentNudgeButNotTheMeetings) {
 }
 
 TEST_F(RoutinesTest, QuietModeShowsNoNudge) {
-    settings->setBool("petQuiet", true);
+    settings->set(Keys::petQuiet, true);
     auto routines = make();
     sessions = {waitingSession("a", 400)};
     events = {meeting("m@1.0", 60)};

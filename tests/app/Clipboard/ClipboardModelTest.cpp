@@ -1,9 +1,10 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipThumbnails.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "KivroCore/Support/Files.h"
@@ -158,9 +159,9 @@ TEST_F(ClipboardModelTest, TheSameImageTwiceIsOneItemAndOneFileWithoutItsMetadat
 }
 
 TEST_F(ClipboardModelTest, ACopyWhileOffIsNeverRecordedAndASilentOwnerIsAskedOnce) {
-    settings.setBool("clipboardEnabled", false);
+    settings.set(Keys::clipboardEnabled, false);
     copied({{"text/plain", "while off"}});
-    settings.setBool("clipboardEnabled", true);
+    settings.set(Keys::clipboardEnabled, true);
     model->poll();
     EXPECT_TRUE(items().empty());
 

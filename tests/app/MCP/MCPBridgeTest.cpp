@@ -1,7 +1,7 @@
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentReply.h"
 #include "Kivro/App/MCPPlug.h"
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/Settings.h"
 
 #include "TestEnv.h"
 

@@ -1,10 +1,11 @@
 #include "Kivro/Media/FocusTimer.h"
 #include "../Shell/FakeDesktop.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -15,13 +16,13 @@ namespace {
 class FocusTimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Settings::shared().remove("focusMinutes");
-        Settings::shared().remove("restMinutes");
+        Settings::shared().remove(Keys::focusMinutes);
+        Settings::shared().remove(Keys::restMinutes);
         HUDModel::shared().hideNow();
     }
     void TearDown() override {
-        Settings::shared().remove("focusMinutes");
-        Settings::shared().remove("restMinutes");
+        Settings::shared().remove(Keys::focusMinutes);
+        Settings::shared().remove(Keys::restMinutes);
     }
 
     test::FakeDesktop desktop = test::FakeDesktop::install();
@@ -30,7 +31,7 @@ protected:
 } // namespace
 
 TEST_F(FocusTimerTest, AFocusPeriodEndsInABreakAndTheBreakInIdle) {
-    Settings::shared().setInt("restMinutes", 2);
+    Settings::shared().set(Keys::restMinutes, 2);
     int celebrations = 0;
     QObject guard;
     QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &guard, [&](const MascotSignal& s) {
@@ -81,7 +82,7 @@ TEST_F(FocusTimerTest, PauseCancelsTheEndAndResumeKeepsTheTimeLeft) {
 }
 
 TEST_F(FocusTimerTest, ResetDuringABreakIsSilentAndKeepsTheCount) {
-    Settings::shared().setDouble("focusMinutes", 2.5); // not an integer: 25 minutes
+    Settings::shared().set(SettingKey<double>{"focusMinutes"}, 2.5); // not an integer: 25 minutes
     timer.start();
     EXPECT_DOUBLE_EQ(timer.remaining(desktop.clock->date()), 1500);
     desktop.clock->advance(1500.5);
@@ -94,7 +95,7 @@ TEST_F(FocusTimerTest, ResetDuringABreakIsSilentAndKeepsTheCount) {
     EXPECT_EQ(timer.completedToday(), 1);
     EXPECT_TRUE(desktop.sounds->played.empty());
     EXPECT_FALSE(HUDModel::shared().current());
-    Settings::shared().setInt("focusMinutes", 50);
+    Settings::shared().set(Keys::focusMinutes, 50);
     EXPECT_DOUBLE_EQ(timer.remaining(desktop.clock->date()), 3000);
 }
 

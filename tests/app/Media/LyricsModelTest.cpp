@@ -1,7 +1,8 @@
 #include "FakeLyricsServer.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/LyricsModel.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Media/NowPlayingStream.h"
 
 #include "TestEnv.h"
@@ -34,8 +35,8 @@ NowPlaying track(const std::string& title, std::optional<std::string> artist = "
 class LyricsModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.setString("lyricsBaseURL", QString::fromStdString(server.baseURL()));
-        settings.setBool("lyricsEnabled", true);
+        settings.set(Keys::lyricsBaseURL, QString::fromStdString(server.baseURL()));
+        settings.set(Keys::lyricsEnabled, true);
     }
 
     // Runs events for `ms` so that an answer that should not come has had its chance.
@@ -97,19 +98,19 @@ TEST_F(LyricsModelTest, ATrackChangeMidFetchNeverShowsTheOldLyrics) {
 
 TEST_F(LyricsModelTest, OffOrNothingPlayingMeansNoRequestAndNoLines) {
     server.serveLyrics("Tone", kLRC);
-    settings.remove("lyricsEnabled");
+    settings.remove(Keys::lyricsEnabled);
     lyrics.trackChanged(track("Tone"));
     settle();
     EXPECT_TRUE(server.queries().empty());
     EXPECT_FALSE(lyrics.key());
 
     // Switching on fetches for the track at once; switching off empties the lines at once.
-    settings.setBool("lyricsEnabled", true);
+    settings.set(Keys::lyricsEnabled, true);
     ASSERT_TRUE(waitForLines());
-    settings.setBool("lyricsEnabled", false);
+    settings.set(Keys::lyricsEnabled, false);
     EXPECT_TRUE(lyrics.lines().empty());
 
-    settings.setBool("lyricsEnabled", true);
+    settings.set(Keys::lyricsEnabled, true);
     ASSERT_TRUE(waitForLines());
     lyrics.trackChanged(NowPlaying{});
     EXPECT_TRUE(lyrics.lines().empty());
@@ -174,11 +175,11 @@ TEST(LyricsRequest, PlainHTTPOnlyOnLoopback) {
     LyricsModel lyrics{settings};
     const QUrl builtIn = lyrics.baseURL();
     EXPECT_EQ(builtIn.scheme(), "https");
-    settings.setString("lyricsBaseURL", "http://example.org");
+    settings.set(Keys::lyricsBaseURL, "http://example.org");
     EXPECT_EQ(lyrics.baseURL(), builtIn);
-    settings.setString("lyricsBaseURL", "http://127.0.0.1:8080");
+    settings.set(Keys::lyricsBaseURL, "http://127.0.0.1:8080");
     EXPECT_EQ(lyrics.baseURL(), QUrl("http://127.0.0.1:8080"));
-    settings.setString("lyricsBaseURL", "https://lyrics.example.org");
+    settings.set(Keys::lyricsBaseURL, "https://lyrics.example.org");
     EXPECT_EQ(lyrics.baseURL(), QUrl("https://lyrics.example.org"));
 }
 

@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "MediaFixture.h"
 
 #include <QBuffer>
@@ -52,13 +53,13 @@ TEST_F(MediaControllerTest, AnOverlongLineIsDroppedAndTheNextOneApplies) {
 }
 
 TEST_F(MediaControllerTest, BadAndUnchangedLinesReachNeitherTheLyricsNorThePet) {
-    settings.setBool("lyricsEnabled", true);
-    settings.setString("lyricsBaseURL", "http://127.0.0.1:9"); // nothing listens there
+    settings.set(Keys::lyricsEnabled, true);
+    settings.set(Keys::lyricsBaseURL, "http://127.0.0.1:9"); // nothing listens there
     QSignalSpy changes(media.get(), &MediaController::nowPlayingChanged);
     QSignalSpy pet(media.get(), &MediaController::petSignal);
     media->receive(line({{"title", "T"}, {"artist", "A"}, {"playing", true}}));
     ASSERT_EQ(lyrics.key(), QString("A|T"));
-    settings.setBool("lyricsEnabled", false); // clears the key; only a new change sets it again
+    settings.set(Keys::lyricsEnabled, false); // clears the key; only a new change sets it again
     ASSERT_FALSE(lyrics.key());
     media->receive(line({{"title", "T"}, {"artist", "A"}, {"playing", true}}));
     media->receive("not json\n[1]\n{\"diff\":true,\"payload\":{\"unused\":1}}\n");
@@ -174,11 +175,11 @@ TEST_F(MediaControllerTest, NothingRestartsAfterStop) {
 }
 
 TEST_F(MediaControllerTest, UnavailableWithoutTheProgramOrWhenTheFlagIsOff) {
-    settings.setBool("flag.mediaRemote", false);
+    settings.set(Keys::flagMediaRemote, false);
     media->start();
     EXPECT_FALSE(media->available());
     EXPECT_FALSE(media->isRunning());
-    settings.setString("flag.mediaRemote", "no"); // not a Boolean: counts as on
+    settings.set(SettingKey<QString>{"flag.mediaRemote"}, "no"); // not a Boolean: counts as on
     media->setProgram(QString::fromStdString((dir / "missing").string()));
     media->start();
     EXPECT_FALSE(media->available());

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Platform/fake/FakeClock.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
 

@@ -1,4 +1,5 @@
 #include "FakeLyricsServer.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "MediaFixture.h"
 
 #include "Kivro/Base/HUDModel.h"
@@ -102,8 +103,8 @@ TEST_F(NowPlayingCardTest, TheSquareShowsTheCoverElseTheIconElseANote) {
 TEST_F(NowPlayingCardTest, TheLyricLineFollowsThePositionAndPausesFallBackToTheArtist) {
     test::FakeLyricsServer server;
     server.serveLyrics("Tone", "[00:02.00]First\n[00:04.00]\n[00:06.00]Third");
-    settings.setString("lyricsBaseURL", QString::fromStdString(server.baseURL()));
-    settings.setBool("lyricsEnabled", true);
+    settings.set(Keys::lyricsBaseURL, QString::fromStdString(server.baseURL()));
+    settings.set(Keys::lyricsEnabled, true);
     media->receive(line(playing(1)));
     ASSERT_TRUE(waitFor([&] { return !lyrics.lines().empty(); }));
     EXPECT_EQ(card->subtitle()->shownText(), "Synth");

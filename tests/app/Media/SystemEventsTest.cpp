@@ -1,9 +1,10 @@
 #include "Kivro/Media/SystemEvents.h"
 #include "../Shell/FakeDesktop.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -14,11 +15,11 @@ namespace {
 class SystemEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Settings::shared().remove("airpodsHUD");
+        Settings::shared().remove(Keys::airpodsHUD);
         HUDModel::shared().hideNow();
         events.start();
     }
-    void TearDown() override { Settings::shared().remove("airpodsHUD"); }
+    void TearDown() override { Settings::shared().remove(Keys::airpodsHUD); }
     std::optional<QString> label() {
         const auto& hud = HUDModel::shared().current();
         return hud ? hud->label : std::nullopt;
@@ -56,7 +57,7 @@ TEST_F(SystemEventsTest, AnUnlockAfterMoreThanAMinuteGreets) {
 TEST_F(SystemEventsTest, HeadphonesShowTheirBatteryWhileTheSwitchIsOn) {
     desktop.bluetooth->connect("/buds", 0x240404, "Buds");
     EXPECT_FALSE(desktop.bluetooth->watching());
-    Settings::shared().setBool("airpodsHUD", true);
+    Settings::shared().set(Keys::airpodsHUD, true);
     events.applyBluetooth();
     events.applyBluetooth();
     EXPECT_EQ(desktop.bluetooth->registrations, 1);
@@ -80,7 +81,7 @@ TEST_F(SystemEventsTest, HeadphonesShowTheirBatteryWhileTheSwitchIsOn) {
     desktop.clock->advance(3);
     EXPECT_FALSE(HUDModel::shared().current());
 
-    Settings::shared().setBool("airpodsHUD", false);
+    Settings::shared().set(Keys::airpodsHUD, false);
     EXPECT_FALSE(desktop.bluetooth->watching()) << "the switch is heard without a call";
     events.applyBluetooth();
     EXPECT_FALSE(desktop.bluetooth->watching());

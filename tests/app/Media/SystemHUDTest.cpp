@@ -1,11 +1,12 @@
 #include "Kivro/Media/SystemHUD.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Platform/fake/FakeBacklight.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSoundServer.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
         auto panel = std::make_unique<FakeBacklight>();
         backlight = panel.get();
         Platform::setBacklight(std::move(panel));
-        Settings::shared().remove("micVolumeBeforeMute");
+        Settings::shared().remove(Keys::micVolumeBeforeMute);
         HUDModel::shared().hideNow();
     }
     void TearDown() override {
@@ -123,10 +124,10 @@ TEST_F(SystemHUDTest, MicrophoneWithoutAMuteGoesThroughItsVolume) {
     AudioDevices::setMicMuted(true);
     EXPECT_DOUBLE_EQ(*mic().volume, 0.0);
     EXPECT_TRUE(AudioDevices::micMuted());
-    EXPECT_DOUBLE_EQ(Settings::shared().doubleValue("micVolumeBeforeMute", -1), 0.6);
+    EXPECT_DOUBLE_EQ(Settings::shared().find(Keys::micVolumeBeforeMute).value_or(-1), 0.6);
     // Muting again at 0 keeps the stored level.
     AudioDevices::setMicMuted(true);
-    EXPECT_DOUBLE_EQ(Settings::shared().doubleValue("micVolumeBeforeMute", -1), 0.6);
+    EXPECT_DOUBLE_EQ(Settings::shared().find(Keys::micVolumeBeforeMute).value_or(-1), 0.6);
     AudioDevices::setMicMuted(false);
     EXPECT_DOUBLE_EQ(*mic().volume, 0.6);
     EXPECT_FALSE(AudioDevices::micMuted());
@@ -136,7 +137,7 @@ TEST_F(SystemHUDTest, MicrophoneRestoresTheDefaultLevelWhenNothingUsableWasStore
     mic().muted.reset();
     mic().volume = 0.0;
     EXPECT_TRUE(AudioDevices::micMuted());
-    Settings::shared().setString("micVolumeBeforeMute", "loud");
+    Settings::shared().set(SettingKey<QString>{"micVolumeBeforeMute"}, "loud");
     AudioDevices::setMicMuted(false);
     EXPECT_DOUBLE_EQ(*mic().volume, 0.75);
 

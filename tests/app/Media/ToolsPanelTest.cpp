@@ -1,12 +1,13 @@
 #include "Kivro/Media/ToolsPanel.h"
 #include "../Shell/FakeDesktop.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -25,8 +26,8 @@ protected:
     void SetUp() override {
         desktop.sound->devices[kMic] = {"Microphone", false, 0.6, true, false, true};
         desktop.sound->defaultInput = kMic;
-        Settings::shared().remove("focusMinutes");
-        Settings::shared().remove("petQuiet");
+        Settings::shared().remove(Keys::focusMinutes);
+        Settings::shared().remove(Keys::petQuiet);
         FocusTimer::shared().reset();
         KeepAwake::shared().set(false);
         QuickTools::shared().refreshMic();
@@ -35,8 +36,8 @@ protected:
     void TearDown() override {
         FocusTimer::shared().reset();
         KeepAwake::shared().set(false);
-        Settings::shared().remove("focusMinutes");
-        Settings::shared().remove("petQuiet");
+        Settings::shared().remove(Keys::focusMinutes);
+        Settings::shared().remove(Keys::petQuiet);
     }
     // Clicks act after the click returns.
     void click(QAbstractButton* button) {
@@ -79,7 +80,7 @@ TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
               (HUDModel::HUD{"mic.fill", std::nullopt, QString("Live"), Palette::accent()}));
 
     click(tiles[4]);
-    EXPECT_TRUE(Settings::shared().boolValue("petQuiet", false));
+    EXPECT_TRUE(Settings::shared().value(Keys::petQuiet));
     EXPECT_TRUE(tiles[4]->isOn());
     EXPECT_FALSE(tiles[2]->isOn());
     EXPECT_FALSE(tiles[3]->isOn());
@@ -132,17 +133,17 @@ TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
     EXPECT_EQ(symbolOf("50m"), "clock");
 
     click(card.button("50m"));
-    EXPECT_EQ(Settings::shared().intValue("focusMinutes", 0), 50);
+    EXPECT_EQ(Settings::shared().find(Keys::focusMinutes).value_or(0), 50);
     EXPECT_EQ(card.timeText(), "50:00");
     EXPECT_EQ(symbolOf("50m"), "checkmark");
     EXPECT_EQ(symbolOf("25m"), "clock");
-    Settings::shared().setInt("focusMinutes", 30);
+    Settings::shared().set(Keys::focusMinutes, 30);
     EXPECT_EQ(symbolOf("25m"), "clock");
     EXPECT_EQ(symbolOf("50m"), "clock");
     EXPECT_EQ(card.timeText(), "30:00");
-    Settings::shared().setInt("focusMinutes", 90);
+    Settings::shared().set(Keys::focusMinutes, 90);
     EXPECT_EQ(card.timeText(), "1:30:00");
-    Settings::shared().setInt("focusMinutes", 25);
+    Settings::shared().set(Keys::focusMinutes, 25);
 
     click(card.button("Start"));
     EXPECT_EQ(card.title(), "Focusing");

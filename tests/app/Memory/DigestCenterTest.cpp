@@ -1,5 +1,6 @@
 // The day digests over a real memory store file and a stand-in AI service on 127.0.0.1.
 #include "Kivro/Memory/DigestCenter.h"
+#include "Kivro/Base/SettingKeys.h"
 
 #include "AIClientFixture.h"
 
@@ -75,7 +76,7 @@ TEST_F(DigestCenterTest, aReplyWithoutUsablePartsOrAFailureBuildsNothing) {
         EXPECT_FALSE(center->lastBuilt().contains(kDay)) << name << ": the day stays unbuilt";
         EXPECT_FALSE(center->text(kDay)) << name;
     }
-    const auto tried = settings->dictionaryValue(QStringLiteral("digestTried"));
+    const auto tried = settings->value(Keys::digestTried);
     ASSERT_TRUE(tried);
     EXPECT_TRUE(tried->contains(kDay)) << "tried again only after the usual wait";
 

@@ -1,11 +1,12 @@
 #include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeInputIdle.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Support/Calendar.h"
 
@@ -73,7 +74,7 @@ TEST_F(MemoryModelTest, OnOffAndTrust) {
     EXPECT_FALSE(model->isCapturing()) << "off by default";
 
     trust->accessibility = false;
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     model->apply();
     EXPECT_FALSE(model->isCapturing()) << "no capture without accessibility";
 
@@ -111,7 +112,7 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
 TEST_F(MemoryModelTest, PauseUntilTomorrowEndsAtTheNextLocalMidnight) {
     setenv("TZ", "Europe/Berlin", 1);
     const Calendar calendar = Calendar::current();
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     for (auto [hour, minute, day] : {std::tuple{23, 30, 17}, std::tuple{0, 30, 17}}) {
         clock = *calendar.date(2026, 12, 16, hour, minute);
         model->apply();
@@ -124,12 +125,12 @@ TEST_F(MemoryModelTest, PauseUntilTomorrowEndsAtTheNextLocalMidnight) {
         EXPECT_FALSE(model->isCapturing()) << "still paused";
         model->resume();
         EXPECT_TRUE(model->isCapturing());
-        EXPECT_FALSE(settings.contains("memoryPausedUntil"));
+        EXPECT_FALSE(settings.contains(Keys::memoryPausedUntil));
     }
 }
 
 TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     model->pause(0.3);
     MemoryModel next(settings);
     next.setNow([this] { return clock; });
@@ -143,12 +144,12 @@ TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
     EXPECT_TRUE(next.isCapturing());
     EXPECT_FALSE(next.pausedUntil());
 
-    settings.setString("memoryPausedUntil", "tomorrow");
+    settings.set(SettingKey<QString>{"memoryPausedUntil"}, "tomorrow");
     EXPECT_FALSE(MemoryModel(settings).pausedUntil()) << "a value of another type is no pause";
 }
 
 TEST_F(MemoryModelTest, RetentionAndForgetting) {
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     model->apply();
     auto store = model->store();
     const auto segment =
@@ -162,7 +163,7 @@ TEST_F(MemoryModelTest, RetentionAndForgetting) {
     store->capture().addChunks(segment, chunks);
     model->applyRetention();
     EXPECT_EQ(store->stats().chunks, 4) << "0 keeps everything";
-    settings.setInt("memoryRetentionDays", 7);
+    settings.set(Keys::memoryRetentionDays, 7);
     model->applyRetention();
     EXPECT_EQ(store->stats().chunks, 3);
     model->forget(900);
@@ -173,8 +174,8 @@ TEST_F(MemoryModelTest, RetentionAndForgetting) {
 }
 
 TEST_F(MemoryModelTest, RetentionAlsoRunsOnceADayWhileCapturing) {
-    settings.setBool("memoryEnabled", true);
-    settings.setInt("memoryRetentionDays", 1);
+    settings.set(Keys::memoryEnabled, true);
+    settings.set(Keys::memoryRetentionDays, 1);
     model->apply();
     auto store = model->store();
     const auto segment =
@@ -197,11 +198,11 @@ TEST_F(MemoryModelTest, NamesOfTheUser) {
         << "one-letter names are left out";
     EXPECT_EQ(MemoryModel::cleanName("\u200E\u2067 Signal \u2069\u200F\t"), "Signal");
 
-    settings.setString("memoryMyNames", "José");
+    settings.set(Keys::memoryMyNames, "José");
     model->learnMyName("JOSE");
-    EXPECT_EQ(settings.stringValue("memoryMyNames"), "José") << "case and accents make no new name";
+    EXPECT_EQ(settings.value(Keys::memoryMyNames), "José") << "case and accents make no new name";
     model->learnMyName("Pepe");
-    EXPECT_EQ(settings.stringValue("memoryMyNames"), "José, Pepe");
+    EXPECT_EQ(settings.value(Keys::memoryMyNames), "José, Pepe");
 }
 
 TEST_F(MemoryModelTest, AppsAllowedAndExcluded) {
@@ -211,14 +212,14 @@ TEST_F(MemoryModelTest, AppsAllowedAndExcluded) {
     EXPECT_TRUE(model->isAllowed("com.apple.Terminal"));
     model->setApp("org.gnome.TextEditor", false);
     EXPECT_FALSE(model->isAllowed("org.gnome.TextEditor"));
-    EXPECT_EQ(settings.listValue("memoryIncludedApps"), nlohmann::json({"com.apple.Terminal"}));
+    EXPECT_EQ(settings.value(Keys::memoryIncludedApps), nlohmann::json({"com.apple.Terminal"}));
 }
 
 TEST_F(MemoryModelTest, SettingsOfTheWrongTypeTakeTheirDefaults) {
-    settings.setString("memoryEnabled", "yes");
-    settings.setString("memoryRetentionDays", "7");
-    settings.setString("memorySeenApps", "nope");
-    settings.setInt("memoryExcludedApps", 3);
+    settings.set(SettingKey<QString>{"memoryEnabled"}, "yes");
+    settings.set(SettingKey<QString>{"memoryRetentionDays"}, "7");
+    settings.set(SettingKey<QString>{"memorySeenApps"}, "nope");
+    settings.set(SettingKey<qint64>{"memoryExcludedApps"}, 3);
     MemoryModel fresh(settings);
     fresh.apply();
     EXPECT_FALSE(fresh.isCapturing());
@@ -229,7 +230,7 @@ TEST_F(MemoryModelTest, SettingsOfTheWrongTypeTakeTheirDefaults) {
 TEST_F(MemoryModelTest, SemanticPassesRunOnlyWhileCapturing) {
     SemanticIndex index({[this] { return model->isCapturing(); }, [this] { return model->store(); }},
                         SentenceEmbedder::standard());
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     model->apply();
     auto store = model->store();
     const auto segment =
@@ -273,7 +274,7 @@ TEST_F(MemoryModelTest, SemanticPassesRunOnlyWhileCapturing) {
 
 TEST_F(MemoryModelTest, SemanticPassesFollowAtSixtySecondsThenEveryTenMinutes) {
     FakeClock* clockTimers = timers;
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     model->apply();
     SemanticIndex index({[this] { return model->isCapturing(); }, [this] { return model->store(); }},
                         SentenceEmbedder::standard());

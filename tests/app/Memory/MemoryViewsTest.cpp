@@ -1,5 +1,6 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Symbols.h"
@@ -190,7 +191,7 @@ protected:
                  server.script(path, Answer::json(500, {{"message", "The service is down"}}));
              },
              "The service is down"},
-            {"service unreachable", [this] { settings->setString("aiBaseURL", "http://127.0.0.1:9"); },
+            {"service unreachable", [this] { settings->set(Keys::aiBaseURL, "http://127.0.0.1:9"); },
              "Connection refused"},
         };
     }
@@ -452,7 +453,7 @@ TEST_F(MemoryViewsTest, SearchByWordsAndByMeaning) {
 }
 
 TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemoryIsOff) {
-    Settings::shared().setBool("memoryEnabled", false);
+    Settings::shared().set(Keys::memoryEnabled, false);
     MemoryView view;
     view.show();
     EXPECT_EQ(view.detail()->objectName(), "memoryOff");
@@ -463,7 +464,7 @@ TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemor
     EXPECT_EQ(MemoryNav::shared().section(), MemorySection::todos)
         << "the sidebar never writes the shared section";
 
-    Settings::shared().setBool("memoryEnabled", true);
+    Settings::shared().set(Keys::memoryEnabled, true);
     EXPECT_EQ(view.detail()->objectName(), "memoryOff") << "kept until the detail is drawn again";
     MemoryNav::shared().setSection(MemorySection::people);
     EXPECT_EQ(view.selection(), MemorySection::people);
@@ -474,12 +475,12 @@ TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemor
     MemoryNav::shared().setSection(MemorySection::search);
     EXPECT_EQ(view.selection(), MemorySection::todos) << "an unchanged section publishes nothing";
     MemoryNav::shared().setSection(MemorySection::todos);
-    Settings::shared().remove("memoryEnabled");
+    Settings::shared().remove(Keys::memoryEnabled);
 }
 
 TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     Settings& shared = Settings::shared();
-    shared.remove("memoryEnabled");
+    shared.remove(Keys::memoryEnabled);
     MemoryModel model(shared);
     model.setNow([this] { return at(clock); });
     MemorySettingsSection::Clock sectionClock;
@@ -490,12 +491,12 @@ TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     EXPECT_TRUE(section.rows()->isHidden()) << "only the switch while Memory is off";
 
     section.sitesField()->setText(" A.com, ,b.ORG ");
-    EXPECT_FALSE(shared.listValue("memoryExcludedDomains")) << "nothing stored before Return";
+    EXPECT_FALSE(shared.value(Keys::memoryExcludedDomains)) << "nothing stored before Return";
     QTest::keyClick(section.sitesField(), Qt::Key_Return);
-    EXPECT_EQ(shared.listValue("memoryExcludedDomains"), (Json{"a.com", "b.org"}));
+    EXPECT_EQ(shared.value(Keys::memoryExcludedDomains), (Json{"a.com", "b.org"}));
     section.sitesField()->setText(" , ");
     section.saveSites();
-    EXPECT_EQ(shared.listValue("memoryExcludedDomains"), Json::array());
+    EXPECT_EQ(shared.value(Keys::memoryExcludedDomains), Json::array());
 
     // Today at 00:10 reaches back 600 s, to midnight, not to the 05:00 logical day.
     clock = kMidnight + 600;
@@ -520,7 +521,7 @@ TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     box->findChild<QPushButton*>("forgetEverything")->click();
     EXPECT_EQ(model.store()->scalarInt("SELECT count(*) FROM chunks"), 0);
     model.shutdown();
-    shared.remove("memoryExcludedDomains");
+    shared.remove(Keys::memoryExcludedDomains);
 }
 
 } // namespace
@@ -1230,7 +1231,7 @@ TEST_F(MemoryViewsTest, PinningWritesWhatWasTypedBeforeTheCardIsReadAgain) {
 }
 
 TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatToType) {
-    Settings::shared().setBool("memoryEnabled", true);
+    Settings::shared().set(Keys::memoryEnabled, true);
     MemoryWindow::show(MemorySection::search);
     QWidget* window = MemoryWindow::window();
     ASSERT_TRUE(window);
@@ -1257,5 +1258,5 @@ TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatT
     search->field()->clear();
     EXPECT_TRUE(hint->isVisible());
     window->close();
-    Settings::shared().setBool("memoryEnabled", false);
+    Settings::shared().set(Keys::memoryEnabled, false);
 }

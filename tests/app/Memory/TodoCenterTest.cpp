@@ -1,5 +1,6 @@
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Pet/PetModel.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
@@ -128,8 +129,8 @@ TEST_F(TodoCenterTest, TheBatchHoldsTheNewestCandidatesOldestFirstWithinItsLimit
     EXPECT_FALSE(first.contains("url_domain"));
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(store->cursor("extractWatermark"), (ChunkCursor{at(kNow - 3600 + 119), ids.back()}));
-    EXPECT_EQ(settings->dateValue("extractLastRun"), at(kNow));
-    EXPECT_EQ(settings->dictionaryValue("extractCounts"), (Json{{"2026-1-5", 1}}));
+    EXPECT_EQ(settings->value(Keys::extractLastRun), at(kNow));
+    EXPECT_EQ(settings->value(Keys::extractCounts), (Json{{"2026-1-5", 1}}));
 
     // Long texts: four count 1200 each, the fifth would pass 5800.
     const auto mail = segment("Thunderbird", std::nullopt, "org.mozilla.thunderbird");
@@ -169,8 +170,8 @@ TEST_F(TodoCenterTest, NothingWorthSendingMovesTheWatermarkWithoutARequest) {
     runExtraction();
     EXPECT_TRUE(server.requests("/v1/extract").empty());
     EXPECT_EQ(store->cursor("extractWatermark"), (ChunkCursor{at(kNow - 50), last}));
-    EXPECT_FALSE(settings->contains("extractLastRun"));
-    EXPECT_FALSE(settings->contains("extractCounts"));
+    EXPECT_FALSE(settings->contains(Keys::extractLastRun));
+    EXPECT_FALSE(settings->contains(Keys::extractCounts));
 }
 
 TEST_F(TodoCenterTest, AFailedRequestKeepsTheWatermarkAndIsNotCounted) {
@@ -182,8 +183,8 @@ TEST_F(TodoCenterTest, AFailedRequestKeepsTheWatermarkAndIsNotCounted) {
         server.script("/v1/extract", failure);
         runExtraction();
         EXPECT_FALSE(store->cursor("extractWatermark"));
-        EXPECT_EQ(settings->dateValue("extractLastRun"), at(clock));
-        EXPECT_FALSE(settings->contains("extractCounts"));
+        EXPECT_EQ(settings->value(Keys::extractLastRun), at(clock));
+        EXPECT_FALSE(settings->contains(Keys::extractCounts));
         clock += 1800;
     }
     server.script("/v1/extract", Answer::json(200, Json::object()));
@@ -198,7 +199,7 @@ TEST_F(TodoCenterTest, AFailedRequestKeepsTheWatermarkAndIsNotCounted) {
 
 TEST_F(TodoCenterTest, TheReplyBecomesToDosEvidenceAndOneInboxItem) {
     registerOrFail();
-    settings->setList("todoNeverApps", Json::array({"Signal"}));
+    settings->set(Keys::todoNeverApps, Json::array({"Signal"}));
     const MemoryTodo dismissed = [&] {
         MemoryTodo t = stored("Book the venue for the offsite", Status::dismissed);
         return t;
@@ -370,7 +371,7 @@ TEST_F(TodoCenterTest, TheTimerStartsRunsOnlyThroughItsGates) {
     EXPECT_EQ(requests(), 1u) << "not while capture is off";
     capturing = true;
 
-    settings->setDictionary("extractCounts", {{"2026-1-5", 12}});
+    settings->set(Keys::extractCounts, {{"2026-1-5", 12}});
     tickAndSettle();
     EXPECT_EQ(requests(), 1u) << "12 runs today";
 
@@ -381,10 +382,10 @@ TEST_F(TodoCenterTest, TheTimerStartsRunsOnlyThroughItsGates) {
     chunk(chat, clock - 1, "c");
     tickAndSettle();
     EXPECT_EQ(requests(), 2u);
-    EXPECT_EQ(settings->dictionaryValue("extractCounts"), (Json{{"2026-1-6", 1}}));
+    EXPECT_EQ(settings->value(Keys::extractCounts), (Json{{"2026-1-6", 1}}));
 
-    settings->setDictionary("extractCounts", {{"2026-1-6", "many"}});
-    settings->setString("extractLastRun", "yesterday");
+    settings->set(Keys::extractCounts, {{"2026-1-6", "many"}});
+    settings->set(SettingKey<QString>{"extractLastRun"}, "yesterday");
     chunk(chat, clock - 1, "d");
     tickAndSettle();
     EXPECT_EQ(requests(), 3u) << "unreadable gate values count as nothing";
@@ -448,13 +449,13 @@ TEST_F(TodoCenterTest, NeverSuggestDismissesTheAppsUnconfirmedToDos) {
     EXPECT_EQ(center->todo(maybe)->status, Status::dismissed);
     EXPECT_EQ(center->todo(confirmed)->status, Status::confirmed);
     EXPECT_EQ(center->todo(other.id)->status, Status::suggested);
-    EXPECT_EQ(settings->listValue("todoNeverApps"), Json::array({"Slack"}));
+    EXPECT_EQ(settings->value(Keys::todoNeverApps), Json::array({"Slack"}));
     EXPECT_EQ(center->open().size(), 2u);
     EXPECT_TRUE(center->maybe().empty());
 
     memoryOn = false;
     center->neverSuggest("Mail");
-    EXPECT_EQ(settings->listValue("todoNeverApps"), Json::array({"Mail", "Slack"}));
+    EXPECT_EQ(settings->value(Keys::todoNeverApps), Json::array({"Mail", "Slack"}));
     EXPECT_TRUE(center->open().empty());
 }
 

@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
 #include "Kivro/Pet/ClipExport.h"
@@ -95,11 +96,11 @@ TEST_F(ClipExportTest, RendersOffTheGuiThreadAndFillsTheBarBeforeSaved) {
 }
 
 TEST_F(ClipExportTest, ANameThatIsAPathStaysInDownloads) {
-    Settings::shared().setString("petName", "../../.config/evil");
+    Settings::shared().set(Keys::petName, "../../.config/evil");
     QSignalSpy finished(&ClipExport::shared(), &ClipExport::finished);
     ClipStudio::exportScene(ClipStudio::Scene::dance);
     ASSERT_TRUE(finished.wait(180000));
-    Settings::shared().remove("petName");
+    Settings::shared().remove(Keys::petName);
     EXPECT_EQ(files(), (std::set<std::string>{"-..-.config-evil \u2013 Dance party.mp4",
                                               "-..-.config-evil \u2013 Dance party.gif"}));
 }

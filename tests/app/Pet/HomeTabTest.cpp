@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
 #include "Kivro/Base/AppActions.h"
@@ -23,13 +24,13 @@ class HomeTabTest : public test::PetFixture {
 protected:
     void SetUp() override {
         PetFixture::SetUp();
-        Settings::shared().setBool("petHidden", false);
-        Settings::shared().remove("petName");
+        Settings::shared().set(Keys::petHidden, false);
+        Settings::shared().remove(Keys::petName);
         pet = std::make_unique<PetModel>(Settings::shared());
     }
     void TearDown() override {
-        Settings::shared().setBool("petHidden", false);
-        Settings::shared().remove("petName");
+        Settings::shared().set(Keys::petHidden, false);
+        Settings::shared().remove(Keys::petName);
     }
 
     // The visible texts of `menu` in order, "-" for a separator.
@@ -154,7 +155,7 @@ TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
 }
 
 TEST_F(HomeTabTest, NamesStayPlainTextInMenusTooltipsAndLabels) {
-    Settings::shared().setString("petName", "Tom & <img src=x>");
+    Settings::shared().set(Keys::petName, "Tom & <img src=x>");
     PetCorner corner(*pet);
     std::unique_ptr<QMenu> menu(corner.buildMenu());
     EXPECT_EQ(menu->actions().at(0)->text(), "Pet Tom && <img src=x>") << "no mnemonic from the name";
@@ -172,7 +173,7 @@ TEST_F(HomeTabTest, AHiddenPetTakesNoTapAndNoMenu) {
     QTest::mouseClick(corner.pet(), Qt::LeftButton, {}, corner.pet()->rect().center());
     EXPECT_EQ(petted.count(), 1) << "a tap pets a shown pet";
 
-    Settings::shared().setBool("petHidden", true);
+    Settings::shared().set(Keys::petHidden, true);
     EXPECT_FALSE(corner.pet()->isVisible());
     EXPECT_TRUE(corner.placeholder()->isVisible());
     EXPECT_EQ(corner.placeholder()->symbol(), "eye.slash");

@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
 #include "Kivro/Kit/Palette.h"
@@ -22,9 +23,9 @@ protected:
         auto fake = std::make_unique<FakeShare>();
         share = fake.get();
         Platform::setShare(std::move(fake));
-        Settings::shared().setString("petName", "Biscuit");
+        Settings::shared().set(Keys::petName, "Biscuit");
     }
-    void TearDown() override { Settings::shared().remove("petName"); }
+    void TearDown() override { Settings::shared().remove(Keys::petName); }
 
     static PetCardView card(PetGenome genome, MascotStats stats, TimePoint now) {
         return PetCardView({.name = "Biscuit",
@@ -129,7 +130,7 @@ TEST_F(PetCardTest, SharingWritesA1080SquarePngCelebratesAndShowsIt) {
 }
 
 TEST_F(PetCardTest, ANameThatIsAPathStaysInDownloads) {
-    Settings::shared().setString("petName", "../../.config/evil");
+    Settings::shared().set(Keys::petName, "../../.config/evil");
     const auto file = PetCard::render();
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->parent_path(), paths::downloadsFolder());

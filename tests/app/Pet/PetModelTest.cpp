@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
 #include "KivroCore/Mascot/MascotStats.h"
@@ -13,7 +14,7 @@ namespace {
 class PetModelTest : public test::PetFixture {
 protected:
     MascotStats storedStats() const {
-        auto stats = MascotStats::decode(settings.dataValue("petStats")->toStdString());
+        auto stats = MascotStats::decode(settings.value(Keys::petStats)->toStdString());
         EXPECT_TRUE(stats.has_value());
         return stats.value_or(MascotStats{});
     }
@@ -22,8 +23,8 @@ protected:
 
 TEST_F(PetModelTest, FirstLaunchHatchesAndStoresAPetAtOnce) {
     PetModel pet(settings);
-    ASSERT_TRUE(settings.dataValue("petGenome"));
-    const auto genome = PetGenome::decode(settings.dataValue("petGenome")->toStdString());
+    ASSERT_TRUE(settings.value(Keys::petGenome));
+    const auto genome = PetGenome::decode(settings.value(Keys::petGenome)->toStdString());
     ASSERT_TRUE(genome);
     EXPECT_EQ(*genome, pet.genome());
     EXPECT_EQ(storedStats().hatched, pet.brain().stats.hatched);
@@ -32,9 +33,9 @@ TEST_F(PetModelTest, FirstLaunchHatchesAndStoresAPetAtOnce) {
     EXPECT_EQ(pet.character(), PetCharacter::retro);
     EXPECT_FALSE(pet.skinID());
     EXPECT_EQ(pet.name(), "Tuk");
-    settings.setString("petName", "");
+    settings.set(Keys::petName, "");
     EXPECT_EQ(pet.name(), "Tuk");
-    settings.setString("petName", "Bolt");
+    settings.set(Keys::petName, "Bolt");
     EXPECT_EQ(pet.name(), "Bolt");
 
     // The settings file holds the genome as base64 data whose seed is a whole number.
@@ -49,29 +50,30 @@ TEST_F(PetModelTest, FirstLaunchHatchesAndStoresAPetAtOnce) {
 }
 
 TEST_F(PetModelTest, UndecodableBlobsAreKeptAsideBeforeTheNewPetIsSaved) {
-    settings.setData("petGenome", "{\"seed\": \"not a number\"");
-    settings.setData("petStats", "{\"xp\": \"25\"}");
+    settings.set(Keys::petGenome, "{\"seed\": \"not a number\"");
+    settings.set(Keys::petStats, "{\"xp\": \"25\"}");
     PetModel pet(settings);
-    EXPECT_EQ(settings.dataValue("petGenomeCorrupt"), QByteArray("{\"seed\": \"not a number\""));
-    EXPECT_EQ(settings.dataValue("petStatsCorrupt"), QByteArray("{\"xp\": \"25\"}"));
+    EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petGenomeCorrupt}),
+              QByteArray("{\"seed\": \"not a number\""));
+    EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petStatsCorrupt}), QByteArray("{\"xp\": \"25\"}"));
     EXPECT_EQ(pet.brain().stats.xp, 0);
-    EXPECT_TRUE(PetGenome::decode(settings.dataValue("petGenome")->toStdString()));
+    EXPECT_TRUE(PetGenome::decode(settings.value(Keys::petGenome)->toStdString()));
 
     // A value of another type is kept as it was, too.
     Settings other{test::makeTempDir("other") / "settings.json"};
-    other.setString("petStats", "12");
-    other.setBool("petGenome", true);
+    other.set(SettingKey<QString>{Keys::petStats.name}, "12");
+    other.set(SettingKey<bool>{Keys::petGenome.name}, true);
     PetModel second(other);
-    EXPECT_EQ(other.stringValue("petStatsCorrupt"), "12");
-    EXPECT_TRUE(other.boolValue("petGenomeCorrupt", false));
+    EXPECT_EQ(other.find(SettingKey<QString>{Keys::petStatsCorrupt}), "12");
+    EXPECT_TRUE(other.find(SettingKey<bool>{Keys::petGenomeCorrupt}).value_or(false));
 }
 
 TEST_F(PetModelTest, UnusableSettingsFallBackToTheDefaults) {
-    settings.setData("petStats", "{\"xp\": 123456789012345678901234567890, \"pets\": 3}");
-    settings.setInt("petHat", 5);
-    settings.setString("petCharacter", "Classic");
-    settings.setInt("petSkin", 3);
-    settings.setString("petQuiet", "yes");
+    settings.set(Keys::petStats, "{\"xp\": 123456789012345678901234567890, \"pets\": 3}");
+    settings.set(SettingKey<qint64>{"petHat"}, 5);
+    settings.set(Keys::petCharacter, "Classic");
+    settings.set(SettingKey<qint64>{"petSkin"}, 3);
+    settings.set(SettingKey<QString>{"petQuiet"}, "yes");
     PetModel pet(settings);
     EXPECT_EQ(pet.brain().stats.pets, 0) << "a counter that does not fit fails the whole record";
     EXPECT_EQ(pet.hat(), Hat::none);
@@ -79,7 +81,7 @@ TEST_F(PetModelTest, UnusableSettingsFallBackToTheDefaults) {
     EXPECT_FALSE(pet.skinID());
     EXPECT_FALSE(pet.brain().quiet);
 
-    settings.setData("petStats", "{\"xp\": -40, \"pets\": 3}");
+    settings.set(Keys::petStats, "{\"xp\": -40, \"pets\": 3}");
     PetModel negative(settings);
     EXPECT_EQ(negative.brain().stats.xp, 0);
     EXPECT_EQ(negative.brain().stats.pets, 3);
@@ -87,7 +89,7 @@ TEST_F(PetModelTest, UnusableSettingsFallBackToTheDefaults) {
 
 TEST_F(PetModelTest, MilestonesShowInTheNotchAndTheOwnerCelebrates) {
     // The party hat of level 2 is already announced, so only milestones speak.
-    settings.setData("petStats", "{\"collected\": [\"party\"]}");
+    settings.set(Keys::petStats, "{\"collected\": [\"party\"]}");
     PetModel pet(settings);
     pet.send(MascotSignal::filesDropped(30));
     ASSERT_TRUE(hud());
@@ -113,12 +115,12 @@ TEST_F(PetModelTest, MilestonesShowInTheNotchAndTheOwnerCelebrates) {
 }
 
 TEST_F(PetModelTest, QuietModeChangesNothingVisibleAndSavesNothing) {
-    settings.setBool("petQuiet", true);
+    settings.set(Keys::petQuiet, true);
     PetModel pet(settings);
-    const auto before = settings.dataValue("petStats");
+    const auto before = settings.value(Keys::petStats);
     pet.send(MascotSignal::clipboardCopied());
     EXPECT_EQ(pet.mood(), Mood::idle);
-    EXPECT_EQ(settings.dataValue("petStats"), before);
+    EXPECT_EQ(settings.value(Keys::petStats), before);
 }
 
 TEST_F(PetModelTest, ANewHatIsAnnouncedAndPutOnOnlyWhenNoneIsWorn) {
@@ -126,7 +128,7 @@ TEST_F(PetModelTest, ANewHatIsAnnouncedAndPutOnOnlyWhenNoneIsWorn) {
     while (pet.brain().stats.level() < 2)
         pet.send(MascotSignal::petted());
     EXPECT_EQ(pet.hat(), Hat::party);
-    EXPECT_EQ(settings.stringValue("petHat"), "party");
+    EXPECT_EQ(settings.value(Keys::petHat), "party");
     EXPECT_EQ(pet.brain().stats.collected, std::vector<std::string>{"party"});
     EXPECT_EQ(storedStats().collected, std::vector<std::string>{"party"});
     ASSERT_TRUE(hud());
@@ -157,11 +159,11 @@ TEST_F(PetModelTest, SeasonalHatsComeWithTheirSeasonAndStayStored) {
 
     // Outside the season a stored santa hat that was never announced is not worn, but stays stored.
     Settings other{test::makeTempDir("other") / "settings.json"};
-    other.setString("petHat", "santa");
+    other.set(Keys::petHat, "santa");
     setDay(2, 10);
     PetModel later(other);
     EXPECT_EQ(later.hat(), Hat::none);
-    EXPECT_EQ(other.stringValue("petHat"), "santa");
+    EXPECT_EQ(other.value(Keys::petHat), "santa");
 }
 
 TEST_F(PetModelTest, SamplingFeedsIdleBatteryAndCpuAndRecordsActiveDays) {
@@ -215,7 +217,7 @@ TEST_F(PetModelTest, TypingCountsBurstsAndHeat) {
 }
 
 TEST_F(PetModelTest, RehatchStartsOverButKeepsLooksAndName) {
-    settings.setString("petName", "Bolt");
+    settings.set(Keys::petName, "Bolt");
     PetModel pet(settings);
     pet.setCharacter(PetCharacter::candy);
     pet.setSkinID(QStringLiteral("mint"));
@@ -229,14 +231,14 @@ TEST_F(PetModelTest, RehatchStartsOverButKeepsLooksAndName) {
     EXPECT_TRUE(pet.brain().stats.collected.empty());
     EXPECT_FALSE(pet.brain().musicPlaying);
     EXPECT_EQ(pet.hat(), Hat::none);
-    EXPECT_EQ(settings.stringValue("petHat"), "none");
+    EXPECT_EQ(settings.value(Keys::petHat), "none");
     EXPECT_EQ(pet.character(), PetCharacter::candy);
     EXPECT_EQ(pet.skinID(), QStringLiteral("mint"));
     EXPECT_EQ(pet.name(), "Bolt");
     EXPECT_EQ(pet.mood(), Mood::celebrating);
     EXPECT_EQ(storedStats().pets, 0);
 
-    settings.setBool("petQuiet", true);
+    settings.set(Keys::petQuiet, true);
     pet.rehatch();
     EXPECT_EQ(pet.mood(), Mood::idle);
 }
@@ -266,11 +268,11 @@ TEST_F(PetModelTest, WakingAndGazing) {
 
 TEST_F(PetModelTest, WornThingsAreWrittenBackEvenWhenEqual) {
     PetModel pet(settings);
-    settings.remove("petCharacter");
+    settings.remove(Keys::petCharacter);
     pet.setCharacter(PetCharacter::retro);
-    EXPECT_EQ(settings.stringValue("petCharacter"), "retro");
+    EXPECT_EQ(settings.value(Keys::petCharacter), "retro");
     pet.setSkinID(QStringLiteral("mint"));
-    EXPECT_EQ(settings.stringValue("petSkin"), "mint");
+    EXPECT_EQ(settings.value(Keys::petSkin), "mint");
     pet.setSkinID(std::nullopt);
-    EXPECT_FALSE(settings.contains("petSkin"));
+    EXPECT_FALSE(settings.contains(Keys::petSkin));
 }

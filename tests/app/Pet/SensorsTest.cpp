@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
 #include "Kivro/Pet/PowerMonitor.h"
@@ -17,7 +18,7 @@ TEST_F(SensorsTest, TypingFollowsTheSettingAndTheTrust) {
     monitor.apply();
     EXPECT_FALSE(keys->isInstalled()) << "off unless asked for";
 
-    settings.setBool("reactToTyping", true);
+    settings.set(Keys::reactToTyping, true);
     EXPECT_TRUE(keys->isInstalled()) << "a change of the setting applies at once";
     monitor.apply();
     EXPECT_EQ(keys->installs, 1);
@@ -26,13 +27,13 @@ TEST_F(SensorsTest, TypingFollowsTheSettingAndTheTrust) {
     EXPECT_EQ(pet.typedCount(), 2);
     EXPECT_EQ(pet.mood(), Mood::typing);
 
-    settings.setBool("reactToTyping", false);
+    settings.set(Keys::reactToTyping, false);
     EXPECT_FALSE(keys->isInstalled());
     keys->press();
     EXPECT_EQ(pet.typedCount(), 2);
 
     trust->input = false;
-    settings.setBool("reactToTyping", true);
+    settings.set(Keys::reactToTyping, true);
     EXPECT_FALSE(keys->isInstalled()) << "nothing without the right to watch the keyboard";
     trust->input = true;
     monitor.apply();
@@ -43,7 +44,7 @@ TEST_F(SensorsTest, TypingStaysOffInAWaylandSession) {
     test::WaylandSessionEnv wayland;
     PetModel pet(settings);
     TypingMonitor monitor(settings, pet);
-    settings.setBool("reactToTyping", true);
+    settings.set(Keys::reactToTyping, true);
     monitor.apply();
     EXPECT_FALSE(keys->isInstalled());
     EXPECT_EQ(keys->installs, 0);

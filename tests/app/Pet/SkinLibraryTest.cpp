@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
 #include "Kivro/Kit/Palette.h"
@@ -166,7 +167,7 @@ TEST_F(SkinLibraryTest, RemoveDeletesTheIdsFileAndUndressesOnlyItsWearer) {
     library->remove(owl);
     EXPECT_EQ(names(), std::vector<std::string>{"Fox"});
     EXPECT_FALSE(pet->skinID().has_value());
-    EXPECT_FALSE(settings.contains("petSkin"));
+    EXPECT_FALSE(settings.contains(Keys::petSkin));
 }
 
 TEST_F(SkinLibraryTest, ABuiltInSkinWinsTheLookup) {

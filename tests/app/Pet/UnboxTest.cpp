@@ -1,3 +1,4 @@
+#include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
 #include "Kivro/Pet/BoxShape.h"
@@ -128,13 +129,13 @@ TEST_F(UnboxStepTest, EveryKeystrokeNamesThePetAndEmptyReadsAsTuk) {
     EXPECT_EQ(name->text(), "Tuk");
     name->clear();
     QTest::keyClicks(name, "Bo");
-    EXPECT_EQ(settings.stringValue("petName"), "Bo");
+    EXPECT_EQ(settings.find(Keys::petName).value_or(QString()), "Bo");
     EXPECT_EQ(pet->name(), "Bo");
     QTest::keyClick(name, Qt::Key_Backspace);
-    EXPECT_EQ(settings.stringValue("petName"), "B");
+    EXPECT_EQ(settings.find(Keys::petName).value_or(QString()), "B");
     QTest::keyClick(name, Qt::Key_Backspace);
-    EXPECT_TRUE(settings.contains("petName"));
-    EXPECT_EQ(settings.stringValue("petName", "unset"), "");
+    EXPECT_TRUE(settings.contains(Keys::petName));
+    EXPECT_EQ(settings.find(Keys::petName).value_or("unset"), "");
     EXPECT_EQ(pet->name(), "Tuk");
 }
 
@@ -163,7 +164,7 @@ TEST_F(UnboxStepTest, ALongTitleIsNeverCutAndAShortOneKeepsItsChipBeside) {
         {{42, Species::mochi, false}, PetCharacter::classic, true},
     };
     for (const Case& c : cases) {
-        settings.setData("petGenome", QByteArray::fromStdString(c.genome.encoded()));
+        settings.set(Keys::petGenome, QByteArray::fromStdString(c.genome.encoded()));
         PetModel unboxed(settings);
         unboxed.setCharacter(c.character);
         UnboxStep page([] {}, unboxed, settings);

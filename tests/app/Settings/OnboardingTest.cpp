@@ -1,10 +1,11 @@
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/PermissionsStep.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/TrustPoll.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
@@ -32,10 +33,10 @@ class TourTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
-        Settings::shared().remove("onboarded");
-        Settings::shared().remove("petName");
-        Settings::shared().remove("agentApprovals");
-        Settings::shared().remove("hudReplace");
+        Settings::shared().remove(Keys::onboarded);
+        Settings::shared().remove(Keys::petName);
+        Settings::shared().remove(Keys::agentApprovals);
+        Settings::shared().remove(Keys::hudReplace);
         SettingsHooks::shared() = SettingsHooks{};
         SettingsHooks::shared().applyHUD = [this] { ++hudApplied; };
     }
@@ -74,14 +75,14 @@ TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
     EXPECT_EQ(view()->step(), 2);
     EXPECT_EQ(view()->button()->text(), "Let's go");
 
-    Settings::shared().setString("petName", "Pip");
+    Settings::shared().set(Keys::petName, "Pip");
     auto* tips = qobject_cast<TipsStep*>(view()->page());
     ASSERT_NE(tips, nullptr);
     EXPECT_EQ(tips->title()->text(), "How Pip helps");
     EXPECT_EQ(tips->tipTitles().at(1), "Shift+Super+Space opens your clipboard");
 
     QTest::keyClick(view(), Qt::Key_Return);
-    EXPECT_TRUE(Settings::shared().boolValue("onboarded", false));
+    EXPECT_TRUE(Settings::shared().value(Keys::onboarded));
     EXPECT_EQ(Onboarding::window(), nullptr);
     QTest::qWait(0);
     EXPECT_FALSE(window->isVisible());
@@ -93,7 +94,7 @@ TEST_F(TourTest, ClosedOnPageOneItComesBackThere) {
     view()->setStep(1);
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(Settings::shared().boolValue("onboarded", false));
+    EXPECT_FALSE(Settings::shared().value(Keys::onboarded));
     Onboarding::show();
     EXPECT_EQ(Onboarding::window(), window);
     EXPECT_EQ(view()->step(), 1);
@@ -121,7 +122,7 @@ TEST_F(TourTest, TheVolumeRowAsksForAccessibilityAndFollowsTheGrant) {
     EXPECT_EQ(hudApplied, 0);
 
     page.volumeRow()->allowButton()->click();
-    EXPECT_TRUE(Settings::shared().boolValue("hudReplace", false));
+    EXPECT_TRUE(Settings::shared().value(Keys::hudReplace));
     EXPECT_EQ(desktop.trust->accessibilityRequests, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.volumeRow()->granted(); }, 1800));
     QTest::qWait(1200);
@@ -136,11 +137,11 @@ TEST_F(TourTest, TheVolumeRowIsTickedOnlyWhileTheDisplayIsOn) {
     EXPECT_FALSE(page.volumeRow()->granted()) << "allowed, but the display is off";
 
     page.volumeRow()->allowButton()->click();
-    EXPECT_TRUE(Settings::shared().boolValue("hudReplace", false));
+    EXPECT_TRUE(Settings::shared().value(Keys::hudReplace));
     EXPECT_TRUE(page.volumeRow()->granted());
 
     // Switched off in Settings: the row offers it again.
-    Settings::shared().setBool("hudReplace", false);
+    Settings::shared().set(Keys::hudReplace, false);
     EXPECT_FALSE(page.volumeRow()->granted());
 }
 
@@ -164,9 +165,9 @@ TEST_F(TourTest, OnlyGrokInstalledGetsItsHooksWithABackupKeptOnASecondRun) {
 
 TEST_F(TourTest, LinkingAgentsKeepsTheUsersApprovalsChoice) {
     fs::create_directories(paths::home() / ".claude");
-    Settings::shared().setBool("agentApprovals", true);
+    Settings::shared().set(Keys::agentApprovals, true);
     PermissionsStep::linkAgents();
-    EXPECT_TRUE(Settings::shared().boolValue("agentApprovals", false));
+    EXPECT_TRUE(Settings::shared().value(Keys::agentApprovals));
     const auto status = AgentHookConfig::claudeStatus(test::readFile(AgentLink::claudeSettingsPath()));
     EXPECT_TRUE(status.connected);
     EXPECT_TRUE(status.approvals);

@@ -1,4 +1,6 @@
 #include "Kivro/Base/HotKey.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -12,7 +14,6 @@
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/PetSettingsSection.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsView.h"
 #include "Kivro/Settings/TrustPoll.h"
@@ -70,10 +71,13 @@ struct Desktop {
     }
 };
 
+// How often each switch's owner heard its key, and how often the media keys were re-applied
+// after a trust change.
 struct Calls {
     int lyrics = 0;
     int bluetooth = 0;
     int hud = 0;
+    int trustReapply = 0;
 };
 
 class SettingsFormTest : public ::testing::Test {
@@ -82,17 +86,22 @@ protected:
         desktop.trust->accessibility = true;
         desktop.trust->input = true;
         desktop.trust->accessibilityRequests = 0;
-        settings.remove("hudReplace");
-        settings.remove("reactToTyping");
+        settings.remove(Keys::hudReplace);
+        settings.remove(Keys::reactToTyping);
         TypingMonitor::shared().apply();
         SettingsHooks& hooks = SettingsHooks::shared();
         hooks = SettingsHooks{};
-        hooks.lyricsChanged = [this] { ++calls.lyrics; };
-        hooks.applyBluetooth = [this] { ++calls.bluetooth; };
+        hooks.lyricsAvailable = true;
+        hooks.headphonesAvailable = true;
         hooks.applyHUD = [this] {
-            ++calls.hud;
+            ++calls.trustReapply;
             typingInstalledAtHUD = TypingMonitor::shared().isInstalled();
         };
+        // The owners of these switches follow the key itself, as the lyrics, the headphone
+        // notice and the media keys do.
+        settings.watch(Keys::lyricsEnabled, &owners, [this] { ++calls.lyrics; });
+        settings.watch(Keys::airpodsHUD, &owners, [this] { ++calls.bluetooth; });
+        settings.watch(Keys::hudReplace, &owners, [this] { ++calls.hud; });
         hooks.focusMinutes = [] { return 25; };
         hooks.restMinutes = [] { return 5; };
         hooks.basketAvailable = true;
@@ -102,6 +111,7 @@ protected:
     Desktop& desktop = Desktop::get();
     Settings& settings = Settings::shared();
     Calls calls;
+    QObject owners;
     bool typingInstalledAtHUD = false;
 };
 
@@ -146,8 +156,10 @@ TEST_F(SettingsFormTest, EachSwitchShowsItsDefaultWritesItsKeyAndCallsItsOwner) 
         {"petQuiet", false, true, nullptr},
         {"reactToTyping", false, true, nullptr},
     };
+    // Each key as stored: a Bool, whatever the key reads besides.
+    const auto stored = [](const Row& row) { return SettingKey<bool>{row.key}; };
     for (const Row& row : rows)
-        settings.remove(row.key);
+        settings.remove(stored(row));
     SettingsView view;
     for (const Row& row : rows) {
         QCheckBox* box = view.toggle(row.key);
@@ -155,22 +167,23 @@ TEST_F(SettingsFormTest, EachSwitchShowsItsDefaultWritesItsKeyAndCallsItsOwner) 
         EXPECT_EQ(box->isChecked(), row.shownByDefault) << row.key;
         const int before = row.apply ? calls.*row.apply : 0;
         box->click();
-        EXPECT_TRUE(settings.contains(row.key)) << row.key;
-        EXPECT_EQ(settings.boolValue(row.key, !row.storedWhenFlipped), row.storedWhenFlipped) << row.key;
+        EXPECT_TRUE(settings.contains(stored(row))) << row.key;
+        EXPECT_EQ(settings.find(stored(row)), row.storedWhenFlipped) << row.key;
         box->click();
-        EXPECT_EQ(settings.boolValue(row.key, row.storedWhenFlipped), !row.storedWhenFlipped) << row.key;
+        EXPECT_EQ(settings.find(stored(row)), !row.storedWhenFlipped) << row.key;
         if (row.apply) {
-            EXPECT_EQ(calls.*row.apply, before + 2) << row.key << ": applied in both directions";
+            EXPECT_EQ(calls.*row.apply, before + 2) << row.key << ": applied once in each direction";
         }
-        settings.remove(row.key);
+        settings.remove(stored(row));
     }
+    EXPECT_EQ(calls.trustReapply, 0) << "a switch reaches its owner through its key alone";
     EXPECT_EQ(desktop.trust->accessibilityRequests, 0) << "trusted: no prompt";
 }
 
 TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapplies) {
     desktop.trust->accessibility = false;
     desktop.trust->input = false;
-    settings.setBool("reactToTyping", true);
+    settings.set(Keys::reactToTyping, true);
     TypingMonitor::shared().apply();
     ASSERT_FALSE(TypingMonitor::shared().isInstalled());
 
@@ -184,29 +197,31 @@ TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapp
     QCheckBox* hud = view.toggle("hudReplace");
     hud->click();
     EXPECT_EQ(desktop.trust->accessibilityRequests, 1);
-    EXPECT_TRUE(settings.boolValue("hudReplace", false));
+    EXPECT_TRUE(settings.value(Keys::hudReplace));
     EXPECT_EQ(calls.hud, 1);
+    EXPECT_EQ(calls.trustReapply, 0);
     EXPECT_TRUE(view.accessibilityWarning()->isVisibleTo(&view));
 
     // The grant arrives: within one poll the media keys and then the typing monitor re-apply.
     desktop.trust->input = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.hud == 2; }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.trustReapply == 1; }, 2500));
     EXPECT_FALSE(typingInstalledAtHUD);
     EXPECT_TRUE(TypingMonitor::shared().isInstalled());
     EXPECT_FALSE(view.accessibilityWarning()->isVisibleTo(&view));
 
     hud->click();
     EXPECT_EQ(desktop.trust->accessibilityRequests, 1) << "turning off never prompts";
-    EXPECT_EQ(calls.hud, 3);
-    settings.remove("reactToTyping");
+    EXPECT_EQ(calls.hud, 2);
+    EXPECT_EQ(calls.trustReapply, 1);
+    settings.remove(Keys::reactToTyping);
     TypingMonitor::shared().apply();
 }
 
 // What Wayland lets no app observe is off there, and the form says why beside each switch.
 TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineSayingWhy) {
     desktop.trust->input = false;
-    settings.setBool("hudReplace", true);
-    settings.setBool("reactToTyping", true);
+    settings.set(Keys::hudReplace, true);
+    settings.set(Keys::reactToTyping, true);
     test::WaylandSessionEnv wayland;
     SettingsView view;
     view.show();
@@ -224,7 +239,7 @@ TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineS
     EXPECT_TRUE(lines.filter("keys pressed in other apps").size() == 1) << lines.join(" | ").toStdString();
     EXPECT_TRUE(lines.filter("volume and brightness keys").size() == 1) << lines.join(" | ").toStdString();
     EXPECT_FALSE(view.accessibilityWarning()->isVisibleTo(&view)) << "no permission would help";
-    settings.remove("reactToTyping");
+    settings.remove(Keys::reactToTyping);
 }
 
 TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
@@ -235,21 +250,21 @@ TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
     EXPECT_EQ(focus->text(), "Focus: 25 min");
     EXPECT_EQ(rest->text(), "Break: 5 min");
     focus->stepUp();
-    EXPECT_EQ(settings.intValue("focusMinutes", 0), 30);
+    EXPECT_EQ(settings.find(Keys::focusMinutes).value_or(0), 30);
     focus->setValue(120);
     focus->stepUp();
     EXPECT_EQ(focus->value(), 120);
     focus->setValue(5);
     focus->stepDown();
     EXPECT_EQ(focus->value(), 5);
-    EXPECT_EQ(settings.intValue("focusMinutes", 0), 5);
+    EXPECT_EQ(settings.find(Keys::focusMinutes).value_or(0), 5);
     rest->setValue(30);
     rest->stepUp();
     EXPECT_EQ(rest->value(), 30);
     rest->setValue(1);
     rest->stepDown();
     EXPECT_EQ(rest->value(), 1);
-    EXPECT_EQ(settings.intValue("restMinutes", 0), 1);
+    EXPECT_EQ(settings.find(Keys::restMinutes).value_or(0), 1);
 
     // Scrolling the form across a stepper leaves it alone.
     rest->setValue(10);
@@ -368,7 +383,7 @@ protected:
         stats.streak = 3;
         stats.longestStreak = 7;
         stats.pets = 2;
-        settings.setData("petStats", QByteArray::fromStdString(stats.encoded()));
+        settings.set(Keys::petStats, QByteArray::fromStdString(stats.encoded()));
         pet = std::make_unique<PetModel>(settings);
         skins = std::make_unique<SkinLibrary>(test::testHome() / "Skins", *pet);
         skins->setFeedback({[](const QString&, const QString&) {}, [] {}});
@@ -419,17 +434,17 @@ TEST_F(PetBlockTest, ShowsThePetsRowsAndFollowsItsSkin) {
 
 TEST_F(PetBlockTest, SwitchesNameAndRehatch) {
     section->showPet()->click();
-    EXPECT_TRUE(settings.boolValue("petHidden", false));
+    EXPECT_TRUE(settings.value(Keys::petHidden));
     EXPECT_EQ(section->nameField()->text(), "Tuk");
     section->nameField()->selectAll();
     QTest::keyClicks(section->nameField(), "Pip");
-    EXPECT_EQ(settings.stringValue("petName"), "Pip");
+    EXPECT_EQ(settings.find(Keys::petName).value_or(QString()), "Pip");
     EXPECT_EQ(section->footer()->text(), "Quiet mode keeps Pip calm: no dancing or playful reactions.");
     // An empty field stores the empty text; the pet is still called Tuk.
     section->nameField()->selectAll();
     QTest::keyClick(section->nameField(), Qt::Key_Backspace);
-    EXPECT_TRUE(settings.contains("petName"));
-    EXPECT_EQ(settings.stringValue("petName", "x"), "");
+    EXPECT_TRUE(settings.contains(Keys::petName));
+    EXPECT_EQ(settings.find(Keys::petName).value_or("x"), "");
     EXPECT_EQ(section->nameField()->text(), "");
     EXPECT_EQ(pet->name(), "Tuk");
 
@@ -475,7 +490,7 @@ TEST_F(PetBlockTest, EveryPickerStartsAtOneEdgeAndOneIsCountedInTheSingular) {
     one.filesKivroed = 1;
     one.burps = 1;
     one.pets = 1;
-    settings.setData("petStats", QByteArray::fromStdString(one.encoded()));
+    settings.set(Keys::petStats, QByteArray::fromStdString(one.encoded()));
     PetModel fresh(settings);
     PetSettingsSection block(fresh, *skins, settings);
     EXPECT_EQ(block.streak()->text(), "1 day (best 1)");

@@ -1,8 +1,9 @@
 #include "FeedServer.h"
 #include "SigningKeyPair.h"
 
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Settings/RemoteFlags.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Support/Version.h"
@@ -28,8 +29,8 @@ const std::string kNewer = R"({"version":"1.5","build":"60","url":"https://nelu.
 class UpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.setString("updateFeedURL", QString::fromStdString(server.base() + kFeedPath));
-        settings.setString("flagsBaseURL", QString::fromStdString(server.base()));
+        settings.set(Keys::updateFeedURL, QString::fromStdString(server.base() + kFeedPath));
+        settings.set(Keys::flagsBaseURL, QString::fromStdString(server.base()));
         updater.setRunningVersion("1.4", "57");
         updater.setPresenter({[this](const updates::Release& r) { available.push_back(r.version); },
                               [this] { ++upToDate; }, [this] { ++failed; }});
@@ -178,7 +179,7 @@ TEST_F(UpdaterTest, TheFlagStopsAndStartsTheMediaController) {
 }
 
 TEST_F(UpdaterTest, ABadFlagsReplyChangesNothing) {
-    settings.setBool("flag.mediaRemote", false);
+    settings.set(Keys::flagMediaRemote, false);
     const std::pair<int, std::string> replies[] = {
         {304, R"({"mediaRemote": true})"},
         {404, R"({"mediaRemote": true})"},
@@ -198,10 +199,10 @@ TEST_F(UpdaterTest, ABadFlagsReplyChangesNothing) {
 }
 
 TEST_F(UpdaterTest, OnlyHttpsOrLoopbackMayStandInForTheHost) {
-    settings.setString("updateFeedURL", "http://example.com/kivro/version.json");
+    settings.set(Keys::updateFeedURL, "http://example.com/kivro/version.json");
     EXPECT_EQ(updater.feedURL().toString(), "https://nelu.com/kivro/version.json");
-    settings.setString("flagsBaseURL", "http://localhost:1");
+    settings.set(Keys::flagsBaseURL, "http://localhost:1");
     EXPECT_EQ(RemoteFlags::url(settings).toString(), "https://nelu.com/kivro/flags.json");
-    settings.setString("flagsBaseURL", "https://mirror.example/x");
+    settings.set(Keys::flagsBaseURL, "https://mirror.example/x");
     EXPECT_EQ(RemoteFlags::url(settings).toString(), "https://mirror.example/kivro/flags.json");
 }

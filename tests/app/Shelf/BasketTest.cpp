@@ -1,10 +1,11 @@
 #include "Kivro/Shelf/Basket.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
 
 #include "TestEnv.h"
@@ -38,10 +39,10 @@ protected:
 
 TEST_F(BasketTest, TheSettingSwitchesItAndATextCountsAsOn) {
     EXPECT_TRUE(basket->enabled()) << "unset";
-    settings.setBool("basketEnabled", false);
+    settings.set(Keys::basketEnabled, false);
     basket->show({500, 300});
     EXPECT_EQ(basket->panel(), nullptr);
-    settings.setString("basketEnabled", "nope");
+    settings.set(SettingKey<QString>{"basketEnabled"}, "nope");
     EXPECT_TRUE(basket->enabled());
 }
 

@@ -1,7 +1,8 @@
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeShare.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/FileActionsMenu.h"
 
 #include "TestEnv.h"
@@ -80,7 +81,7 @@ TEST(ShelfModel, SurvivesARestartMinusDeletedFilesAndAnUnreadableValueGivesAnEmp
         ShelfModel model(settings);
         EXPECT_EQ(names(model), (std::vector<std::string>{"odd\xFF\nname.txt", "keep.txt"}));
         EXPECT_EQ(ShelfModel::localPath(model.shelf().items[0]), folder / "odd\xFF\nname.txt");
-        settings.setData("shelf", QByteArray("{\"items\": 3}"));
+        settings.set(Keys::shelf, QByteArray("{\"items\": 3}"));
     }
     Settings settings(settingsFile);
     ShelfModel model(settings);

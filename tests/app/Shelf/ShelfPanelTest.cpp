@@ -1,7 +1,7 @@
 #include "Kivro/Shelf/ShelfPanel.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/PillButton.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
 

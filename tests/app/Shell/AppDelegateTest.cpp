@@ -5,10 +5,11 @@
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/SkinLibrary.h"
-#include "Kivro/Settings/Settings.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include "TestEnv.h"
@@ -27,7 +28,7 @@ protected:
         desktop = test::FakeDesktop::install();
         AppActions::shared() = AppActions{};
         // No update or flags request leaves the tests.
-        Settings::shared().setBool("updateAutoCheck", false);
+        Settings::shared().set(Keys::updateAutoCheck, false);
     }
     void TearDown() override { AppActions::shared() = AppActions{}; }
 
@@ -235,7 +236,7 @@ TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) 
     EXPECT_EQ(shown, 1);
     AppDelegate({"Kivro", "-expand"}, settings).applicationDidFinishLaunching();
     EXPECT_EQ(shown, 2);
-    settings.setBool("onboarded", true);
+    settings.set(Keys::onboarded, true);
     AppDelegate({"Kivro"}, settings).applicationDidFinishLaunching();
     EXPECT_EQ(shown, 2);
 }

@@ -1,6 +1,7 @@
 #include "Kivro/App/CommandLine.h"
 #include "Kivro/App/AppDelegate.h"
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 
 #include "TestEnv.h"
 
@@ -49,7 +50,7 @@ TEST_P(Switches, OnlyWholeExactArgumentsCount) {
     // A look-alike never keeps the tour closed; a real switch always does.
     Settings settings(test::testHome() / "settings.json");
     EXPECT_EQ(AppDelegate::wantsWelcomeTour(arguments, settings), !(c.expand || c.noOnboarding));
-    settings.setBool("onboarded", true);
+    settings.set(Keys::onboarded, true);
     EXPECT_FALSE(AppDelegate::wantsWelcomeTour(arguments, settings));
 }
 
@@ -82,9 +83,9 @@ TEST(CommandLine, HandsOverExistingSkinFilesAsAbsolutePathsInOrder) {
 TEST(CommandLine, UnsetOnboardedOpensTheTourAndANonBooleanCountsAsUnset) {
     Settings settings(test::testHome() / "settings.json");
     EXPECT_TRUE(AppDelegate::wantsWelcomeTour({"Kivro"}, settings));
-    settings.setString("onboarded", "yes");
+    settings.set(SettingKey<QString>{"onboarded"}, "yes");
     EXPECT_TRUE(AppDelegate::wantsWelcomeTour({"Kivro"}, settings));
-    settings.setBool("onboarded", false);
+    settings.set(Keys::onboarded, false);
     EXPECT_TRUE(AppDelegate::wantsWelcomeTour({"Kivro"}, settings));
 }
 

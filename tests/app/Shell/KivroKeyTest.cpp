@@ -3,8 +3,9 @@
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/KivroKey.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
 
@@ -191,12 +192,12 @@ TEST_F(KivroKeyTest, WhileRecordingATapOrAPlainHoldsEndFinishesDictation) {
 }
 
 TEST_F(KivroKeyTest, AppliesOnlyWhenOnAndAllowedAndInstallsOnce) {
-    settings.setBool("kivroKeyEnabled", false);
+    settings.set(Keys::kivroKeyEnabled, false);
     installed();
     EXPECT_FALSE(key->isInstalled());
     EXPECT_EQ(desktop.trust->inputChecks, 0); // the desktop is not asked while off
 
-    settings.setString("kivroKeyEnabled", "off"); // not a Boolean: counts as on
+    settings.set(SettingKey<QString>{"kivroKeyEnabled"}, "off"); // not a Boolean: counts as on
     key->apply();
     key->apply();
     EXPECT_TRUE(key->isInstalled());

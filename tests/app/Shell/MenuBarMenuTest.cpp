@@ -1,11 +1,12 @@
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeDisplaySleep.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "KivroCore/Mascot/Species.h"
 
@@ -64,7 +65,7 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
 
 TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {
     MenuBarMenu menuBar;
-    Settings::shared().setString("petName", "Bolt");
+    Settings::shared().set(Keys::petName, "Bolt");
     emit menuBar.menu()->aboutToShow();
     QStringList items = layout(*menuBar.menu());
     EXPECT_TRUE(items.at(0).startsWith("Bolt \u00B7 "));
@@ -73,13 +74,13 @@ TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {
     const auto pets = PetModel::shared().brain().stats.pets;
     menuBar.menu()->actions().at(1)->trigger();
     EXPECT_EQ(PetModel::shared().brain().stats.pets, pets + 1);
-    Settings::shared().setString("petName", "Tom & Jerry");
+    Settings::shared().set(Keys::petName, "Tom & Jerry");
     emit menuBar.menu()->aboutToShow();
     items = layout(*menuBar.menu());
     EXPECT_TRUE(items.at(0).startsWith("Tom && Jerry \u00B7 ")) << "an & in the name is no mnemonic";
     EXPECT_EQ(items.at(1), "Pet Tom && Jerry");
     EXPECT_EQ(items.at(2), "Share Tom && Jerry's Card\u2026");
-    Settings::shared().remove("petName");
+    Settings::shared().remove(Keys::petName);
     emit menuBar.menu()->aboutToShow();
     EXPECT_EQ(layout(*menuBar.menu()).at(1), "Pet Tuk");
 }

@@ -1,9 +1,10 @@
 #include "FakeDesktop.h"
 
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
@@ -80,12 +81,12 @@ TEST_F(NotchControllerTest, OneNotchOnTheMainDisplayOrOnEveryDisplay) {
     ASSERT_NE(window(1), nullptr);
     EXPECT_TRUE(window(1)->isVisible());
 
-    settings.setBool("notchAllDisplays", true);
+    settings.set(Keys::notchAllDisplays, true);
     ASSERT_EQ(controller->windows().size(), 2u);
     // The side display has no top panel: its pill is centred on it, flush against its top.
     EXPECT_EQ(window(2)->panel().geometry(), QRect(2560 - 318, 0, 636, 262));
 
-    settings.setBool("notchAllDisplays", false);
+    settings.set(Keys::notchAllDisplays, false);
     EXPECT_EQ(controller->windows().size(), 1u);
     EXPECT_EQ(window(2), nullptr);
 }
@@ -95,25 +96,25 @@ TEST_F(NotchControllerTest, ADisplayThatCannotBeToldApartGetsNoNotch) {
     desktop.screens->setScreens({anonymous, kSide}, anonymous);
     started();
     EXPECT_TRUE(controller->windows().empty());
-    settings.setBool("notchAllDisplays", true);
+    settings.set(Keys::notchAllDisplays, true);
     ASSERT_EQ(controller->windows().size(), 1u);
     EXPECT_NE(window(2), nullptr);
 }
 
 TEST_F(NotchControllerTest, AllDisplaysIsReadLikeAnyStoredSwitch) {
-    settings.setString("notchAllDisplays", "YES");
+    settings.set(SettingKey<QString>{"notchAllDisplays"}, "YES");
     started();
     EXPECT_EQ(controller->windows().size(), 2u);
-    settings.setInt("notchAllDisplays", 0);
+    settings.set(SettingKey<qint64>{"notchAllDisplays"}, 0);
     EXPECT_EQ(controller->windows().size(), 1u);
 }
 
 TEST_F(NotchControllerTest, DisablingClosesEveryNotchAndEnablingMakesThemAnew) {
     started();
     window(1)->open(NotchTab::chat, false);
-    settings.setBool("notchEnabled", false);
+    settings.set(Keys::notchEnabled, false);
     EXPECT_TRUE(controller->windows().empty());
-    settings.setBool("notchEnabled", true);
+    settings.set(Keys::notchEnabled, true);
     ASSERT_NE(window(1), nullptr);
     EXPECT_FALSE(window(1)->state().expanded());
     EXPECT_EQ(window(1)->state().tab(), NotchTab::home);
@@ -122,11 +123,12 @@ TEST_F(NotchControllerTest, DisablingClosesEveryNotchAndEnablingMakesThemAnew) {
 TEST_F(NotchControllerTest, OnlyNotchSettingsRebuild) {
     started();
     QSignalSpy rebuilt(controller.get(), &NotchController::rebuilt);
-    settings.setBool("petQuiet", true);
+    settings.set(Keys::petQuiet, true);
     EXPECT_EQ(rebuilt.count(), 0);
-    settings.setBool("notchExpandOnHover", false);
+    settings.set(Keys::notchExpandOnHover, false);
     EXPECT_EQ(rebuilt.count(), 1);
-    settings.setString("notchExpandOnHover", "no"); // not a Boolean: counts as on, a change again
+    settings.set(SettingKey<QString>{"notchExpandOnHover"},
+                 "no"); // not a Boolean: counts as on, a change again
     EXPECT_EQ(rebuilt.count(), 2);
 }
 
@@ -143,7 +145,7 @@ TEST_F(NotchControllerTest, ADisplayChangeMovesTheNotch) {
 }
 
 TEST_F(NotchControllerTest, AFullScreenWindowHidesItsDisplaysNotchAfterTheCheck) {
-    settings.setBool("notchAllDisplays", true);
+    settings.set(Keys::notchAllDisplays, true);
     started();
     window(1)->open(NotchTab::home, false);
     desktop.windows->fullScreen = {test::mainDisplay().geometry};
@@ -267,7 +269,7 @@ TEST_F(NotchControllerTest, ReleasingTheButtonOnlyEndsTheDrag) {
 }
 
 TEST_F(NotchControllerTest, OpenPicksTheNotchUnderThePointerElseTheFirst) {
-    settings.setBool("notchAllDisplays", true);
+    settings.set(Keys::notchAllDisplays, true);
     started();
     desktop.pointer->place(QPointF(2500, 500));
     controller->open(NotchTab::shelf, false);
@@ -275,7 +277,7 @@ TEST_F(NotchControllerTest, OpenPicksTheNotchUnderThePointerElseTheFirst) {
     EXPECT_FALSE(window(1)->state().expanded());
     EXPECT_EQ(controller->anchorView(), &window(2)->view());
 
-    settings.setBool("notchAllDisplays", false);
+    settings.set(Keys::notchAllDisplays, false);
     controller->open(NotchTab::clipboard, true);
     EXPECT_TRUE(window(1)->state().expanded());
     EXPECT_EQ(window(1)->state().tab(), NotchTab::clipboard);
@@ -294,7 +296,7 @@ TEST_F(NotchControllerTest, HoverExpandsThroughTheControllerAndHonoursTheSetting
     desktop.clock->advance(0.26);
     EXPECT_FALSE(window(1)->state().expanded());
 
-    settings.setBool("notchExpandOnHover", false);
+    settings.set(Keys::notchExpandOnHover, false);
     moveTo(QPointF(960, 15));
     desktop.clock->advance(1);
     EXPECT_FALSE(window(1)->state().expanded());

@@ -7,12 +7,13 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/HUDReadout.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
@@ -59,7 +60,7 @@ protected:
         motion = m.get();
         Platform::setMotion(std::move(m));
         HUDModel::shared().hideNow();
-        Settings::shared().setBool("petHidden", false);
+        Settings::shared().set(Keys::petHidden, false);
         ScreenMetrics metrics;
         metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
         metrics.visibleFrame = metrics.frame;
@@ -76,7 +77,7 @@ protected:
     void TearDown() override {
         view.reset();
         HUDModel::shared().hideNow();
-        Settings::shared().setBool("petHidden", false);
+        Settings::shared().set(Keys::petHidden, false);
     }
 
     void settle() {
@@ -152,7 +153,7 @@ TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
     EXPECT_TRUE(view->pet()->isVisible());
     EXPECT_FALSE(view->leadingSymbol()->isVisible());
 
-    Settings::shared().setBool("petHidden", true);
+    Settings::shared().set(Keys::petHidden, true);
     EXPECT_EQ(view->leading(), NotchView::Leading::tray);
     EXPECT_FALSE(view->pet()->isVisible());
     EXPECT_EQ(view->leadingSymbol()->symbol(), "tray.and.arrow.down.fill");
@@ -169,7 +170,7 @@ TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
     EXPECT_EQ(view->leadingSymbol()->symbol(), "capslock.fill");
     EXPECT_EQ(symbolColour(), QColor(Qt::white));
 
-    Settings::shared().setBool("petHidden", false);
+    Settings::shared().set(Keys::petHidden, false);
     showHUD({"battery.25percent", std::nullopt, QString("25%"), QColor("#ff3b30")});
     EXPECT_EQ(view->leading(), NotchView::Leading::hudSymbol);
     EXPECT_EQ(symbolColour(), QColor("#ff3b30"));

@@ -1,6 +1,7 @@
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/RarityChip.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsView.h"
 
 #include <QImage>
@@ -27,7 +28,7 @@ TEST(SettingsWindow, IsMadeOnceHiddenOnCloseAndShownAgain) {
 
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(Settings::shared().dataValue("KivroSettings").has_value());
+    EXPECT_TRUE(Settings::shared().value(Keys::settingsWindowGeometry).has_value());
 
     SettingsWindow::show();
     EXPECT_EQ(SettingsWindow::window(), window);

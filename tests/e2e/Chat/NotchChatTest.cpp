@@ -7,7 +7,8 @@
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
-#include "Kivro/Settings/Settings.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "KivroCore/Chat/Reminder.h"
 
 #include <QDateTime>
@@ -105,8 +106,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(install.start(server));
         // Scheduled briefs off, so a tick during the test asks for none; asked-for ones still run.
         Settings settings(testHome() / ".config/Kivro/settings.json");
-        settings.setBool("briefMorning", false);
-        settings.setBool("briefEvening", false);
+        settings.set(Keys::briefMorning, false);
+        settings.set(Keys::briefEvening, false);
         QProcessEnvironment env = RunningKivro::environment();
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         app = std::make_unique<RunningKivro>(QStringList{"--no-onboarding"}, env);

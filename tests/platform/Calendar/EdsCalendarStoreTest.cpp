@@ -8,9 +8,9 @@
 #include "DBusMock.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Platform/linux/EdsCalendarStore.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

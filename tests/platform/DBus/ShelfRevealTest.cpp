@@ -1,8 +1,8 @@
 // "Show in Files" on a shelf tile selects the file through the file manager on a bus of the
 // test's own.
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/linux/FileManagerShare.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
 

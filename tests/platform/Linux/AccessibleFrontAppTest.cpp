@@ -1,7 +1,8 @@
 #include "Kivro/Platform/linux/AccessibleFrontApp.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Platform/Accessibility.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
 #include "WholeWindowCapture.h"
@@ -118,7 +119,7 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
     ASSERT_TRUE(test::waitForWindowText(first.pid(), lines.back()));
 
     Settings settings(test::testHome() / "settings.json");
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     {
         MemoryModel model(settings);
         test::readWindowsWhole(model);

@@ -1,7 +1,8 @@
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
 #include "WholeWindowCapture.h"
@@ -96,7 +97,7 @@ TEST(CaptureAtspi, PlantedSecretsNeverReachTheDatabaseFiles) {
         15000));
 
     Settings settings(test::testHome() / "settings.json");
-    settings.setBool("memoryEnabled", true);
+    settings.set(Keys::memoryEnabled, true);
     {
         MemoryModel model(settings);
         test::readWindowsWhole(model);

@@ -1,6 +1,7 @@
 // The Memory window as the window manager sees it on the rig's display.
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryWindow.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 
 #include "X11Driver.h"
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     ASSERT_TRUE(x.ok());
-    Settings::shared().setBool("memoryEnabled", false);
+    Settings::shared().set(Keys::memoryEnabled, false);
     MemoryWindow::show(MemorySection::todos);
     MemoryWindow::show(MemorySection::todos);
     QWidget* window = MemoryWindow::window();
@@ -100,7 +101,7 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     EXPECT_EQ(named("Kivro Memory"), 1);
     SettingsWindow::window()->hide();
     window->hide();
-    Settings::shared().remove("memoryEnabled");
+    Settings::shared().remove(Keys::memoryEnabled);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Settings/PermissionsStep.h"
-#include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/TrustPoll.h"
 
@@ -26,7 +27,7 @@ bool setAccessibility(bool on) {
 // and the volume display is on: the row shows its check mark within about a second and the media
 // keys are re-applied once.
 TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
-    Settings::shared().setBool("hudReplace", true);
+    Settings::shared().set(Keys::hudReplace, true);
     int applied = 0;
     SettingsHooks::shared().applyHUD = [&] { ++applied; };
     ASSERT_TRUE(setAccessibility(false));
@@ -45,6 +46,6 @@ TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
         EXPECT_EQ(applied, 1);
     }
     SettingsHooks::shared() = SettingsHooks{};
-    Settings::shared().remove("hudReplace");
+    Settings::shared().remove(Keys::hudReplace);
     ASSERT_TRUE(setAccessibility(true));
 }

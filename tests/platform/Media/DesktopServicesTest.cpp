@@ -1,5 +1,7 @@
 #include "DBusMock.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Media/SystemHUD.h"
@@ -8,7 +10,6 @@
 #include "Kivro/Platform/linux/DBusLockEvents.h"
 #include "Kivro/Platform/linux/LogindBacklight.h"
 #include "Kivro/Platform/linux/ScreenSaverInhibitor.h"
-#include "Kivro/Settings/Settings.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -44,7 +45,7 @@ protected:
         Platform::setClock(std::move(fake));
         HUDModel::shared().hideNow();
     }
-    void TearDown() override { Settings::shared().remove("airpodsHUD"); }
+    void TearDown() override { Settings::shared().remove(Keys::airpodsHUD); }
 
     FakeClock* clock = nullptr;
 };
@@ -179,7 +180,7 @@ TEST_F(DesktopServicesTest, HeadphonesConnectingOverBluezShowTheirBattery) {
     addDevice("11:22:33:44:55:04", "No Class", std::nullopt, std::nullopt);
 
     Platform::setBluetoothAudio(std::make_unique<BluezBluetoothAudio>(connection));
-    Settings::shared().setBool("airpodsHUD", true);
+    Settings::shared().set(Keys::airpodsHUD, true);
     SystemEvents events;
     events.start();
     auto connectAndWait = [&](const QString& address) {

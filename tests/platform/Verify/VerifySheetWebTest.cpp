@@ -1,7 +1,8 @@
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"
-#include "Kivro/Settings/Settings.h"
 
 #include "FakeAIServer.h"
 #include "LogCapture.h"
@@ -37,7 +38,7 @@ protected:
 
     void SetUp() override {
         settings = std::make_unique<Settings>(testHome() / ".config/Kivro/settings.json");
-        settings->setString("aiBaseURL", QString::fromStdString(server.baseURL()));
+        settings->set(Keys::aiBaseURL, QString::fromStdString(server.baseURL()));
         client = std::make_unique<AIClient>(*settings, keys, testHome() / "ai-requests.jsonl");
     }
 

@@ -1,0 +1,98 @@
+#include "Kivro/Base/Settings.h"
+
+#include <cmath>
+
+namespace kivro {
+
+Settings& Settings::shared() {
+    static Settings* instance = new Settings(SettingsStore::defaultFile());
+    return *instance;
+}
+
+Settings::Settings(const std::filesystem::path& file, QObject* parent)
+    : QObject(parent), m_store(std::make_unique<SettingsStore>(file)) {}
+
+std::optional<bool> Settings::looseSwitch(std::string_view name) const {
+    if (auto b = m_store->boolValue(name))
+        return b;
+    if (auto d = m_store->doubleValue(name))
+        return *d != 0;
+    if (auto text = m_store->stringValue(name)) {
+        const auto start = text->find_first_not_of(" \t\n");
+        if (start == std::string::npos)
+            return false;
+        const char c = (*text)[start];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return std::nullopt;
+}
+
+void Settings::writeBool(std::string_view name, bool value) {
+    if (m_store->boolValue(name) == value)
+        return;
+    m_store->setBool(name, value);
+    emit changed(qName(name));
+}
+
+void Settings::writeInt(std::string_view name, qint64 value) {
+    if (m_store->intValue(name) == value)
+        return;
+    m_store->setInt(name, value);
+    emit changed(qName(name));
+}
+
+void Settings::writeDouble(std::string_view name, double value) {
+    auto old = m_store->doubleValue(name);
+    if (old && *old == value && !m_store->intValue(name))
+        return;
+    if (!std::isfinite(value))
+        return;
+    m_store->setDouble(name, value);
+    emit changed(qName(name));
+}
+
+void Settings::writeString(std::string_view name, const QString& value) {
+    const std::string v = value.toStdString();
+    if (m_store->stringValue(name) == v)
+        return;
+    m_store->setString(name, v);
+    emit changed(qName(name));
+}
+
+void Settings::writeData(std::string_view name, const QByteArray& bytes) {
+    const std::string v(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (m_store->dataValue(name) == v)
+        return;
+    m_store->setData(name, v);
+    emit changed(qName(name));
+}
+
+void Settings::writeDate(std::string_view name, TimePoint value) {
+    if (m_store->dateValue(name) == value || !std::isfinite(dates::referenceSeconds(value)))
+        return;
+    m_store->setDate(name, value);
+    emit changed(qName(name));
+}
+
+void Settings::writeList(std::string_view name, const nlohmann::json& list) {
+    if (m_store->listValue(name) == list)
+        return;
+    m_store->setList(name, list);
+    emit changed(qName(name));
+}
+
+void Settings::writeDictionary(std::string_view name, const nlohmann::json& dictionary) {
+    if (m_store->dictionaryValue(name) == dictionary)
+        return;
+    m_store->setDictionary(name, dictionary);
+    emit changed(qName(name));
+}
+
+void Settings::removeName(std::string_view name) {
+    if (!m_store->contains(name))
+        return;
+    m_store->remove(name);
+    emit changed(qName(name));
+}
+
+} // namespace kivro

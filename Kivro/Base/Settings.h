@@ -1,0 +1,153 @@
+#pragma once
+
+#include "Kivro/Base/SettingKey.h"
+
+#include "KivroCore/Support/SettingsStore.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace kivro {
+
+// What a read of a key answers: a switch, number or text always has a value (its default when the
+// file holds none of the key's type); data, dates, lists and dictionaries may be "not set".
+template <typename K>
+concept AnySettingKey = requires(const K& key) {
+    K::encoding;
+    key.name;
+};
+
+template <typename K>
+using SettingValue = std::conditional_t<K::hasDefault, typename K::Value, std::optional<typename K::Value>>;
+
+// The app's one way to read and write a setting, always through its key (Kivro/Base/SettingKeys.h).
+// Wraps the typed SettingsStore; a write that alters a value is saved at once and then signalled to
+// whoever watches that key. GUI thread only.
+class Settings final : public QObject {
+    Q_OBJECT
+public:
+    // The process's settings, on ~/.config/Kivro/settings.json.
+    static Settings& shared();
+    // A settings object on another file (tests).
+    explicit Settings(const std::filesystem::path& file, QObject* parent = nullptr);
+
+    // The key's value: a stored number outside its bounds is clamped (or, for a key whose bounds
+    // mark damage, read as the default); a value of another type reads as not set.
+    template <AnySettingKey K> SettingValue<K> value(const K& key) const {
+        if constexpr (K::encoding == SettingEncoding::text)
+            return find(key).value_or(qName(key.fallback));
+        else if constexpr (K::hasDefault)
+            return find(key).value_or(key.fallback);
+        else
+            return find(key);
+    }
+
+    // The stored value when the file holds one of the key's type, within bounds as `value` reads it.
+    template <AnySettingKey K> std::optional<typename K::Value> find(const K& key) const;
+
+    // True when the file holds anything under the key's name, of whatever type.
+    template <AnySettingKey K> bool contains(const K& key) const { return m_store->contains(key.name); }
+
+    // Writes the value (a number clamped into the key's bounds) and signals the key if it changed.
+    template <AnySettingKey K> void set(const K& key, const typename K::Value& value);
+    template <AnySettingKey K> void remove(const K& key) { removeName(key.name); }
+
+    // Calls `fn` (with the key's new value, if it takes one) after every write that alters the key,
+    // for as long as `context` lives.
+    template <AnySettingKey K, typename F>
+    QMetaObject::Connection watch(const K& key, const QObject* context, F fn) {
+        return connect(this, &Settings::changed, context,
+                       [this, key, fn = std::move(fn), name = qName(key.name)](const QString& changed) {
+                           if (changed != name)
+                               return;
+                           if constexpr (std::is_invocable_v<F, SettingValue<K>>)
+                               fn(value(key));
+                           else
+                               fn();
+                       });
+    }
+
+    SettingsStore& store() { return *m_store; }
+    const SettingsStore& store() const { return *m_store; }
+
+signals:
+    // The name of a key whose value a write altered; `watch` is the way to follow one key.
+    void changed(const QString& key);
+
+private:
+    static QString qName(std::string_view name) {
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    std::optional<bool> looseSwitch(std::string_view name) const;
+
+    void writeBool(std::string_view name, bool value);
+    void writeInt(std::string_view name, qint64 value);
+    void writeDouble(std::string_view name, double value);
+    void writeString(std::string_view name, const QString& value);
+    void writeData(std::string_view name, const QByteArray& bytes);
+    void writeDate(std::string_view name, TimePoint value);
+    void writeList(std::string_view name, const nlohmann::json& list);
+    void writeDictionary(std::string_view name, const nlohmann::json& dictionary);
+    void removeName(std::string_view name);
+
+    std::unique_ptr<SettingsStore> m_store;
+};
+
+template <AnySettingKey K> std::optional<typename K::Value> Settings::find(const K& key) const {
+    constexpr SettingEncoding e = K::encoding;
+    if constexpr (e == SettingEncoding::boolean) {
+        return m_store->boolValue(key.name);
+    } else if constexpr (e == SettingEncoding::looseBoolean) {
+        return looseSwitch(key.name);
+    } else if constexpr (e == SettingEncoding::integer || e == SettingEncoding::real) {
+        std::optional<typename K::Value> v;
+        if constexpr (e == SettingEncoding::integer)
+            v = m_store->intValue(key.name);
+        else
+            v = m_store->doubleValue(key.name);
+        if (v && (*v < key.low || *v > key.high))
+            v = key.outOfBounds == OutOfBounds::clamp ? std::clamp(*v, key.low, key.high) : key.fallback;
+        return v;
+    } else if constexpr (e == SettingEncoding::text) {
+        auto v = m_store->stringValue(key.name);
+        return v ? std::optional<QString>(QString::fromStdString(*v)) : std::nullopt;
+    } else if constexpr (e == SettingEncoding::data) {
+        auto v = m_store->dataValue(key.name);
+        return v ? std::optional<QByteArray>(QByteArray(v->data(), static_cast<qsizetype>(v->size())))
+                 : std::nullopt;
+    } else if constexpr (e == SettingEncoding::date) {
+        return m_store->dateValue(key.name);
+    } else if constexpr (e == SettingEncoding::list) {
+        return m_store->listValue(key.name);
+    } else {
+        return m_store->dictionaryValue(key.name);
+    }
+}
+
+template <AnySettingKey K> void Settings::set(const K& key, const typename K::Value& value) {
+    constexpr SettingEncoding e = K::encoding;
+    if constexpr (e == SettingEncoding::boolean || e == SettingEncoding::looseBoolean)
+        writeBool(key.name, value);
+    else if constexpr (e == SettingEncoding::integer)
+        writeInt(key.name, std::clamp(value, key.low, key.high));
+    else if constexpr (e == SettingEncoding::real)
+        writeDouble(key.name, std::clamp(value, key.low, key.high));
+    else if constexpr (e == SettingEncoding::text)
+        writeString(key.name, value);
+    else if constexpr (e == SettingEncoding::data)
+        writeData(key.name, value);
+    else if constexpr (e == SettingEncoding::date)
+        writeDate(key.name, value);
+    else if constexpr (e == SettingEncoding::list)
+        writeList(key.name, value);
+    else
+        writeDictionary(key.name, value);
+}
+
+} // namespace kivro
