@@ -1,7 +1,7 @@
 #include "Kivro/Chat/Routines.h"
 
-#include "Kivro/AI/AIClient.h"
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Chat/ChatContext.h"

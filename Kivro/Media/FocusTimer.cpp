@@ -2,7 +2,6 @@
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Settings/Settings.h"
 
@@ -79,7 +78,7 @@ void FocusTimer::finish() {
     const auto outcome =
         m_state.finish(Platform::clock().date(), focusMinutes(), restMinutes(), &breakLength);
     if (outcome == FocusTimerState::Finish::breakStarted) {
-        PetModel::shared().send(MascotSignal::celebrate());
+        emit petSignal(MascotSignal::celebrate());
         HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
                                  QStringLiteral("Break"), Palette::accent()},
                                 kHUDSeconds);

@@ -2,7 +2,6 @@
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/BluetoothAudio.h"
 #include "Kivro/Platform/LockEvents.h"
 #include "Kivro/Settings/Settings.h"
@@ -58,7 +57,7 @@ void SystemEvents::screenLocked() {
 void SystemEvents::screenUnlocked() {
     if (!m_lock.unlocked(Platform::clock().date()))
         return;
-    PetModel::shared().send(MascotSignal::welcomeBack());
+    emit petSignal(MascotSignal::welcomeBack());
     HUDModel::shared().show(
         {QStringLiteral("hand.wave.fill"), std::nullopt, QStringLiteral("Hi!"), Palette::accent()},
         kGreetingSeconds);

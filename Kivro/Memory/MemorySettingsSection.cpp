@@ -1,6 +1,6 @@
 #include "Kivro/Memory/MemorySettingsSection.h"
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"

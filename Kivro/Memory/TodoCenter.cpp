@@ -1,10 +1,9 @@
 #include "Kivro/Memory/TodoCenter.h"
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
@@ -408,7 +407,7 @@ void TodoCenter::checkResolution() {
                                  QString::fromStdString(TodoExtraction::doneLabel(ticked.title)),
                                  Palette::accent()},
                                 4);
-        PetModel::shared().send(MascotSignal::celebrate());
+        emit petSignal(MascotSignal::celebrate());
     }
     reload();
 }

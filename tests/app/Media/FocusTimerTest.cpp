@@ -3,7 +3,6 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/KeepAwake.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
 
 #include <QSignalSpy>
@@ -33,7 +32,7 @@ TEST_F(FocusTimerTest, AFocusPeriodEndsInABreakAndTheBreakInIdle) {
     Settings::shared().setInt("restMinutes", 2);
     int celebrations = 0;
     QObject guard;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &guard, [&](const MascotSignal& s) {
+    QObject::connect(&timer, &FocusTimer::petSignal, &guard, [&](const MascotSignal& s) {
         celebrations += s.kind() == MascotSignal::Kind::celebrate;
     });
     timer.start();

@@ -2,7 +2,6 @@
 #include "../Shell/FakeDesktop.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
 
 #include <QSignalSpy>
@@ -32,7 +31,7 @@ protected:
 TEST_F(SystemEventsTest, AnUnlockAfterMoreThanAMinuteGreets) {
     std::vector<MascotSignal::Kind> pet;
     QObject guard;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &guard,
+    QObject::connect(&events, &SystemEvents::petSignal, &guard,
                      [&](const MascotSignal& s) { pet.push_back(s.kind()); });
     EXPECT_TRUE(desktop.lockEvents->started);
     desktop.lockEvents->lock();

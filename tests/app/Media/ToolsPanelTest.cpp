@@ -1,11 +1,14 @@
 #include "Kivro/Media/ToolsPanel.h"
+
 #include "../Shell/FakeDesktop.h"
+#include "Kivro/App/MediaPlug.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
 
 #include <QAbstractButton>
@@ -50,7 +53,7 @@ protected:
 } // namespace
 
 TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.resize(560, 150);
     panel.show();
     const auto& tiles = panel.tiles();
@@ -86,7 +89,7 @@ TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
 }
 
 TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     auto* menu = panel.tiles().back()->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
@@ -99,7 +102,7 @@ TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
 }
 
 TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     desktop.sound->devices[kMic].muted = true;
     EXPECT_FALSE(panel.tiles()[1]->isOn());
     panel.show();
@@ -108,7 +111,7 @@ TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
 }
 
 TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.show();
     desktop.sound->refuseWrites = true;
     click(panel.tiles()[1]);
@@ -117,7 +120,7 @@ TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
 }
 
 TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.show();
     FocusCard& card = *panel.focusCard();
     EXPECT_EQ(card.title(), "Focus timer");
@@ -166,7 +169,7 @@ TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
 }
 
 TEST_F(ToolsPanelTest, EveryTileTitleIsDrawnInOneSize) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.resize(560, 150);
     panel.show();
     QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "Kivro/Shelf/Basket.h"
+#include "Kivro/App/ShelfPlug.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
@@ -23,7 +24,7 @@ protected:
         auto fake = std::make_unique<FakeWindowSystem>();
         windows = fake.get();
         Platform::setWindowSystem(std::move(fake));
-        basket = std::make_unique<Basket>(settings, shelf, pet);
+        basket.reset(makeBasket(settings, shelf, pet));
     }
     ~BasketTest() override { basket.reset(); }
 
@@ -80,7 +81,7 @@ TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
     QCoreApplication::processEvents();
     EXPECT_EQ(shelf.shelf().items.size(), 2u);
     EXPECT_EQ(basket->view()->text(), "Got them! On the shelf.");
-    EXPECT_EQ(basket->view()->pet()->mood(), Mood::eating);
+    EXPECT_EQ(static_cast<TukView*>(basket->view()->pet())->mood(), Mood::eating);
     EXPECT_TRUE(basket->hidePending());
     QTest::qWait(500);
     EXPECT_TRUE(basket->panel()->isVisible()) << "0.9 s after a drop";

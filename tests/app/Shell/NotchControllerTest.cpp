@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/App/ShellPlug.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Pet/PetModel.h"
@@ -46,6 +47,7 @@ protected:
 
     NotchController& started() {
         controller = std::make_unique<NotchController>(settings);
+        connectNotchToPet(*controller, PetModel::shared());
         controller->start();
         return *controller;
     }

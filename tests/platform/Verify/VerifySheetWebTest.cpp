@@ -1,5 +1,5 @@
-#include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"
 #include "Kivro/Settings/Settings.h"
 
