@@ -1,7 +1,10 @@
 #include "Kivro/App/AppDelegate.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/App/CalendarPlug.h"
+#include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/CommandLine.h"
+#include "Kivro/App/MCPPlug.h"
 #include "Kivro/App/ShelfPlug.h"
 #include "Kivro/App/ShellPlug.h"
 #include "Kivro/App/SignalBridge.h"
@@ -11,12 +14,9 @@
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/ShortcutAction.h"
-#include "Kivro/Calendar/CalendarModel.h"
-#include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Chat/Routines.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Media/FocusTimer.h"
@@ -28,7 +28,6 @@
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
-#include "Kivro/Memory/MemoryChatSources.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Memory/SemanticIndex.h"
@@ -242,21 +241,14 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     // Files dropped on the notch or the basket go to the shelf; the basket follows the drags the
     // notch controller sees.
     steps.push_back({"shelf", [] { plugShelf(NotchController::shared()); }});
-    steps.push_back({"calendarModel", [this] {
-                         AppActions::shared().eventCard = [](QWidget* parent) -> QWidget* {
-                             return new EventCard(CalendarModel::shared(), Settings::shared(), dates::now,
-                                                  parent);
-                         };
-                         CalendarModel& calendar = CalendarModel::shared();
-                         if (calendar.authorized() && CalendarModel::enabled(m_settings))
-                             calendar.begin();
-                     }});
+    steps.push_back({"calendarModel", [this] { plugCalendar(m_settings); }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
     steps.push_back({"agentHub", [] {
                          AgentHub& hub = AgentHub::shared();
                          QObject::connect(&hub, &AgentHub::petSignal, &PetModel::shared(), &PetModel::send,
                                           Qt::UniqueConnection);
                          showAgentsInTheNotch(hub);
+                         plugMCP(hub);
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [] {
@@ -305,7 +297,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [] { PetModel::shared().send(MascotSignal::alert()); });
                          store.start();
                      }});
-    steps.push_back({"routines", [] {
+    steps.push_back({"routines", [this] {
                          // While the chat tab is shown, dictated text goes to the chat.
                          ChatPanel::setDictationRoute(
                              {[] { return Dictation::shared().redirectOwner.value_or(QString()); },
@@ -313,7 +305,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                   Dictation::shared().setRedirect(owner, std::move(route));
                               },
                               [] { Dictation::shared().clearRedirect(QStringLiteral("chat")); }});
-                         Routines::shared().start();
+                         plugChat(*this);
                      }});
     steps.push_back({"memoryModel", [] {
                          showCaptureInTheNotch(MemoryModel::shared());

@@ -72,7 +72,7 @@ void DigestCenter::reload() {
     }
     std::string since = DayParts::dayKey(m_services.now() - Seconds(2'592'000), m_services.calendar());
     try {
-        setDigests(store->digests(since));
+        setDigests(store->knowledge().digests(since));
     } catch (const std::exception& e) {
         qCWarning(lcDigests) << "digests unreadable:" << e.what();
         setDigests({});
@@ -92,7 +92,7 @@ void DigestCenter::tick() {
     TimePoint now = m_services.now();
     auto hasDigest = [&](const std::string& day) {
         try {
-            return store->hasDigest(day);
+            return store->knowledge().hasDigest(day);
         } catch (const std::exception&) {
             return false;
         }
@@ -118,8 +118,8 @@ void DigestCenter::build(const std::string& day) {
     TimePoint end = std::min(m_services.now(), range->second);
     std::vector<SegmentSummary> segments;
     try {
-        segments =
-            store->segments(range->first, end, DigestRules::kExcerptCharacters, DigestRules::kSegmentLimit);
+        segments = store->recall().segments(range->first, end, DigestRules::kExcerptCharacters,
+                                            DigestRules::kSegmentLimit);
     } catch (const std::exception& e) {
         qCWarning(lcDigests) << "segments unreadable:" << e.what();
     }
@@ -150,7 +150,7 @@ void DigestCenter::build(const std::string& day) {
                                  }
                                  for (const DayDigest& digest : digests) {
                                      try {
-                                         store->upsertDigest(digest);
+                                         store->knowledge().upsertDigest(digest);
                                      } catch (const std::exception& e) {
                                          qCWarning(lcDigests) << "digest part not stored:" << e.what();
                                      }
@@ -181,9 +181,9 @@ std::vector<SegmentSummary> DigestCenter::sources(std::string_view day, std::str
     if (!range)
         return {};
     try {
-        return DigestRules::inPart(store->segments(range->first, range->second,
-                                                   DigestRules::kSourceExcerptCharacters,
-                                                   DigestRules::kSegmentLimit),
+        return DigestRules::inPart(store->recall().segments(range->first, range->second,
+                                                            DigestRules::kSourceExcerptCharacters,
+                                                            DigestRules::kSegmentLimit),
                                    part, calendar);
     } catch (const std::exception&) {
         return {};

@@ -212,8 +212,8 @@ void EntitiesPane::load() {
     m_items.clear();
     if (const auto store = m_store ? m_store() : nullptr) {
         try {
-            m_items = store->entities(m_type, m_field->text().toStdString(),
-                                      m_everyone && m_everyone->isChecked(), 200);
+            m_items = store->knowledge().entities(m_type, m_field->text().toStdString(),
+                                                  m_everyone && m_everyone->isChecked(), 200);
         } catch (const std::exception&) {
             m_items.clear();
         }

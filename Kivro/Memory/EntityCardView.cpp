@@ -231,7 +231,7 @@ void EntityCardView::load() {
         return;
     std::optional<EntityDetail> loaded;
     try {
-        loaded = store->entityDetail(m_id);
+        loaded = store->knowledge().entityDetail(m_id);
     } catch (const std::exception&) {
         return;
     }
@@ -260,7 +260,8 @@ bool EntityCardView::save() {
     if (!newRole && !newOrg && !newNotes)
         return true;
     return write(QStringLiteral("Your changes to %1 weren't saved"), [&](MemoryStore& store) {
-        store.updateEntity(m_id, std::nullopt, newRole, newOrg, newNotes, std::nullopt, std::nullopt);
+        store.knowledge().updateEntity(m_id, std::nullopt, newRole, newOrg, newNotes, std::nullopt,
+                                       std::nullopt);
     });
 }
 
@@ -285,8 +286,8 @@ void EntityCardView::togglePin() {
     const bool pin = !m_detail->summary.pinned;
     write(pin ? QStringLiteral("%1 wasn't pinned") : QStringLiteral("%1 wasn't unpinned"),
           [&](MemoryStore& store) {
-              store.updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, pin,
-                                 std::nullopt);
+              store.knowledge().updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                             pin, std::nullopt);
           });
     m_knowledge.refresh();
     load();
@@ -296,7 +297,8 @@ void EntityCardView::hideEntity() {
     if (m_forgotten || !save())
         return;
     write(QStringLiteral("%1 wasn't hidden"), [&](MemoryStore& store) {
-        store.updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+        store.knowledge().updateEntity(m_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, true);
     });
     m_knowledge.refresh();
     load();
@@ -325,8 +327,8 @@ void EntityCardView::forget() {
         return;
     // Not forgotten: the card stays, with what the user typed in it.
     const bool hasStore = m_store && m_store();
-    if (hasStore &&
-        !write(QStringLiteral("%1 wasn't forgotten"), [&](MemoryStore& store) { store.forgetEntity(m_id); }))
+    if (hasStore && !write(QStringLiteral("%1 wasn't forgotten"),
+                           [&](MemoryStore& store) { store.knowledge().forgetEntity(m_id); }))
         return;
     // Whatever was typed belongs to an entity that no longer exists: drop it so nothing is
     // written back into the forgotten row when the card goes.

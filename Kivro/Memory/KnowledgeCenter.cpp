@@ -51,10 +51,10 @@ std::optional<std::int64_t> resolve(const Json& refs, const Json& object) {
 
 void addPerson(MemoryStore& store, const MemoryHit& chunk, const std::string& name, std::string_view role) {
     tolerate([&] {
-        auto id = store.upsertEntity(EntityType::person, name, {}, {}, std::nullopt, std::nullopt, chunk.app,
-                                     chunk.ts);
+        auto id = store.knowledge().upsertEntity(EntityType::person, name, {}, {}, std::nullopt, std::nullopt,
+                                                 chunk.app, chunk.ts);
         if (id)
-            store.addMention(*id, chunk.chunkID, role, chunk.ts, chunk.app);
+            store.knowledge().addMention(*id, chunk.chunkID, role, chunk.ts, chunk.app);
     });
 }
 
@@ -67,7 +67,7 @@ void drainRow(MemoryStore& store, const Json& item, TimePoint now) {
             return found->second;
         std::optional<std::int64_t> out;
         tolerate([&] {
-            if (auto entity = store.findEntity(name, std::nullopt))
+            if (auto entity = store.knowledge().findEntity(name, std::nullopt))
                 out = entity->id;
         });
         return out;
@@ -102,20 +102,21 @@ void drainRow(MemoryStore& store, const Json& item, TimePoint now) {
             auto org = text(entity, "org");
             std::optional<std::int64_t> id;
             tolerate([&] {
-                id = store.upsertEntity(*type, *name, aliases, identifiers, role, org, std::nullopt, now);
+                id = store.knowledge().upsertEntity(*type, *name, aliases, identifiers, role, org,
+                                                    std::nullopt, now);
             });
             if (!id)
                 continue;
             index[EntityRules::normalize(*name)] = *id;
             auto evidence = resolve(refs, entity);
             if (evidence)
-                tolerate([&] { store.addMention(*id, *evidence, "mentioned", now, ""); });
+                tolerate([&] { store.knowledge().addMention(*id, *evidence, "mentioned", now, ""); });
             if (*type == EntityType::person && org) {
                 tolerate([&] {
-                    auto orgID = store.upsertEntity(EntityType::org, *org, {}, {}, std::nullopt, std::nullopt,
-                                                    std::nullopt, now);
+                    auto orgID = store.knowledge().upsertEntity(EntityType::org, *org, {}, {}, std::nullopt,
+                                                                std::nullopt, std::nullopt, now);
                     if (orgID)
-                        store.addRelation(*id, *orgID, "works_at", evidence);
+                        store.knowledge().addRelation(*id, *orgID, "works_at", evidence);
                 });
             }
         }
@@ -135,7 +136,7 @@ void drainRow(MemoryStore& store, const Json& item, TimePoint now) {
             auto bID = aID ? find(*b) : std::nullopt;
             if (!aID || !bID)
                 continue;
-            tolerate([&] { store.addRelation(*aID, *bID, *kind, resolve(refs, relation)); });
+            tolerate([&] { store.knowledge().addRelation(*aID, *bID, *kind, resolve(refs, relation)); });
         }
     }
 
@@ -154,7 +155,7 @@ void drainRow(MemoryStore& store, const Json& item, TimePoint now) {
                 continue;
             const Json& confidence = member(fact, "confidence");
             double level = confidence.is_number() ? confidence.get<double>() : 0.7;
-            tolerate([&] { store.addFact(*id, *key, *value, resolve(refs, fact), level); });
+            tolerate([&] { store.knowledge().addFact(*id, *key, *value, resolve(refs, fact), level); });
         }
     }
 }
@@ -214,7 +215,7 @@ void KnowledgeCenter::process() {
         harvestSenders(*held, me);
         drainInbox(*held, now);
         std::vector<MergeSuggestion> suggestions;
-        tolerate([&] { suggestions = held->mergeSuggestions(kSuggestionLimit); });
+        tolerate([&] { suggestions = held->knowledge().mergeSuggestions(kSuggestionLimit); });
         if (!self)
             return;
         QMetaObject::invokeMethod(
@@ -236,12 +237,12 @@ void KnowledgeCenter::finishPass(std::vector<MergeSuggestion> suggestions) {
 
 void KnowledgeCenter::harvestSenders(MemoryStore& store, const std::set<std::string, std::less<>>& me) {
     // Read by (time, id), so chunks sharing a capture time beyond one pass's limit are still reached.
-    MemoryStore::ChunkCursor after{dates::fromUnixSeconds(-1e12), std::nullopt};
+    ChunkCursor after{dates::fromUnixSeconds(-1e12), std::nullopt};
     std::vector<MemoryHit> chunks;
     try {
         if (auto kept = store.cursor(kWatermarkKey))
             after = *kept;
-        chunks = store.chunks(after, kHarvestLimit);
+        chunks = store.recall().chunks(after, kHarvestLimit);
     } catch (const std::exception& e) {
         qCDebug(lcKnowledge) << "harvest unreadable:" << e.what();
         return;
@@ -273,9 +274,9 @@ void KnowledgeCenter::harvestSenders(MemoryStore& store, const std::set<std::str
 }
 
 void KnowledgeCenter::drainInbox(MemoryStore& store, TimePoint now) {
-    std::vector<MemoryStore::InboxItem> rows;
+    std::vector<StoreKnowledge::InboxItem> rows;
     try {
-        rows = store.takeEntityInbox(kInboxLimit);
+        rows = store.knowledge().takeEntityInbox(kInboxLimit);
     } catch (const std::exception& e) {
         qCDebug(lcKnowledge) << "inbox unreadable:" << e.what();
         return;
@@ -286,14 +287,14 @@ void KnowledgeCenter::drainInbox(MemoryStore& store, TimePoint now) {
     try {
         store.batch([&] {
             std::vector<std::int64_t> taken;
-            for (const MemoryStore::InboxItem& row : rows) {
+            for (const StoreKnowledge::InboxItem& row : rows) {
                 taken.push_back(row.id);
                 Json item = Json::parse(row.json, nullptr, false);
                 if (item.is_discarded() || !item.is_object())
                     continue;
                 drainRow(store, item, now);
             }
-            store.removeFromEntityInbox(taken);
+            store.knowledge().removeFromEntityInbox(taken);
         });
     } catch (const std::exception& e) {
         qCDebug(lcKnowledge) << "inbox not drained:" << e.what();
@@ -307,7 +308,7 @@ KnowledgeCenter::KnownNames KnowledgeCenter::knownNames() const {
         return out;
     auto names = [&](EntityType type, int limit, std::vector<std::string>& into) {
         tolerate([&] {
-            for (const EntitySummary& entity : held->entities(type, "", false, limit))
+            for (const EntitySummary& entity : held->knowledge().entities(type, "", false, limit))
                 into.push_back(entity.name);
         });
     };
@@ -325,7 +326,7 @@ std::optional<std::string> KnowledgeCenter::merge(const MergeSuggestion& suggest
     const EntitySummary& remove = keepA ? suggestion.b : suggestion.a;
     std::optional<std::int64_t> record;
     try {
-        record = held->merge(keep.id, remove.id);
+        record = held->knowledge().merge(keep.id, remove.id);
     } catch (const std::exception& e) {
         // Nothing changed: the last merge can still be undone.
         qCWarning(lcKnowledge) << "merge failed:" << e.what();
@@ -341,7 +342,7 @@ std::optional<std::string> KnowledgeCenter::undoLastMerge() {
     std::shared_ptr<MemoryStore> held = store();
     if (m_lastMerge && held) {
         try {
-            held->undoMerge(*m_lastMerge);
+            held->knowledge().undoMerge(*m_lastMerge);
         } catch (const std::exception& e) {
             qCWarning(lcKnowledge) << "merge not undone:" << e.what();
             refresh();
@@ -356,7 +357,7 @@ std::optional<std::string> KnowledgeCenter::undoLastMerge() {
 void KnowledgeCenter::refresh() {
     if (std::shared_ptr<MemoryStore> held = store()) {
         std::vector<MergeSuggestion> suggestions;
-        tolerate([&] { suggestions = held->mergeSuggestions(kSuggestionLimit); });
+        tolerate([&] { suggestions = held->knowledge().mergeSuggestions(kSuggestionLimit); });
         setSuggestions(std::move(suggestions));
     }
     bumpVersion();

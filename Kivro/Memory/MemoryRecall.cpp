@@ -51,7 +51,7 @@ Context contextNow(const Services& s) {
 std::vector<std::string> names(MemoryStore& store, EntityType type, int limit) {
     std::vector<std::string> out;
     try {
-        for (const EntitySummary& entity : store.entities(type, "", false, limit))
+        for (const EntitySummary& entity : store.knowledge().entities(type, "", false, limit))
             out.push_back(entity.name);
     } catch (const std::exception& e) {
         qCDebug(lcRecall) << "entity names unreadable:" << e.what();
@@ -63,16 +63,16 @@ Json planBody(const std::string& question, const std::vector<Turn>& conversation
               const std::shared_ptr<MemoryStore>& store, const Services& s) {
     TimePoint now = s.now();
     RecallFormat format(s.calendar(), s.locale);
-    std::vector<MemoryStore::Place> places;
+    std::vector<StoreRecall::Place> places;
     if (store) {
         try {
-            places = store->recentPlaces(now - Seconds(1'209'600), 400);
+            places = store->recall().recentPlaces(now - Seconds(1'209'600), 400);
         } catch (const std::exception& e) {
             qCDebug(lcRecall) << "recent places unreadable:" << e.what();
         }
     }
     std::vector<std::pair<std::string, int>> apps, sites, chats;
-    for (const MemoryStore::Place& place : places) {
+    for (const StoreRecall::Place& place : places) {
         apps.emplace_back(place.app, place.segments);
         if (place.domain)
             sites.emplace_back(*place.domain, place.segments);

@@ -136,7 +136,7 @@ void MergeBanner::rejectShown() {
     const MergeSuggestion shown = m_knowledge.suggestions().front();
     if (const auto store = m_store ? m_store() : nullptr) {
         try {
-            store->rejectMerge(shown.a.id, shown.b.id);
+            store->knowledge().rejectMerge(shown.a.id, shown.b.id);
         } catch (const std::exception& error) {
             NoticeLine::report(
                 this,

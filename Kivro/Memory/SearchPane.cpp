@@ -27,7 +27,7 @@ SearchPane::Services SearchPane::Services::app() {
     services.meaningSearch = [](std::string_view query, int limit) {
         return SemanticIndex::shared().search(query, limit);
     };
-    services.source = [](const MemoryStore::Hit& hit) {
+    services.source = [](const MemoryHit& hit) {
         const RecallFormat format(Calendar::current());
         return MemoryRecall::source(hit, format);
     };
@@ -128,13 +128,13 @@ std::vector<SearchPane::Run> SearchPane::highlighted(const QString& snippet) {
 void SearchPane::run() {
     const QString query = m_field->text();
     const std::string text = query.toStdString();
-    std::vector<MemoryStore::Hit> hits;
+    std::vector<MemoryHit> hits;
     if (m_byMeaning->isChecked()) {
         if (query.size() > 2 && m_services.meaningSearch)
             hits = m_services.meaningSearch(text, 60);
     } else if (const auto store = m_services.store ? m_services.store() : nullptr) {
         try {
-            hits = store->search(text, 80);
+            hits = store->recall().search(text, 80);
         } catch (const std::exception&) {
             hits.clear();
         }
@@ -166,7 +166,7 @@ void SearchPane::render() {
     second.setTopMargin(3);
     second.setBottomMargin(4);
     bool start = true;
-    for (const MemoryStore::Hit& hit : m_hits) {
+    for (const MemoryHit& hit : m_hits) {
         if (!start)
             cursor.insertBlock(first);
         else

@@ -23,9 +23,9 @@ class SearchPane final : public QWidget {
 public:
     struct Services {
         std::function<std::shared_ptr<MemoryStore>()> store;
-        std::function<std::vector<MemoryStore::Hit>(std::string_view query, int limit)> meaningSearch;
+        std::function<std::vector<MemoryHit>(std::string_view query, int limit)> meaningSearch;
         // The source line of a hit: app, chat or site, and when.
-        std::function<std::string(const MemoryStore::Hit&)> source;
+        std::function<std::string(const MemoryHit&)> source;
 
         static Services app();
     };
@@ -44,7 +44,7 @@ public:
     static std::vector<Run> highlighted(const QString& snippet);
 
     void run();
-    const std::vector<MemoryStore::Hit>& hits() const { return m_hits; }
+    const std::vector<MemoryHit>& hits() const { return m_hits; }
     QLineEdit* field() const { return m_field; }
     QCheckBox* byMeaning() const { return m_byMeaning; }
     QLabel* noMatches() const { return m_noMatches; }
@@ -56,7 +56,7 @@ private:
     void render();
 
     Services m_services;
-    std::vector<MemoryStore::Hit> m_hits;
+    std::vector<MemoryHit> m_hits;
     QLineEdit* m_field;
     QCheckBox* m_byMeaning;
     QTextEdit* m_results;

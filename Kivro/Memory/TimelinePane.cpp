@@ -1,6 +1,6 @@
 #include "Kivro/Memory/TimelinePane.h"
 
-#include "Kivro/Calendar/EventCard.h"
+#include "Kivro/Base/ShortTime.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
@@ -156,7 +156,7 @@ QString PartSection::place(const SegmentSummary& visit) {
 
 QString PartSection::when(const SegmentSummary& visit, const Calendar& calendar) {
     const auto c = calendar.components(visit.started);
-    const QString time = EventCard::shortTime(QTime(c.hour, c.minute));
+    const QString time = shortTime(QTime(c.hour, c.minute));
     const long minutes = std::lround(visit.minutes());
     return time + QStringLiteral(", ") + QString::number(std::max(1L, minutes)) + QStringLiteral(" min");
 }

@@ -33,7 +33,7 @@ constexpr int kLookupLimit = 5000;
 
 std::vector<MemoryTodo> readTodos(MemoryStore& store, std::span<const Status> statuses, int limit) {
     try {
-        return store.todos(statuses, limit);
+        return store.knowledge().todos(statuses, limit);
     } catch (const std::exception&) {
         return {};
     }
@@ -167,7 +167,7 @@ void TodoCenter::tick() {
         } else {
             continue;
         }
-        writeInBackground("to-do not aged or woken:", [&] { current->updateTodo(todo); });
+        writeInBackground("to-do not aged or woken:", [&] { current->knowledge().updateTodo(todo); });
     }
     reload();
     const bool capturing = m_environment.isCapturing && m_environment.isCapturing();
@@ -194,7 +194,7 @@ std::optional<std::string> TodoCenter::neverSuggest(const std::string& appName) 
         todo.dismissReason = "app";
         if (current) {
             try {
-                current->updateTodo(todo);
+                current->knowledge().updateTodo(todo);
             } catch (const std::exception& error) {
                 failure = failure.value_or(error.what());
             }
@@ -238,7 +238,7 @@ void TodoCenter::extract() {
                 run->started - std::chrono::duration<double>(TodoExtraction::kFirstLookBack), std::nullopt});
     std::vector<MemoryHit> fetched;
     try {
-        fetched = current->chunks(watermark, TodoExtraction::kFetchLimit);
+        fetched = current->recall().chunks(watermark, TodoExtraction::kFetchLimit);
     } catch (const std::exception& error) {
         qCWarning(lcTodos).noquote() << "captured text unreadable:" << error.what();
         setExtracting(false);
@@ -293,7 +293,7 @@ void TodoCenter::finishRun(const std::shared_ptr<Run>& run, const std::optional<
         for (const auto& [ref, chunk] : run->refs)
             ids.push_back(chunk.chunkID);
         std::set<std::int64_t> existing;
-        for (const MemoryHit& hit : run->store->hits(ids))
+        for (const MemoryHit& hit : run->store->recall().hits(ids))
             existing.insert(hit.chunkID);
         for (const auto& [ref, chunk] : run->refs)
             if (existing.contains(chunk.chunkID))
@@ -330,18 +330,18 @@ void TodoCenter::ingest(const nlohmann::json& replyJson, const TodoExtraction::R
             existing, [&](const MemoryTodo& known) { return TodoRules::isDuplicate(found, known); });
         if (duplicate != existing.end()) {
             writeInBackground("evidence not added:", [&] {
-                store.addEvidence(duplicate->id, std::vector{source.chunkID}, source.ts);
+                store.knowledge().addEvidence(duplicate->id, std::vector{source.chunkID}, source.ts);
             });
             if (duplicate->status == Status::maybe && *status == Status::suggested) {
                 MemoryTodo promoted = *duplicate;
                 promoted.status = Status::suggested;
                 promoted.lastEvidence = std::max(promoted.lastEvidence, source.ts);
-                writeInBackground("to-do not promoted:", [&] { store.updateTodo(promoted); });
+                writeInBackground("to-do not promoted:", [&] { store.knowledge().updateTodo(promoted); });
             }
             continue;
         }
         try {
-            store.insertTodo(found, std::vector{source.chunkID});
+            store.knowledge().insertTodo(found, std::vector{source.chunkID});
         } catch (const std::exception& error) {
             qCWarning(lcTodos).noquote() << "to-do not stored:" << error.what();
             continue;
@@ -354,8 +354,8 @@ void TodoCenter::ingest(const nlohmann::json& replyJson, const TodoExtraction::R
         for (const auto& [ref, chunk] : refs)
             ids.emplace(ref, chunk.chunkID);
         writeInBackground("findings not stored:", [&] {
-            store.addToEntityInbox(EntityInboxItem::write(reply.entities, reply.relations, reply.facts, ids),
-                                   now());
+            store.knowledge().addToEntityInbox(
+                EntityInboxItem::write(reply.entities, reply.relations, reply.facts, ids), now());
         });
     }
     if (newCount >= 1)
@@ -377,7 +377,7 @@ void TodoCenter::checkResolution() {
         return;
     std::vector<MemoryHit> chunks;
     try {
-        chunks = current->chunks(m_resolveWatermark, kResolveChunks);
+        chunks = current->recall().chunks(m_resolveWatermark, kResolveChunks);
     } catch (const std::exception&) {
         return;
     }
@@ -395,14 +395,15 @@ void TodoCenter::checkResolution() {
         ticked.resolvedAt = chunk.ts;
         ticked.resolvedBy = "auto";
         try {
-            current->updateTodo(ticked);
+            current->knowledge().updateTodo(ticked);
         } catch (const std::exception& error) {
             // Not ticked: nothing may say it was.
             qCWarning(lcTodos).noquote() << "tick-off not saved:" << error.what();
             continue;
         }
-        writeInBackground("evidence not added:",
-                          [&] { current->addEvidence(ticked.id, std::vector{chunk.chunkID}, chunk.ts); });
+        writeInBackground("evidence not added:", [&] {
+            current->knowledge().addEvidence(ticked.id, std::vector{chunk.chunkID}, chunk.ts);
+        });
         HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
                                  QString::fromStdString(TodoExtraction::doneLabel(ticked.title)),
                                  Palette::accent()},

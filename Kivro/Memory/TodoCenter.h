@@ -33,7 +33,6 @@ class TodoCenter final : public QObject {
     Q_OBJECT
 public:
     using KnownNames = TodoExtraction::KnownNames;
-    using ChunkCursor = MemoryStore::ChunkCursor;
 
     static constexpr int kTickSeconds = 300;
     static constexpr int kOpenLimit = 300;

@@ -103,7 +103,7 @@ QString TodoRow::shortTitle(const MemoryTodo& todo) {
 void TodoRow::write(TodoCenter& todos, const MemoryTodo& todo, const QWidget* where) {
     if (const auto store = todos.store()) {
         try {
-            store->updateTodo(todo);
+            store->knowledge().updateTodo(todo);
         } catch (const std::exception& error) {
             // The reload shows what is stored, so the row stays as it was; the notice says why.
             NoticeLine::report(where, QStringLiteral("“%1” wasn't saved").arg(shortTitle(todo)),

@@ -31,12 +31,12 @@ protected:
             [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
         // Half an hour in the chat app this morning, so the day has something to summarise.
         const std::int64_t segment =
-            store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
-                                std::string("Ana Lopez"), at(kMidnight + 8 * 3600));
+            store->capture().beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)",
+                                          std::nullopt, std::string("Ana Lopez"), at(kMidnight + 8 * 3600));
         for (double offset : {60.0, 1800.0}) {
-            const MemoryStore::NewChunk chunk{at(kMidnight + 8 * 3600 + offset), "message", "Ana", false,
-                                              "Launch plan for Friday"};
-            store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+            const StoreCapture::NewChunk chunk{at(kMidnight + 8 * 3600 + offset), "message", "Ana", false,
+                                               "Launch plan for Friday"};
+            store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
         }
     }
 
@@ -70,7 +70,7 @@ TEST_F(DigestCenterTest, aReplyWithoutUsablePartsOrAFailureBuildsNothing) {
     for (const auto& [name, answer] : replies) {
         ASSERT_TRUE(buildWith(answer)) << name;
         EXPECT_EQ(server.requests("/v1/digest").size(), ++asked) << name;
-        EXPECT_FALSE(store->hasDigest(kDay)) << name;
+        EXPECT_FALSE(store->knowledge().hasDigest(kDay)) << name;
         EXPECT_TRUE(center->digests().empty()) << name;
         EXPECT_FALSE(center->lastBuilt().contains(kDay)) << name << ": the day stays unbuilt";
         EXPECT_FALSE(center->text(kDay)) << name;
@@ -83,7 +83,7 @@ TEST_F(DigestCenterTest, aReplyWithoutUsablePartsOrAFailureBuildsNothing) {
     ASSERT_TRUE(buildWith(Answer::json(
         200, {{"parts", Json::array({{{"part", "morning"}, {"bullets", {"Planned Friday's launch"}}},
                                      {{"part", "evening"}, {"bullets", Json::array()}}})}})));
-    EXPECT_TRUE(store->hasDigest(kDay));
+    EXPECT_TRUE(store->knowledge().hasDigest(kDay));
     ASSERT_EQ(center->digests().size(), 1u);
     EXPECT_EQ(center->digests()[0].part, "morning");
     EXPECT_TRUE(center->lastBuilt().contains(kDay));

@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         file = makeTempDir("knowledge") / "memory.sqlite";
         store = open();
-        segment = store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "general", std::nullopt,
-                                      std::string("general"), at(kNow - 86400));
+        segment = store->capture().beginSegment("com.tinyspeck.slackmacgap", "Slack", "general", std::nullopt,
+                                                std::string("general"), at(kNow - 86400));
     }
 
     std::shared_ptr<MemoryStore> open() {
@@ -43,11 +43,11 @@ protected:
 
     // `count` messages from `senders` people in turn, at `time(i)`, each one its own capture.
     std::vector<std::int64_t> capture(int count, int senders, const std::function<double(int)>& time) {
-        std::vector<MemoryStore::NewChunk> chunks;
+        std::vector<StoreCapture::NewChunk> chunks;
         for (int i = 0; i < count; ++i)
             chunks.push_back({at(time(i)), "message", "Person " + std::to_string(i % senders), false,
                               "message " + std::to_string(i)});
-        store->addChunks(segment, chunks);
+        store->capture().addChunks(segment, chunks);
         std::vector<std::int64_t> ids;
         auto rows = store->prepare("SELECT id FROM chunks ORDER BY ts, id");
         while (rows.step())
@@ -96,7 +96,7 @@ TEST_F(KnowledgeCenterTest, chunksSharingOneTimeAreAllHarvested) {
 TEST_F(KnowledgeCenterTest, aBatchReachesTheDiskOnce) {
     capture(1000, 40, [](int i) { return kNow - 3600 + i; });
     for (int i = 0; i < 50; ++i)
-        store->addToEntityInbox(
+        store->knowledge().addToEntityInbox(
             Json{{"entities", Json::array({{{"name", "Project " + std::to_string(i)}, {"type", "project"}}})},
                  {"facts", Json::array({{{"entity", "Project " + std::to_string(i)},
                                          {"key", "status"},

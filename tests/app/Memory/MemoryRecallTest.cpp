@@ -31,7 +31,7 @@ protected:
         s.locale = "en_US";
         s.meaningSearch = [](std::string_view, int) { return std::vector<MemoryHit>{}; };
         s.digestText = [this](const std::string& day) {
-            return DigestRules::text(store->digests("2026-11-16"), day);
+            return DigestRules::text(store->knowledge().digests("2026-11-16"), day);
         };
         MemoryRecall::setServices(s);
     }

@@ -104,7 +104,7 @@ protected:
                       std::optional<std::string> domain = std::nullopt) {
         MemoryTodo todo(title, "Asked in chat", status, 0.9, "Slack", "Slack window", chat, domain, {"Ana"},
                         at(clock - 60), std::nullopt, std::nullopt);
-        todo.id = store->insertTodo(todo, {});
+        todo.id = store->knowledge().insertTodo(todo, {});
         return todo;
     }
 
@@ -114,7 +114,7 @@ protected:
         todo.resolvedAt = resolvedAt ? std::optional(at(*resolvedAt)) : std::nullopt;
         todo.resolvedBy = "auto";
         todo.previousStatus = previous;
-        store->updateTodo(todo);
+        store->knowledge().updateTodo(todo);
         return todo;
     }
 
@@ -165,12 +165,12 @@ protected:
     // Half an hour in Slack this morning, enough for a digest.
     void halfAnHourInSlackThisMorning() {
         const std::int64_t segment =
-            store->beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)", std::nullopt,
-                                std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+            store->capture().beginSegment("com.tinyspeck.slackmacgap", "Slack", "Ana Lopez (DM)",
+                                          std::nullopt, std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
         for (double offset : {60.0, 1800.0}) {
-            const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
-                                              "Launch plan for Friday"};
-            store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+            const StoreCapture::NewChunk chunk{at(kMidnight + 7 * 3600 + offset), "message", "Ana", false,
+                                               "Launch plan for Friday"};
+            store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
         }
     }
 
@@ -202,7 +202,7 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     MemoryTodo seeded(std::int64_t id) {
-        auto todo = store->todo(id);
+        auto todo = store->knowledge().todo(id);
         EXPECT_TRUE(todo) << id;
         return todo.value_or(MemoryTodo());
     }
@@ -216,7 +216,7 @@ protected:
 
 TEST_F(MemoryViewsTest, TheToDoFixtureReadsBackWhole) {
     ASSERT_NO_FATAL_FAILURE(seedTodos());
-    const auto todos = store->todos(MemoryTodo::allStatuses, 100);
+    const auto todos = store->knowledge().todos(MemoryTodo::allStatuses, 100);
     ASSERT_EQ(todos.size(), 15u);
     for (const MemoryTodo& todo : todos)
         EXPECT_EQ(todo.dedupeKey, TodoRules::dedupeKey(todo.title, todo.people)) << todo.id;
@@ -351,9 +351,9 @@ TEST_F(MemoryViewsTest, PaneListsTheEngineSectionsAndUndoesAutomaticTickOffs) {
 TEST_F(MemoryViewsTest, CheckNowIsDisabledWhileTheEngineExtracts) {
     registerOrFail();
     const auto segment =
-        store->beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
-    MemoryStore::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, "Can you send the deck?"};
-    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+        store->capture().beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
+    StoreCapture::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, "Can you send the deck?"};
+    store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
     Answer slow = Answer::json(200, Json::object());
     slow.streamed = true;
     slow.chunkDelay = std::chrono::milliseconds(400);
@@ -414,19 +414,19 @@ TEST(SearchPane, BracketsMarkBoldRunsWhateverTheirPairing) {
 
 TEST_F(MemoryViewsTest, SearchByWordsAndByMeaning) {
     const auto segment =
-        store->beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
+        store->capture().beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
     const std::string html = "deck <img src=\"file:///etc/passwd\"> <b>bold</b>";
-    MemoryStore::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, html};
-    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    StoreCapture::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, html};
+    store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
     std::vector<std::string> meaningQueries;
     SearchPane::Services services;
     services.store = [this] { return store; };
     services.meaningSearch = [&](std::string_view query, int limit) {
         meaningQueries.emplace_back(query);
         EXPECT_EQ(limit, 60);
-        return std::vector<MemoryStore::Hit>{};
+        return std::vector<MemoryHit>{};
     };
-    services.source = [](const MemoryStore::Hit& hit) { return hit.app; };
+    services.source = [](const MemoryHit& hit) { return hit.app; };
     SearchPane pane(services, nullptr);
     EXPECT_TRUE(pane.noMatches()->isHidden()) << "an empty field shows nothing";
     EXPECT_EQ(pane.field()->placeholderText(), "Search everything Kivro remembers");
@@ -501,11 +501,12 @@ TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     clock = kMidnight + 600;
     {
         MemoryStore seed(MemoryModel::storeURL(), false);
-        const auto segment =
-            seed.beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kMidnight - 900));
+        const auto segment = seed.capture().beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana",
+                                                         at(kMidnight - 900));
         for (double ts : {kMidnight - 300, kMidnight + 300}) {
-            MemoryStore::NewChunk chunk{at(ts), "message", std::nullopt, false, "note " + std::to_string(ts)};
-            seed.addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+            StoreCapture::NewChunk chunk{at(ts), "message", std::nullopt, false,
+                                         "note " + std::to_string(ts)};
+            seed.capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
         }
     }
     section.forgetToday();
@@ -629,7 +630,7 @@ namespace {
 std::int64_t person(MemoryStore& store, const std::string& name, std::vector<std::string> aliases = {},
                     std::optional<std::string> role = std::nullopt) {
     aliases.push_back(name);
-    return store
+    return store.knowledge()
         .upsertEntity(EntityType::person, name, aliases, {}, role, std::nullopt, std::nullopt, at(kNow))
         .value();
 }
@@ -638,8 +639,8 @@ std::int64_t person(MemoryStore& store, const std::string& name, std::vector<std
 TEST_F(MemoryViewsTest, CardWritesOnlyWhatChangedWhenItGoes) {
     KnowledgeCenter knowledge({});
     const std::int64_t id = person(*store, "Robert Smith", {"Bob", "Rob"}, "Designer");
-    store->updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Met at the fair", std::nullopt,
-                        std::nullopt);
+    store->knowledge().updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Met at the fair",
+                                    std::nullopt, std::nullopt);
     const auto storeOf = [this] { return store; };
     {
         EntityCardView card(id, {}, storeOf, knowledge, nullptr);
@@ -648,16 +649,16 @@ TEST_F(MemoryViewsTest, CardWritesOnlyWhatChangedWhenItGoes) {
         EXPECT_EQ(card.notesEditor()->toPlainText(), "Met at the fair");
         EXPECT_EQ(card.findChild<QLabel*>("aliases")->text(), "Also Bob, Rob");
         // Someone else changes the role and notes meanwhile; leaving untouched must not undo that.
-        store->updateEntity(id, std::nullopt, "Lead", std::nullopt, "Newer notes", std::nullopt,
-                            std::nullopt);
+        store->knowledge().updateEntity(id, std::nullopt, "Lead", std::nullopt, "Newer notes", std::nullopt,
+                                        std::nullopt);
     }
     EXPECT_EQ(sql("SELECT role || '|' || notes FROM entities WHERE id = " + std::to_string(id)),
               "Lead|Newer notes");
     {
         EntityCardView card(id, {}, storeOf, knowledge, nullptr);
         card.orgField()->setText("Acme");
-        store->updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Typed elsewhere", std::nullopt,
-                            std::nullopt);
+        store->knowledge().updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Typed elsewhere",
+                                        std::nullopt, std::nullopt);
         emit card.orgField()->returnPressed();
         EXPECT_EQ(sql("SELECT org FROM entities WHERE id = " + std::to_string(id)), "Acme");
         card.roleField()->clear();
@@ -674,7 +675,7 @@ TEST_F(MemoryViewsTest, CardConnectsTwentyRelatedAsTwelvePointsAndTwentyChips) {
     std::vector<std::int64_t> others;
     for (int i = 0; i < 20; ++i) {
         others.push_back(person(*store, "Person " + std::to_string(i)));
-        store->addRelation(id, others.back(), i % 2 ? "talks_with" : "works_at", std::nullopt);
+        store->knowledge().addRelation(id, others.back(), i % 2 ? "talks_with" : "works_at", std::nullopt);
     }
     EntitiesPane pane(
         EntityType::person, [this] { return store; }, knowledge);
@@ -744,15 +745,15 @@ TEST_F(MemoryViewsTest, MergeBannerMergesUndoesAndNeverAsksAboutARejectedPairAga
     EXPECT_TRUE(banner->undoRow()->isHidden());
 
     banner->mergeShown();
-    EXPECT_FALSE(store->entityDetail(annaShort)) << "the shorter name is merged away";
+    EXPECT_FALSE(store->knowledge().entityDetail(annaShort)) << "the shorter name is merged away";
     EXPECT_FALSE(banner->undoRow()->isHidden());
     EXPECT_EQ(banner->names()->text(), "Bob Jones and Bob");
     EXPECT_TRUE(banner->more()->isHidden()) << "one suggestion counts no others";
 
     banner->undo();
     EXPECT_TRUE(banner->undoRow()->isHidden());
-    ASSERT_TRUE(store->entityDetail(annaShort));
-    EXPECT_EQ(store->entityDetail(anna)->summary.name, "Anna Smith");
+    ASSERT_TRUE(store->knowledge().entityDetail(annaShort));
+    EXPECT_EQ(store->knowledge().entityDetail(anna)->summary.name, "Anna Smith");
 
     banner->rejectShown();
     EXPECT_TRUE(banner->isHidden()) << "nothing left to ask or undo takes no space";
@@ -805,14 +806,15 @@ TEST_F(MemoryViewsTest, TimelineShowsDaysNewestFirstAndForgetsAVisit) {
                            std::vector<std::string> apps) {
         return DayDigest{std::move(day), std::move(part), std::move(bullets), std::move(apps), at(kNow)};
     };
-    store->upsertDigest(digest("2026-01-05", "afternoon", {"c", "d", "e"}, {"Mail", "Slack"}));
-    store->upsertDigest(digest("2026-01-05", "morning", {"a", "b"}, {"Slack"}));
-    store->upsertDigest(digest("2026-01-04", "evening", {"x", "y", "z"}, {"Zed"}));
-    const std::int64_t segment = store->beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
-                                                     std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
-    const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
-                                      "See you at ten"};
-    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    store->knowledge().upsertDigest(digest("2026-01-05", "afternoon", {"c", "d", "e"}, {"Mail", "Slack"}));
+    store->knowledge().upsertDigest(digest("2026-01-05", "morning", {"a", "b"}, {"Slack"}));
+    store->knowledge().upsertDigest(digest("2026-01-04", "evening", {"x", "y", "z"}, {"Zed"}));
+    const std::int64_t segment =
+        store->capture().beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
+                                      std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    const StoreCapture::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
+                                       "See you at ten"};
+    store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
     digests.reload();
     TimelineServices services;
     services.store = [this] { return store; };
@@ -869,14 +871,14 @@ TEST_F(MemoryViewsTest, VisitRowsShowTheAppsIconOnlyWhenItHasOne) {
     DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
                           [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
                           [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
-    store->upsertDigest(DayDigest{"2026-01-05", "morning", {"a"}, {"Chat", "Notes"}, at(kNow)});
+    store->knowledge().upsertDigest(DayDigest{"2026-01-05", "morning", {"a"}, {"Chat", "Notes"}, at(kNow)});
     for (const auto& [bundle, name] :
          {std::pair{"org.example.Chat", "Chat"}, {"org.example.Notes", "Notes"}}) {
-        const std::int64_t segment =
-            store->beginSegment(bundle, name, "Window", std::nullopt, std::nullopt, at(kMidnight + 7 * 3600));
-        const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 60), "text", std::nullopt, false,
-                                          "hello"};
-        store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+        const std::int64_t segment = store->capture().beginSegment(bundle, name, "Window", std::nullopt,
+                                                                   std::nullopt, at(kMidnight + 7 * 3600));
+        const StoreCapture::NewChunk chunk{at(kMidnight + 7 * 3600 + 60), "text", std::nullopt, false,
+                                           "hello"};
+        store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
     }
     digests.reload();
     QPixmap red(32, 32);
@@ -968,8 +970,10 @@ TEST_F(MemoryViewsTest, ADayOpensWithItsSpringUnlessMotionIsReduced) {
     DigestCenter digests({settings.get(), [this] { return store; }, [] { return true; },
                           [this]() -> AIClient& { return *client; }, [this] { return at(clock); },
                           [] { return Calendar("Europe/Berlin"); }, [] { return std::string("en"); }});
-    store->upsertDigest(DayDigest{"2026-01-05", "morning", {"a", "b", "c", "d"}, {"Chat"}, at(kNow)});
-    store->upsertDigest(DayDigest{"2026-01-05", "evening", {"e", "f", "g", "h"}, {"Chat"}, at(kNow)});
+    store->knowledge().upsertDigest(
+        DayDigest{"2026-01-05", "morning", {"a", "b", "c", "d"}, {"Chat"}, at(kNow)});
+    store->knowledge().upsertDigest(
+        DayDigest{"2026-01-05", "evening", {"e", "f", "g", "h"}, {"Chat"}, at(kNow)});
     digests.reload();
     TimelineServices services;
     services.now = [this] { return at(clock); };
@@ -1049,12 +1053,14 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
     knowledge.refresh();
     center->reload();
     DigestCenter digests(digestServices());
-    store->upsertDigest(DayDigest{"2026-01-05", "morning", {"Planned the launch"}, {"Chat"}, at(kNow)});
-    const std::int64_t visit = store->beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
-                                                   std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
-    const MemoryStore::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
-                                      "See you at ten"};
-    store->addChunks(visit, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+    store->knowledge().upsertDigest(
+        DayDigest{"2026-01-05", "morning", {"Planned the launch"}, {"Chat"}, at(kNow)});
+    const std::int64_t visit =
+        store->capture().beginSegment("org.example.Chat", "Chat", "General", std::nullopt,
+                                      std::string("Ana Lopez"), at(kMidnight + 7 * 3600));
+    const StoreCapture::NewChunk chunk{at(kMidnight + 7 * 3600 + 300), "message", "Ana", false,
+                                       "See you at ten"};
+    store->capture().addChunks(visit, std::span<const StoreCapture::NewChunk>(&chunk, 1));
     digests.reload();
     const TimelineServices services = timelineServices();
 
@@ -1124,9 +1130,9 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
 
 TEST_F(MemoryViewsTest, CheckNowSaysWhyTheServiceFoundNothing) {
     const auto segment =
-        store->beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
-    MemoryStore::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, "Can you send the deck?"};
-    store->addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+        store->capture().beginSegment("com.slack", "Slack", "Slack", std::nullopt, "Ana", at(kNow - 600));
+    StoreCapture::NewChunk chunk{at(kNow - 60), "message", std::nullopt, false, "Can you send the deck?"};
+    store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
     TodosPane pane(*center);
     LogCapture log;
     for (const ServiceFailure& c : serviceFailures("/v1/extract")) {
@@ -1183,7 +1189,7 @@ TEST_F(MemoryViewsTest, ADueDateWithoutATimeIsThatDayWhereverTheUserIs) {
         TodoCenter local(*settings, *client, inTheProcessZone());
         MemoryTodo todo = stored("Send the deck", Status::confirmed);
         todo.due = friday;
-        store->updateTodo(todo);
+        store->knowledge().updateTodo(todo);
         TodoRow row(todo, local);
         const auto* source = row.findChild<ElidedLabel*>("source");
         ASSERT_TRUE(source);
@@ -1198,7 +1204,7 @@ TEST_F(MemoryViewsTest, ADueDateWithoutATimeIsThatDayWhereverTheUserIs) {
     MemoryTodo todo = stored("Send the deck", Status::confirmed);
     todo.due = friday;
     todo.lastEvidence = friday - std::chrono::hours(240);
-    store->updateTodo(todo);
+    store->knowledge().updateTodo(todo);
     clock = dates::unixSeconds(*Calendar::current().date(2026, 1, 8, 17));
     local.tick();
     EXPECT_EQ(local.todo(todo.id)->status, Status::confirmed) << "Thursday evening in Los Angeles";

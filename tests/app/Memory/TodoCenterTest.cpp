@@ -47,12 +47,12 @@ protected:
     std::int64_t segment(const std::string& app = "Slack", std::optional<std::string> chat = "Ana Lopez",
                          const std::string& bundle = "com.tinyspeck.slackmacgap",
                          std::optional<std::string> url = std::nullopt) {
-        return store->beginSegment(bundle, app, app + " window", url, chat, at(kNow - kDay));
+        return store->capture().beginSegment(bundle, app, app + " window", url, chat, at(kNow - kDay));
     }
 
     std::int64_t chunk(std::int64_t segmentID, double ts, const std::string& text, bool fromMe = false) {
-        MemoryStore::NewChunk c{at(ts), "message", std::nullopt, fromMe, text};
-        store->addChunks(segmentID, std::span<const MemoryStore::NewChunk>(&c, 1));
+        StoreCapture::NewChunk c{at(ts), "message", std::nullopt, fromMe, text};
+        store->capture().addChunks(segmentID, std::span<const StoreCapture::NewChunk>(&c, 1));
         return store->scalarInt("SELECT max(id) FROM chunks");
     }
 
@@ -79,7 +79,7 @@ protected:
     MemoryTodo stored(const std::string& title, Status status, double lastEvidence = kNow) {
         MemoryTodo todo(title, "", status, 0.9, "Slack", "Slack window", "Ana Lopez", std::nullopt, {"Ana"},
                         at(lastEvidence), std::nullopt, std::nullopt);
-        todo.id = store->insertTodo(todo, {});
+        todo.id = store->knowledge().insertTodo(todo, {});
         return todo;
     }
 
@@ -126,8 +126,7 @@ TEST_F(TodoCenterTest, TheBatchHoldsTheNewestCandidatesOldestFirstWithinItsLimit
     EXPECT_EQ(first["time"], "2026-01-05T09:30:10+01:00");
     EXPECT_FALSE(first.contains("url_domain"));
     EXPECT_EQ(passes, 1);
-    EXPECT_EQ(store->cursor("extractWatermark"),
-              (MemoryStore::ChunkCursor{at(kNow - 3600 + 119), ids.back()}));
+    EXPECT_EQ(store->cursor("extractWatermark"), (ChunkCursor{at(kNow - 3600 + 119), ids.back()}));
     EXPECT_EQ(settings->dateValue("extractLastRun"), at(kNow));
     EXPECT_EQ(settings->dictionaryValue("extractCounts"), (Json{{"2026-1-5", 1}}));
 
@@ -168,7 +167,7 @@ TEST_F(TodoCenterTest, NothingWorthSendingMovesTheWatermarkWithoutARequest) {
     const auto last = chunk(code, kNow - 50, "fixme: later");
     runExtraction();
     EXPECT_TRUE(server.requests("/v1/extract").empty());
-    EXPECT_EQ(store->cursor("extractWatermark"), (MemoryStore::ChunkCursor{at(kNow - 50), last}));
+    EXPECT_EQ(store->cursor("extractWatermark"), (ChunkCursor{at(kNow - 50), last}));
     EXPECT_FALSE(settings->contains("extractLastRun"));
     EXPECT_FALSE(settings->contains("extractCounts"));
 }
@@ -243,7 +242,7 @@ TEST_F(TodoCenterTest, TheReplyBecomesToDosEvidenceAndOneInboxItem) {
     runExtraction();
 
     auto byTitle = [&](const std::string& title) -> std::optional<MemoryTodo> {
-        for (const MemoryTodo& t : store->todos(MemoryTodo::allStatuses, 100))
+        for (const MemoryTodo& t : store->knowledge().todos(MemoryTodo::allStatuses, 100))
             if (t.title == title)
                 return t;
         return std::nullopt;
@@ -260,7 +259,7 @@ TEST_F(TodoCenterTest, TheReplyBecomesToDosEvidenceAndOneInboxItem) {
     EXPECT_EQ(invoice->chat, "Ana Lopez");
     EXPECT_EQ(invoice->firstSeen, at(kNow - 600));
     EXPECT_EQ(invoice->dedupeKey, "send invoice ana ana");
-    EXPECT_EQ(store->evidence(invoice->id).at(0).chunkID, ids[0]);
+    EXPECT_EQ(store->knowledge().evidence(invoice->id).at(0).chunkID, ids[0]);
     auto bank = byTitle("Call the bank about fees");
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->due, at(1767978000));
@@ -273,10 +272,10 @@ TEST_F(TodoCenterTest, TheReplyBecomesToDosEvidenceAndOneInboxItem) {
          {"Dropped for low confidence", "Never from Signal", "Cites a chunk not sent", "No reference"})
         EXPECT_FALSE(byTitle(gone)) << gone;
 
-    auto venue = store->todos(std::vector{Status::dismissed}, 10);
+    auto venue = store->knowledge().todos(std::vector{Status::dismissed}, 10);
     ASSERT_EQ(venue.size(), 1u) << "a duplicate of a dismissed to-do is not inserted";
     EXPECT_EQ(venue[0].status, Status::dismissed);
-    EXPECT_EQ(store->evidence(dismissed.id).at(0).chunkID, ids[5]);
+    EXPECT_EQ(store->knowledge().evidence(dismissed.id).at(0).chunkID, ids[5]);
     auto promoted = byTitle("Review the budget draft");
     EXPECT_EQ(promoted->id, maybe.id);
     EXPECT_EQ(promoted->status, Status::suggested);
@@ -287,7 +286,7 @@ TEST_F(TodoCenterTest, TheReplyBecomesToDosEvidenceAndOneInboxItem) {
     EXPECT_EQ(HUDModel::shared().current()->label, "3 new to-dos");
     EXPECT_EQ(HUDModel::shared().current()->symbol, "checklist");
 
-    auto inbox = store->takeEntityInbox(10);
+    auto inbox = store->knowledge().takeEntityInbox(10);
     ASSERT_EQ(inbox.size(), 1u);
     Json item = Json::parse(inbox[0].json);
     EXPECT_EQ(inbox[0].json, item.dump()) << "compact";
@@ -311,7 +310,7 @@ TEST_F(TodoCenterTest, TwoEqualToDosOfOneReplyAreBothKept) {
         Answer::json(
             200, {{"todos", {replyTodo("Send the deck", id, 0.9), replyTodo("Send the deck", id, 0.9)}}}));
     runExtraction();
-    EXPECT_EQ(store->todos(std::vector{Status::suggested}, 10).size(), 2u);
+    EXPECT_EQ(store->knowledge().todos(std::vector{Status::suggested}, 10).size(), 2u);
     EXPECT_EQ(HUDModel::shared().current()->label, "2 new to-dos");
 }
 
@@ -335,10 +334,10 @@ TEST_F(TodoCenterTest, AReplyForForgottenChunksStoresNothingAndTheRunKeepsItsSto
     ASSERT_TRUE(waitFor([&] { return !center->extracting(); }));
 
     std::vector<std::string> titles;
-    for (const MemoryTodo& t : store->todos(MemoryTodo::allStatuses, 10))
+    for (const MemoryTodo& t : store->knowledge().todos(MemoryTodo::allStatuses, 10))
         titles.push_back(t.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"From kept text"}));
-    auto inbox = store->takeEntityInbox(10);
+    auto inbox = store->knowledge().takeEntityInbox(10);
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(Json::parse(inbox[0].json)["refs"], (Json{{"c" + std::to_string(keptID), keptID}}));
     EXPECT_TRUE(center->open().empty()) << "Memory is off now";
@@ -403,7 +402,7 @@ TEST_F(TodoCenterTest, TicksWakeSnoozedToDosAndAgeForgottenOnes) {
         t.previousStatus = previous;
         if (until)
             t.snoozedUntil = at(*until);
-        store->updateTodo(t);
+        store->knowledge().updateTodo(t);
         return t.id;
     };
     const auto wakesConfirmed = snoozed(Status::confirmed, kNow);
@@ -413,7 +412,7 @@ TEST_F(TodoCenterTest, TicksWakeSnoozedToDosAndAgeForgottenOnes) {
     const auto staleID = stored("Old", Status::confirmed, kNow - 8 * kDay).id;
     MemoryTodo dueLater = stored("Due next week", Status::confirmed, kNow - 8 * kDay);
     dueLater.due = at(kNow + 7 * kDay);
-    store->updateTodo(dueLater);
+    store->knowledge().updateTodo(dueLater);
     const auto freshID = stored("Fresh", Status::suggested, kNow - 7 * kDay).id;
 
     center->tick();
@@ -440,7 +439,7 @@ TEST_F(TodoCenterTest, NeverSuggestDismissesTheAppsUnconfirmedToDos) {
     const auto confirmed = stored("Three", Status::confirmed).id;
     MemoryTodo other = stored("Four", Status::suggested);
     other.sourceApp = "Mail";
-    store->updateTodo(other);
+    store->knowledge().updateTodo(other);
     center->reload();
     center->neverSuggest("Slack");
     EXPECT_EQ(center->todo(suggested)->status, Status::dismissed);
@@ -464,7 +463,7 @@ protected:
                          Status status = Status::suggested) {
         MemoryTodo t = stored(title, status);
         t.doneSignal = MemoryTodo::DoneSignal{type, pattern};
-        store->updateTodo(t);
+        store->knowledge().updateTodo(t);
         return t;
     }
 };
@@ -473,7 +472,7 @@ TEST_F(TickOffTest, ATickedToDoIsSavedShownAndCelebrated) {
     const MemoryTodo reply = candidate("Reply to Ana about the venue", "reply_to", "");
     MemoryTodo order = candidate("Order the chairs", "page_contains", "order shipped");
     order.confidence = 0.8; // second in display order
-    store->updateTodo(order);
+    store->knowledge().updateTodo(order);
     const MemoryTodo maybe = candidate("Maybe thing", "page_contains", "order shipped", Status::maybe);
     const MemoryTodo none = candidate("No signal", "none", "order shipped");
     center->reload();
@@ -509,7 +508,7 @@ TEST_F(TickOffTest, ATickedToDoIsSavedShownAndCelebrated) {
     EXPECT_EQ(shippedTodo.status, Status::autoDone);
     EXPECT_EQ(shippedTodo.resolvedAt, at(shippedAt)) << "the chunk's time, not the call's";
     EXPECT_EQ(shippedTodo.lastEvidence, at(shippedAt));
-    EXPECT_EQ(store->evidence(order.id).at(0).chunkID, shipped);
+    EXPECT_EQ(store->knowledge().evidence(order.id).at(0).chunkID, shipped);
     EXPECT_EQ(center->todo(maybe.id)->status, Status::maybe);
     EXPECT_EQ(center->todo(none.id)->status, Status::suggested);
     EXPECT_EQ(center->autoDone().size(), 2u);
@@ -522,11 +521,11 @@ TEST_F(TickOffTest, AToDoSatisfiedDeepInASameTimeBurstIsTicked) {
     const MemoryTodo order = candidate("Order the chairs", "page_contains", "order 229 shipped");
     center->reload();
     const auto page = segment("Firefox", std::nullopt, "org.mozilla.firefox");
-    std::vector<MemoryStore::NewChunk> burst;
+    std::vector<StoreCapture::NewChunk> burst;
     for (int i = 0; i < 250; ++i)
         burst.push_back(
             {at(kNow + 10), "text", std::nullopt, false, "order " + std::to_string(i) + " shipped"});
-    store->addChunks(page, burst);
+    store->capture().addChunks(page, burst);
 
     center->checkResolution();
     EXPECT_EQ(center->todo(order.id)->status, Status::suggested) << "200 read, the 230th not yet";
@@ -540,7 +539,7 @@ TEST_F(TickOffTest, WithoutCandidatesNothingIsReadAndTheTextWaits) {
     const auto page = segment("Firefox", std::nullopt, "org.mozilla.firefox");
     chunk(page, kNow + 10, "order shipped");
     center->checkResolution();
-    EXPECT_EQ(center->resolveWatermark(), (MemoryStore::ChunkCursor{at(kNow), std::nullopt}));
+    EXPECT_EQ(center->resolveWatermark(), (ChunkCursor{at(kNow), std::nullopt}));
     const MemoryTodo order = candidate("Order the chairs", "page_contains", "order shipped");
     center->reload();
     center->checkResolution();
@@ -560,7 +559,7 @@ TEST_F(TickOffTest, AFailedWriteShowsNothingAndAddsNoEvidence) {
     EXPECT_TRUE(hud.isEmpty());
     EXPECT_EQ(petSignals, 0);
     EXPECT_EQ(center->todo(order.id)->status, Status::suggested);
-    EXPECT_TRUE(store->evidence(order.id).empty());
+    EXPECT_TRUE(store->knowledge().evidence(order.id).empty());
     EXPECT_EQ(center->open().size(), 1u);
 }
 
