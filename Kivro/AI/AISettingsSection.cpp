@@ -1,7 +1,7 @@
 #include "Kivro/AI/AISettingsSection.h"
 
-#include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"

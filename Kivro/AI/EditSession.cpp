@@ -1,9 +1,8 @@
 #include "Kivro/AI/EditSession.h"
 
-#include "Kivro/AI/AIClient.h"
-#include "Kivro/AI/AIStream.h"
+#include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/AIStream.h"
 #include "Kivro/Base/HUDModel.h"
-#include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Kit/Palette.h"
 #include "KivroCore/Text/Unicode.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kivro/AI/FieldIO.h"
-#include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Base/DictationRoute.h"
+#include "Kivro/Base/FieldIO.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 
 #include <QObject>
@@ -54,8 +54,9 @@ public:
     // A finished dictation's text: it replaces what was typed and is sent at once.
     void takeDictation(const QString& text);
 
-    // Where a dictation is routed while a session holds a field; none routes nothing.
-    void setDictation(Dictation* dictation) { m_dictation = dictation; }
+    // Where a dictation is routed while a session holds a field; none routes nothing. It outlives
+    // the session or is unset first.
+    void setDictation(DictationRoute* dictation) { m_dictation = dictation; }
     // How the session opens and closes the notch; the shell's controller unless replaced.
     void setNotchHooks(std::function<void()> openEditTab, std::function<void()> collapseAll);
 
@@ -79,7 +80,7 @@ private:
     std::optional<FieldIO::Target> m_target;
     bool m_usesSelection = false;
     std::unique_ptr<AIStream> m_task;
-    QPointer<Dictation> m_dictation;
+    DictationRoute* m_dictation = nullptr;
     std::function<void()> m_openEditTab;
     std::function<void()> m_collapseAll;
 };

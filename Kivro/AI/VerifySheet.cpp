@@ -1,7 +1,7 @@
 #include "Kivro/AI/VerifySheet.h"
 
-#include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/TurnstileView.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Kit/Caption.h"
 
 #include <QLabel>

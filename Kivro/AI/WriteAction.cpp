@@ -1,10 +1,9 @@
 #include "Kivro/AI/WriteAction.h"
 
-#include "Kivro/AI/AIClient.h"
-#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/FieldIO.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
 #include "KivroCore/AI/WriteMode.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -15,15 +14,6 @@ void hud(const char* symbol, const QString& label, const QColor& tint, double se
     HUDModel::shared().show({QString::fromLatin1(symbol), std::nullopt, label, tint}, seconds);
 }
 } // namespace
-
-WriteAction& WriteAction::shared() {
-    static WriteAction* instance = [] {
-        auto* action = new WriteAction(AIClient::shared());
-        connect(action, &WriteAction::petSignal, &PetModel::shared(), &PetModel::send);
-        return action;
-    }();
-    return *instance;
-}
 
 WriteAction::WriteAction(AIClient& client, QObject* parent) : QObject(parent), m_client(client) {}
 

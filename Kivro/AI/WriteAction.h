@@ -14,7 +14,6 @@ class AIClient;
 class WriteAction final : public QObject {
     Q_OBJECT
 public:
-    static WriteAction& shared();
     explicit WriteAction(AIClient& client, QObject* parent = nullptr);
 
     // Checks, then starts the request and returns; a run while one is in flight does nothing.

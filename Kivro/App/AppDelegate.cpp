@@ -1,16 +1,18 @@
 #include "Kivro/App/AppDelegate.h"
 
-#include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/App/CalendarPlug.h"
 #include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/CommandLine.h"
 #include "Kivro/App/MCPPlug.h"
+#include "Kivro/App/ShelfPlug.h"
+#include "Kivro/App/ShellPlug.h"
 #include "Kivro/App/SignalBridge.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/ShortcutAction.h"
@@ -25,7 +27,6 @@
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Media/MediaKeyTap.h"
 #include "Kivro/Media/NowPlayingCard.h"
-#include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
@@ -42,8 +43,6 @@
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/RemoteFlags.h"
 #include "Kivro/Settings/Updater.h"
-#include "Kivro/Shelf/Basket.h"
-#include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/NotchController.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
@@ -61,13 +60,14 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
 
 namespace {
-// The notch's status icons and the chat follow the focus timer and keep-awake.
+// The notch's status icons, the chat and the pet follow the focus timer; the icons keep-awake too.
 void wireSystemControls() {
     static bool wired = false;
     if (wired)
         return;
     wired = true;
     FocusTimer& timer = FocusTimer::shared();
+    QObject::connect(&timer, &FocusTimer::petSignal, &PetModel::shared(), &PetModel::send);
     auto showFocus = [&timer] {
         NotchStatus::shared().setFocus(timer.phase() == FocusTimer::Phase::rest
                                            ? NotchStatus::FocusPhase::rest
@@ -215,7 +215,11 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          };
                      }});
     steps.push_back({"pet", [] { PetModel::shared().start(); }});
-    steps.push_back({"notchController", [] { NotchController::shared().start(); }});
+    steps.push_back({"notchController", [] {
+                         NotchController& notch = NotchController::shared();
+                         connectNotchToPet(notch, PetModel::shared());
+                         notch.start();
+                     }});
     steps.push_back({"mediaController", [] {
                          MediaController& media = MediaController::shared();
                          QObject::connect(&media, &MediaController::petSignal, &PetModel::shared(),
@@ -237,22 +241,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     // Files dropped on the notch or the basket go to the shelf; the basket follows the drags the
     // notch controller sees.
-    steps.push_back({"shelf", [] {
-                         ShelfModel& shelf = ShelfModel::shared();
-                         QObject::connect(&shelf, &ShelfModel::petSignal, &PetModel::shared(),
-                                          &PetModel::send, Qt::UniqueConnection);
-                         AppActions::shared().acceptDrop = [](const QList<QUrl>& urls) {
-                             ShelfModel::shared().accept(urls);
-                         };
-                         QuickTools::setCopyText([](const QString& image, std::function<void()> finished) {
-                             FileActions::copyText({QUrl::fromLocalFile(image)}, std::move(finished));
-                         });
-                         NotchController& notch = NotchController::shared();
-                         QObject::connect(&notch, &NotchController::basketRequested, &Basket::shared(),
-                                          &Basket::show, Qt::UniqueConnection);
-                         QObject::connect(&notch, &NotchController::dragEnded, &Basket::shared(),
-                                          &Basket::dragEnded, Qt::UniqueConnection);
-                     }});
+    steps.push_back({"shelf", [] { plugShelf(NotchController::shared()); }});
     steps.push_back({"calendarModel", [this] { plugCalendar(m_settings); }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
     steps.push_back({"agentHub", [] {
@@ -263,7 +252,12 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          plugMCP(hub);
                          hub.start();
                      }});
-    steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
+    steps.push_back({"systemEvents", [] {
+                         SystemEvents& events = SystemEvents::shared();
+                         QObject::connect(&events, &SystemEvents::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         events.start();
+                     }});
     steps.push_back({"hudService", [] { HUDService::start(); }});
     steps.push_back({"focusTimer", [] { wireSystemControls(); }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
@@ -312,6 +306,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     steps.push_back({"todoCenter", [] {
                          TodoCenter& todos = TodoCenter::shared();
+                         QObject::connect(&todos, &TodoCenter::petSignal, &PetModel::shared(),
+                                          &PetModel::send, Qt::UniqueConnection);
                          QObject::connect(&MemoryModel::shared(), &MemoryModel::stored, &todos,
                                           [&todos] { todos.checkResolution(); });
                          todos.start();

@@ -1,10 +1,10 @@
 #include "Kivro/App/CalendarPlug.h"
 
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Base/Settings.h"
 
 namespace kivro {
 

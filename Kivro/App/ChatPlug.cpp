@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Chat/ChatContext.h"
 #include "Kivro/Chat/ChatModel.h"
@@ -14,7 +15,6 @@
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/FrontApp.h"
-#include "Kivro/Base/Settings.h"
 #include "KivroCore/Memory/MemoryStore.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,13 @@
 #include "Kivro/App/Features.h"
 
-#include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/EditPanel.h"
 #include "Kivro/AI/EditSession.h"
+#include "Kivro/AI/WriteAction.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/App/MediaPlug.h"
+#include "Kivro/App/ShellPlug.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ReminderStore.h"
@@ -37,11 +40,20 @@ EditSession& Features::editSession() {
     return *m_editSession;
 }
 
+WriteAction& Features::writeAction() {
+    if (!m_writeAction) {
+        m_writeAction = std::make_unique<WriteAction>(AIClient::shared());
+        connect(m_writeAction.get(), &WriteAction::petSignal, &PetModel::shared(), &PetModel::send);
+    }
+    return *m_writeAction;
+}
+
 void Features::plugIntoNotch() {
     addNotchPages(m_notch.pages());
 }
 
 void Features::addNotchPages(NotchPages& pages) {
+    addNotchPet(pages);
     pages.add(NotchTab::home,
               [](NotchState& state, QWidget* parent) { return new HomePanel(state, parent); });
     pages.add(NotchTab::agents,
@@ -54,7 +66,9 @@ void Features::addNotchPages(NotchPages& pages) {
     pages.add(NotchTab::chat, [](NotchState&, QWidget* parent) {
         return new ChatPanel(ChatModel::shared(), ReminderStore::shared(), parent);
     });
-    pages.add(NotchTab::tools, [](NotchState&, QWidget* parent) { return new ToolsPanel(parent); });
+    pages.add(NotchTab::tools, [](NotchState&, QWidget* parent) {
+        return new ToolsPanel(petShare(PetModel::shared()), parent);
+    });
     pages.add(NotchTab::shelf, [](NotchState& state, QWidget* parent) {
         return new ShelfPanel(state, ShelfModel::shared(), parent);
     });

@@ -9,6 +9,7 @@ namespace kivro {
 class EditSession;
 class NotchController;
 class NotchPages;
+class WriteAction;
 
 // The features the app builds itself, each made on first use with what it needs handed in, and
 // what they contribute to the notch. Owned by KivroApp; GUI thread only.
@@ -19,16 +20,18 @@ public:
     ~Features() override;
 
     EditSession& editSession();
+    WriteAction& writeAction();
 
     // Gives each tab of the expanded notch its page and the features that open or collapse the
     // notch their way to it; before the notch starts.
     void plugIntoNotch();
-    // Each feature's page of the expanded notch.
+    // Each feature's page of the expanded notch, and the pet of its collapsed bar.
     void addNotchPages(NotchPages& pages);
 
 private:
     NotchController& m_notch;
     std::unique_ptr<EditSession> m_editSession;
+    std::unique_ptr<WriteAction> m_writeAction;
 };
 
 } // namespace kivro

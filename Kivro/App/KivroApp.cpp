@@ -47,7 +47,7 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     // The writing features and the skin library fill their slots before the launch steps run, so
     // the key, the hot key and files handed to this launch find them.
     AppActions& actions = AppActions::shared();
-    actions.runWriteAction = [] { WriteAction::shared().run(); };
+    actions.runWriteAction = [this] { m_features->writeAction().run(); };
     actions.beginEditSession = [this] { m_features->editSession().begin(); };
     actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
     actions.showWelcomeTour = [] { Onboarding::show(); };

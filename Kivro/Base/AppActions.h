@@ -34,6 +34,8 @@ struct AppActions {
     std::function<void()> showMemory;
     // What was dropped on the notch, as given (local files and other URLs alike).
     std::function<void(const QList<QUrl>& urls)> acceptDrop;
+    // Puts these files on the shelf, from the clipboard's "Add to Shelf".
+    std::function<void(const QList<QUrl>& files)> addToShelf;
     // The home tab's cards: each builds its widget under `parent`; an empty slot shows nothing.
     std::function<QWidget*(QWidget* parent)> nowPlayingCard;
     std::function<QWidget*(QWidget* parent)> eventCard;

@@ -1,7 +1,7 @@
 #include "Kivro/Chat/ChatModel.h"
 
-#include "Kivro/AI/AIClient.h"
-#include "Kivro/AI/AIStream.h"
+#include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/AIStream.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "KivroCore/Chat/ReminderParser.h"

@@ -1,6 +1,6 @@
 #include "Kivro/Chat/Routines.h"
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"

@@ -1,12 +1,13 @@
 #include "Kivro/Clipboard/ClipRow.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/Clock.h"
-#include "Kivro/Shelf/ShelfModel.h"
+#include "KivroCore/Shelf/FileURL.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include <QContextMenuEvent>
@@ -213,8 +214,10 @@ void ClipRow::trigger(const QString& entry) {
         QList<QUrl> files;
         for (const QByteArray& path : QByteArray::fromStdString(m_item.text).split('\n'))
             if (!path.isEmpty())
-                files << ShelfModel::fileUrl(path.toStdString());
-        ShelfModel::shared().add(files);
+                files << QUrl::fromEncoded(QByteArray::fromStdString(fileurl::fromPath(path.toStdString())),
+                                           QUrl::StrictMode);
+        if (const auto& add = AppActions::shared().addToShelf)
+            add(files);
     } else if (entry == QLatin1String("Open Link")) {
         if (auto url = openableLink(m_item))
             QDesktopServices::openUrl(*url);

@@ -1,11 +1,11 @@
 #include "Kivro/Dictation/Dictation.h"
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/MicLevel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/MicLevel.h"
 #include "Kivro/Platform/AudioRecorder.h"
 #include "Kivro/Platform/FrontApp.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Base/DictationRoute.h"
+#include "Kivro/Base/FieldIO.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/DelayedTask.h"
 #include "Kivro/Platform/SpeechEngine.h"
@@ -33,12 +34,9 @@ class Settings;
 // GUI thread, the transcript is cleaned up in the chosen style, polished by the AI service when
 // asked, and put into the field that had the focus when the recording began, or handed to
 // whoever claimed dictated text. GUI thread only.
-class Dictation final : public QObject {
+class Dictation final : public QObject, public DictationRoute {
     Q_OBJECT
 public:
-    // Where dictated text goes instead of a field.
-    using Route = std::function<void(const QString& text)>;
-
     // How one recording's processing ended.
     enum class Outcome { tooShort, dropped, redirected, inserted, notPasted, failed };
 
@@ -84,8 +82,8 @@ public:
     // that owner, so one owner never removes another's route.
     Route redirect;
     std::optional<QString> redirectOwner;
-    void setRedirect(const QString& owner, Route route);
-    void clearRedirect(const QString& owner);
+    void setRedirect(const QString& owner, Route route) override;
+    void clearRedirect(const QString& owner) override;
 
     // Starts a recording (the special key's hold); `locked` for hands-free.
     void start(bool locked);

@@ -4,7 +4,6 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Sounds.h"
 
 namespace kivro {
@@ -80,7 +79,7 @@ void FocusTimer::finish() {
     const auto outcome =
         m_state.finish(Platform::clock().date(), focusMinutes(), restMinutes(), &breakLength);
     if (outcome == FocusTimerState::Finish::breakStarted) {
-        PetModel::shared().send(MascotSignal::celebrate());
+        emit petSignal(MascotSignal::celebrate());
         HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
                                  QStringLiteral("Break"), Palette::accent()},
                                 kHUDSeconds);

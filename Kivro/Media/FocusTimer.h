@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/Clock.h"
+#include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Media/FocusTimerState.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ public:
 signals:
     // After any field changed.
     void changed();
+    // The pet celebrates a finished focus block.
+    void petSignal(const kivro::MascotSignal& signal);
 
 private:
     void schedule(double seconds);

@@ -4,7 +4,6 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/BluetoothAudio.h"
 #include "Kivro/Platform/LockEvents.h"
 
@@ -55,7 +54,7 @@ void SystemEvents::screenLocked() {
 void SystemEvents::screenUnlocked() {
     if (!m_lock.unlocked(Platform::clock().date()))
         return;
-    PetModel::shared().send(MascotSignal::welcomeBack());
+    emit petSignal(MascotSignal::welcomeBack());
     HUDModel::shared().show(
         {QStringLiteral("hand.wave.fill"), std::nullopt, QStringLiteral("Hi!"), Palette::accent()},
         kGreetingSeconds);

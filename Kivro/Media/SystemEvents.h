@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/Clock.h"
+#include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Media/SystemEventRules.h"
 
 #include <QObject>
@@ -28,6 +29,10 @@ public:
     void start();
     // Watches headphone connections exactly while "airpodsHUD" is on.
     void applyBluetooth();
+
+signals:
+    // The pet's welcome when the user is back at the unlocked screen.
+    void petSignal(const kivro::MascotSignal& signal);
 
 private:
     void screenLocked();

@@ -9,10 +9,6 @@
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
-#include "Kivro/Pet/ClipExport.h"
-#include "Kivro/Pet/NotchRecorder.h"
-#include "Kivro/Pet/PetCard.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
 #include "KivroCore/Notch/DurationText.h"
 
@@ -259,7 +255,8 @@ QAbstractButton* FocusCard::button(const QString& title) const {
 
 // ---- ToolsPanel --------------------------------------------------------------------------------
 
-ToolsPanel::ToolsPanel(QWidget* parent) : QWidget(parent), m_focus(new FocusCard(this)) {
+ToolsPanel::ToolsPanel(PetShare petShare, QWidget* parent)
+    : QWidget(parent), m_share(std::move(petShare)), m_focus(new FocusCard(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -299,20 +296,15 @@ ToolsPanel::ToolsPanel(QWidget* parent) : QWidget(parent), m_focus(new FocusCard
     });
     ToolTile* share = tile(QStringLiteral("sparkles.tv.fill"), QString(), Palette::accent(), nullptr);
     auto* menu = new QMenu(share);
-    connect(menu, &QMenu::aboutToShow, menu, [menu] {
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         menu->clear();
-        const QString name = QString(PetModel::shared().name()).replace('&', QStringLiteral("&&"));
-        menu->addAction(QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"),
-                        [] { PetCard::share(); });
+        const QString name = m_share.name().replace('&', QStringLiteral("&&"));
+        menu->addAction(QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"), m_share.shareCard);
         menu->addSection(QStringLiteral("Make a Clip (MP4 + GIF)"));
-        for (ClipStudio::Scene scene : ClipStudio::allScenes()) {
-            const std::string_view title = ClipStudio::title(scene);
-            menu->addAction(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                            [scene] { ClipStudio::exportScene(scene); });
-        }
+        for (const PetShare::Clip& clip : m_share.clips)
+            menu->addAction(clip.title, clip.make);
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Record My Notch (6 s)\u2026"),
-                        [] { NotchRecorder::shared().record(6); });
+        menu->addAction(QStringLiteral("Record My Notch (6 s)\u2026"), m_share.recordNotch);
     });
     connect(share, &QAbstractButton::clicked, share,
             [share, menu] { menu->popup(share->mapToGlobal(QPoint(0, share->height()))); });
@@ -332,8 +324,7 @@ void ToolsPanel::refreshTiles() {
                         muted ? QStringLiteral("Mic muted") : QStringLiteral("Mute mic"), muted);
     m_tiles[4]->setFace(QStringLiteral("moon.fill"), QStringLiteral("Quiet pet"),
                         Settings::shared().value(Keys::petQuiet));
-    m_tiles[5]->setFace(QStringLiteral("sparkles.tv.fill"),
-                        QStringLiteral("Share ") + PetModel::shared().name(), false);
+    m_tiles[5]->setFace(QStringLiteral("sparkles.tv.fill"), QStringLiteral("Share ") + m_share.name(), false);
     fitTitles();
 }
 

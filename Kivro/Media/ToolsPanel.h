@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QHBoxLayout;
@@ -86,7 +87,20 @@ private:
 class ToolsPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit ToolsPanel(QWidget* parent = nullptr);
+    // What the share tile offers, from the pet: its name, its card, its clips and the recording
+    // of the notch.
+    struct PetShare {
+        struct Clip {
+            QString title;
+            std::function<void()> make;
+        };
+        std::function<QString()> name;
+        std::function<void()> shareCard;
+        std::vector<Clip> clips;
+        std::function<void()> recordNotch;
+    };
+
+    explicit ToolsPanel(PetShare petShare, QWidget* parent = nullptr);
 
     FocusCard* focusCard() const { return m_focus; }
     // The tiles in grid order.
@@ -100,6 +114,7 @@ private:
     void refreshTiles();
     void fitTitles();
 
+    PetShare m_share;
     FocusCard* m_focus;
     std::vector<ToolTile*> m_tiles;
 };

@@ -1,6 +1,6 @@
 #include "Kivro/Memory/MemoryRecall.h"
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/DigestCenter.h"

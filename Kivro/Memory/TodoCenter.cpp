@@ -1,12 +1,11 @@
 #include "Kivro/Memory/TodoCenter.h"
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Pet/PetModel.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
 #include "KivroCore/Memory/TodoRules.h"
@@ -407,7 +406,7 @@ void TodoCenter::checkResolution() {
                                  QString::fromStdString(TodoExtraction::doneLabel(ticked.title)),
                                  Palette::accent()},
                                 4);
-        PetModel::shared().send(MascotSignal::celebrate());
+        emit petSignal(MascotSignal::celebrate());
     }
     reload();
 }

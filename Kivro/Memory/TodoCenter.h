@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/MemoryTodo.h"
 #include "KivroCore/Memory/TodoExtraction.h"
@@ -91,6 +92,8 @@ public:
     void setKnowledgePass(std::function<void()> process) { m_knowledgePass = std::move(process); }
 
 signals:
+    // The pet celebrates a to-do the user's screen showed done.
+    void petSignal(const kivro::MascotSignal& signal);
     void openChanged();
     void maybeChanged();
     void autoDoneChanged();

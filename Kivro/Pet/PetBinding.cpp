@@ -5,7 +5,7 @@
 
 namespace kivro {
 
-void followPet(TukView& view, PetModel& pet) {
+void followPet(TukView& view, PetModel& pet, bool gaze) {
     auto sync = [&view, &pet] {
         view.setMood(pet.mood());
         view.setGenome(pet.genome());
@@ -13,11 +13,29 @@ void followPet(TukView& view, PetModel& pet) {
         view.setHat(pet.hat());
     };
     sync();
-    view.setLook([&pet] { return pet.look(); }, [&pet] { return pet.lookY(); });
+    if (gaze)
+        view.setLook([&pet] { return pet.look(); }, [&pet] { return pet.lookY(); });
     QObject::connect(&pet, &PetModel::moodChanged, &view, sync);
     QObject::connect(&pet, &PetModel::genomeChanged, &view, sync);
     QObject::connect(&pet, &PetModel::brainChanged, &view, sync);
     QObject::connect(&pet, &PetModel::hatChanged, &view, sync);
+}
+
+TukView* makeWingPet(PetModel& pet, QWidget* parent) {
+    auto* view = new TukView(parent);
+    followPet(*view, pet);
+    view->setTracking(pet.lookActive());
+    QObject::connect(&pet, &PetModel::lookActiveChanged, view,
+                     [view, &pet] { view->setTracking(pet.lookActive()); });
+    return view;
+}
+
+TukView* makeBasketPet(PetModel& pet, QWidget* parent) {
+    auto* view = new TukView(parent);
+    view->setSide(54);
+    view->setLively(true);
+    followPet(*view, pet, false);
+    return view;
 }
 
 } // namespace kivro

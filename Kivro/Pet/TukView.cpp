@@ -1,6 +1,6 @@
 #include "Kivro/Pet/TukView.h"
 
-#include "Kivro/Pet/MicLevel.h"
+#include "Kivro/Base/MicLevel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/Motion.h"
@@ -23,7 +23,7 @@ TukView::SkinLookup& lookupSlot() {
 } // namespace
 
 TukView::TukView(QWidget* parent)
-    : QWidget(parent), m_genome(PetModel::shared().genome()), m_look([] { return 0.0; }),
+    : PetView(parent), m_genome(PetModel::shared().genome()), m_look([] { return 0.0; }),
       m_lookY([] { return 0.0; }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -62,6 +62,17 @@ QSize TukView::sizeHint() const {
 }
 
 void TukView::setMood(Mood mood) {
+    m_setMood = mood;
+    showMood();
+}
+
+void TukView::setEating(bool on) {
+    m_eating = on;
+    showMood();
+}
+
+void TukView::showMood() {
+    const Mood mood = m_eating ? Mood::eating : m_setMood;
     if (mood == m_mood)
         return;
     m_mood = mood;

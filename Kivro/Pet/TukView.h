@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Base/PetView.h"
 #include "Kivro/Pet/TukPainter.h"
 #include "Kivro/Platform/Clock.h"
 #include "KivroCore/Mascot/PetGenome.h"
@@ -19,7 +20,7 @@ namespace kivro {
 // hidden), and only when the frame differs from the one drawn last (a mood whose time stands still
 // looks the same from entry to entry), and hands each frame to TukPainter. Character and skin
 // follow the pet model unless set.
-class TukView final : public QWidget {
+class TukView final : public PetView {
     Q_OBJECT
 public:
     using SkinLookup = std::function<std::optional<PetSkin>(const QString& id)>;
@@ -28,17 +29,18 @@ public:
     ~TukView() override;
 
     void setMood(Mood mood);
+    void setEating(bool on) override;
     Mood mood() const { return m_mood; }
     void setGenome(const PetGenome& genome);
     void setStage(int stage);
     // Side of the square in pixels; the view takes exactly that size.
-    void setSide(double side);
-    double side() const { return m_side; }
+    void setSide(double side) override;
+    double side() const override { return m_side; }
     void setHat(Hat hat);
     // Absent: the pet model's character and skin.
     void setCharacter(std::optional<PetCharacter> character);
     void setSkin(std::optional<PetSkin> skin);
-    void setAnticipating(bool on);
+    void setAnticipating(bool on) override;
     void setLively(bool on);
     void setFrozen(bool on);
     // A fixed animation time: one still frame at that time.
@@ -71,8 +73,12 @@ private:
     void scheduleNext();
     void tick(double entry);
     void updateAccessibleName();
+    void showMood();
 
+    // The mood shown: the one set, or eating while that is on.
     Mood m_mood = Mood::idle;
+    Mood m_setMood = Mood::idle;
+    bool m_eating = false;
     PetGenome m_genome;
     int m_stage = 0;
     double m_side = 64;

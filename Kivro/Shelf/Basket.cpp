@@ -4,8 +4,6 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
-#include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Shelf/ShelfModel.h"
 
@@ -43,18 +41,11 @@ void BasketState::setDropped(int dropped) {
     emit changed();
 }
 
-BasketView::BasketView(BasketState& state, PetModel& pet, QWidget* parent)
-    : QWidget(parent), m_state(state), m_pet(pet) {
+BasketView::BasketView(BasketState& state, const PetView::Maker& pet, QWidget* parent)
+    : QWidget(parent), m_state(state), m_pet(pet ? pet(this) : nullptr) {
     setObjectName(QStringLiteral("basketView"));
     setAcceptDrops(true);
-    m_tuk = new TukView(this);
-    m_tuk->setSide(54);
-    m_tuk->setLively(true);
     connect(&m_state, &BasketState::changed, this, &BasketView::render);
-    connect(&m_pet, &PetModel::moodChanged, this, &BasketView::render);
-    connect(&m_pet, &PetModel::genomeChanged, this, &BasketView::render);
-    connect(&m_pet, &PetModel::hatChanged, this, &BasketView::render);
-    connect(&m_pet, &PetModel::brainChanged, this, &BasketView::render);
     render();
 }
 
@@ -70,11 +61,10 @@ QColor BasketView::textColor() const {
 }
 
 void BasketView::render() {
-    m_tuk->setGenome(m_pet.genome());
-    m_tuk->setStage(m_pet.brain().stats.stage());
-    m_tuk->setHat(m_pet.hat());
-    m_tuk->setMood(m_state.dropped() > 0 ? Mood::eating : m_pet.mood());
-    m_tuk->setAnticipating(m_state.targeted() && m_state.dropped() == 0);
+    if (m_pet) {
+        m_pet->setEating(m_state.dropped() > 0);
+        m_pet->setAnticipating(m_state.targeted() && m_state.dropped() == 0);
+    }
     update();
 }
 
@@ -102,13 +92,15 @@ void BasketView::paintEvent(QPaintEvent*) {
     const QFont font = Palette::font(12, QFont::DemiBold);
     const QFontMetrics metrics(font);
     const double spacing = 6;
-    const double block = m_tuk->side() + spacing + metrics.height();
+    const double side = m_pet ? m_pet->side() : 0;
+    const double block = side + spacing + metrics.height();
     const double top = card.center().y() - block / 2;
-    m_tuk->move(int(card.center().x() - m_tuk->side() / 2), int(top));
+    if (m_pet)
+        m_pet->move(int(card.center().x() - side / 2), int(top));
     p.setFont(font);
     p.setPen(textColor());
-    p.drawText(QRectF(card.left(), top + m_tuk->side() + spacing, card.width(), metrics.height()),
-               Qt::AlignHCenter, text());
+    p.drawText(QRectF(card.left(), top + side + spacing, card.width(), metrics.height()), Qt::AlignHCenter,
+               text());
 }
 
 void BasketView::dragEnterEvent(QDragEnterEvent* event) {
@@ -139,13 +131,8 @@ void BasketView::dropEvent(QDropEvent* event) {
     emit dropped(urls);
 }
 
-Basket& Basket::shared() {
-    static Basket* instance = new Basket(Settings::shared(), ShelfModel::shared(), PetModel::shared());
-    return *instance;
-}
-
-Basket::Basket(Settings& settings, ShelfModel& shelf, PetModel& pet, QObject* parent)
-    : QObject(parent), m_settings(settings), m_shelf(shelf), m_pet(pet) {
+Basket::Basket(Settings& settings, ShelfModel& shelf, PetView::Maker pet, QObject* parent)
+    : QObject(parent), m_settings(settings), m_shelf(shelf), m_pet(std::move(pet)) {
     m_hide.setSingleShot(true);
     connect(&m_hide, &QTimer::timeout, this, [this] {
         // While a drag still hovers over the basket it stays up until the next mouse up.
@@ -188,7 +175,7 @@ void Basket::show(QPointF at) {
     m_panel->show();
     m_panel->raise();
     m_view->update();
-    m_pet.send(MascotSignal::clipboardCopied());
+    emit petSignal(MascotSignal::clipboardCopied());
 }
 
 void Basket::dragEnded() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Kivro/Base/PetView.h"
+#include "KivroCore/Mascot/MascotSignal.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -8,10 +11,8 @@
 
 namespace kivro {
 
-class PetModel;
 class Settings;
 class ShelfModel;
-class TukView;
 
 // What the basket shows: a drag with files is over it; how many items the last drop carried.
 class BasketState final : public QObject {
@@ -37,11 +38,12 @@ private:
 class BasketView final : public QWidget {
     Q_OBJECT
 public:
-    BasketView(BasketState& state, PetModel& pet, QWidget* parent = nullptr);
+    BasketView(BasketState& state, const PetView::Maker& pet, QWidget* parent = nullptr);
 
     QString text() const;
     QColor textColor() const;
-    TukView* pet() const { return m_tuk; }
+    // The pet on the card; null when none was handed in.
+    PetView* pet() const { return m_pet; }
 
 signals:
     // Files were dropped: their URLs, as the drop carried them.
@@ -58,8 +60,7 @@ private:
     void render();
 
     BasketState& m_state;
-    PetModel& m_pet;
-    TukView* m_tuk;
+    PetView* m_pet;
 };
 
 // The floating drop target shown beside the pointer when the user shakes it while dragging files:
@@ -75,8 +76,7 @@ public:
     static constexpr int kHideAfterDropMs = 900;
     static constexpr int kHideMs = 350;
 
-    static Basket& shared();
-    Basket(Settings& settings, ShelfModel& shelf, PetModel& pet, QObject* parent = nullptr);
+    Basket(Settings& settings, ShelfModel& shelf, PetView::Maker pet, QObject* parent = nullptr);
     ~Basket() override;
 
     // "basketEnabled": on unless it holds false.
@@ -93,13 +93,17 @@ public:
     BasketView* view() const { return m_view; }
     bool hidePending() const { return m_hide.isActive(); }
 
+signals:
+    // The pet's cheer when the basket shows.
+    void petSignal(const kivro::MascotSignal& signal);
+
 private:
     void build();
     void drop(const QList<QUrl>& urls);
 
     Settings& m_settings;
     ShelfModel& m_shelf;
-    PetModel& m_pet;
+    PetView::Maker m_pet;
     BasketState m_state;
     QPointer<QWidget> m_panel;
     BasketView* m_view = nullptr;

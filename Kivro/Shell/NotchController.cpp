@@ -4,7 +4,6 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Screens.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Shell/NotchSpace.h"
@@ -183,8 +182,7 @@ NotchWindow* NotchController::firstVisible() const {
 }
 
 void NotchController::handle(PointerMonitor::Event event) {
-    PetModel& pet = PetModel::shared();
-    pet.wakeIfSleeping();
+    emit pointerActive();
     PointerMonitor& pointer = Platform::pointerMonitor();
     const QPointF qtPoint = pointer.position();
     const Point p = NotchSpace::fromQtPixel(qtPoint, m_primaryBottom);
@@ -211,7 +209,7 @@ void NotchController::handle(PointerMonitor::Event event) {
             for (const auto& [_, window] : m_windows) {
                 const NotchGeometry& g = window->state().geometry();
                 if (window->isVisible() && std::hypot(p.x - g.centerX, p.y - g.screenTop) < kShakeRadius) {
-                    pet.send(MascotSignal::shaken());
+                    emit petSignal(MascotSignal::shaken());
                     break;
                 }
             }
@@ -231,11 +229,11 @@ void NotchController::handle(PointerMonitor::Event event) {
         const NotchGeometry& g = target->state().geometry();
         const double look = std::clamp((p.x - g.centerX) / 500, -1.0, 1.0);
         const double lookY = std::clamp((g.screenTop - g.barHeight - p.y) / 450, -1.0, 1.0);
-        pet.pointerMoved(look, lookY);
+        emit petGaze(look, lookY);
     }
     if ((near != nullptr) != m_cursorNear) {
         m_cursorNear = near != nullptr;
-        pet.send(MascotSignal::cursorNear(m_cursorNear));
+        emit petSignal(MascotSignal::cursorNear(m_cursorNear));
     }
 }
 

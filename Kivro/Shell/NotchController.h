@@ -5,6 +5,7 @@
 #include "Kivro/Base/NotchTab.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/PointerMonitor.h"
+#include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Notch/ShakeDetector.h"
 
 #include <QObject>
@@ -73,6 +74,12 @@ signals:
     void dragEnded();
     // A notch was right-clicked: the app's menu is wanted at `globalPos` (Qt coordinates).
     void menuRequested(const QPoint& globalPos);
+    // For the pet: every pointer event first says the user is here (a sleeping pet wakes), then
+    // what the pet should hear (a shake by the notch, the pointer coming near or going away) and
+    // where it should look (-1 to 1, across and down).
+    void pointerActive();
+    void petSignal(const kivro::MascotSignal& signal);
+    void petGaze(double look, double lookY);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

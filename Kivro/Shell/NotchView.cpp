@@ -11,9 +11,6 @@
 #include "Kivro/Kit/NotchShape.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
-#include "Kivro/Pet/PetBinding.h"
-#include "Kivro/Pet/PetModel.h"
-#include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Shell/HUDReadout.h"
@@ -131,12 +128,7 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
 
     // The collapsed bar's two wings.
     m_wings = new QWidget(this);
-    PetModel& pet = PetModel::shared();
-    m_pet = new TukView(m_wings);
-    followPet(*m_pet, pet);
-    m_pet->setTracking(pet.lookActive());
-    connect(&pet, &PetModel::lookActiveChanged, m_pet,
-            [this, &pet] { m_pet->setTracking(pet.lookActive()); });
+    m_pet = pages ? pages->makePet(m_wings) : nullptr;
     m_symbol = new SymbolImage(kHUDSymbolSize, m_wings);
     m_status = new StatusWing(NotchStatus::shared(), m_wings);
     m_readout = new HUDReadout(m_wings);
@@ -253,7 +245,8 @@ void NotchView::setHUDProgress(double progress) {
 void NotchView::refreshWings() {
     const Leading lead = leading();
     const auto& hud = HUDModel::shared().current();
-    m_pet->setAnticipating(m_state.dropTargeted());
+    if (m_pet)
+        m_pet->setAnticipating(m_state.dropTargeted());
     if (lead == Leading::hudSymbol && hud) {
         m_symbol->setSize(kHUDSymbolSize);
         m_symbol->setSymbol(hud->symbol, m_symbol->isVisible() && m_symbol->property("hud").toBool());
@@ -265,7 +258,8 @@ void NotchView::refreshWings() {
         m_symbol->setColor(m_state.dropTargeted() ? Palette::accent() : Palette::textSecondary());
         m_symbol->setProperty("hud", false);
     }
-    m_pet->setVisible(lead == Leading::pet);
+    if (m_pet)
+        m_pet->setVisible(lead == Leading::pet);
     m_symbol->setVisible(lead == Leading::hudSymbol || lead == Leading::tray);
     const Trailing trail = trailing();
     if (trail == Trailing::readout)
@@ -386,7 +380,6 @@ void NotchView::layoutWings() {
     (void)hud;
     // Without a housing the pet's square takes the pill's whole height: its hat needs the room.
     const double petSide = g.hasNotch ? std::max(g.barHeight - 4, 1.0) : NotchGeometry::pillHeight;
-    m_pet->setSide(petSide);
     auto placeLeading = [&](QWidget* w) {
         const QSize size = w->sizeHint();
         w->setGeometry(QRectF(leadingArea.left(), leadingArea.center().y() - size.height() / 2.0,
@@ -399,7 +392,10 @@ void NotchView::layoutWings() {
                               trailingArea.center().y() - size.height() / 2.0, size.width(), size.height())
                            .toAlignedRect());
     };
-    placeLeading(m_pet);
+    if (m_pet) {
+        m_pet->setSide(petSide);
+        placeLeading(m_pet);
+    }
     placeLeading(m_symbol);
     placeTrailing(m_status);
     placeTrailing(m_readout);

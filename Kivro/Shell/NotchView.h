@@ -20,7 +20,7 @@ class NotchState;
 class StatusWing;
 class SymbolImage;
 class TabBar;
-class TukView;
+class PetView;
 
 // Everything drawn in a notch panel: a black shape hanging from the top of the canvas that grows
 // into the expanded panel with a spring, the band across its top, and, while expanded, the tab
@@ -55,7 +55,7 @@ public:
     QStackedWidget* pages() const { return m_pages; }
     IconButton* settingsButton() const { return m_settings; }
     IconButton* memoryButton() const { return m_memory; }
-    TukView* pet() const { return m_pet; }
+    PetView* pet() const { return m_pet; }
     // The HUD symbol, or the tray while the pet is hidden.
     SymbolImage* leadingSymbol() const { return m_symbol; }
     StatusWing* statusWing() const { return m_status; }
@@ -112,7 +112,7 @@ private:
     IconButton* m_settings;
     QStackedWidget* m_pages;
     QWidget* m_wings;
-    TukView* m_pet;
+    PetView* m_pet = nullptr;
     SymbolImage* m_symbol;
     StatusWing* m_status;
     HUDReadout* m_readout;

@@ -5,7 +5,7 @@
 // of the test's own on the session bus. For end-to-end tests that link fake_ai_server and hold the
 // ctest lock "secret-service".
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/linux/SecretServiceKeyStore.h"

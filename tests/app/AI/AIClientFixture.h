@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"

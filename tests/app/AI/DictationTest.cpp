@@ -1,9 +1,9 @@
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Base/SettingKeys.h"
 
-#include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Base/HUDModel.h"
-#include "Kivro/Pet/MicLevel.h"
+#include "Kivro/Base/MicLevel.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeAudioRecorder.h"
 #include "Kivro/Platform/fake/FakeClipboardOwner.h"

@@ -1,6 +1,6 @@
-#include "Kivro/AI/FieldIO.h"
-#include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Base/FieldIO.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeClipboardOwner.h"

@@ -2,8 +2,8 @@
 
 #include "AIClientFixture.h"
 
-#include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeClipboardOwner.h"
 #include "Kivro/Platform/fake/FakeClock.h"

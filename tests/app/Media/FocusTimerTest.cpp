@@ -34,7 +34,7 @@ TEST_F(FocusTimerTest, AFocusPeriodEndsInABreakAndTheBreakInIdle) {
     Settings::shared().set(Keys::restMinutes, 2);
     int celebrations = 0;
     QObject guard;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &guard, [&](const MascotSignal& s) {
+    QObject::connect(&timer, &FocusTimer::petSignal, &guard, [&](const MascotSignal& s) {
         celebrations += s.kind() == MascotSignal::Kind::celebrate;
     });
     timer.start();

@@ -33,7 +33,7 @@ protected:
 TEST_F(SystemEventsTest, AnUnlockAfterMoreThanAMinuteGreets) {
     std::vector<MascotSignal::Kind> pet;
     QObject guard;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &guard,
+    QObject::connect(&events, &SystemEvents::petSignal, &guard,
                      [&](const MascotSignal& s) { pet.push_back(s.kind()); });
     EXPECT_TRUE(desktop.lockEvents->started);
     desktop.lockEvents->lock();

@@ -1,5 +1,7 @@
 #include "Kivro/Media/ToolsPanel.h"
+
 #include "../Shell/FakeDesktop.h"
+#include "Kivro/App/MediaPlug.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -8,6 +10,7 @@
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
+#include "Kivro/Pet/PetModel.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -51,7 +54,7 @@ protected:
 } // namespace
 
 TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.resize(560, 150);
     panel.show();
     const auto& tiles = panel.tiles();
@@ -87,7 +90,7 @@ TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
 }
 
 TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     auto* menu = panel.tiles().back()->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
@@ -100,7 +103,7 @@ TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
 }
 
 TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     desktop.sound->devices[kMic].muted = true;
     EXPECT_FALSE(panel.tiles()[1]->isOn());
     panel.show();
@@ -109,7 +112,7 @@ TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
 }
 
 TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.show();
     desktop.sound->refuseWrites = true;
     click(panel.tiles()[1]);
@@ -118,7 +121,7 @@ TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
 }
 
 TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.show();
     FocusCard& card = *panel.focusCard();
     EXPECT_EQ(card.title(), "Focus timer");
@@ -167,7 +170,7 @@ TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
 }
 
 TEST_F(ToolsPanelTest, EveryTileTitleIsDrawnInOneSize) {
-    ToolsPanel panel;
+    ToolsPanel panel(petShare(PetModel::shared()));
     panel.resize(560, 150);
     panel.show();
     QCoreApplication::processEvents();

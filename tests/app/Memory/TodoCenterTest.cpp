@@ -479,9 +479,9 @@ TEST_F(TickOffTest, ATickedToDoIsSavedShownAndCelebrated) {
     const MemoryTodo none = candidate("No signal", "none", "order shipped");
     center->reload();
     int celebrated = 0;
-    QObject::connect(
-        &PetModel::shared(), &PetModel::signalHandled, center.get(),
-        [&](const MascotSignal& signal) { celebrated += signal == MascotSignal::celebrate() ? 1 : 0; });
+    QObject::connect(center.get(), &TodoCenter::petSignal, center.get(), [&](const MascotSignal& signal) {
+        celebrated += signal == MascotSignal::celebrate() ? 1 : 0;
+    });
     QStringList labels;
     QObject::connect(&HUDModel::shared(), &HUDModel::currentChanged, center.get(), [&] {
         // The pet may show news of its own (a seasonal hat).
@@ -554,7 +554,7 @@ TEST_F(TickOffTest, AFailedWriteShowsNothingAndAddsNoEvidence) {
     store->exec("CREATE TRIGGER refuse_todo_updates BEFORE UPDATE ON todos "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     int petSignals = 0;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, center.get(), [&] { ++petSignals; });
+    QObject::connect(center.get(), &TodoCenter::petSignal, center.get(), [&] { ++petSignals; });
     QSignalSpy hud(&HUDModel::shared(), &HUDModel::currentChanged);
     chunk(segment("Firefox", std::nullopt, "org.mozilla.firefox"), kNow + 10, "order shipped");
     center->checkResolution();

@@ -1,6 +1,6 @@
 #include "PetFixture.h"
 
-#include "Kivro/Pet/MicLevel.h"
+#include "Kivro/Base/MicLevel.h"
 #include "Kivro/Pet/TukView.h"
 
 #include <QApplication>

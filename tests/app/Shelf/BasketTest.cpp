@@ -1,4 +1,5 @@
 #include "Kivro/Shelf/Basket.h"
+#include "Kivro/App/ShelfPlug.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -24,7 +25,7 @@ protected:
         auto fake = std::make_unique<FakeWindowSystem>();
         windows = fake.get();
         Platform::setWindowSystem(std::move(fake));
-        basket = std::make_unique<Basket>(settings, shelf, pet);
+        basket.reset(makeBasket(settings, shelf, pet));
     }
     ~BasketTest() override { basket.reset(); }
 
@@ -81,7 +82,7 @@ TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
     QCoreApplication::processEvents();
     EXPECT_EQ(shelf.shelf().items.size(), 2u);
     EXPECT_EQ(basket->view()->text(), "Got them! On the shelf.");
-    EXPECT_EQ(basket->view()->pet()->mood(), Mood::eating);
+    EXPECT_EQ(static_cast<TukView*>(basket->view()->pet())->mood(), Mood::eating);
     EXPECT_TRUE(basket->hidePending());
     QTest::qWait(500);
     EXPECT_TRUE(basket->panel()->isVisible()) << "0.9 s after a drop";

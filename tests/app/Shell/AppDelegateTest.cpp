@@ -8,7 +8,9 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 
@@ -113,6 +115,25 @@ TEST_F(AppDelegateTest, TheNotchStatusFollowsTheCodingAgentsOnceLaunched) {
     hub.setTracker(AgentTracker());
     EXPECT_EQ(NotchStatus::shared().snapshot().agentsWorking, 0);
     EXPECT_FALSE(NotchStatus::shared().snapshot().agentsWaiting);
+}
+
+TEST_F(AppDelegateTest, OnceLaunchedThePetHearsTheNotchTheUnlockAndTheFocusTimer) {
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    delegate.applicationDidFinishLaunching();
+    std::vector<MascotSignal::Kind> heard;
+    QObject guard;
+    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &guard,
+                     [&](const MascotSignal& signal) { heard.push_back(signal.kind()); });
+    desktop.pointer->moveTo(QPointF(960, 65)); // just below the notch
+    desktop.lockEvents->lock();
+    desktop.clock->advance(61);
+    desktop.lockEvents->unlock();
+    FocusTimer::shared().start();
+    desktop.clock->advance(FocusTimer::focusMinutes() * 60 + 1);
+    FocusTimer::shared().reset();
+    EXPECT_EQ(heard, (std::vector<MascotSignal::Kind>{MascotSignal::Kind::cursorNear,
+                                                      MascotSignal::Kind::welcomeBack,
+                                                      MascotSignal::Kind::celebrate}));
 }
 
 TEST_F(AppDelegateTest, LaunchRemovesWhatAKilledRunLeftAndKeepsWhatIsInUse) {

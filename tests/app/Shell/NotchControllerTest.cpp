@@ -1,5 +1,6 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/App/ShellPlug.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -47,6 +48,7 @@ protected:
 
     NotchController& started() {
         controller = std::make_unique<NotchController>(settings);
+        connectNotchToPet(*controller, PetModel::shared());
         controller->start();
         return *controller;
     }

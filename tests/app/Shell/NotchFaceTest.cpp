@@ -208,7 +208,7 @@ TEST_F(NotchFaceTest, ADragWithURLsTargetsTheNotchAndItsDropReachesTheSlot) {
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_TRUE(state.dropTargeted());
     EXPECT_EQ(state.tab(), NotchTab::shelf);
-    EXPECT_TRUE(view->pet()->currentFrame().anticipating);
+    EXPECT_TRUE(static_cast<TukView*>(view->pet())->currentFrame().anticipating);
 
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(view.get(), &leave);

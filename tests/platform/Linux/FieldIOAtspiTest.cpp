@@ -1,4 +1,4 @@
-#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Base/FieldIO.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
 

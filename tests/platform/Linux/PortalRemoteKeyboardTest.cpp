@@ -1,5 +1,5 @@
 #include "Kivro/Platform/linux/PortalRemoteKeyboard.h"
-#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Base/FieldIO.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"

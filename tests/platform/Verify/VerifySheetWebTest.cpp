@@ -1,5 +1,5 @@
-#include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"

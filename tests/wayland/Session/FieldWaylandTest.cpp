@@ -1,6 +1,6 @@
 // Writing into a native Wayland app's field: X11 neither sees its window nor sends it keys, so the
 // text goes through the accessibility bus.
-#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Base/FieldIO.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/FrontApp.h"
 

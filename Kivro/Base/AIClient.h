@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/AI/AIStream.h"
+#include "Kivro/Base/AIStream.h"
 
 #include "KivroCore/AI/AIError.h"
 #include "KivroCore/AI/InstallKey.h"

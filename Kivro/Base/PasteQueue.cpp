@@ -1,4 +1,4 @@
-#include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Base/PasteQueue.h"
 
 #include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/KeySender.h"

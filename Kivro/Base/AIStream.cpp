@@ -1,7 +1,7 @@
-#include "Kivro/AI/AIStream.h"
+#include "Kivro/Base/AIStream.h"
 
-#include "Kivro/AI/AIClient.h"
-#include "Kivro/AI/ReplyWatch.h"
+#include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/ReplyWatch.h"
 
 #include "KivroCore/AI/AIProtocol.h"
 #include "KivroCore/Text/Unicode.h"

@@ -1,7 +1,7 @@
-#include "Kivro/AI/FieldIO.h"
+#include "Kivro/Base/FieldIO.h"
 
-#include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Notifications.h"
 #include "Kivro/Platform/RemoteKeyboard.h"

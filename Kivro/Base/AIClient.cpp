@@ -1,10 +1,10 @@
-#include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/AIClient.h"
 
-#include "Kivro/AI/ReplyWatch.h"
+#include "Kivro/Base/AppVersion.h"
+#include "Kivro/Base/ReplyWatch.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/KeyStore.h"
-#include "Kivro/Settings/Updater.h"
 
 #include "KivroCore/AI/AIProtocol.h"
 #include "KivroCore/AI/AIRequestLog.h"
@@ -109,7 +109,7 @@ QString AIClient::locale() {
 }
 
 QString AIClient::appVersion() {
-    return Updater::versionString();
+    return appVersionString();
 }
 
 QUrl AIClient::url(const QString& requestPath) const {

@@ -1,4 +1,4 @@
-#include "Kivro/AI/ReplyWatch.h"
+#include "Kivro/Base/ReplyWatch.h"
 
 #include <QNetworkReply>
 

@@ -1,0 +1,21 @@
+#include "Kivro/App/ShellPlug.h"
+
+#include "Kivro/Pet/PetBinding.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/TukView.h"
+#include "Kivro/Shell/NotchController.h"
+
+namespace kivro {
+
+void addNotchPet(NotchPages& pages) {
+    pages.setPet([](QWidget* parent) { return makeWingPet(PetModel::shared(), parent); });
+}
+
+void connectNotchToPet(NotchController& notch, PetModel& pet) {
+    QObject::connect(&notch, &NotchController::pointerActive, &pet, &PetModel::wakeIfSleeping,
+                     Qt::UniqueConnection);
+    QObject::connect(&notch, &NotchController::petSignal, &pet, &PetModel::send, Qt::UniqueConnection);
+    QObject::connect(&notch, &NotchController::petGaze, &pet, &PetModel::pointerMoved, Qt::UniqueConnection);
+}
+
+} // namespace kivro
