@@ -2,14 +2,13 @@
 
 #include "Kivro/Agents/AgentSocketServer.h"
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/MCP/MCPBridge.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Agents/AgentLine.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -46,10 +45,13 @@ std::string AgentHub::socketPath() {
     return (Platform::productPaths().productFolder() / "agent.sock").string();
 }
 
+void AgentHub::setNotch(NotchHost& notch) {
+    m_surroundings.openAgentsTab = [&notch] { notch.open(NotchTab::agents, false); };
+    m_surroundings.collapseNotch = [&notch] { notch.collapseAll(); };
+}
+
 AgentHub::Surroundings AgentHub::defaultSurroundings() {
     Surroundings s;
-    s.openAgentsTab = [] { NotchController::shared().open(NotchTab::agents, false); };
-    s.collapseNotch = [] { NotchController::shared().collapseAll(); };
     s.frontmostApp = []() -> std::optional<std::string> {
         WindowSystem& windows = Platform::windowSystem();
         if (auto active = windows.activeWindow())

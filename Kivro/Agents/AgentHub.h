@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Agents/AgentReply.h"
+#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Platform/Clock.h"
 #include "KivroCore/Agents/AgentEvent.h"
 #include "KivroCore/Agents/AgentTracker.h"
@@ -39,8 +40,8 @@ public:
         std::shared_ptr<AgentReply> reply;
     };
 
-    // What the hub reaches outside itself; the defaults are the app's notch, front window and
-    // wall clock.
+    // What the hub reaches outside itself; the defaults are the front window and the wall clock,
+    // and no notch until setNotch.
     struct Surroundings {
         std::function<void()> openAgentsTab;
         std::function<void()> collapseNotch;
@@ -66,6 +67,8 @@ public:
     // The socket in the product folder of the data home.
     static std::string socketPath();
     static Surroundings defaultSurroundings();
+    // Prompts open the notch's agents tab; the last one answered collapses it.
+    void setNotch(NotchHost& notch);
 
     // Opens the socket; nothing happens while it is open. A failure is logged once and leaves
     // the hub without a socket.

@@ -2,6 +2,8 @@
 // output through the frame's reserved name.
 #include "Kivro/Shelf/FileActions.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Shelf/CutOut.h"
 #include "Kivro/Shelf/ImageCodec.h"
@@ -10,8 +12,6 @@
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/TextRecognizer.h"
 #include "Kivro/Shelf/VideoExport.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QCoreApplication>
 #include <QFile>

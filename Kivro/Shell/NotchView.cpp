@@ -1,35 +1,23 @@
 #include "Kivro/Shell/NotchView.h"
 
-#include "Kivro/AI/EditPanel.h"
-#include "Kivro/AI/EditSession.h"
-#include "Kivro/Agents/AgentHub.h"
-#include "Kivro/Agents/AgentsPanel.h"
-#include "Kivro/Chat/ChatPanel.h"
-#include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Clipboard/ClipboardModel.h"
-#include "Kivro/Clipboard/ClipboardPanel.h"
-#include "Kivro/Media/ToolsPanel.h"
-#include "Kivro/Pet/HomePanel.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchPages.h"
+#include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/NotchShape.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Settings/SettingsWindow.h"
-#include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shelf/ShelfPanel.h"
-#include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/HUDReadout.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/NotchShape.h"
-#include "Kivro/Shell/NotchState.h"
-#include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/NotchWindow.h"
-#include "Kivro/Shell/Palette.h"
 #include "Kivro/Shell/StatusWing.h"
-#include "Kivro/Shell/SymbolImage.h"
 #include "Kivro/Shell/TabBar.h"
 
 #include <QDragEnterEvent>
@@ -88,7 +76,7 @@ void boxBlurAlpha(QImage& image, int radius, bool rows) {
 }
 } // namespace
 
-NotchView::NotchView(NotchState& state, QWidget* parent)
+NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent)
     : QWidget(parent), m_state(state), m_animation(new QVariantAnimation(this)),
       m_hudAnimation(new QVariantAnimation(this)), m_shownGeometry(state.geometry()),
       m_geometryAnimation(new QVariantAnimation(this)) {
@@ -109,8 +97,7 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     m_memory->setAccessibleName(QStringLiteral("Memory"));
     band->addWidget(m_memory, 0, Qt::AlignVCenter);
     connect(m_memory, &QAbstractButton::clicked, this, [this] {
-        if (NotchWindow* window = m_state.window())
-            window->collapse();
+        m_state.requestCollapse();
         if (AppActions::shared().showMemory)
             AppActions::shared().showMemory();
     });
@@ -118,32 +105,20 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
                                 Palette::textSecondary(), m_band);
     band->addWidget(m_settings, 0, Qt::AlignVCenter);
     connect(m_settings, &QAbstractButton::clicked, this, [this] {
-        if (NotchWindow* window = m_state.window())
-            window->collapse();
-        SettingsWindow::show();
+        m_state.requestCollapse();
+        if (AppActions::shared().showSettings)
+            AppActions::shared().showSettings();
     });
 
     m_pages = new QStackedWidget(this);
     for (NotchTab tab : allNotchTabs()) {
-        QWidget* page = tab == NotchTab::home ? new HomePanel(state, m_pages) : new QWidget(m_pages);
+        auto* page = new QWidget(m_pages);
         page->setObjectName(QStringLiteral("page-") + toString(tab));
-        auto fill = [page](QWidget* panel) {
+        if (QWidget* panel = pages ? pages->make(tab, state, page) : nullptr) {
             auto* layout = new QHBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(panel);
-        };
-        if (tab == NotchTab::agents)
-            fill(new AgentsPanel(AgentHub::shared(), page));
-        if (tab == NotchTab::edit)
-            fill(new EditPanel(EditSession::shared(), page));
-        if (tab == NotchTab::clipboard)
-            fill(new ClipboardPanel(state, ClipboardModel::shared(), page));
-        if (tab == NotchTab::chat)
-            fill(new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page));
-        if (tab == NotchTab::tools)
-            fill(new ToolsPanel(page));
-        if (tab == NotchTab::shelf)
-            fill(new ShelfPanel(state, ShelfModel::shared(), page));
+        }
         m_pages->addWidget(page);
     }
     auto selectPage = [this] {
@@ -520,14 +495,12 @@ void NotchView::paintEvent(QPaintEvent*) {
 void NotchView::mousePressEvent(QMouseEvent* event) {
     // The app's menu is one right click away even on a desktop without a tray.
     if (event->button() == Qt::RightButton) {
-        if (NotchWindow* window = m_state.window())
-            emit window->menuRequested(event->globalPosition().toPoint());
+        m_state.requestMenu(event->globalPosition().toPoint());
         event->accept();
         return;
     }
     if (event->button() == Qt::LeftButton && !m_state.expanded() && bandRect().contains(event->position())) {
-        if (NotchWindow* window = m_state.window())
-            window->toggle();
+        m_state.requestToggle();
         event->accept();
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Shell/Spring.h"
+#include "Kivro/Kit/Spring.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
 #include <QImage>
@@ -11,6 +11,8 @@ class QStackedWidget;
 class QVariantAnimation;
 
 namespace kivro {
+
+class NotchPages;
 
 class HUDReadout;
 class IconButton;
@@ -36,7 +38,7 @@ public:
     // What the trailing wing shows.
     enum class Trailing { buttons, readout, status };
 
-    explicit NotchView(NotchState& state, QWidget* parent = nullptr);
+    explicit NotchView(NotchState& state, const NotchPages* pages, QWidget* parent = nullptr);
 
     // The outline as drawn now, in view coordinates.
     QPainterPath shapePath() const;
