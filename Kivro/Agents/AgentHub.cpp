@@ -4,7 +4,6 @@
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/MCP/MCPBridge.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
@@ -148,6 +147,10 @@ std::string AgentHub::decisionReply(bool allow) {
     return reply.dump();
 }
 
+void AgentHub::addLineKind(std::string name, LineHandler handler) {
+    m_lineKinds.insert_or_assign(std::move(name), std::move(handler));
+}
+
 void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> reply) {
     const std::optional<AgentLine> split = AgentLine::split(line);
     if (!split) {
@@ -156,8 +159,8 @@ void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> repl
     }
     const std::string_view name = split->name;
     const std::string_view body = split->body;
-    if (name == "mcp") {
-        MCPBridge::handle(body, reply);
+    if (const auto kind = m_lineKinds.find(name); kind != m_lineKinds.end()) {
+        kind->second(body, reply);
         return;
     }
     const auto source = agentSourceFromString(name);

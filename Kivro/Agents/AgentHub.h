@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivro {
@@ -94,6 +95,11 @@ public:
     // The decision line written to a waiting hook.
     static std::string decisionReply(bool allow);
 
+    // Answers the socket's lines of another kind than the agents' own: `handler` gets the line's
+    // body and writes its reply on the connection.
+    using LineHandler = std::function<void(std::string_view body, const std::shared_ptr<AgentReply>& reply)>;
+    void addLineKind(std::string name, LineHandler handler);
+
     // One socket line with its connection, as the server hands it over.
     void receive(const std::string& line, std::shared_ptr<AgentReply> reply);
 
@@ -118,6 +124,7 @@ private:
     std::map<QUuid, std::unique_ptr<ClockTimer>> m_timeouts;
     std::unique_ptr<AgentSocketServer> m_server;
     std::unique_ptr<ClockTimer> m_expireTimer;
+    std::map<std::string, LineHandler, std::less<>> m_lineKinds;
 };
 
 } // namespace kivro

@@ -2,19 +2,19 @@
 
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/App/CalendarPlug.h"
+#include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/CommandLine.h"
+#include "Kivro/App/MCPPlug.h"
 #include "Kivro/App/SignalBridge.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/ShortcutAction.h"
-#include "Kivro/Calendar/CalendarModel.h"
-#include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Chat/Routines.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Media/FocusTimer.h"
@@ -25,14 +25,13 @@
 #include "Kivro/Media/NowPlayingCard.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/SystemEvents.h"
+#include "Kivro/Memory/DigestCenter.h"
+#include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Memory/SemanticIndex.h"
-#include "Kivro/MemoryViews/DigestCenter.h"
-#include "Kivro/MemoryViews/KnowledgeCenter.h"
-#include "Kivro/MemoryViews/MemoryChatSources.h"
-#include "Kivro/MemoryViews/MemoryWindow.h"
-#include "Kivro/MemoryViews/TodoCard.h"
-#include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Memory/TodoCard.h"
+#include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetModel.h"
@@ -253,21 +252,14 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          QObject::connect(&notch, &NotchController::dragEnded, &Basket::shared(),
                                           &Basket::dragEnded, Qt::UniqueConnection);
                      }});
-    steps.push_back({"calendarModel", [this] {
-                         AppActions::shared().eventCard = [](QWidget* parent) -> QWidget* {
-                             return new EventCard(CalendarModel::shared(), Settings::shared(), dates::now,
-                                                  parent);
-                         };
-                         CalendarModel& calendar = CalendarModel::shared();
-                         if (calendar.authorized() && CalendarModel::enabled(m_settings))
-                             calendar.begin();
-                     }});
+    steps.push_back({"calendarModel", [this] { plugCalendar(m_settings); }});
     steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
     steps.push_back({"agentHub", [] {
                          AgentHub& hub = AgentHub::shared();
                          QObject::connect(&hub, &AgentHub::petSignal, &PetModel::shared(), &PetModel::send,
                                           Qt::UniqueConnection);
                          showAgentsInTheNotch(hub);
+                         plugMCP(hub);
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [] { SystemEvents::shared().start(); }});
@@ -311,7 +303,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [] { PetModel::shared().send(MascotSignal::alert()); });
                          store.start();
                      }});
-    steps.push_back({"routines", [] {
+    steps.push_back({"routines", [this] {
                          // While the chat tab is shown, dictated text goes to the chat.
                          ChatPanel::setDictationRoute(
                              {[] { return Dictation::shared().redirectOwner.value_or(QString()); },
@@ -319,7 +311,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                   Dictation::shared().setRedirect(owner, std::move(route));
                               },
                               [] { Dictation::shared().clearRedirect(QStringLiteral("chat")); }});
-                         Routines::shared().start();
+                         plugChat(*this);
                      }});
     steps.push_back({"memoryModel", [] {
                          showCaptureInTheNotch(MemoryModel::shared());

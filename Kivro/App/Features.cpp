@@ -38,10 +38,12 @@ EditSession& Features::editSession() {
 }
 
 void Features::plugIntoNotch() {
-    addNotchPages(m_notch.pages());}
+    addNotchPages(m_notch.pages());
+}
 
 void Features::addNotchPages(NotchPages& pages) {
-    pages.add(NotchTab::home, [](NotchState& state, QWidget* parent) { return new HomePanel(state, parent); });
+    pages.add(NotchTab::home,
+              [](NotchState& state, QWidget* parent) { return new HomePanel(state, parent); });
     pages.add(NotchTab::agents,
               [](NotchState&, QWidget* parent) { return new AgentsPanel(AgentHub::shared(), parent); });
     pages.add(NotchTab::edit,
