@@ -1,1 +1,1 @@
-target_link_libraries(bench_${name} PRIVATE KivroAppLib)
+target_link_libraries(bench_${name} PRIVATE KivroFakes KivroAppLib)

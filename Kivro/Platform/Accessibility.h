@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
 #include "KivroCore/Memory/AccessibilityWalkRules.h"
 #include "KivroCore/Memory/WindowSnapshot.h"
 
@@ -105,8 +106,13 @@ signals:
 };
 
 namespace Platform {
-Accessibility& accessibility();
-void setAccessibility(std::unique_ptr<Accessibility> accessibility);
+template <> std::unique_ptr<Accessibility> backend::make<Accessibility>();
+inline Accessibility& accessibility() {
+    return service<Accessibility>();
+}
+inline void setAccessibility(std::unique_ptr<Accessibility> accessibility) {
+    setService(std::move(accessibility));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,8 +29,13 @@ public:
 };
 
 namespace Platform {
-AudioRecorder& audioRecorder();
-void setAudioRecorder(std::unique_ptr<AudioRecorder> recorder);
+template <> std::unique_ptr<AudioRecorder> backend::make<AudioRecorder>();
+inline AudioRecorder& audioRecorder() {
+    return service<AudioRecorder>();
+}
+inline void setAudioRecorder(std::unique_ptr<AudioRecorder> recorder) {
+    setService(std::move(recorder));
+}
 } // namespace Platform
 
 } // namespace kivro

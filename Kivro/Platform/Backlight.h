@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +24,14 @@ public:
 
 namespace Platform {
 // The process's backlight: /sys/class/backlight, written through logind.
-Backlight& backlight();
+template <> std::unique_ptr<Backlight> backend::make<Backlight>();
+inline Backlight& backlight() {
+    return service<Backlight>();
+}
 // Replaces it (tests).
-void setBacklight(std::unique_ptr<Backlight> backlight);
+inline void setBacklight(std::unique_ptr<Backlight> backlight) {
+    setService(std::move(backlight));
+}
 } // namespace Platform
 
 } // namespace kivro

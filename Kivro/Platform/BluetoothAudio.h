@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 #include <QString>
 
@@ -31,8 +33,13 @@ signals:
 
 namespace Platform {
 // BlueZ on the system bus.
-BluetoothAudio& bluetoothAudio();
-void setBluetoothAudio(std::unique_ptr<BluetoothAudio> bluetooth);
+template <> std::unique_ptr<BluetoothAudio> backend::make<BluetoothAudio>();
+inline BluetoothAudio& bluetoothAudio() {
+    return service<BluetoothAudio>();
+}
+inline void setBluetoothAudio(std::unique_ptr<BluetoothAudio> bluetooth) {
+    setService(std::move(bluetooth));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <QColor>
@@ -50,9 +51,14 @@ signals:
 
 namespace Platform {
 // The process's calendar store: Evolution Data Server through libecal.
-CalendarStore& calendarStore();
+template <> std::unique_ptr<CalendarStore> backend::make<CalendarStore>();
+inline CalendarStore& calendarStore() {
+    return service<CalendarStore>();
+}
 // Replaces it (tests; call before anything has used it).
-void setCalendarStore(std::unique_ptr<CalendarStore> store);
+inline void setCalendarStore(std::unique_ptr<CalendarStore> store) {
+    setService(std::move(store));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/FrontApp.h"
+#include "Kivro/Platform/Service.h"
 
 #include <memory>
 #include <optional>
@@ -21,8 +22,13 @@ public:
 };
 
 namespace Platform {
-ClipboardOwner& clipboardOwner();
-void setClipboardOwner(std::unique_ptr<ClipboardOwner> owner);
+template <> std::unique_ptr<ClipboardOwner> backend::make<ClipboardOwner>();
+inline ClipboardOwner& clipboardOwner() {
+    return service<ClipboardOwner>();
+}
+inline void setClipboardOwner(std::unique_ptr<ClipboardOwner> owner) {
+    setService(std::move(owner));
+}
 } // namespace Platform
 
 } // namespace kivro

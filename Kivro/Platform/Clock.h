@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <functional>
 #include <memory>
 
@@ -36,8 +38,13 @@ public:
 };
 
 namespace Platform {
-Clock& clock();
-void setClock(std::unique_ptr<Clock> clock);
+template <> std::unique_ptr<Clock> backend::make<Clock>();
+inline Clock& clock() {
+    return service<Clock>();
+}
+inline void setClock(std::unique_ptr<Clock> clock) {
+    setService(std::move(clock));
+}
 } // namespace Platform
 
 } // namespace kivro

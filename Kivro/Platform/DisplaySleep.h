@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <memory>
 
 namespace kivro {
@@ -17,9 +19,14 @@ public:
 
 namespace Platform {
 // The process's backend: org.freedesktop.ScreenSaver.Inhibit, else the X screen-saver extension.
-DisplaySleep& displaySleep();
+template <> std::unique_ptr<DisplaySleep> backend::make<DisplaySleep>();
+inline DisplaySleep& displaySleep() {
+    return service<DisplaySleep>();
+}
 // Replaces it (tests).
-void setDisplaySleep(std::unique_ptr<DisplaySleep> sleep);
+inline void setDisplaySleep(std::unique_ptr<DisplaySleep> sleep) {
+    setService(std::move(sleep));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -45,10 +47,20 @@ public:
 };
 
 namespace Platform {
-FrontApp& frontApp();
-void setFrontApp(std::unique_ptr<FrontApp> frontApp);
-ScreenLock& screenLock();
-void setScreenLock(std::unique_ptr<ScreenLock> screenLock);
+template <> std::unique_ptr<FrontApp> backend::make<FrontApp>();
+inline FrontApp& frontApp() {
+    return service<FrontApp>();
+}
+inline void setFrontApp(std::unique_ptr<FrontApp> frontApp) {
+    setService(std::move(frontApp));
+}
+template <> std::unique_ptr<ScreenLock> backend::make<ScreenLock>();
+inline ScreenLock& screenLock() {
+    return service<ScreenLock>();
+}
+inline void setScreenLock(std::unique_ptr<ScreenLock> screenLock) {
+    setService(std::move(screenLock));
+}
 } // namespace Platform
 
 } // namespace kivro

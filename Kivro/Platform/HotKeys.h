@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 #include <QString>
 
@@ -49,8 +51,13 @@ signals:
 };
 
 namespace Platform {
-HotKeys& hotKeys();
-void setHotKeys(std::unique_ptr<HotKeys> hotKeys);
+template <> std::unique_ptr<HotKeys> backend::make<HotKeys>();
+inline HotKeys& hotKeys() {
+    return service<HotKeys>();
+}
+inline void setHotKeys(std::unique_ptr<HotKeys> hotKeys) {
+    setService(std::move(hotKeys));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <memory>
 #include <optional>
 
@@ -15,8 +17,13 @@ public:
 };
 
 namespace Platform {
-InputIdle& inputIdle();
-void setInputIdle(std::unique_ptr<InputIdle> idle);
+template <> std::unique_ptr<InputIdle> backend::make<InputIdle>();
+inline InputIdle& inputIdle() {
+    return service<InputIdle>();
+}
+inline void setInputIdle(std::unique_ptr<InputIdle> idle) {
+    setService(std::move(idle));
+}
 } // namespace Platform
 
 } // namespace kivro

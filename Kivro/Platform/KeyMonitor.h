@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 #include <QString>
 
@@ -47,8 +49,13 @@ signals:
 };
 
 namespace Platform {
-KeyMonitor& keyMonitor();
-void setKeyMonitor(std::unique_ptr<KeyMonitor> monitor);
+template <> std::unique_ptr<KeyMonitor> backend::make<KeyMonitor>();
+inline KeyMonitor& keyMonitor() {
+    return service<KeyMonitor>();
+}
+inline void setKeyMonitor(std::unique_ptr<KeyMonitor> monitor) {
+    setService(std::move(monitor));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 
 #include <memory>
@@ -23,8 +25,13 @@ signals:
 };
 
 namespace Platform {
-KeyPresses& keyPresses();
-void setKeyPresses(std::unique_ptr<KeyPresses> presses);
+template <> std::unique_ptr<KeyPresses> backend::make<KeyPresses>();
+inline KeyPresses& keyPresses() {
+    return service<KeyPresses>();
+}
+inline void setKeyPresses(std::unique_ptr<KeyPresses> presses) {
+    setService(std::move(presses));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,8 +25,13 @@ public:
 };
 
 namespace Platform {
-KeySender& keySender();
-void setKeySender(std::unique_ptr<KeySender> sender);
+template <> std::unique_ptr<KeySender> backend::make<KeySender>();
+inline KeySender& keySender() {
+    return service<KeySender>();
+}
+inline void setKeySender(std::unique_ptr<KeySender> sender) {
+    setService(std::move(sender));
+}
 } // namespace Platform
 
 } // namespace kivro

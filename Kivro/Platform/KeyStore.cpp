@@ -1,7 +1,5 @@
 #include "Kivro/Platform/KeyStore.h"
 
-#include "Kivro/Platform/linux/SecretServiceKeyStore.h"
-
 namespace kivro {
 
 QString KeyStore::unavailableText() {
@@ -10,24 +8,4 @@ QString KeyStore::unavailableText() {
         "isn't available. Start or unlock it, then try again.");
 }
 
-namespace Platform {
-
-namespace {
-std::unique_ptr<KeyStore>& current() {
-    static std::unique_ptr<KeyStore> store;
-    return store;
-}
-} // namespace
-
-KeyStore& keyStore() {
-    if (!current())
-        current() = std::make_unique<SecretServiceKeyStore>();
-    return *current();
-}
-
-void setKeyStore(std::unique_ptr<KeyStore> store) {
-    current() = std::move(store);
-}
-
-} // namespace Platform
 } // namespace kivro

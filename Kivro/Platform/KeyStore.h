@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -42,9 +44,14 @@ public:
 
 namespace Platform {
 // The process's key store: the desktop's Secret Service.
-KeyStore& keyStore();
+template <> std::unique_ptr<KeyStore> backend::make<KeyStore>();
+inline KeyStore& keyStore() {
+    return service<KeyStore>();
+}
 // Replaces it (tests; call before anything has used it).
-void setKeyStore(std::unique_ptr<KeyStore> store);
+inline void setKeyStore(std::unique_ptr<KeyStore> store) {
+    setService(std::move(store));
+}
 } // namespace Platform
 
 } // namespace kivro

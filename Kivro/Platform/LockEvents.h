@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 
 #include <memory>
@@ -23,8 +25,13 @@ signals:
 
 namespace Platform {
 // The screen savers' ActiveChanged and logind's LockedHint.
-LockEvents& lockEvents();
-void setLockEvents(std::unique_ptr<LockEvents> lock);
+template <> std::unique_ptr<LockEvents> backend::make<LockEvents>();
+inline LockEvents& lockEvents() {
+    return service<LockEvents>();
+}
+inline void setLockEvents(std::unique_ptr<LockEvents> lock) {
+    setService(std::move(lock));
+}
 } // namespace Platform
 
 } // namespace kivro

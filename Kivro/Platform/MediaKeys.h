@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 
 #include <memory>
@@ -31,8 +33,13 @@ signals:
 };
 
 namespace Platform {
-MediaKeys& mediaKeys();
-void setMediaKeys(std::unique_ptr<MediaKeys> keys);
+template <> std::unique_ptr<MediaKeys> backend::make<MediaKeys>();
+inline MediaKeys& mediaKeys() {
+    return service<MediaKeys>();
+}
+inline void setMediaKeys(std::unique_ptr<MediaKeys> keys) {
+    setService(std::move(keys));
+}
 } // namespace Platform
 
 } // namespace kivro

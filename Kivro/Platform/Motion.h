@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 
 #include <memory>
@@ -19,8 +21,13 @@ signals:
 };
 
 namespace Platform {
-Motion& motion();
-void setMotion(std::unique_ptr<Motion> motion);
+template <> std::unique_ptr<Motion> backend::make<Motion>();
+inline Motion& motion() {
+    return service<Motion>();
+}
+inline void setMotion(std::unique_ptr<Motion> motion) {
+    setService(std::move(motion));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QString>
 
 #include <memory>
@@ -18,9 +20,14 @@ public:
 
 namespace Platform {
 // The process's notifications: org.freedesktop.Notifications on the session bus.
-Notifications& notifications();
+template <> std::unique_ptr<Notifications> backend::make<Notifications>();
+inline Notifications& notifications() {
+    return service<Notifications>();
+}
 // Replaces it (tests; call before anything has used it).
-void setNotifications(std::unique_ptr<Notifications> notifications);
+inline void setNotifications(std::unique_ptr<Notifications> notifications) {
+    setService(std::move(notifications));
+}
 } // namespace Platform
 
 } // namespace kivro

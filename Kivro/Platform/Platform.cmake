@@ -1,8 +1,8 @@
 # Desktop services: the interfaces in Kivro/Platform are served by the backend folder that
 # KIVRO_PLATFORM_BACKEND (cmake/BuildSettings.cmake) picks
 # (Kivro/Platform/<backend>/); the sources of other backend folders are left out of the app. The
-# fakes in Kivro/Platform/fake are always built, for the tests. Only "linux" exists today: X11
-# through XCB, D-Bus and the XDG folders.
+# fakes in Kivro/Platform/fake are the library KivroFakes, which only tests and benchmarks link.
+# Only "linux" exists today: X11 through XCB, D-Bus and the XDG folders.
 set_property(CACHE KIVRO_PLATFORM_BACKEND PROPERTY STRINGS linux)
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/Kivro/Platform/${KIVRO_PLATFORM_BACKEND})
     message(FATAL_ERROR "No desktop backend folder Kivro/Platform/${KIVRO_PLATFORM_BACKEND}")
@@ -14,7 +14,15 @@ foreach(_backend linux)
         list(FILTER _kivro_app_sources EXCLUDE REGEX "/Kivro/Platform/${_backend}/")
     endif()
 endforeach()
+list(FILTER _kivro_app_sources EXCLUDE REGEX "/Kivro/Platform/fake/")
 set_property(TARGET KivroAppLib PROPERTY SOURCES ${_kivro_app_sources})
+
+if(KIVRO_TESTS)
+    file(GLOB _kivro_fake_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Kivro/Platform/fake/*.cpp
+         ${CMAKE_SOURCE_DIR}/Kivro/Platform/fake/*.h)
+    add_library(KivroFakes STATIC ${_kivro_fake_sources})
+    target_link_libraries(KivroFakes PUBLIC KivroAppLib)
+endif()
 
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_XCB REQUIRED IMPORTED_TARGET

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 #include <QPointF>
 
@@ -30,8 +32,13 @@ signals:
 };
 
 namespace Platform {
-PointerMonitor& pointerMonitor();
-void setPointerMonitor(std::unique_ptr<PointerMonitor> monitor);
+template <> std::unique_ptr<PointerMonitor> backend::make<PointerMonitor>();
+inline PointerMonitor& pointerMonitor() {
+    return service<PointerMonitor>();
+}
+inline void setPointerMonitor(std::unique_ptr<PointerMonitor> monitor) {
+    setService(std::move(monitor));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
 #include "KivroCore/Mascot/BatteryState.h"
 
 #include <QObject>
@@ -26,8 +27,13 @@ signals:
 };
 
 namespace Platform {
-PowerSource& powerSource();
-void setPowerSource(std::unique_ptr<PowerSource> source);
+template <> std::unique_ptr<PowerSource> backend::make<PowerSource>();
+inline PowerSource& powerSource() {
+    return service<PowerSource>();
+}
+inline void setPowerSource(std::unique_ptr<PowerSource> source) {
+    setService(std::move(source));
+}
 } // namespace Platform
 
 } // namespace kivro

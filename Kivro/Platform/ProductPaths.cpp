@@ -18,28 +18,4 @@ std::optional<std::string> ProductPaths::ensureFolder(const std::filesystem::pat
     return std::nullopt;
 }
 
-namespace Platform {
-
-namespace backend {
-std::unique_ptr<ProductPaths> makeProductPaths();
-}
-
-namespace {
-std::unique_ptr<ProductPaths>& slot() {
-    static std::unique_ptr<ProductPaths> instance;
-    return instance;
-}
-} // namespace
-
-ProductPaths& productPaths() {
-    if (!slot())
-        slot() = backend::makeProductPaths();
-    return *slot();
-}
-
-void setProductPaths(std::unique_ptr<ProductPaths> paths) {
-    slot() = std::move(paths);
-}
-
-} // namespace Platform
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,8 +28,13 @@ public:
 };
 
 namespace Platform {
-ProductPaths& productPaths();
-void setProductPaths(std::unique_ptr<ProductPaths> paths);
+template <> std::unique_ptr<ProductPaths> backend::make<ProductPaths>();
+inline ProductPaths& productPaths() {
+    return service<ProductPaths>();
+}
+inline void setProductPaths(std::unique_ptr<ProductPaths> paths) {
+    setService(std::move(paths));
+}
 } // namespace Platform
 
 } // namespace kivro

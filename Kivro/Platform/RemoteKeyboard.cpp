@@ -22,29 +22,4 @@ QString RemoteKeyboard::whyNot(Access access) {
         .arg(why);
 }
 
-namespace Platform {
-
-namespace backend {
-std::unique_ptr<RemoteKeyboard> makeRemoteKeyboard();
-}
-
-namespace {
-std::unique_ptr<RemoteKeyboard>& slot() {
-    static std::unique_ptr<RemoteKeyboard> instance;
-    return instance;
-}
-} // namespace
-
-RemoteKeyboard& remoteKeyboard() {
-    if (!slot())
-        slot() = backend::makeRemoteKeyboard();
-    return *slot();
-}
-
-void setRemoteKeyboard(std::unique_ptr<RemoteKeyboard> keyboard) {
-    slot() = std::move(keyboard);
-}
-
-} // namespace Platform
-
 } // namespace kivro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/KeySender.h"
+#include "Kivro/Platform/Service.h"
 
 #include <QString>
 
@@ -31,8 +32,13 @@ public:
 };
 
 namespace Platform {
-RemoteKeyboard& remoteKeyboard();
-void setRemoteKeyboard(std::unique_ptr<RemoteKeyboard> keyboard);
+template <> std::unique_ptr<RemoteKeyboard> backend::make<RemoteKeyboard>();
+inline RemoteKeyboard& remoteKeyboard() {
+    return service<RemoteKeyboard>();
+}
+inline void setRemoteKeyboard(std::unique_ptr<RemoteKeyboard> keyboard) {
+    setService(std::move(keyboard));
+}
 } // namespace Platform
 
 } // namespace kivro

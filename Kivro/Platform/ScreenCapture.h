@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QImage>
 #include <QRect>
 
@@ -34,8 +36,13 @@ public:
 };
 
 namespace Platform {
-ScreenCapture& screenCapture();
-void setScreenCapture(std::unique_ptr<ScreenCapture> capture);
+template <> std::unique_ptr<ScreenCapture> backend::make<ScreenCapture>();
+inline ScreenCapture& screenCapture() {
+    return service<ScreenCapture>();
+}
+inline void setScreenCapture(std::unique_ptr<ScreenCapture> capture) {
+    setService(std::move(capture));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -38,8 +40,13 @@ signals:
 };
 
 namespace Platform {
-Screens& screens();
-void setScreens(std::unique_ptr<Screens> screens);
+template <> std::unique_ptr<Screens> backend::make<Screens>();
+inline Screens& screens() {
+    return service<Screens>();
+}
+inline void setScreens(std::unique_ptr<Screens> screens) {
+    setService(std::move(screens));
+}
 } // namespace Platform
 
 } // namespace kivro

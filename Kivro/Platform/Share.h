@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QList>
 #include <QUrl>
 
@@ -23,9 +25,14 @@ public:
 
 namespace Platform {
 // The process's sharing: org.freedesktop.FileManager1 on the session bus, else the files' folder.
-Share& share();
+template <> std::unique_ptr<Share> backend::make<Share>();
+inline Share& share() {
+    return service<Share>();
+}
 // Replaces it (tests; call before anything has used it).
-void setShare(std::unique_ptr<Share> share);
+inline void setShare(std::unique_ptr<Share> share) {
+    setService(std::move(share));
+}
 } // namespace Platform
 
 } // namespace kivro

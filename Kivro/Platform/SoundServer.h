@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,9 +46,14 @@ public:
 
 namespace Platform {
 // The process's sound server: PulseAudio (or PipeWire's server for its clients) through libpulse.
-SoundServer& soundServer();
+template <> std::unique_ptr<SoundServer> backend::make<SoundServer>();
+inline SoundServer& soundServer() {
+    return service<SoundServer>();
+}
 // Replaces it (tests).
-void setSoundServer(std::unique_ptr<SoundServer> server);
+inline void setSoundServer(std::unique_ptr<SoundServer> server) {
+    setService(std::move(server));
+}
 } // namespace Platform
 
 } // namespace kivro

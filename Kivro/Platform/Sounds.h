@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <memory>
 #include <string>
 
@@ -15,8 +17,13 @@ public:
 };
 
 namespace Platform {
-Sounds& sounds();
-void setSounds(std::unique_ptr<Sounds> sounds);
+template <> std::unique_ptr<Sounds> backend::make<Sounds>();
+inline Sounds& sounds() {
+    return service<Sounds>();
+}
+inline void setSounds(std::unique_ptr<Sounds> sounds) {
+    setService(std::move(sounds));
+}
 } // namespace Platform
 
 } // namespace kivro

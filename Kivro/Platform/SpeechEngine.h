@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -62,8 +64,13 @@ public:
 };
 
 namespace Platform {
-SpeechEngines& speechEngines();
-void setSpeechEngines(std::unique_ptr<SpeechEngines> engines);
+template <> std::unique_ptr<SpeechEngines> backend::make<SpeechEngines>();
+inline SpeechEngines& speechEngines() {
+    return service<SpeechEngines>();
+}
+inline void setSpeechEngines(std::unique_ptr<SpeechEngines> engines) {
+    setService(std::move(engines));
+}
 } // namespace Platform
 
 } // namespace kivro

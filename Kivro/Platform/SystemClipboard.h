@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/FrontApp.h"
+#include "Kivro/Platform/Service.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -41,8 +42,13 @@ public:
 };
 
 namespace Platform {
-SystemClipboard& systemClipboard();
-void setSystemClipboard(std::unique_ptr<SystemClipboard> clipboard);
+template <> std::unique_ptr<SystemClipboard> backend::make<SystemClipboard>();
+inline SystemClipboard& systemClipboard() {
+    return service<SystemClipboard>();
+}
+inline void setSystemClipboard(std::unique_ptr<SystemClipboard> clipboard) {
+    setService(std::move(clipboard));
+}
 } // namespace Platform
 
 } // namespace kivro

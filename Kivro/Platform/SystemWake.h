@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 
 #include <memory>
@@ -23,9 +25,14 @@ signals:
 
 namespace Platform {
 // The process's wake signal: logind's PrepareForSleep(false) on the system bus.
-SystemWake& systemWake();
+template <> std::unique_ptr<SystemWake> backend::make<SystemWake>();
+inline SystemWake& systemWake() {
+    return service<SystemWake>();
+}
 // Replaces it (tests; call before anything has used it).
-void setSystemWake(std::unique_ptr<SystemWake> wake);
+inline void setSystemWake(std::unique_ptr<SystemWake> wake) {
+    setService(std::move(wake));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <memory>
 
 namespace kivro {
@@ -20,8 +22,13 @@ public:
 };
 
 namespace Platform {
-Trust& trust();
-void setTrust(std::unique_ptr<Trust> trust);
+template <> std::unique_ptr<Trust> backend::make<Trust>();
+inline Trust& trust() {
+    return service<Trust>();
+}
+inline void setTrust(std::unique_ptr<Trust> trust) {
+    setService(std::move(trust));
+}
 } // namespace Platform
 
 } // namespace kivro

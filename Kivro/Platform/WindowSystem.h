@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Platform/Service.h"
+
 #include <QObject>
 #include <QRect>
 #include <QRegion>
@@ -60,8 +62,13 @@ signals:
 };
 
 namespace Platform {
-WindowSystem& windowSystem();
-void setWindowSystem(std::unique_ptr<WindowSystem> windowSystem);
+template <> std::unique_ptr<WindowSystem> backend::make<WindowSystem>();
+inline WindowSystem& windowSystem() {
+    return service<WindowSystem>();
+}
+inline void setWindowSystem(std::unique_ptr<WindowSystem> windowSystem) {
+    setService(std::move(windowSystem));
+}
 } // namespace Platform
 
 } // namespace kivro

@@ -973,7 +973,7 @@ void AtspiAccessibility::watchWindowEvents(std::int64_t pid) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Accessibility> makeAccessibility() {
+template <> std::unique_ptr<Accessibility> make<Accessibility>() {
     return std::make_unique<AtspiAccessibility>();
 }
 } // namespace Platform::backend

@@ -70,7 +70,7 @@ void BluezBluetoothAudio::onProperties(const QString& interface, const QVariantM
 }
 
 namespace Platform::backend {
-std::unique_ptr<BluetoothAudio> makeBluetoothAudio() {
+template <> std::unique_ptr<BluetoothAudio> make<BluetoothAudio>() {
     return std::make_unique<BluezBluetoothAudio>();
 }
 } // namespace Platform::backend

@@ -36,7 +36,7 @@ void CanberraSounds::play(const std::string& event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Sounds> makeSounds() {
+template <> std::unique_ptr<Sounds> make<Sounds>() {
     return std::make_unique<CanberraSounds>();
 }
 } // namespace Platform::backend

@@ -74,7 +74,7 @@ void DBusLockEvents::onSessionProperties(const QString& interface, const QVarian
 }
 
 namespace Platform::backend {
-std::unique_ptr<LockEvents> makeLockEvents() {
+template <> std::unique_ptr<LockEvents> make<LockEvents>() {
     return std::make_unique<DBusLockEvents>();
 }
 } // namespace Platform::backend

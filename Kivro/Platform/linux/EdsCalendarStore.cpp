@@ -368,7 +368,7 @@ std::vector<std::string> EdsCalendarStore::ownAddresses() const {
 }
 
 namespace Platform::backend {
-std::unique_ptr<CalendarStore> makeCalendarStore() {
+template <> std::unique_ptr<CalendarStore> make<CalendarStore>() {
     return std::make_unique<EdsCalendarStore>();
 }
 } // namespace Platform::backend

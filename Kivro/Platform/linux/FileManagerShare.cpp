@@ -70,7 +70,7 @@ void FileManagerShare::reveal(const QList<QUrl>& files) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Share> makeShare() {
+template <> std::unique_ptr<Share> make<Share>() {
     return std::make_unique<FileManagerShare>();
 }
 } // namespace Platform::backend

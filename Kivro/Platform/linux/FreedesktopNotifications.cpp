@@ -52,7 +52,7 @@ void FreedesktopNotifications::post(const QString& summary, const QString& body)
 }
 
 namespace Platform::backend {
-std::unique_ptr<Notifications> makeNotifications() {
+template <> std::unique_ptr<Notifications> make<Notifications>() {
     return std::make_unique<FreedesktopNotifications>();
 }
 } // namespace Platform::backend

@@ -28,7 +28,7 @@ std::filesystem::path LinuxProductPaths::resourcesFolder() const {
 }
 
 namespace Platform::backend {
-std::unique_ptr<ProductPaths> makeProductPaths() {
+template <> std::unique_ptr<ProductPaths> make<ProductPaths>() {
     return std::make_unique<LinuxProductPaths>();
 }
 } // namespace Platform::backend

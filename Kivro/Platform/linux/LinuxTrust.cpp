@@ -47,7 +47,7 @@ bool LinuxTrust::canMonitorInput() {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Trust> makeTrust() {
+template <> std::unique_ptr<Trust> make<Trust>() {
     return std::make_unique<LinuxTrust>();
 }
 } // namespace Platform::backend

@@ -90,7 +90,7 @@ bool LogindBacklight::setBrightness(const std::string& device, double level) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Backlight> makeBacklight() {
+template <> std::unique_ptr<Backlight> make<Backlight>() {
     return std::make_unique<LogindBacklight>();
 }
 } // namespace Platform::backend

@@ -29,7 +29,7 @@ void LogindSystemWake::onPrepareForSleep(bool sleeping) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<SystemWake> makeSystemWake() {
+template <> std::unique_ptr<SystemWake> make<SystemWake>() {
     return std::make_unique<LogindSystemWake>();
 }
 } // namespace Platform::backend

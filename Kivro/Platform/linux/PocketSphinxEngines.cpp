@@ -103,7 +103,7 @@ std::unique_ptr<SpeechEngine> PocketSphinxEngines::load(const std::filesystem::p
 }
 
 namespace Platform::backend {
-std::unique_ptr<SpeechEngines> makeSpeechEngines() {
+template <> std::unique_ptr<SpeechEngines> make<SpeechEngines>() {
     return std::make_unique<PocketSphinxEngines>();
 }
 } // namespace Platform::backend

@@ -253,7 +253,7 @@ void PortalHotKeys::activated(const QDBusMessage& message) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<HotKeys> makeHotKeys() {
+template <> std::unique_ptr<HotKeys> make<HotKeys>() {
     return PortalHotKeys::forSession(DesktopSession::isWayland(), QDBusConnection::sessionBus());
 }
 } // namespace Platform::backend

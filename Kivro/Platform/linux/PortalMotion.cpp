@@ -53,7 +53,7 @@ void PortalMotion::set(bool reduce) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Motion> makeMotion() {
+template <> std::unique_ptr<Motion> make<Motion>() {
     return std::make_unique<PortalMotion>(QDBusConnection::sessionBus());
 }
 } // namespace Platform::backend

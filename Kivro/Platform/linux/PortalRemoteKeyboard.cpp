@@ -216,7 +216,7 @@ void PortalRemoteKeyboard::send(unsigned modifiers, KeySender::Key key, std::fun
 }
 
 namespace Platform::backend {
-std::unique_ptr<RemoteKeyboard> makeRemoteKeyboard() {
+template <> std::unique_ptr<RemoteKeyboard> make<RemoteKeyboard>() {
     return std::make_unique<PortalRemoteKeyboard>(QDBusConnection::sessionBus(), Platform::keyStore());
 }
 } // namespace Platform::backend

@@ -64,7 +64,7 @@ void PulseAudioRecorder::run(LevelHandler level, FailureHandler failed) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<AudioRecorder> makeAudioRecorder() {
+template <> std::unique_ptr<AudioRecorder> make<AudioRecorder>() {
     return std::make_unique<PulseAudioRecorder>();
 }
 } // namespace Platform::backend

@@ -436,7 +436,7 @@ bool PulseSoundServer::setMuted(Direction direction, std::uint32_t id, bool valu
 }
 
 namespace Platform::backend {
-std::unique_ptr<SoundServer> makeSoundServer() {
+template <> std::unique_ptr<SoundServer> make<SoundServer>() {
     return std::make_unique<PulseSoundServer>();
 }
 } // namespace Platform::backend

@@ -54,7 +54,7 @@ std::optional<ScreenInfo> QtScreens::mainScreen() const {
 }
 
 namespace Platform::backend {
-std::unique_ptr<Screens> makeScreens() {
+template <> std::unique_ptr<Screens> make<Screens>() {
     return std::make_unique<QtScreens>();
 }
 } // namespace Platform::backend

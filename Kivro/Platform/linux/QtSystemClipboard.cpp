@@ -93,7 +93,7 @@ void QtSystemClipboard::copy(QMimeData* offer) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<SystemClipboard> makeSystemClipboard() {
+template <> std::unique_ptr<SystemClipboard> make<SystemClipboard>() {
     return std::make_unique<QtSystemClipboard>();
 }
 } // namespace Platform::backend

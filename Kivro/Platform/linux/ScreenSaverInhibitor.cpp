@@ -76,7 +76,7 @@ bool ScreenSaverInhibitor::setXSuspended(bool suspended) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<DisplaySleep> makeDisplaySleep() {
+template <> std::unique_ptr<DisplaySleep> make<DisplaySleep>() {
     return std::make_unique<ScreenSaverInhibitor>();
 }
 } // namespace Platform::backend

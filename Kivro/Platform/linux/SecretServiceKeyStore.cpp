@@ -66,4 +66,10 @@ void SecretServiceKeyStore::remove(const QString& account) {
     job->start();
 }
 
+namespace Platform::backend {
+template <> std::unique_ptr<KeyStore> make<KeyStore>() {
+    return std::make_unique<SecretServiceKeyStore>();
+}
+} // namespace Platform::backend
+
 } // namespace kivro

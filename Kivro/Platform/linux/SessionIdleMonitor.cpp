@@ -41,7 +41,7 @@ std::optional<double> SessionIdleMonitor::secondsSinceLastInput() {
 }
 
 namespace Platform::backend {
-std::unique_ptr<InputIdle> makeInputIdle() {
+template <> std::unique_ptr<InputIdle> make<InputIdle>() {
     if (DesktopSession::isWayland())
         return std::make_unique<SessionIdleMonitor>();
     return std::make_unique<XScreenSaverIdle>();

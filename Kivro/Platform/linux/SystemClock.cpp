@@ -93,7 +93,7 @@ std::unique_ptr<ClockTimer> SystemClock::scheduleCountingSleep(double seconds, s
 }
 
 namespace Platform::backend {
-std::unique_ptr<Clock> makeClock() {
+template <> std::unique_ptr<Clock> make<Clock>() {
     return std::make_unique<SystemClock>();
 }
 } // namespace Platform::backend

@@ -115,7 +115,7 @@ void UPowerSource::propertiesChanged(const QDBusMessage&) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<PowerSource> makePowerSource() {
+template <> std::unique_ptr<PowerSource> make<PowerSource>() {
     return std::make_unique<UPowerSource>(QDBusConnection::systemBus());
 }
 } // namespace Platform::backend

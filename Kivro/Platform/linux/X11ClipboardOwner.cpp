@@ -109,7 +109,7 @@ bool X11ClipboardOwner::answers(double seconds) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<ClipboardOwner> makeClipboardOwner() {
+template <> std::unique_ptr<ClipboardOwner> make<ClipboardOwner>() {
     return std::make_unique<X11ClipboardOwner>();
 }
 } // namespace Platform::backend

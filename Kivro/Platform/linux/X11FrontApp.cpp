@@ -179,13 +179,13 @@ bool DBusScreenLock::isLocked() {
 }
 
 namespace Platform::backend {
-std::unique_ptr<FrontApp> makeFrontApp() {
+template <> std::unique_ptr<FrontApp> make<FrontApp>() {
     // XWayland shows X11 only its own clients: the bus knows every window.
     if (DesktopSession::isWayland())
         return std::make_unique<AccessibleFrontApp>(std::make_unique<X11FrontApp>());
     return std::make_unique<X11FrontApp>();
 }
-std::unique_ptr<ScreenLock> makeScreenLock() {
+template <> std::unique_ptr<ScreenLock> make<ScreenLock>() {
     return std::make_unique<DBusScreenLock>();
 }
 } // namespace Platform::backend

@@ -74,7 +74,7 @@ void X11KeyMonitor::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<KeyMonitor> makeKeyMonitor() {
+template <> std::unique_ptr<KeyMonitor> make<KeyMonitor>() {
     return std::make_unique<X11KeyMonitor>();
 }
 } // namespace Platform::backend

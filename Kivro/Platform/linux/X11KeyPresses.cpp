@@ -56,7 +56,7 @@ void X11KeyPresses::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<KeyPresses> makeKeyPresses() {
+template <> std::unique_ptr<KeyPresses> make<KeyPresses>() {
     return std::make_unique<X11KeyPresses>();
 }
 } // namespace Platform::backend

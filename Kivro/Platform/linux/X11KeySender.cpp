@@ -75,7 +75,7 @@ bool X11KeySender::send(unsigned modifiers, Key key) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<KeySender> makeKeySender() {
+template <> std::unique_ptr<KeySender> make<KeySender>() {
     return std::make_unique<X11KeySender>();
 }
 } // namespace Platform::backend

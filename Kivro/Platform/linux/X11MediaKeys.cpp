@@ -200,7 +200,7 @@ void X11MediaKeys::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<MediaKeys> makeMediaKeys() {
+template <> std::unique_ptr<MediaKeys> make<MediaKeys>() {
     return std::make_unique<X11MediaKeys>();
 }
 } // namespace Platform::backend

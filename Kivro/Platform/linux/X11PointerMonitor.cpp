@@ -82,7 +82,7 @@ void X11PointerMonitor::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<PointerMonitor> makePointerMonitor() {
+template <> std::unique_ptr<PointerMonitor> make<PointerMonitor>() {
     return std::make_unique<X11PointerMonitor>();
 }
 } // namespace Platform::backend

@@ -379,7 +379,7 @@ void X11WindowSystem::handle(const xcb_generic_event_t* event) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<WindowSystem> makeWindowSystem() {
+template <> std::unique_ptr<WindowSystem> make<WindowSystem>() {
     return std::make_unique<X11WindowSystem>();
 }
 } // namespace Platform::backend

@@ -195,7 +195,7 @@ std::unique_ptr<ScreenGrabber> XcbScreenCapture::open(const QRect& region) {
 }
 
 namespace Platform::backend {
-std::unique_ptr<ScreenCapture> makeScreenCapture() {
+template <> std::unique_ptr<ScreenCapture> make<ScreenCapture>() {
     return std::make_unique<XcbScreenCapture>();
 }
 } // namespace Platform::backend
