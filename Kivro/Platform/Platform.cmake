@@ -31,19 +31,22 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_CANBERRA)
 endif()
 
-# The desktop's calendars: Evolution Data Server through libecal. Only its one source file sees the
-# GLib and libecal headers, so the rest of the app keeps its compile flags.
+# The desktop's calendars, in the module kivro-calendar.so: Evolution Data Server through libecal.
+# Only its one source file sees the GLib and libecal headers, so the rest keeps its compile flags.
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_ECAL REQUIRED libecal-2.0)
-    set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/EdsCalendarStore.cpp APPEND PROPERTY
-                 INCLUDE_DIRECTORIES ${KIVRO_ECAL_INCLUDE_DIRS})
-    target_link_libraries(KivroAppLib PUBLIC ${KIVRO_ECAL_LINK_LIBRARIES})
+    kivro_feature_module(calendar ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/CalendarModule
+        MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/CalendarStore.h
+        LIBRARIES ${KIVRO_ECAL_LINK_LIBRARIES})
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/CalendarModule/EdsCalendarStore.cpp APPEND
+                 PROPERTY INCLUDE_DIRECTORIES ${KIVRO_ECAL_INCLUDE_DIRS})
 endif()
 
-# Dictation: the speech engine (PocketSphinx with its packaged English model) and the microphone
-# through the sound server (libpulse-simple).
+# Dictation: the speech engine, in the module kivro-speech.so (PocketSphinx with its packaged
+# English model), and the microphone through the sound server (libpulse-simple).
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
+    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_PULSE)
     # Debian's pocketsphinx.pc names an include folder that does not exist (sphinxbase's headers
     # live under the multiarch folder), which an imported target refuses: keep the folders found.
     pkg_check_modules(KIVRO_SPHINX REQUIRED pocketsphinx)
@@ -53,9 +56,11 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
             list(APPEND _kivro_sphinx_includes ${dir})
         endif()
     endforeach()
-    target_include_directories(KivroAppLib SYSTEM PUBLIC ${_kivro_sphinx_includes})
-    target_link_directories(KivroAppLib PUBLIC ${KIVRO_SPHINX_LIBRARY_DIRS})
-    target_link_libraries(KivroAppLib PUBLIC ${KIVRO_SPHINX_LIBRARIES} PkgConfig::KIVRO_PULSE)
+    kivro_feature_module(speech ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/SpeechModule
+        CORE ${CMAKE_SOURCE_DIR}/KivroCore/AI/DictationStyle.cpp
+        LIBRARIES ${KIVRO_SPHINX_LIBRARIES})
+    target_include_directories(kivro-speech-code SYSTEM PUBLIC ${_kivro_sphinx_includes})
+    target_link_directories(kivro-speech-code PUBLIC ${KIVRO_SPHINX_LIBRARY_DIRS})
 endif()
 
 # Sound controls (volume, mute, output devices, the microphone's mute) through the sound server.

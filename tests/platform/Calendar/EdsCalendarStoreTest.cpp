@@ -8,7 +8,7 @@
 #include "DBusMock.h"
 
 #include "Kivro/Calendar/CalendarModel.h"
-#include "Kivro/Platform/linux/EdsCalendarStore.h"
+#include "Kivro/Platform/linux/CalendarModule/EdsCalendarStore.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/HUDModel.h"
 

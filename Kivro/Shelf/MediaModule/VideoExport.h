@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Shelf/MediaWork.h"
+
 #include <QSize>
 #include <QString>
 
@@ -13,7 +15,7 @@ namespace kivro {
 // kept. Blocks; run it on a worker.
 class VideoExport final {
 public:
-    enum class Preset { hevc1080, p720 };
+    using Preset = MediaWork::VideoPreset;
 
     // Called with the share of the video encoded so far, from 0 to 1, on the exporting thread.
     using Progress = std::function<void(double)>;

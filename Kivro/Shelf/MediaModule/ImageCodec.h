@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Shelf/ImageFormat.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,17 +9,6 @@
 #include <optional>
 
 namespace kivro::imagecodec {
-
-// The formats the shelf's image actions write.
-enum class Format { png, jpeg, heic };
-
-// "png", "jpeg" (never "jpg"), "heic".
-QString extension(Format format);
-// The desktop's name of the format, as in "Can't write PNG image".
-QString description(Format format);
-
-// Whether the file's name (not its content) says PNG.
-bool isPngName(const QString& path);
 
 // The first image of `path`. With `maxPixel`, the stored orientation is applied and the image is
 // scaled down to fit that many pixels on its longer side (never up); without, the pixels come as

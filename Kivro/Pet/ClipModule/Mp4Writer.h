@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Pet/ClipEncoders.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -10,25 +12,11 @@
 
 namespace kivro {
 
-// A clip or recording that could not be written; what() is the cause in plain words.
-class ClipError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Encodes BGRA frames into an H.264 MP4 file with FFmpeg's libraries (libx264 when present).
 // One thread at a time; the file is complete only after finish().
 class Mp4Writer final {
 public:
-    struct Options {
-        int width = 0;
-        int height = 0;
-        // Presentation times count in these units (1/timeBase seconds each).
-        int timeBase = 30;
-        // The nominal frame rate, for players.
-        int frameRate = 30;
-        std::int64_t bitRate = 8'000'000;
-    };
+    using Options = ClipEncoders::VideoOptions;
 
     // Opens `file` (which may exist, empty) for writing; throws ClipError, "No H.264 encoder is
     // available" when FFmpeg has none.

@@ -1,7 +1,7 @@
-#include "Kivro/Shelf/TextRecognizer.h"
+#include "Kivro/Shelf/MediaModule/TextRecognizer.h"
 
-#include "Kivro/Shelf/ImageCodec.h"
-#include "Kivro/Shelf/PdfWork.h"
+#include "Kivro/Shelf/MediaModule/ImageCodec.h"
+#include "Kivro/Shelf/MediaModule/PdfWork.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Kivro/Pet/Mp4Writer.h"
+#include "Kivro/Pet/ClipModule/Mp4Writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

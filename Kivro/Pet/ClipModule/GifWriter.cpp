@@ -1,6 +1,6 @@
-#include "Kivro/Pet/GifWriter.h"
+#include "Kivro/Pet/ClipModule/GifWriter.h"
 
-#include "Kivro/Pet/Mp4Writer.h"
+#include "Kivro/Pet/ClipModule/Mp4Writer.h"
 
 #include <gif_lib.h>
 

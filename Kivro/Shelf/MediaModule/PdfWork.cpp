@@ -1,6 +1,6 @@
-#include "Kivro/Shelf/PdfWork.h"
+#include "Kivro/Shelf/MediaModule/PdfWork.h"
 
-#include "Kivro/Shelf/ImageCodec.h"
+#include "Kivro/Shelf/MediaModule/ImageCodec.h"
 #include "KivroCore/Support/ChildProcess.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include <libecal/libecal.h>
 #pragma pop_macro("signals")
 
-#include "Kivro/Platform/linux/EdsCalendarStore.h"
+#include "Kivro/Platform/linux/CalendarModule/EdsCalendarStore.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -319,8 +319,8 @@ EdsCalendarStore::~EdsCalendarStore() {
 }
 
 void EdsCalendarStore::start(TimePoint from, TimePoint to) {
-    d->wantFrom = dates::unixSeconds(from);
-    d->wantTo = dates::unixSeconds(to);
+    d->wantFrom = from.time_since_epoch().count();
+    d->wantTo = to.time_since_epoch().count();
     d->viewFrom = d->wantFrom - kViewMarginBefore;
     d->viewTo = d->wantTo + kViewMarginAfter;
     if (d->started)
@@ -330,8 +330,8 @@ void EdsCalendarStore::start(TimePoint from, TimePoint to) {
 }
 
 void EdsCalendarStore::setWindow(TimePoint from, TimePoint to) {
-    d->wantFrom = dates::unixSeconds(from);
-    d->wantTo = dates::unixSeconds(to);
+    d->wantFrom = from.time_since_epoch().count();
+    d->wantTo = to.time_since_epoch().count();
     if (d->wantFrom >= d->viewFrom && d->wantTo <= d->viewTo)
         return;
     d->viewFrom = d->wantFrom - kViewMarginBefore;
@@ -366,11 +366,5 @@ std::vector<CalendarStore::Calendar> EdsCalendarStore::calendars() const {
 std::vector<std::string> EdsCalendarStore::ownAddresses() const {
     return d->addresses;
 }
-
-namespace Platform::backend {
-std::unique_ptr<CalendarStore> makeCalendarStore() {
-    return std::make_unique<EdsCalendarStore>();
-}
-} // namespace Platform::backend
 
 } // namespace kivro

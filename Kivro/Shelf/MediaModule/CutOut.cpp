@@ -1,4 +1,4 @@
-#include "Kivro/Shelf/CutOut.h"
+#include "Kivro/Shelf/MediaModule/CutOut.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

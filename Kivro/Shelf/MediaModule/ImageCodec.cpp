@@ -1,10 +1,9 @@
-#include "Kivro/Shelf/ImageCodec.h"
+#include "Kivro/Shelf/MediaModule/ImageCodec.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMimeDatabase>
 #include <QPainter>
 
 #include <libheif/heif.h>
@@ -28,18 +27,6 @@ struct HeifDeleter {
     void operator()(heif_decoding_options* p) const { heif_decoding_options_free(p); }
 };
 template <typename T> using HeifPtr = std::unique_ptr<T, HeifDeleter>;
-
-QString mimeName(Format format) {
-    switch (format) {
-    case Format::png:
-        return QStringLiteral("image/png");
-    case Format::jpeg:
-        return QStringLiteral("image/jpeg");
-    case Format::heic:
-        return QStringLiteral("image/heif");
-    }
-    return {};
-}
 
 // The same ceiling Qt's own readers apply, so a HEIF file cannot ask for more memory than a PNG.
 bool withinAllocationLimit(qint64 width, qint64 height) {
@@ -169,39 +156,6 @@ std::expected<void, QString> writeHeif(const QImage& source, double quality, con
 }
 
 } // namespace
-
-QString extension(Format format) {
-    switch (format) {
-    case Format::png:
-        return QStringLiteral("png");
-    case Format::jpeg:
-        return QStringLiteral("jpeg");
-    case Format::heic:
-        return QStringLiteral("heic");
-    }
-    return QStringLiteral("img");
-}
-
-QString description(Format format) {
-    const QString comment = QMimeDatabase().mimeTypeForName(mimeName(format)).comment();
-    if (!comment.isEmpty())
-        return comment;
-    switch (format) {
-    case Format::png:
-        return QStringLiteral("PNG image");
-    case Format::jpeg:
-        return QStringLiteral("JPEG image");
-    case Format::heic:
-        return QStringLiteral("HEIC image");
-    }
-    return {};
-}
-
-bool isPngName(const QString& path) {
-    return QMimeDatabase()
-        .mimeTypeForFile(path, QMimeDatabase::MatchExtension)
-        .inherits(QStringLiteral("image/png"));
-}
 
 std::expected<QImage, QString> read(const QString& path, std::optional<int> maxPixel) {
     const bool applyOrientation = maxPixel.has_value();
