@@ -8,7 +8,8 @@ ClipEncoders& ClipEncoders::get() {
     ClipEncoders* encoders = FeatureModule::get<ClipEncoders>(QString::fromLatin1(kModule));
     if (!encoders)
         throw ClipError(
-            FeatureModule::missingText(QStringLiteral("Writing clips"), QString::fromLatin1(kModule)).toStdString());
+            FeatureModule::missingText(QStringLiteral("Writing clips"), QString::fromLatin1(kModule))
+                .toStdString());
     return *encoders;
 }
 

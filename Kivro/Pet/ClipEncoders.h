@@ -49,7 +49,8 @@ public:
 
     // Opens `file` (which may exist, empty) for an H.264 MP4; "No H.264 encoder is available"
     // when FFmpeg has none.
-    virtual std::unique_ptr<FrameWriter> mp4(const std::filesystem::path& file, const VideoOptions& options) = 0;
+    virtual std::unique_ptr<FrameWriter> mp4(const std::filesystem::path& file,
+                                             const VideoOptions& options) = 0;
     // Opens `file` for a `width` by `height` GIF that loops forever; frames of another size are
     // scaled to it.
     virtual std::unique_ptr<FrameWriter> gif(const std::filesystem::path& file, int width, int height) = 0;

@@ -41,23 +41,25 @@ void FeatureModule::setFolder(const QString& folder) {
 
 QObject* FeatureModule::load(const QString& fileName, QString* error) {
     QMutexLocker lock(&mutex());
-    static std::map<QString, Loaded> modules;
-    auto found = modules.find(fileName);
+    static std::map<QString, Loaded> modules; // by path
+    const QString path = QDir(folder()).absoluteFilePath(fileName);
+    auto found = modules.find(path);
     if (found == modules.end()) {
         Loaded loaded;
         // Kept: unloading a library that started threads of its own is not safe.
-        auto* loader = new QPluginLoader(QDir(folder()).absoluteFilePath(fileName));
+        auto* loader = new QPluginLoader(path);
         loaded.root = loader->instance();
         if (!loaded.root) {
             loaded.error = loader->errorString();
             qCWarning(lcModules).noquote() << "module not loaded:" << loaded.error;
         } else {
             // Made on whichever thread first asked; it belongs with the application's objects.
-            if (QCoreApplication::instance() && loaded.root->thread() != QCoreApplication::instance()->thread())
+            if (QCoreApplication::instance() &&
+                loaded.root->thread() != QCoreApplication::instance()->thread())
                 loaded.root->moveToThread(QCoreApplication::instance()->thread());
             qCDebug(lcModules).noquote() << "loaded" << loader->fileName();
         }
-        found = modules.emplace(fileName, loaded).first;
+        found = modules.emplace(path, loaded).first;
     }
     if (!found->second.root && error)
         *error = found->second.error;

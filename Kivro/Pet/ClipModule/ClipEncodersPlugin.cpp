@@ -25,7 +25,8 @@ std::unique_ptr<FrameWriter> ClipEncodersPlugin::mp4(const std::filesystem::path
     return std::make_unique<Frames<Mp4Writer>>(file, options);
 }
 
-std::unique_ptr<FrameWriter> ClipEncodersPlugin::gif(const std::filesystem::path& file, int width, int height) {
+std::unique_ptr<FrameWriter> ClipEncodersPlugin::gif(const std::filesystem::path& file, int width,
+                                                     int height) {
     return std::make_unique<Frames<GifWriter>>(file, width, height);
 }
 

@@ -18,7 +18,8 @@ public:
     PocketSphinxEngine(const PocketSphinxEngine&) = delete;
     PocketSphinxEngine& operator=(const PocketSphinxEngine&) = delete;
 
-    std::vector<std::string> transcribe(const std::vector<float>& samples, const SpeechOptions& options) override;
+    std::vector<std::string> transcribe(const std::vector<float>& samples,
+                                        const SpeechOptions& options) override;
 
 private:
     cmd_ln_t* m_config = nullptr;
