@@ -1,11 +1,11 @@
 #include "Kivro/AI/EditPanel.h"
 
 #include "Kivro/AI/EditSession.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Platform/KeyMonitor.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

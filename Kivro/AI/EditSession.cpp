@@ -2,11 +2,11 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/AIStream.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Text/Unicode.h"
 
 namespace kivro {

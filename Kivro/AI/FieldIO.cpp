@@ -1,10 +1,10 @@
 #include "Kivro/AI/FieldIO.h"
 
 #include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Notifications.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "KivroCore/Memory/AppIdentity.h"
 

@@ -2,7 +2,7 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/TurnstileView.h"
-#include "Kivro/Settings/Caption.h"
+#include "Kivro/Kit/Caption.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

@@ -2,9 +2,9 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/FieldIO.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/AI/WriteMode.h"
 #include "KivroCore/Text/Unicode.h"
 

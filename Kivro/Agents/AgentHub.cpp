@@ -2,14 +2,14 @@
 
 #include "Kivro/Agents/AgentSocketServer.h"
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/MCP/MCPBridge.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Agents/AgentLine.h"
 #include "KivroCore/Text/Unicode.h"
 

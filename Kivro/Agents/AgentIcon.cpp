@@ -1,7 +1,7 @@
 #include "Kivro/Agents/AgentIcon.h"
 
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
 #include "Kivro/Agents/AgentRow.h"
 
 #include "Kivro/Agents/AgentIcon.h"
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 #include "Kivro/Agents/AgentRow.h"
 #include "Kivro/Agents/EmptyAgents.h"
 #include "Kivro/Agents/PermissionCard.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/RelativeTimeTicker.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/RelativeTimeTicker.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

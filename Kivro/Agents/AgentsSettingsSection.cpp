@@ -3,8 +3,8 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Agents/MCPConnectorSection.h"
-#include "Kivro/Settings/Caption.h"
-#include "Kivro/Shell/Symbols.h"
+#include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/Symbols.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "Kivro/Agents/EmptyAgents.h"
 
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Settings/SettingsWindow.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 
 #include <QLabel>

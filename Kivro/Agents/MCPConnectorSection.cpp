@@ -1,9 +1,9 @@
 #include "Kivro/Agents/MCPConnectorSection.h"
 
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/RelativeTimeTicker.h"
 #include "Kivro/Platform/Clock.h"
-#include "Kivro/Settings/Caption.h"
-#include "Kivro/Shell/RelativeTimeTicker.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include <QApplication>

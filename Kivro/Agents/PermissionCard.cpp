@@ -1,9 +1,9 @@
 #include "Kivro/Agents/PermissionCard.h"
 
 #include "Kivro/Agents/AgentIcon.h"
-#include "Kivro/Agents/ElidedLabel.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <QFontDatabase>

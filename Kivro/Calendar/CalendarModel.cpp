@@ -1,11 +1,11 @@
 #include "Kivro/Calendar/CalendarModel.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/CalendarStore.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Calendar/CalendarEvents.h"
 
 #include <QLoggingCategory>

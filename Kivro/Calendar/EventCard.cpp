@@ -1,10 +1,10 @@
 #include "Kivro/Calendar/EventCard.h"
 
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/SymbolImage.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -1,11 +1,11 @@
 #include "Kivro/Chat/ChatPanel.h"
 
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/NotchStatus.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/SymbolImage.h"
 #include "KivroCore/Text/InlineMarkdown.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "Kivro/Chat/RoutinesSettingsSection.h"
 
-#include "Kivro/Settings/Caption.h"
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Settings/Settings.h"
 
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "Kivro/Clipboard/ClipRow.h"
 
-#include "Kivro/Agents/ElidedLabel.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/AI/RequestSigning.h"
 #include "KivroCore/Clipboard/ClipCapture.h"
 #include "KivroCore/Clipboard/ClipboardMarkers.h"

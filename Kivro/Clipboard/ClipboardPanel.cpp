@@ -2,12 +2,12 @@
 
 #include "Kivro/Clipboard/ClipRow.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/RelativeTimeTicker.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchWindow.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/RelativeTimeTicker.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

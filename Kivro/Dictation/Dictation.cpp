@@ -1,12 +1,12 @@
 #include "Kivro/Dictation/Dictation.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/MicLevel.h"
 #include "Kivro/Platform/AudioRecorder.h"
 #include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "KivroCore/AI/DictationCleanup.h"
 

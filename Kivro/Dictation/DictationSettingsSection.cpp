@@ -1,8 +1,8 @@
 #include "Kivro/Dictation/DictationSettingsSection.h"
 
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Platform/KeyMonitor.h"
-#include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/Settings.h"
 
 #include "KivroCore/AI/DictationStyle.h"

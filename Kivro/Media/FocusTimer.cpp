@@ -1,10 +1,10 @@
 #include "Kivro/Media/FocusTimer.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 namespace kivro {
 

@@ -1,5 +1,7 @@
 #include "Kivro/Media/MediaKeyTap.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/AudioOutput.h"
 #include "Kivro/Media/DisplayBrightness.h"
 #include "Kivro/Media/SystemHUD.h"
@@ -7,8 +9,6 @@
 #include "Kivro/Platform/MediaKeys.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QApplication>
 

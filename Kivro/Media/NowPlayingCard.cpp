@@ -1,13 +1,13 @@
 #include "Kivro/Media/NowPlayingCard.h"
 
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Notch/DurationText.h"
 #include "KivroCore/Text/Unicode.h"
 

@@ -1,14 +1,14 @@
 #include "Kivro/Media/QuickTools.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Spring.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/ScreenPicker.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchWindow.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Spring.h"
 #include "KivroCore/Media/ColorText.h"
 
 #include <QDir>

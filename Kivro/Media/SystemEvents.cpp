@@ -1,11 +1,11 @@
 #include "Kivro/Media/SystemEvents.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/BluetoothAudio.h"
 #include "Kivro/Platform/LockEvents.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <algorithm>
 

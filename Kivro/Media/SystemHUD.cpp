@@ -1,10 +1,10 @@
 #include "Kivro/Media/SystemHUD.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/AudioOutput.h"
 #include "Kivro/Media/DisplayBrightness.h"
 #include "Kivro/Platform/SoundServer.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Media/LevelSteps.h"
 
 namespace kivro {

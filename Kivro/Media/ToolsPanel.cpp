@@ -1,5 +1,9 @@
 #include "Kivro/Media/ToolsPanel.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
@@ -9,10 +13,6 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/SymbolImage.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Notch/DurationText.h"
 
 #include <QEvent>

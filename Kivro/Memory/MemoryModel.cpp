@@ -6,13 +6,13 @@
 #include "KivroCore/Support/Paths.h"
 #include "KivroCore/Text/Unicode.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Platform/InputIdle.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

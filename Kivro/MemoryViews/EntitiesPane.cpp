@@ -1,12 +1,12 @@
 #include "Kivro/MemoryViews/EntitiesPane.h"
 
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/MemoryViews/EntityCardView.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MergeBanner.h"
 #include "Kivro/MemoryViews/NoticeLine.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Support/RelativeDate.h"
 

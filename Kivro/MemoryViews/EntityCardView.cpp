@@ -1,12 +1,12 @@
 #include "Kivro/MemoryViews/EntityCardView.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Memory/EntityRules.h"
 #include "KivroCore/Memory/RecallFormat.h"

@@ -1,12 +1,12 @@
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/Platform/Share.h"
-#include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Memory/DiskEncryption.h"
 

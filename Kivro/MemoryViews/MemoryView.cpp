@@ -1,5 +1,6 @@
 #include "Kivro/MemoryViews/MemoryView.h"
 
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
@@ -12,7 +13,6 @@
 #include "Kivro/MemoryViews/TodosPane.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

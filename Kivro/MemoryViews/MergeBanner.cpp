@@ -1,9 +1,9 @@
 #include "Kivro/MemoryViews/MergeBanner.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/MemoryViews/KnowledgeCenter.h"
 #include "Kivro/MemoryViews/NoticeLine.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Kivro/MemoryViews/NoticeLine.h"
 
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

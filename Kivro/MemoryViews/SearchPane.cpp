@@ -1,9 +1,9 @@
 #include "Kivro/MemoryViews/SearchPane.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Memory/RecallFormat.h"
 #include "KivroCore/Memory/RecallText.h"

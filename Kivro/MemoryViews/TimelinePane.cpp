@@ -1,13 +1,13 @@
 #include "Kivro/MemoryViews/TimelinePane.h"
 
 #include "Kivro/Calendar/EventCard.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Platform/Motion.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Memory/DayParts.h"
 #include "KivroCore/Support/Dates.h"

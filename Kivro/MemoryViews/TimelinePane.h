@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Shell/Spring.h"
+#include "Kivro/Kit/Spring.h"
 #include "KivroCore/Memory/DayDigest.h"
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/SegmentSummary.h"

@@ -1,11 +1,11 @@
 #include "Kivro/MemoryViews/TodoCard.h"
 
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/MemoryViews/MemoryWindow.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "Kivro/MemoryViews/TodoCenter.h"
 
 #include "Kivro/AI/AIClient.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
 #include "KivroCore/Memory/TodoRules.h"

@@ -1,11 +1,11 @@
 #include "Kivro/MemoryViews/TodosPane.h"
 
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/MemoryViews/NoticeLine.h"
 #include "Kivro/MemoryViews/TodoCenter.h"
 #include "Kivro/MemoryViews/TodoRow.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include "KivroCore/Support/RelativeDate.h"
 

@@ -1,6 +1,6 @@
 #include "Kivro/Pet/BoxShape.h"
 
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,11 +1,11 @@
 #include "Kivro/Pet/ClipExport.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/ClipFrame.h"
 #include "Kivro/Pet/ClipRender.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Share.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Support/Paths.h"
 
 #include <QLoggingCategory>

@@ -1,10 +1,10 @@
 #include "Kivro/Pet/NotchRecorder.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/NotchCapture.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Share.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Mascot/ClipStudio.h"
 #include "KivroCore/Support/Paths.h"
 

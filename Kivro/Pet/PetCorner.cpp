@@ -1,5 +1,7 @@
 #include "Kivro/Pet/PetCorner.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetBinding.h"
@@ -9,8 +11,6 @@
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/WardrobeMenu.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/SymbolImage.h"
 #include "KivroCore/Mascot/PetSkin.h"
 #include "KivroCore/Mascot/Species.h"
 

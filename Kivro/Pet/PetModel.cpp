@@ -1,10 +1,10 @@
 #include "Kivro/Pet/PetModel.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/InputIdle.h"
 #include "Kivro/Platform/PowerSource.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Mascot/Wardrobe.h"
 #include "KivroCore/Support/Calendar.h"
 

@@ -1,9 +1,9 @@
 #include "Kivro/Pet/PowerMonitor.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/PowerSource.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Mascot/BatteryNotice.h"
 
 namespace kivro {

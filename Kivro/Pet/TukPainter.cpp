@@ -1,6 +1,6 @@
 #include "Kivro/Pet/TukPainter.h"
 
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 #include "KivroCore/Mascot/PetSkin.h"
 
 #include <QConicalGradient>

@@ -1,12 +1,12 @@
 #include "Kivro/Pet/UnboxStep.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/RarityChip.h"
 #include "Kivro/Pet/UnboxScene.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PrimaryButton.h"
 #include "KivroCore/Mascot/UnboxPhase.h"
 
 #include <QButtonGroup>

@@ -1,14 +1,14 @@
 #include "Kivro/Settings/Onboarding.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PrimaryButton.h"
+#include "Kivro/Kit/Spring.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/UnboxStep.h"
 #include "Kivro/Settings/PermissionsStep.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PrimaryButton.h"
-#include "Kivro/Shell/Spring.h"
-#include "Kivro/Shell/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>

@@ -2,14 +2,14 @@
 
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/TrustPoll.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 #include "Kivro/Settings/PetSettingsSection.h"
 
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/RarityChip.h"
@@ -8,7 +9,6 @@
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/DesktopSession.h"
-#include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/Settings.h"
 #include "KivroCore/Mascot/Species.h"
 #include "KivroCore/Mascot/Wardrobe.h"

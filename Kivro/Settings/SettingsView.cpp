@@ -6,6 +6,9 @@
 #include "Kivro/Chat/RoutinesSettingsSection.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/DictationSettingsSection.h"
+#include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/MemoryViews/MemorySettingsSection.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -13,7 +16,6 @@
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/Trust.h"
-#include "Kivro/Settings/Caption.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/PetSettingsSection.h"
@@ -23,8 +25,6 @@
 #include "Kivro/Settings/TrustPoll.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Settings/UpdatesSettingsSection.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QCheckBox>

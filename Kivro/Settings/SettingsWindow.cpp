@@ -1,9 +1,9 @@
 #include "Kivro/Settings/SettingsWindow.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SettingsLook.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Settings/SettingsLook.h"
 #include "Kivro/Settings/SettingsView.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

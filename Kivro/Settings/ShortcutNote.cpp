@@ -1,7 +1,7 @@
 #include "Kivro/Settings/ShortcutNote.h"
 
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Platform/HotKeys.h"
-#include "Kivro/Settings/Caption.h"
 #include "Kivro/Shell/ShortcutAction.h"
 
 #include <QLabel>

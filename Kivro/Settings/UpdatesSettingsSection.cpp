@@ -1,6 +1,6 @@
 #include "Kivro/Settings/UpdatesSettingsSection.h"
 
-#include "Kivro/Settings/Caption.h"
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Support/RelativeDate.h"
 

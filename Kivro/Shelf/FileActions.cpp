@@ -1,9 +1,9 @@
 #include "Kivro/Shelf/FileActions.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Shelf/RenameDialog.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Shelf/FileRename.h"
 #include "KivroCore/Shelf/OutputFile.h"
 #include "KivroCore/Shelf/ZipArchive.h"

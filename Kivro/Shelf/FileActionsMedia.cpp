@@ -2,12 +2,12 @@
 // output through the frame's reserved name.
 #include "Kivro/Shelf/FileActions.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Shelf/MediaWork.h"
 #include "Kivro/Shelf/ProgressHUD.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Base/HUDModel.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "Kivro/Shelf/ShelfTile.h"
 
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Shelf/FileActionsMenu.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

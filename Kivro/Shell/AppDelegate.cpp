@@ -2,6 +2,7 @@
 
 #include "Kivro/AI/PasteQueue.h"
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Chat/ChatPanel.h"
@@ -43,7 +44,6 @@
 #include "Kivro/Shell/HotKey.h"
 #include "Kivro/Shell/KivroKey.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/NotchStatus.h"
 #include "Kivro/Shell/ShortcutAction.h"
 #include "Kivro/Shell/SignalBridge.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"

@@ -1,6 +1,6 @@
 #include "Kivro/Shell/HUDReadout.h"
 
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "Kivro/Shell/MenuBarMenu.h"
 
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetCard.h"
@@ -8,7 +9,6 @@
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Mascot/Species.h"
 
 #include <QAction>

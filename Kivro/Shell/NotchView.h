@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Shell/Spring.h"
+#include "Kivro/Kit/Spring.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
 #include <QImage>

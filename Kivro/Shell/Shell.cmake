@@ -1,13 +1,5 @@
-# The shell's bundled icon, the desktop entry that hands pet-skin files to the app, and the
-# resources folder, found at share/kivro beside the program's bin folder both when installed
-# and in the build tree.
-# The symbols with no fitting icon in the desktop's theme are drawn from our own SVGs.
-file(GLOB KIVRO_SYMBOL_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/symbols/*.svg)
-qt_add_resources(KivroAppLib kivro_shell_resources
-    PREFIX "/kivro"
-    BASE "${CMAKE_SOURCE_DIR}/resources"
-    FILES "${CMAKE_SOURCE_DIR}/resources/kivro.svg" ${KIVRO_SYMBOL_FILES})
-
+# The desktop entry that hands pet-skin files to the app, and the resources folder, found at
+# share/kivro beside the program's bin folder both when installed and in the build tree.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/share)
 if(NOT EXISTS ${CMAKE_BINARY_DIR}/share/kivro)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/share/kivro SYMBOLIC)

@@ -1,8 +1,8 @@
 #include "Kivro/Shell/StatusWing.h"
 
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/Clock.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Notch/DurationText.h"
 
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Shell/NotchStatus.h"
+#include "Kivro/Base/NotchStatus.h"
 
 #include <QColor>
 #include <QString>

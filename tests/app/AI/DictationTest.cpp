@@ -1,6 +1,7 @@
 #include "Kivro/Dictation/Dictation.h"
 
 #include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Pet/MicLevel.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeAudioRecorder.h"
@@ -10,7 +11,6 @@
 #include "Kivro/Platform/fake/FakeKeySender.h"
 #include "Kivro/Platform/fake/FakeSpeechEngines.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include "AIClientFixture.h"
 

@@ -1,10 +1,10 @@
 #include "Kivro/AI/EditPanel.h"
 #include "Kivro/AI/EditSession.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
-#include "Kivro/Shell/SymbolImage.h"
 
 #include "WritingFixture.h"
 

@@ -1,5 +1,7 @@
 #include "Kivro/AI/FieldIO.h"
 #include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeClipboardOwner.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -7,8 +9,6 @@
 #include "Kivro/Platform/fake/FakeKeySender.h"
 #include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -3,13 +3,13 @@
 #include "AIClientFixture.h"
 
 #include "Kivro/AI/PasteQueue.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeClipboardOwner.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeKeySender.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 
 #include <memory>

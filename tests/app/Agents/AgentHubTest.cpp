@@ -1,9 +1,9 @@
 #include "Kivro/Agents/AgentHub.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSounds.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "TestEnv.h"

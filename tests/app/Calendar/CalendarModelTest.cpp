@@ -1,12 +1,12 @@
 #include "CalendarFixtures.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Calendar/EventCard.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
 
 #include "TestEnv.h"
 

@@ -1,10 +1,10 @@
 #include "Kivro/Chat/ChatPanel.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/Kit/IconButton.h"
 #include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/FakeSystemWake.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/IconButton.h"
 
 #include "TestEnv.h"
 

@@ -1,9 +1,9 @@
 #include "../Shell/FakeDesktop.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 #include "KivroCore/Support/Files.h"
 
 #include "StoreFixtures.h"

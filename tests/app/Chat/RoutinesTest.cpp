@@ -1,8 +1,8 @@
 #include "AIClientFixture.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/Routines.h"
-#include "Kivro/Shell/HUDModel.h"
 
 namespace kivro {
 namespace {

@@ -1,11 +1,11 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Clipboard/ClipThumbnails.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Support/Files.h"
 
 #include "PngOf.h"

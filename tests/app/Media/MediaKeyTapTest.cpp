@@ -1,8 +1,8 @@
 #include "Kivro/Media/MediaKeyTap.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/fake/FakeMediaKeys.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "WaylandSessionEnv.h"
 

@@ -1,11 +1,11 @@
 #include "FakeLyricsServer.h"
 #include "MediaFixture.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/NowPlayingCard.h"
 #include "Kivro/Platform/fake/FakeSoundServer.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QBuffer>
 #include <QMenu>

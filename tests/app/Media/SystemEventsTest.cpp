@@ -1,9 +1,9 @@
 #include "Kivro/Media/SystemEvents.h"
 #include "../Shell/FakeDesktop.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

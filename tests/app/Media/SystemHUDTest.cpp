@@ -1,11 +1,11 @@
 #include "Kivro/Media/SystemHUD.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Platform/fake/FakeBacklight.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSoundServer.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <gtest/gtest.h>
 

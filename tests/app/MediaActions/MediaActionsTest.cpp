@@ -1,7 +1,7 @@
 // The media actions through the file-actions frame: names of the outputs, the shelf, the alert.
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Shelf/OutputFile.h"
 #include "KivroCore/Support/Paths.h"
 

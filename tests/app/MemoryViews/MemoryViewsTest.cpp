@@ -1,6 +1,8 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Calendar/EventCard.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/MemoryViews/DigestCenter.h"
 #include "Kivro/MemoryViews/EntitiesPane.h"
@@ -18,8 +20,6 @@
 #include "Kivro/MemoryViews/TodoRow.h"
 #include "Kivro/MemoryViews/TodosPane.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
-#include "Kivro/Shell/HUDModel.h"
-#include "Kivro/Shell/Symbols.h"
 #include "KivroCore/Memory/TodoRules.h"
 
 #include "AIClientFixture.h"

@@ -1,6 +1,6 @@
 #include "Kivro/MemoryViews/TodoCenter.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include "KivroCore/Memory/EntityInboxItem.h"
 

@@ -1,9 +1,9 @@
 #include "PetFixture.h"
 
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/RarityChip.h"
 #include "Kivro/Platform/fake/FakeShare.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Support/Paths.h"
 
 #include <QImage>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeInputIdle.h"
@@ -8,7 +9,6 @@
 #include "Kivro/Platform/fake/FakePowerSource.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
 

@@ -1,8 +1,8 @@
 #include "PetFixture.h"
 
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/fake/FakeShare.h"
-#include "Kivro/Shell/Palette.h"
 #include "KivroCore/Mascot/SkinFile.h"
 #include "KivroCore/Support/Paths.h"
 

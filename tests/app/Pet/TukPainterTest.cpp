@@ -1,5 +1,5 @@
 #include "Kivro/Pet/TukPainter.h"
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 #include "KivroCore/Mascot/PetGenome.h"
 #include "KivroCore/Mascot/PetSkin.h"
 

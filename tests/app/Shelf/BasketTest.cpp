@@ -1,11 +1,11 @@
 #include "Kivro/Shelf/Basket.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "TestEnv.h"
 

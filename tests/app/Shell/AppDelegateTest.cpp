@@ -1,6 +1,7 @@
 #include "FakeDesktop.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -8,7 +9,6 @@
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/AppDelegate.h"
 #include "Kivro/Shell/HotKey.h"
-#include "Kivro/Shell/NotchStatus.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include "TestEnv.h"

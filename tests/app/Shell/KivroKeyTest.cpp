@@ -1,10 +1,10 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "Kivro/Shell/KivroKey.h"
-#include "Kivro/Shell/Palette.h"
 
 #include "TestEnv.h"
 

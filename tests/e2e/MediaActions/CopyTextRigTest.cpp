@@ -1,8 +1,8 @@
 // Copying the text of images and PDFs onto the desktop's real clipboard, read back with xclip
 // while this process serves it.
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include "../../app/MediaActions/MediaFixtures.h"
 #include "TestEnv.h"

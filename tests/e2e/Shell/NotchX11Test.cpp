@@ -1,11 +1,11 @@
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "Kivro/Kit/IconButton.h"
 #include "Kivro/Platform/linux/X11Connection.h"
 #include "Kivro/Platform/linux/X11WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HotKey.h"
-#include "Kivro/Shell/IconButton.h"
 #include "Kivro/Shell/KivroKey.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchPanel.h"

@@ -7,10 +7,10 @@
 #include "CalendarFixtures.h"
 #include "DBusMock.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Platform/linux/CalendarModule/EdsCalendarStore.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The reminder's desktop peers, each a python3-dbusmock stand-in on a bus of the test's own: the
 // notification daemon on a session bus and logind on a system bus.
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/linux/FreedesktopNotifications.h"
 #include "Kivro/Platform/linux/LogindSystemWake.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include "DBusMock.h"
 #include "TestEnv.h"

@@ -1,9 +1,9 @@
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/ScreenCapture.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeShare.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include "TestEnv.h"
 

@@ -1,12 +1,12 @@
 #include "X11Driver.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeInputIdle.h"
 #include "Kivro/Platform/linux/UPowerSource.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include "TestEnv.h"
 

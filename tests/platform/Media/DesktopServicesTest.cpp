@@ -1,4 +1,5 @@
 #include "DBusMock.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/SystemEvents.h"
 #include "Kivro/Media/SystemHUD.h"
@@ -8,7 +9,6 @@
 #include "Kivro/Platform/linux/LogindBacklight.h"
 #include "Kivro/Platform/linux/ScreenSaverInhibitor.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/HUDModel.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

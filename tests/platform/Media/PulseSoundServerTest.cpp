@@ -1,10 +1,10 @@
 #include "Kivro/Platform/linux/PulseSoundServer.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/AudioOutput.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/SystemHUD.h"
 #include "Kivro/Platform/fake/FakeClock.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "TestEnv.h"
 
 #include <QFileInfo>

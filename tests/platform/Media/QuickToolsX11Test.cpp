@@ -1,8 +1,8 @@
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/ScreenPicker.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Platform/fake/FakeClock.h"
-#include "Kivro/Shell/HUDModel.h"
 #include "TestEnv.h"
 
 #include <QDir>

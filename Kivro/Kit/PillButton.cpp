@@ -1,7 +1,7 @@
-#include "Kivro/Shell/PillButton.h"
+#include "Kivro/Kit/PillButton.h"
 
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/Symbols.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/NotchStatus.h"
+#include "Kivro/Base/NotchStatus.h"
 
 #include <algorithm>
 

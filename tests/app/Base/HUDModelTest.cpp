@@ -1,6 +1,6 @@
-#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/fake/FakeClock.h"
-#include "Kivro/Shell/Palette.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

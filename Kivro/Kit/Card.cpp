@@ -1,6 +1,6 @@
-#include "Kivro/Shell/Card.h"
+#include "Kivro/Kit/Card.h"
 
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/Spring.h"
+#include "Kivro/Kit/Spring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Kivro/Settings/Caption.h"
+#include "Kivro/Kit/Caption.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/Symbols.h"
+#include "Kivro/Kit/Symbols.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/HUDModel.h"
+#include "Kivro/Base/HUDModel.h"
 
 namespace kivro {
 

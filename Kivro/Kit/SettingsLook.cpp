@@ -1,6 +1,6 @@
-#include "Kivro/Settings/SettingsLook.h"
+#include "Kivro/Kit/SettingsLook.h"
 
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 
 #include <QStyle>
 #include <QStyleFactory>

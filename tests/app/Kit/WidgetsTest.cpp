@@ -1,7 +1,7 @@
-#include "Kivro/Shell/Card.h"
-#include "Kivro/Shell/IconButton.h"
-#include "Kivro/Shell/Palette.h"
-#include "Kivro/Shell/PillButton.h"
+#include "Kivro/Kit/Card.h"
+#include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/PillButton.h"
 
 #include <QEnterEvent>
 #include <QLabel>

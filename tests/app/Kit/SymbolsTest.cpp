@@ -1,4 +1,4 @@
-#include "Kivro/Shell/Symbols.h"
+#include "Kivro/Kit/Symbols.h"
 
 #include <QDir>
 #include <QFile>

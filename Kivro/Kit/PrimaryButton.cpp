@@ -1,6 +1,6 @@
-#include "Kivro/Shell/PrimaryButton.h"
+#include "Kivro/Kit/PrimaryButton.h"
 
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

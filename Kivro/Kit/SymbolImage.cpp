@@ -1,6 +1,6 @@
-#include "Kivro/Shell/SymbolImage.h"
+#include "Kivro/Kit/SymbolImage.h"
 
-#include "Kivro/Shell/Symbols.h"
+#include "Kivro/Kit/Symbols.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

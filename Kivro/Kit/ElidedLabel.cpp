@@ -1,4 +1,4 @@
-#include "Kivro/Agents/ElidedLabel.h"
+#include "Kivro/Kit/ElidedLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

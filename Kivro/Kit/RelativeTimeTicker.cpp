@@ -1,4 +1,4 @@
-#include "Kivro/Shell/RelativeTimeTicker.h"
+#include "Kivro/Kit/RelativeTimeTicker.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/Palette.h"
+#include "Kivro/Kit/Palette.h"
 
 #include <QGuiApplication>
 #include <QLabel>
