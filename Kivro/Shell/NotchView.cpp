@@ -38,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -125,27 +126,15 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
 
     m_pages = new QStackedWidget(this);
     for (NotchTab tab : allNotchTabs()) {
-        QWidget* page = tab == NotchTab::home ? new HomePanel(state, m_pages) : new QWidget(m_pages);
+        auto* page = new QWidget(m_pages);
         page->setObjectName(QStringLiteral("page-") + toString(tab));
-        auto fill = [page](QWidget* panel) {
-            auto* layout = new QHBoxLayout(page);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(panel);
-        };
-        if (tab == NotchTab::agents)
-            fill(new AgentsPanel(AgentHub::shared(), page));
-        if (tab == NotchTab::edit)
-            fill(new EditPanel(EditSession::shared(), page));
-        if (tab == NotchTab::clipboard)
-            fill(new ClipboardPanel(state, ClipboardModel::shared(), page));
-        if (tab == NotchTab::chat)
-            fill(new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page));
-        if (tab == NotchTab::tools)
-            fill(new ToolsPanel(page));
-        if (tab == NotchTab::shelf)
-            fill(new ShelfPanel(state, ShelfModel::shared(), page));
+        new QHBoxLayout(page);
+        page->layout()->setContentsMargins(0, 0, 0, 0);
         m_pages->addWidget(page);
     }
+    // The collapsed bar shows no panel: they are made in the next turn of the event loop, once the
+    // bar is up, or as soon as anything needs them.
+    QTimer::singleShot(0, this, &NotchView::fillPages);
     auto selectPage = [this] {
         const auto& tabs = allNotchTabs();
         m_pages->setCurrentIndex(
@@ -433,7 +422,53 @@ void NotchView::layoutWings() {
     placeTrailing(m_readout);
 }
 
+QStackedWidget* NotchView::pages() {
+    fillPages();
+    return m_pages;
+}
+
+void NotchView::fillPages() {
+    if (m_pagesFilled)
+        return;
+    m_pagesFilled = true;
+    const auto& tabs = allNotchTabs();
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        QWidget* page = m_pages->widget(static_cast<int>(i));
+        QWidget* panel = nullptr;
+        switch (tabs[i]) {
+        case NotchTab::home:
+            panel = new HomePanel(m_state, page);
+            break;
+        case NotchTab::agents:
+            panel = new AgentsPanel(AgentHub::shared(), page);
+            break;
+        case NotchTab::edit:
+            panel = new EditPanel(EditSession::shared(), page);
+            break;
+        case NotchTab::clipboard:
+            panel = new ClipboardPanel(m_state, ClipboardModel::shared(), page);
+            break;
+        case NotchTab::chat:
+            panel = new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page);
+            break;
+        case NotchTab::tools:
+            panel = new ToolsPanel(page);
+            break;
+        case NotchTab::shelf:
+            panel = new ShelfPanel(m_state, ShelfModel::shared(), page);
+            break;
+        }
+        if (!panel)
+            continue;
+        page->layout()->addWidget(panel);
+        // As it would have been when the view was first shown: style sheets and palettes applied.
+        panel->ensurePolished();
+    }
+}
+
 void NotchView::showContent(bool shown) {
+    if (shown)
+        fillPages();
     m_memory->setVisible(static_cast<bool>(AppActions::shared().showMemory));
     m_band->setVisible(shown);
     m_pages->setVisible(shown);

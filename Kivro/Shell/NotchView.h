@@ -50,7 +50,8 @@ public:
     Trailing trailing() const;
 
     TabBar* tabBar() const { return m_tabBar; }
-    QStackedWidget* pages() const { return m_pages; }
+    // The tabs' pages, their panels made on first ask.
+    QStackedWidget* pages();
     IconButton* settingsButton() const { return m_settings; }
     IconButton* memoryButton() const { return m_memory; }
     TukView* pet() const { return m_pet; }
@@ -81,6 +82,7 @@ private:
     void layoutWings();
     void refreshWings();
     void showContent(bool shown);
+    void fillPages();
     void updateMask();
     bool petHidden() const;
     QImage shadowImage(const QPainterPath& outline) const;
@@ -109,6 +111,7 @@ private:
     IconButton* m_memory;
     IconButton* m_settings;
     QStackedWidget* m_pages;
+    bool m_pagesFilled = false;
     QWidget* m_wings;
     TukView* m_pet;
     SymbolImage* m_symbol;
