@@ -25,12 +25,6 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
 endif()
 
-# The notch's short sounds through the desktop's sound theme.
-if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
-    pkg_check_modules(KIVRO_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
-    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_CANBERRA)
-endif()
-
 # The desktop's calendars, in the module kivro-calendar.so: Evolution Data Server through libecal.
 # Only its one source file sees the GLib and libecal headers, so the rest keeps its compile flags.
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
@@ -43,10 +37,8 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
 endif()
 
 # Dictation: the speech engine, in the module kivro-speech.so (PocketSphinx with its packaged
-# English model), and the microphone through the sound server (libpulse-simple).
+# English model).
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
-    pkg_check_modules(KIVRO_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
-    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_PULSE)
     # Debian's pocketsphinx.pc names an include folder that does not exist (sphinxbase's headers
     # live under the multiarch folder), which an imported target refuses: keep the folders found.
     pkg_check_modules(KIVRO_SPHINX REQUIRED pocketsphinx)
@@ -63,8 +55,12 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     target_link_directories(kivro-speech-code PUBLIC ${KIVRO_SPHINX_LIBRARY_DIRS})
 endif()
 
-# Sound controls (volume, mute, output devices, the microphone's mute) through the sound server.
+# Sound controls (volume, mute, output devices, the microphone's mute) and the microphone through
+# the sound server, and the notch's short sounds through the desktop's sound theme, in the module
+# kivro-sound.so (libpulse, libpulse-simple, libcanberra).
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
-    pkg_check_modules(KIVRO_LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
-    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_LIBPULSE)
+    pkg_check_modules(KIVRO_LIBPULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple libcanberra)
+    kivro_feature_module(sound ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/SoundModule
+        CORE ${CMAKE_SOURCE_DIR}/KivroCore/AI/SpeechLevel.cpp
+        LIBRARIES PkgConfig::KIVRO_LIBPULSE)
 endif()

@@ -4,6 +4,7 @@
 #include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Platform/linux/ModuleCalendarStore.h"
 #include "Kivro/Platform/linux/PocketSphinxEngines.h"
+#include "Kivro/Platform/linux/SoundModule.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/MediaWork.h"
 #include "Kivro/Shelf/ShelfModel.h"
@@ -20,6 +21,13 @@
 
 using namespace kivro;
 namespace fs = std::filesystem;
+
+// The Linux backend's makers, which the platform accessors call on first use.
+namespace kivro::Platform::backend {
+std::unique_ptr<SoundServer> makeSoundServer();
+std::unique_ptr<AudioRecorder> makeAudioRecorder();
+std::unique_ptr<Sounds> makeSounds();
+} // namespace kivro::Platform::backend
 
 namespace {
 
@@ -41,6 +49,7 @@ TEST_F(FeatureModuleTest, EachModuleLoadsFromBesideTheProgram) {
     EXPECT_NO_THROW(ClipEncoders::get());
     ModuleCalendarStore calendars;
     EXPECT_NE(calendars.loaded(), nullptr);
+    EXPECT_NE(SoundModule::get(), nullptr);
     // The decoder's module answers for a folder that holds a model; without one the app says so itself.
     if (auto model = PocketSphinxEngines().packagedModel())
         EXPECT_NE(PocketSphinxEngines().load(*model), nullptr);
@@ -102,6 +111,21 @@ TEST_F(FeatureModuleTest, ClipsAndDictationWithoutTheirModulesFailNamingThem) {
     } catch (const SpeechError& error) {
         EXPECT_NE(std::string(error.what()).find("kivro-speech.so"), std::string::npos) << error.what();
     }
+}
+
+TEST_F(FeatureModuleTest, WithoutTheSoundModuleRecordingFailsNamingItAndTheRestIsSilent) {
+    withoutModules();
+    std::string failure;
+    auto recorder = Platform::backend::makeAudioRecorder();
+    recorder->start([](float) {}, [&](const std::string& description) { failure = description; });
+    recorder->stop();
+    EXPECT_NE(failure.find(SoundModule::kModule), std::string::npos) << failure;
+    EXPECT_TRUE(recorder->samples().empty());
+    auto server = Platform::backend::makeSoundServer();
+    EXPECT_TRUE(server->outputs().empty());
+    EXPECT_FALSE(server->defaultDevice(SoundServer::Direction::output));
+    EXPECT_FALSE(server->setVolume(SoundServer::Direction::output, 0, 0.5));
+    Platform::backend::makeSounds()->play("message");
 }
 
 TEST_F(FeatureModuleTest, WithoutItsModuleTheDesktopCalendarKnowsNoCalendars) {

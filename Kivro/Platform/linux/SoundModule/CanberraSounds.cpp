@@ -1,4 +1,4 @@
-#include "Kivro/Platform/linux/CanberraSounds.h"
+#include "Kivro/Platform/linux/SoundModule/CanberraSounds.h"
 
 #include <QLoggingCategory>
 
@@ -34,11 +34,5 @@ void CanberraSounds::play(const std::string& event) {
     if (rc != CA_SUCCESS)
         qCDebug(lcSounds) << "sound" << event.c_str() << "not played:" << ca_strerror(rc);
 }
-
-namespace Platform::backend {
-std::unique_ptr<Sounds> makeSounds() {
-    return std::make_unique<CanberraSounds>();
-}
-} // namespace Platform::backend
 
 } // namespace kivro

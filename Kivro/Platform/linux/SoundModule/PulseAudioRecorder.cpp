@@ -1,4 +1,4 @@
-#include "Kivro/Platform/linux/PulseAudioRecorder.h"
+#include "Kivro/Platform/linux/SoundModule/PulseAudioRecorder.h"
 
 #include "KivroCore/AI/SpeechLevel.h"
 
@@ -62,11 +62,5 @@ void PulseAudioRecorder::run(LevelHandler level, FailureHandler failed) {
     }
     pa_simple_free(stream);
 }
-
-namespace Platform::backend {
-std::unique_ptr<AudioRecorder> makeAudioRecorder() {
-    return std::make_unique<PulseAudioRecorder>();
-}
-} // namespace Platform::backend
 
 } // namespace kivro

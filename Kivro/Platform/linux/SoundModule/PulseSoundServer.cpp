@@ -1,4 +1,4 @@
-#include "Kivro/Platform/linux/PulseSoundServer.h"
+#include "Kivro/Platform/linux/SoundModule/PulseSoundServer.h"
 
 #include <QLoggingCategory>
 
@@ -434,11 +434,5 @@ bool PulseSoundServer::setMuted(Direction direction, std::uint32_t id, bool valu
         refresh(direction, index);
     return taken;
 }
-
-namespace Platform::backend {
-std::unique_ptr<SoundServer> makeSoundServer() {
-    return std::make_unique<PulseSoundServer>();
-}
-} // namespace Platform::backend
 
 } // namespace kivro
