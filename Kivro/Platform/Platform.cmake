@@ -19,9 +19,15 @@ set_property(TARGET KivroAppLib PROPERTY SOURCES ${_kivro_app_sources})
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_XCB REQUIRED IMPORTED_TARGET
         xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm xcb-screensaver xcb-xtest)
-    # Other apps' windows and fields: AT-SPI through libatspi (its GLib comes along).
+    # Other apps' windows and fields: AT-SPI through libatspi (its GLib comes along), in the module
+    # kivro-accessibility.so.
     pkg_check_modules(KIVRO_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
-    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_ATSPI)
+    kivro_feature_module(accessibility ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/AccessibilityModule
+        CORE ${CMAKE_SOURCE_DIR}/KivroCore/AI/FieldSnapshot.cpp
+             ${CMAKE_SOURCE_DIR}/KivroCore/Memory/AccessibilityWalkRules.cpp
+             ${CMAKE_SOURCE_DIR}/KivroCore/Text/Unicode.cpp
+        MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/Accessibility.h
+        LIBRARIES PkgConfig::KIVRO_ATSPI ICU::uc ICU::i18n)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
 endif()
 

@@ -2,6 +2,7 @@
 // so where the user asked when the module is missing.
 #include "Kivro/Platform/FeatureModule.h"
 #include "Kivro/Pet/ClipEncoders.h"
+#include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/linux/ModuleCalendarStore.h"
 #include "Kivro/Platform/linux/PocketSphinxEngines.h"
 #include "Kivro/Platform/linux/SoundModule.h"
@@ -27,6 +28,7 @@ namespace kivro::Platform::backend {
 std::unique_ptr<SoundServer> makeSoundServer();
 std::unique_ptr<AudioRecorder> makeAudioRecorder();
 std::unique_ptr<Sounds> makeSounds();
+std::unique_ptr<Accessibility> makeAccessibility();
 } // namespace kivro::Platform::backend
 
 namespace {
@@ -126,6 +128,20 @@ TEST_F(FeatureModuleTest, WithoutTheSoundModuleRecordingFailsNamingItAndTheRestI
     EXPECT_FALSE(server->defaultDevice(SoundServer::Direction::output));
     EXPECT_FALSE(server->setVolume(SoundServer::Direction::output, 0, 0.5));
     Platform::backend::makeSounds()->play("message");
+}
+
+TEST_F(FeatureModuleTest, WithoutTheAccessibilityModuleOtherAppsReadAsWithoutTheBus) {
+    withoutModules();
+    auto accessibility = Platform::backend::makeAccessibility();
+    EXPECT_FALSE(accessibility->isAvailable());
+    EXPECT_FALSE(accessibility->readFocusedField({}));
+    std::optional<Accessibility::WriteResult> written;
+    accessibility->write(nullptr, "text", Accessibility::Placement::wholeField,
+                         [&](Accessibility::WriteResult result) { written = result; });
+    QTRY_VERIFY(written.has_value());
+    EXPECT_EQ(*written, Accessibility::WriteResult::failed);
+    FeatureModule::setFolder({});
+    EXPECT_NE(Platform::backend::makeAccessibility(), nullptr);
 }
 
 TEST_F(FeatureModuleTest, WithoutItsModuleTheDesktopCalendarKnowsNoCalendars) {

@@ -1,6 +1,6 @@
-#include "Kivro/Platform/linux/AtspiAccessibility.h"
+#include "Kivro/Platform/linux/AccessibilityModule/AtspiAccessibility.h"
 
-#include "Kivro/Platform/linux/AtspiRoles.h"
+#include "Kivro/Platform/linux/AccessibilityModule/AtspiRoles.h"
 
 #include "KivroCore/AI/FieldSnapshot.h"
 
@@ -971,11 +971,5 @@ void AtspiAccessibility::watchWindowEvents(std::int64_t pid) {
     Thread* t = m_thread.get();
     m_thread->post([t, pid] { t->watch(pid); });
 }
-
-namespace Platform::backend {
-std::unique_ptr<Accessibility> makeAccessibility() {
-    return std::make_unique<AtspiAccessibility>();
-}
-} // namespace Platform::backend
 
 } // namespace kivro
