@@ -51,7 +51,7 @@ QObject* FeatureModule::load(const QString& fileName, QString* error) {
         loaded.root = loader->instance();
         if (!loaded.root) {
             loaded.error = loader->errorString();
-            qCWarning(lcModules).noquote() << "module not loaded:" << loaded.error;
+            qCWarning(lcModules).noquote() << "module" << path << "not loaded:" << loaded.error;
         } else {
             // Made on whichever thread first asked; it belongs with the application's objects.
             if (QCoreApplication::instance() &&
