@@ -8,6 +8,8 @@
 //   set, and the libraries it has mapped by then), beside the reference's (goal: at most
 //   kIdleGoalMB resident).
 // Runs inside tools/test-session.sh, which it starts itself, with a private home for the app.
+#include "RigSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -365,28 +367,12 @@ BENCHMARK(Version)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(IdleMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-    // Always on the rig's private desktop, never on the user's own.
-    if (!std::getenv("KIVRO_START_BENCH_SESSION")) {
-        ::setenv("KIVRO_START_BENCH_SESSION", "1", 1);
-        std::vector<char*> args{const_cast<char*>(KIVRO_SOURCE_DIR "/tools/test-session.sh")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        std::perror("bench_Start: tools/test-session.sh");
+    // Always on the rig's private desktop, never on the user's own, with a home of its own.
+    if (!kivro::bench::enterRig(argc, argv, "KIVRO_START_BENCH_SESSION"))
         return 1;
-    }
-    std::string home = (std::filesystem::temp_directory_path() / "kivro-bench-home.XXXXXX").string();
-    if (!::mkdtemp(home.data()))
+    const std::string home = kivro::bench::privateHome();
+    if (home.empty())
         return 1;
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-    const std::string runtime = home + "/runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     if (!watcher().ok()) {
         std::fprintf(stderr, "bench_Start: no X display\n");
         return 1;
