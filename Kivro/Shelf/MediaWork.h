@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Shelf/ImageFormat.h"
+#include "KivroCore/Shelf/ZipArchive.h"
 
 #include <QImage>
 #include <QString>
@@ -15,7 +16,7 @@
 namespace kivro {
 
 // The media work of the file actions and the shelf's thumbnails, served by the module
-// kivro-media.so (libheif, Poppler, Tesseract, OpenCV, FFmpeg; Kivro/Shelf/MediaModule), loaded
+// kivro-media.so (libheif, Poppler, Tesseract, OpenCV, FFmpeg, libzip; Kivro/Shelf/MediaModule), loaded
 // when the first file action or thumbnail needs it. Errors are the user's text. Blocking calls: run
 // them on a worker. Callable from several threads at once.
 class MediaWork {
@@ -43,6 +44,9 @@ public:
     // cannot be read.
     virtual QImage pdfThumbnail(const QString& path, int pixels) = 0;
     virtual QImage videoThumbnail(const std::filesystem::path& path, int pixels) = 0;
+    // The archive of `entries` (ziparchive::plan) at `output`, replaced; throws ZipError.
+    virtual void writeZip(const std::vector<ziparchive::Entry>& entries,
+                          const std::filesystem::path& output) = 0;
 
     // The module's work, loading it on first use; null with `error` set to the user's text when the
     // module is missing.

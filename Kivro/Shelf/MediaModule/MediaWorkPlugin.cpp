@@ -52,4 +52,9 @@ QImage MediaWorkPlugin::videoThumbnail(const std::filesystem::path& path, int pi
     return MediaThumbnails::ofVideo(path, pixels);
 }
 
+void MediaWorkPlugin::writeZip(const std::vector<ziparchive::Entry>& entries,
+                               const std::filesystem::path& output) {
+    ziparchive::write(entries, output);
+}
+
 } // namespace kivro

@@ -6,8 +6,8 @@
 
 namespace kivro {
 
-// The root object of kivro-media.so: the media work over libheif, Poppler, Tesseract, OpenCV and
-// FFmpeg.
+// The root object of kivro-media.so: the media work over libheif, Poppler, Tesseract, OpenCV,
+// FFmpeg and libzip.
 class MediaWorkPlugin final : public QObject, public MediaWork {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID KivroMediaWork_iid)
@@ -25,6 +25,8 @@ public:
     QString textOf(const QStringList& files, const Progress& progress) override;
     QImage pdfThumbnail(const QString& path, int pixels) override;
     QImage videoThumbnail(const std::filesystem::path& path, int pixels) override;
+    void writeZip(const std::vector<ziparchive::Entry>& entries,
+                  const std::filesystem::path& output) override;
 };
 
 } // namespace kivro

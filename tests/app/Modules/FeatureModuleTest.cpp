@@ -74,6 +74,12 @@ TEST_F(FeatureModuleTest, AFileActionWithoutItsModuleFailsNamingIt) {
     EXPECT_FALSE(fs::exists(dir / "a.jpeg"));
 
     alerts.clear();
+    FileActions::zip({ShelfModel::fileUrl(dir / "a.png")});
+    QTRY_VERIFY_WITH_TIMEOUT(!alerts.isEmpty(), 30'000);
+    EXPECT_TRUE(alerts.front().contains(QLatin1String(MediaWork::kModule))) << alerts.front().toStdString();
+    EXPECT_FALSE(fs::exists(dir / "a.zip"));
+
+    alerts.clear();
     FileActions::copyText({ShelfModel::fileUrl(dir / "a.png")});
     QTRY_VERIFY_WITH_TIMEOUT(!alerts.isEmpty(), 30'000);
     EXPECT_TRUE(alerts.front().contains(QLatin1String(MediaWork::kModule))) << alerts.front().toStdString();
