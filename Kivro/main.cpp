@@ -1,4 +1,4 @@
-#include "Kivro/Shell/KivroApp.h"
+#include "Kivro/App/KivroApp.h"
 
 int main(int argc, char** argv) {
     return kivro::KivroApp::main(argc, argv);

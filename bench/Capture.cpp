@@ -122,7 +122,7 @@ void CaptureOneWindow(benchmark::State& state) {
         walk.budget = Seconds(10);
         const auto lines = GenericParser::lines(AccessibilityWalkRules::snapshot(*current, walk).nodes);
         LineDedup dedup(CaptureEngine::kLineMemory);
-        std::vector<MemoryStore::NewChunk> chunks;
+        std::vector<StoreCapture::NewChunk> chunks;
         for (auto& block :
              CaptureEngine::blocks(dedup.fresh(Redactor::redactLines(lines)), CaptureEngine::kBlockChars))
             chunks.push_back({dates::fromUnixSeconds(clock), "text", std::nullopt, false, std::move(block)});
@@ -134,9 +134,10 @@ void CaptureOneWindow(benchmark::State& state) {
 
         state.PauseTiming();
         start = std::chrono::steady_clock::now();
-        const auto segment = reference.beginSegment("org.gnome.TextEditor", "Editor", "Window", std::nullopt,
-                                                    std::nullopt, dates::fromUnixSeconds(clock));
-        reference.addChunks(segment, chunks);
+        const auto segment =
+            reference.capture().beginSegment("org.gnome.TextEditor", "Editor", "Window", std::nullopt,
+                                             std::nullopt, dates::fromUnixSeconds(clock));
+        reference.capture().addChunks(segment, chunks);
         insertOnly += Seconds(std::chrono::steady_clock::now() - start).count();
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(Redactor::redactLines(lines));

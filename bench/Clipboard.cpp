@@ -10,11 +10,11 @@
 //   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside).
 #include "MemoryBenchSupport.h"
 
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Clipboard/ClipboardPanel.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/NotchState.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Files.h"
 

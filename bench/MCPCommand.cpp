@@ -117,7 +117,7 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
                 call.dump() + "\n",
             "SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts WHERE chunks_fts MATCH "
             "'" +
-                MemoryStore::ftsQuery(q) + "' ORDER BY rank LIMIT 20");
+                StoreRecall::ftsQuery(q) + "' ORDER BY rank LIMIT 20");
     }
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, reference{};
@@ -170,7 +170,7 @@ void searchMemory_sqlite(benchmark::State& state) {
             auto statement =
                 store.prepare("SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts "
                               "WHERE chunks_fts MATCH ? ORDER BY rank LIMIT 20",
-                              {MemoryStore::ftsQuery(q)});
+                              {StoreRecall::ftsQuery(q)});
             std::vector<std::pair<std::int64_t, std::string>> rows;
             while (statement.step())
                 rows.emplace_back(statement.int64(0), statement.text(1));

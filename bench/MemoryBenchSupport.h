@@ -203,9 +203,9 @@ private:
             std::optional<std::string> chat;
             if (app < 2)
                 chat = people[anyPerson(m_text.rng())];
-            auto segment = store.beginSegment(apps[app][0], apps[app][1], m_text.sentence(2, 5), std::nullopt,
-                                              chat, dates::fromUnixSeconds(t));
-            std::vector<MemoryStore::NewChunk> chunks;
+            auto segment = store.capture().beginSegment(apps[app][0], apps[app][1], m_text.sentence(2, 5),
+                                                        std::nullopt, chat, dates::fromUnixSeconds(t));
+            std::vector<StoreCapture::NewChunk> chunks;
             for (int i = 0; i < 20 && made < m_chunks; ++i, ++made) {
                 std::optional<std::string> sender;
                 if (app < 2)
@@ -213,7 +213,7 @@ private:
                 chunks.push_back({dates::fromUnixSeconds(start + made * step), sender ? "message" : "text",
                                   sender, i % 3 == 0, m_text.sentence(6, 40)});
             }
-            store.addChunks(segment, chunks);
+            store.capture().addChunks(segment, chunks);
         }
         std::uniform_real_distribution<float> component(-1, 1);
         store.exec("BEGIN");
@@ -231,12 +231,12 @@ private:
         }
         store.exec("COMMIT");
         for (int i = 0; i < 400; ++i) {
-            auto id = store.upsertEntity(EntityType::person, people[static_cast<std::size_t>(i)], {}, {},
-                                         std::nullopt, std::nullopt, std::nullopt,
-                                         dates::fromUnixSeconds(kNow - i * 3600));
+            auto id = store.knowledge().upsertEntity(EntityType::person, people[static_cast<std::size_t>(i)],
+                                                     {}, {}, std::nullopt, std::nullopt, std::nullopt,
+                                                     dates::fromUnixSeconds(kNow - i * 3600));
             for (int m = 0; m < 20 && id; ++m)
-                store.addMention(*id, 1 + (i * 20 + m) * 12 % m_chunks, "sender",
-                                 dates::fromUnixSeconds(kNow - m * 86400), apps[m % 6][1]);
+                store.knowledge().addMention(*id, 1 + (i * 20 + m) * 12 % m_chunks, "sender",
+                                             dates::fromUnixSeconds(kNow - m * 86400), apps[m % 6][1]);
         }
         // As after any forget: the full-text index merged into one segment.
         store.exec("INSERT INTO chunks_fts(chunks_fts) VALUES('optimize')");

@@ -46,10 +46,10 @@ const std::vector<std::string>& queries() {
 void search_store(benchmark::State& state) {
     MemoryStore& store = BenchStore::shared().store();
     for (const std::string& q : queries()) // the first search of a word also reads its capture times
-        store.search(q, 20);
+        store.recall().search(q, 20);
     for (auto _ : state)
         for (const std::string& q : queries())
-            benchmark::DoNotOptimize(store.search(q, 20));
+            benchmark::DoNotOptimize(store.recall().search(q, 20));
 }
 
 void search_sqlite(benchmark::State& state) {
@@ -59,7 +59,7 @@ void search_sqlite(benchmark::State& state) {
             auto statement =
                 store.prepare("SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 14) FROM chunks_fts "
                               "WHERE chunks_fts MATCH ? ORDER BY rank LIMIT 20",
-                              {MemoryStore::ftsQuery(q)});
+                              {StoreRecall::ftsQuery(q)});
             std::vector<std::pair<std::int64_t, std::string>> rows;
             while (statement.step())
                 rows.emplace_back(statement.int64(0), statement.text(1));
@@ -67,9 +67,9 @@ void search_sqlite(benchmark::State& state) {
         }
 }
 
-std::vector<MemoryStore::NewChunk> capture(double t) {
+std::vector<StoreCapture::NewChunk> capture(double t) {
     TextMaker& text = BenchStore::shared().text();
-    std::vector<MemoryStore::NewChunk> chunks;
+    std::vector<StoreCapture::NewChunk> chunks;
     for (int i = 0; i < 20; ++i)
         chunks.push_back({dates::fromUnixSeconds(t + i), "message", std::string("Odile Martin"), i % 2 == 0,
                           text.sentence(6, 40)});
@@ -78,11 +78,11 @@ std::vector<MemoryStore::NewChunk> capture(double t) {
 
 void addChunks_store(benchmark::State& state) {
     MemoryStore& store = BenchStore::shared().store();
-    auto segment = store.beginSegment("com.tinyspeck.slackmacgap", "Slack", "bench", std::nullopt,
-                                      std::nullopt, dates::fromUnixSeconds(kNow));
+    auto segment = store.capture().beginSegment("com.tinyspeck.slackmacgap", "Slack", "bench", std::nullopt,
+                                                std::nullopt, dates::fromUnixSeconds(kNow));
     auto chunks = capture(kNow);
     for (auto _ : state)
-        store.addChunks(segment, chunks);
+        store.capture().addChunks(segment, chunks);
     store.forgetSegment(segment);
     // The next bench writes through raw statements, outside the store's lock.
     store.waitForPurge();
@@ -90,8 +90,8 @@ void addChunks_store(benchmark::State& state) {
 
 void addChunks_sqlite(benchmark::State& state) {
     MemoryStore& store = BenchStore::shared().store();
-    auto segment = store.beginSegment("com.tinyspeck.slackmacgap", "Slack", "bench", std::nullopt,
-                                      std::nullopt, dates::fromUnixSeconds(kNow));
+    auto segment = store.capture().beginSegment("com.tinyspeck.slackmacgap", "Slack", "bench", std::nullopt,
+                                                std::nullopt, dates::fromUnixSeconds(kNow));
     auto chunks = capture(kNow);
     for (auto _ : state) {
         store.exec("BEGIN");
@@ -122,9 +122,9 @@ std::vector<float> query(unsigned seed) {
 void nearest_store(benchmark::State& state) {
     MemoryStore& store = BenchStore::shared().store();
     auto q = query(1);
-    store.nearest(q, {VectorKind::chunk}, 6, 0.48f); // loads the cache once
+    store.recall().nearest(q, {VectorKind::chunk}, 6, 0.48f); // loads the cache once
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.nearest(q, {VectorKind::chunk}, 6, 0.48f));
+        benchmark::DoNotOptimize(store.recall().nearest(q, {VectorKind::chunk}, 6, 0.48f));
 }
 
 void nearest_plainLoop(benchmark::State& state) {
@@ -155,16 +155,16 @@ void nearest_plainLoop(benchmark::State& state) {
 
 // A 20-chunk capture with a vector per chunk, as the capture and vector engines leave one.
 std::int64_t addCapturedSegment(MemoryStore& store, double t) {
-    auto segment = store.beginSegment("org.signal", "Signal", "bench forget", std::nullopt, std::nullopt,
-                                      dates::fromUnixSeconds(t));
-    store.addChunks(segment, capture(t));
+    auto segment = store.capture().beginSegment("org.signal", "Signal", "bench forget", std::nullopt,
+                                                std::nullopt, dates::fromUnixSeconds(t));
+    store.capture().addChunks(segment, capture(t));
     auto ids = store.prepare("SELECT id FROM chunks WHERE segment_id = ?", {segment});
     std::vector<std::int64_t> chunkIDs;
     while (ids.step())
         chunkIDs.push_back(ids.int64(0));
     std::vector<float> v = query(static_cast<unsigned>(segment));
     for (std::int64_t id : chunkIDs)
-        store.setVector(VectorKind::chunk, id, v);
+        store.recall().setVector(VectorKind::chunk, id, v);
     return segment;
 }
 
@@ -191,16 +191,16 @@ Waits longestWaitDuring(MemoryStore& store, const std::function<void()>& busy) {
     Clock::duration longest[2]{};
     const std::string nowhere = "qqzzxxqq";
     std::thread probe([&] {
-        auto segment = store.beginSegment("org.signal", "Signal", "bench probe", std::nullopt, std::nullopt,
-                                          dates::fromUnixSeconds(kNow));
-        MemoryStore::NewChunk chunk{dates::fromUnixSeconds(kNow), "text", std::nullopt, false, "probe line"};
+        auto segment = store.capture().beginSegment("org.signal", "Signal", "bench probe", std::nullopt,
+                                                    std::nullopt, dates::fromUnixSeconds(kNow));
+        StoreCapture::NewChunk chunk{dates::fromUnixSeconds(kNow), "text", std::nullopt, false, "probe line"};
         started = true;
         while (!done) {
             const bool phase = alone;
             auto t0 = Clock::now();
-            store.addChunks(segment, std::span<const MemoryStore::NewChunk>(&chunk, 1));
+            store.capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
             auto t1 = Clock::now();
-            benchmark::DoNotOptimize(store.search(nowhere, 20));
+            benchmark::DoNotOptimize(store.recall().search(nowhere, 20));
             auto t2 = Clock::now();
             if (phase == alone) // a call that straddles the switch counts for neither
                 longest[phase] = std::max({longest[phase], t1 - t0, t2 - t1});
@@ -303,14 +303,14 @@ void firstNearest(benchmark::State& state) {
         floatBytes = 4.0 * static_cast<double>(store->scalarInt("SELECT sum(length(vec) / 4) FROM vectors"));
         // Opens the connection searches read through, which the probe's first search would
         // otherwise open inside the measured time: it belongs to searching, not to the vectors.
-        store->search("qqzzxxqq", 20);
+        store->recall().search("qqzzxxqq", 20);
         std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to what is resident now
         double before = residentAndPeak().first;
         state.ResumeTiming();
         double peak = 0;
         Waits waits = longestWaitDuring(*store, [&] {
             auto t0 = Clock::now();
-            benchmark::DoNotOptimize(store->nearest(query(1), {VectorKind::chunk}, 6, 0.48f));
+            benchmark::DoNotOptimize(store->recall().nearest(query(1), {VectorKind::chunk}, 6, 0.48f));
             loadMs = ms(Clock::now() - t0);
             peak = residentAndPeak().second;
         });
@@ -389,11 +389,11 @@ void shortPrefixIndex_search(benchmark::State& state) {
     WithAndWithout stores;
     for (MemoryStore* store : {&stores.with, &stores.without})
         for (const std::string& q : prefixQueries())
-            store->search(q, 20);
+            store->recall().search(q, 20);
     for (auto _ : state)
         stores.time([](MemoryStore& store) {
             for (const std::string& q : prefixQueries())
-                benchmark::DoNotOptimize(store.search(q, 20));
+                benchmark::DoNotOptimize(store.recall().search(q, 20));
         });
     stores.report(state);
 }
@@ -402,11 +402,11 @@ void shortPrefixIndex_capture(benchmark::State& state) {
     WithAndWithout stores;
     std::map<MemoryStore*, std::int64_t> segments;
     for (MemoryStore* store : {&stores.with, &stores.without})
-        segments[store] = store->beginSegment("org.signal", "Signal", "bench prefix", std::nullopt,
-                                              std::nullopt, dates::fromUnixSeconds(kNow));
+        segments[store] = store->capture().beginSegment("org.signal", "Signal", "bench prefix", std::nullopt,
+                                                        std::nullopt, dates::fromUnixSeconds(kNow));
     auto chunks = capture(kNow);
     for (auto _ : state)
-        stores.time([&](MemoryStore& store) { store.addChunks(segments[&store], chunks); });
+        stores.time([&](MemoryStore& store) { store.capture().addChunks(segments[&store], chunks); });
     stores.report(state);
     for (auto [store, segment] : segments) {
         store->forgetSegment(segment);

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Checks the app's layers by its includes.
 
-Kivro/Platform is the bottom; Kivro/Base (settings, the notch's messages) and Kivro/Kit (the widget
-kit) sit on it; every other folder of Kivro/ is a feature, which may include those three and
+Kivro/Platform is the bottom; Kivro/Base (settings, the notch's interfaces) and Kivro/Kit (the widget
+kit) sit side by side on it; every other folder of Kivro/ is a feature, which may include those three and
 itself; Kivro/App, the composition root, may include anything and nothing includes it. The core
 (KivroCore/) includes no Kivro/ folder.
 
@@ -17,7 +17,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"Kivro/([A-Za-z0-9_]+)/')
-BOTTOM = {"Platform": set(), "Base": {"Platform"}, "Kit": {"Platform", "Base"}}
+BOTTOM = {"Platform": set(), "Base": {"Platform", "Kit"}, "Kit": {"Platform", "Base"}}
 ROOT = "App"
 
 

@@ -2,13 +2,13 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/KivroKey.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/KivroKey.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -5,8 +5,6 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/NotchController.h"
 #include "KivroCore/Text/Unicode.h"
 
 namespace kivro {
@@ -29,20 +27,7 @@ const QStringList& EditSession::suggestions() {
     return list;
 }
 
-EditSession& EditSession::shared() {
-    static EditSession* instance = [] {
-        auto* session = new EditSession(AIClient::shared());
-        session->setDictation(&Dictation::shared());
-        connect(session, &EditSession::petSignal, &PetModel::shared(), &PetModel::send);
-        return session;
-    }();
-    return *instance;
-}
-
-EditSession::EditSession(AIClient& client, QObject* parent)
-    : QObject(parent), m_client(client),
-      m_openEditTab([] { NotchController::shared().open(NotchTab::edit, true); }),
-      m_collapseAll([] { NotchController::shared().collapseAll(); }) {}
+EditSession::EditSession(AIClient& client, QObject* parent) : QObject(parent), m_client(client) {}
 
 EditSession::~EditSession() {
     releaseDictation();

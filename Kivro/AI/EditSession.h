@@ -28,7 +28,6 @@ public:
     // The one-tap instructions the panel offers.
     static const QStringList& suggestions();
 
-    static EditSession& shared();
     explicit EditSession(AIClient& client, QObject* parent = nullptr);
     ~EditSession() override;
 

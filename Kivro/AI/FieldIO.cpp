@@ -4,6 +4,7 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Notifications.h"
+#include "Kivro/Platform/RemoteKeyboard.h"
 #include "Kivro/Platform/SystemClipboard.h"
 
 #include "KivroCore/Memory/AppIdentity.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QTimer>
 
 namespace kivro {
 
@@ -120,24 +120,40 @@ std::optional<FieldIO::Target> FieldIO::capture() {
 }
 
 namespace {
-// Keys sent through X would land in whichever X window has the focus, never in `app`: the text
-// goes on the clipboard for the user to paste, and the notification says why.
-bool leftOnClipboard(const std::string& text, const std::optional<RunningApp>& app,
-                     const std::function<void(FieldIO::Outcome)>& done) {
-    if (!app || !app->nativeWayland)
-        return false;
+// Where the desktop does not let Kivro type, the text waits on the clipboard for the user to paste,
+// and the notification says why.
+void leaveOnClipboard(const std::string& text, const RunningApp& app, RemoteKeyboard::Access access,
+                      const std::function<void(FieldIO::Outcome)>& done) {
     auto* offer = new QMimeData;
     offer->setText(QString::fromStdString(text));
     Platform::systemClipboard().write(offer);
-    const QString name = app->name.empty() ? QStringLiteral("this app") : QString::fromStdString(app->name);
-    Platform::notifications().post(
-        QStringLiteral("Kivro can't type into %1").arg(name),
-        QStringLiteral("In a Wayland session Kivro writes only into fields that accept text through "
-                       "accessibility, and this one did not. The text is on the clipboard: press Ctrl+V to "
-                       "paste it."));
+    const QString name = app.name.empty() ? QStringLiteral("this app") : QString::fromStdString(app.name);
+    Platform::notifications().post(QStringLiteral("Kivro can't type into %1").arg(name),
+                                   RemoteKeyboard::whyNot(access));
     if (done)
-        QTimer::singleShot(0, qApp, [done] { done(FieldIO::Outcome::leftOnClipboard); });
-    return true;
+        done(FieldIO::Outcome::leftOnClipboard);
+}
+
+// Keys sent through X would land in whichever X window has the focus, never in a native Wayland
+// app: its paste goes through the desktop's remote keyboard, which the desktop may not allow.
+void enqueuePaste(PasteQueue::Request request, const std::optional<RunningApp>& app,
+                  std::function<void(FieldIO::Outcome)> done) {
+    request.done = [done](bool pasted) {
+        if (done)
+            done(pasted ? FieldIO::Outcome::pasted : FieldIO::Outcome::notPasted);
+    };
+    if (!app || !app->nativeWayland) {
+        PasteQueue::shared().enqueue(std::move(request));
+        return;
+    }
+    Platform::remoteKeyboard().open([request, app = *app, done](RemoteKeyboard::Access access) mutable {
+        if (access != RemoteKeyboard::Access::ready) {
+            leaveOnClipboard(request.text, app, access, done);
+            return;
+        }
+        request.remote = true;
+        PasteQueue::shared().enqueue(std::move(request));
+    });
 }
 } // namespace
 
@@ -145,8 +161,6 @@ void FieldIO::insert(std::string text, const Target& target, Placement placement
                      std::function<void(Outcome)> done) {
     const std::string bundle = target.app ? target.app->appId : std::string();
     auto pasteIt = [text, target, placement, bundle, done] {
-        if (leftOnClipboard(text, target.app, done))
-            return;
         PasteQueue::Request request;
         request.text = text;
         request.selectAllFirst = placement == Placement::wholeField;
@@ -154,11 +168,7 @@ void FieldIO::insert(std::string text, const Target& target, Placement placement
         if (target.app && target.app->window)
             request.window = target.app->window;
         request.element = target.element;
-        request.done = [done](bool pasted) {
-            if (done)
-                done(pasted ? Outcome::pasted : Outcome::notPasted);
-        };
-        PasteQueue::shared().enqueue(std::move(request));
+        enqueuePaste(std::move(request), target.app, done);
     };
     if (writesByPaste(bundle, isElectron(target.app)) || !target.element) {
         pasteIt();
@@ -179,14 +189,8 @@ void FieldIO::paste(std::string text, bool selectAllFirst, std::function<void(Ou
     request.text = std::move(text);
     request.selectAllFirst = selectAllFirst;
     auto app = Platform::frontApp().current();
-    if (leftOnClipboard(request.text, app, done))
-        return;
     request.terminal = app && isTerminal(app->appId);
-    request.done = [done](bool pasted) {
-        if (done)
-            done(pasted ? Outcome::pasted : Outcome::notPasted);
-    };
-    PasteQueue::shared().enqueue(std::move(request));
+    enqueuePaste(std::move(request), app, std::move(done));
 }
 
 void FieldIO::showNotPasted(Outcome outcome) {

@@ -30,7 +30,7 @@ public:
 
     // What became of text meant for a field. Callers show showNotPasted(outcome) when it did not
     // get there. leftOnClipboard: no way into the app's field (a native Wayland app whose field
-    // took no accessible write: keys sent through X never reach it); the text waits on the
+    // took no accessible write, where the desktop does not let Kivro type); the text waits on the
     // clipboard and a notification says why.
     enum class Outcome { written, pasted, notPasted, leftOnClipboard };
     static bool reached(Outcome outcome) { return outcome == Outcome::written || outcome == Outcome::pasted; }

@@ -2,6 +2,7 @@
 
 #include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/KeySender.h"
+#include "Kivro/Platform/RemoteKeyboard.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "KivroCore/Clipboard/ClipboardMarkers.h"
@@ -80,6 +81,7 @@ void PasteQueue::startNext() {
         return;
     m_current = std::move(m_queue.front());
     m_queue.pop_front();
+    ++m_run;
     m_pasted = false;
     if (m_current->terminal && !safeForTerminal(m_current->text)) {
         qCInfo(lcPaste) << "text with a line break is not pasted into a terminal";
@@ -176,13 +178,41 @@ void PasteQueue::checkFocus(double waited) {
 }
 
 void PasteQueue::sendKeys() {
+    std::vector<std::pair<unsigned, KeySender::Key>> chords;
+    if (m_current->selectAllFirst && !m_current->terminal)
+        chords.emplace_back(KeySender::control, KeySender::Key::a);
+    chords.emplace_back(m_current->terminal ? KeySender::control | KeySender::shift : KeySender::control,
+                        KeySender::Key::v);
+    if (m_current->remote) {
+        sendRemote(std::move(chords));
+        return;
+    }
     KeySender& keys = Platform::keySender();
     bool ok = true;
-    if (m_current->selectAllFirst && !m_current->terminal)
-        ok = keys.send(KeySender::control, KeySender::Key::a);
-    if (ok)
-        ok = m_current->terminal ? keys.send(KeySender::control | KeySender::shift, KeySender::Key::v)
-                                 : keys.send(KeySender::control, KeySender::Key::v);
+    for (const auto& [modifiers, key] : chords)
+        ok = ok && keys.send(modifiers, key);
+    keysSent(ok);
+}
+
+void PasteQueue::sendRemote(std::vector<std::pair<unsigned, KeySender::Key>> chords) {
+    if (chords.empty()) {
+        keysSent(true);
+        return;
+    }
+    const auto [modifiers, key] = chords.front();
+    chords.erase(chords.begin());
+    QPointer<PasteQueue> self(this);
+    Platform::remoteKeyboard().send(modifiers, key, [self, run = m_run, chords](bool sent) {
+        if (!self || !self->m_current || self->m_run != run)
+            return;
+        if (sent)
+            self->sendRemote(chords);
+        else
+            self->keysSent(false);
+    });
+}
+
+void PasteQueue::keysSent(bool ok) {
     m_pasted = ok;
     m_step.start(kRestoreDelay, [this] { restore(); });
 }

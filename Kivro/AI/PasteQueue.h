@@ -2,6 +2,7 @@
 
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/DelayedTask.h"
+#include "Kivro/Platform/KeySender.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -21,9 +22,10 @@ class QMimeData;
 namespace kivro {
 
 // Puts text into another app by pasting: the user's clipboard is saved, the text offered in its
-// place (marked concealed, so clipboard tools leave it out), Ctrl+V pressed through XTest, and the
-// clipboard given back. One queue for every feature: pastes never overlap, and each gives back
-// what it saved. Waits are timers, so the GUI thread keeps serving the clipboard meanwhile.
+// place (marked concealed, so clipboard tools leave it out), Ctrl+V pressed through XTest (or the
+// desktop's remote keyboard, for a native Wayland app), and the clipboard given back. One queue for every
+// feature: pastes never overlap, and each gives back what it saved. Waits are timers, so the GUI thread keeps
+// serving the clipboard meanwhile.
 class PasteQueue final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ public:
         std::optional<std::uint64_t> window;
         std::shared_ptr<const AccessibleHandle> element;
         std::function<void(bool pasted)> done;
+        bool remote = false; // keys through the desktop's remote keyboard, which Wayland apps hear
     };
 
     // Seconds between the steps.
@@ -68,6 +71,8 @@ private:
     void waitForModifiers(double waited);
     void checkFocus(double waited);
     void sendKeys();
+    void sendRemote(std::vector<std::pair<unsigned, KeySender::Key>> chords);
+    void keysSent(bool ok);
     void restore();
     void finish(bool pasted);
 
@@ -77,6 +82,7 @@ private:
     const QMimeData* m_ours = nullptr;
     bool m_foreignCopy = false;
     bool m_pasted = false;
+    std::uint64_t m_run = 0; // which paste a late answer of the remote keyboard belongs to
     DelayedTask m_step;
 };
 

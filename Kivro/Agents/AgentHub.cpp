@@ -4,12 +4,10 @@
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/MCP/MCPBridge.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/NotchController.h"
 #include "KivroCore/Agents/AgentLine.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -46,10 +44,13 @@ std::string AgentHub::socketPath() {
     return (Platform::productPaths().productFolder() / "agent.sock").string();
 }
 
+void AgentHub::setNotch(NotchHost& notch) {
+    m_surroundings.openAgentsTab = [&notch] { notch.open(NotchTab::agents, false); };
+    m_surroundings.collapseNotch = [&notch] { notch.collapseAll(); };
+}
+
 AgentHub::Surroundings AgentHub::defaultSurroundings() {
     Surroundings s;
-    s.openAgentsTab = [] { NotchController::shared().open(NotchTab::agents, false); };
-    s.collapseNotch = [] { NotchController::shared().collapseAll(); };
     s.frontmostApp = []() -> std::optional<std::string> {
         WindowSystem& windows = Platform::windowSystem();
         if (auto active = windows.activeWindow())
@@ -146,6 +147,10 @@ std::string AgentHub::decisionReply(bool allow) {
     return reply.dump();
 }
 
+void AgentHub::addLineKind(std::string name, LineHandler handler) {
+    m_lineKinds.insert_or_assign(std::move(name), std::move(handler));
+}
+
 void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> reply) {
     const std::optional<AgentLine> split = AgentLine::split(line);
     if (!split) {
@@ -154,8 +159,8 @@ void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> repl
     }
     const std::string_view name = split->name;
     const std::string_view body = split->body;
-    if (name == "mcp") {
-        MCPBridge::handle(body, reply);
+    if (const auto kind = m_lineKinds.find(name); kind != m_lineKinds.end()) {
+        kind->second(body, reply);
         return;
     }
     const auto source = agentSourceFromString(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Agents/AgentReply.h"
+#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Platform/Clock.h"
 #include "KivroCore/Agents/AgentEvent.h"
 #include "KivroCore/Agents/AgentTracker.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivro {
@@ -39,8 +41,8 @@ public:
         std::shared_ptr<AgentReply> reply;
     };
 
-    // What the hub reaches outside itself; the defaults are the app's notch, front window and
-    // wall clock.
+    // What the hub reaches outside itself; the defaults are the front window and the wall clock,
+    // and no notch until setNotch.
     struct Surroundings {
         std::function<void()> openAgentsTab;
         std::function<void()> collapseNotch;
@@ -66,6 +68,8 @@ public:
     // The socket in the product folder of the data home.
     static std::string socketPath();
     static Surroundings defaultSurroundings();
+    // Prompts open the notch's agents tab; the last one answered collapses it.
+    void setNotch(NotchHost& notch);
 
     // Opens the socket; nothing happens while it is open. A failure is logged once and leaves
     // the hub without a socket.
@@ -91,6 +95,11 @@ public:
     // The decision line written to a waiting hook.
     static std::string decisionReply(bool allow);
 
+    // Answers the socket's lines of another kind than the agents' own: `handler` gets the line's
+    // body and writes its reply on the connection.
+    using LineHandler = std::function<void(std::string_view body, const std::shared_ptr<AgentReply>& reply)>;
+    void addLineKind(std::string name, LineHandler handler);
+
     // One socket line with its connection, as the server hands it over.
     void receive(const std::string& line, std::shared_ptr<AgentReply> reply);
 
@@ -115,6 +124,7 @@ private:
     std::map<QUuid, std::unique_ptr<ClockTimer>> m_timeouts;
     std::unique_ptr<AgentSocketServer> m_server;
     std::unique_ptr<ClockTimer> m_expireTimer;
+    std::map<std::string, LineHandler, std::less<>> m_lineKinds;
 };
 
 } // namespace kivro

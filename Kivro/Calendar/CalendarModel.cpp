@@ -2,7 +2,6 @@
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/CalendarStore.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Settings.h"
@@ -33,7 +32,6 @@ CalendarModel& CalendarModel::shared() {
         env.folder = Platform::productPaths().productFolder() / "Calendars";
         env.settings = &Settings::shared();
         env.hud = &HUDModel::shared();
-        env.petAlert = [] { PetModel::shared().send(MascotSignal::alert()); };
         return new CalendarModel(std::move(env));
     }();
     return *instance;
@@ -260,8 +258,7 @@ void CalendarModel::nudgeIfSoon(TimePoint now) {
     if (!label)
         return;
     m_nudged.insert(first.id);
-    if (m_env.petAlert)
-        m_env.petAlert();
+    emit petSignal(MascotSignal::alert());
     if (m_env.hud)
         m_env.hud->show({QStringLiteral("calendar.badge.clock"), std::nullopt, qt(*label), Palette::gold()},
                         kNudgeSeconds);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Kivro/Base/CalendarEvent.h"
 #include "Kivro/Calendar/CalendarFolder.h"
 #include "KivroCore/Calendar/CalendarSet.h"
+#include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <QColor>
@@ -34,18 +36,7 @@ class Settings;
 class CalendarModel final : public QObject {
     Q_OBJECT
 public:
-    struct Event {
-        // UID, "@", start in seconds since 1970 ("standup@1741600800.0"): stable across reloads.
-        QString id;
-        QString title;
-        TimePoint start;
-        TimePoint end;
-        QColor color;
-        std::optional<QUrl> joinURL;
-        QStringList attendees;
-
-        bool operator==(const Event&) const = default;
-    };
+    using Event = CalendarEvent;
 
     struct Environment {
         std::filesystem::path folder;
@@ -54,7 +45,6 @@ public:
         std::string timeZone;
         Settings* settings = nullptr;
         HUDModel* hud = nullptr;
-        std::function<void()> petAlert;
         // Absent: the process's calendar store.
         CalendarStore* store = nullptr;
     };
@@ -101,6 +91,8 @@ signals:
     void skippedChanged();
     // A reload's events are in.
     void reloaded();
+    // Tells the pet of an event about to start.
+    void petSignal(const kivro::MascotSignal& signal);
 
 private:
     void setEvents(std::vector<Event> events);

@@ -1,5 +1,6 @@
 #include "Kivro/Calendar/EventCard.h"
 
+#include "Kivro/Base/ShortTime.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
@@ -13,7 +14,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -74,12 +74,7 @@ QWidget* row(QWidget* parent, QHBoxLayout*& layout) {
 } // namespace
 
 QString EventCard::shortTime(QTime time) {
-    // Some locales' short style still shows seconds (the C locale's is "HH:mm:ss"): a meeting's
-    // time never needs them.
-    static const QRegularExpression seconds(QStringLiteral("[^Hhmaps]*s+"));
-    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
-    format.remove(seconds);
-    return QLocale::system().toString(time, format.trimmed());
+    return kivro::shortTime(time);
 }
 
 QString EventCard::when(const CalendarModel::Event& event, TimePoint now) {

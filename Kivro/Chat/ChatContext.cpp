@@ -1,7 +1,5 @@
 #include "Kivro/Chat/ChatContext.h"
 
-#include "Kivro/Agents/AgentHub.h"
-#include "Kivro/Chat/ReminderStore.h"
 #include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -18,7 +16,7 @@ nlohmann::json ChatContext::build(const Inputs& in) {
 
     Json events = Json::array();
     for (std::size_t i = 0; i < in.events.size() && i < kEvents; ++i) {
-        const CalendarModel::Event& e = in.events[i];
+        const CalendarEvent& e = in.events[i];
         events.push_back({{"title", text::characterPrefix(e.title.toStdString(), kTitleLength)},
                           {"start", stamp(e.start)},
                           {"end", stamp(e.end)}});
@@ -46,17 +44,6 @@ nlohmann::json ChatContext::build(const Inputs& in) {
                 {"reminders", std::move(reminders)},
                 {"agents", std::move(agents)},
                 {"focus", {{"running", in.focus.counting}, {"completedToday", in.focus.completedToday}}}};
-}
-
-nlohmann::json ChatContext::build() {
-    Inputs in;
-    in.now = dates::now();
-    in.timeZone = dates::defaultTimeZoneId();
-    in.events = CalendarModel::shared().events();
-    in.reminders = ReminderStore::shared().open();
-    in.sessions = AgentHub::shared().tracker().sessions();
-    in.focus = ChatSources::shared().currentFocus();
-    return build(in);
 }
 
 } // namespace kivro

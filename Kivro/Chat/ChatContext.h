@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Base/CalendarEvent.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "KivroCore/Agents/AgentSession.h"
 #include "KivroCore/Chat/Reminder.h"
@@ -27,7 +27,7 @@ public:
     struct Inputs {
         TimePoint now;
         std::string timeZone;
-        std::vector<CalendarModel::Event> events;
+        std::vector<CalendarEvent> events;
         // Open reminders, earliest due first.
         std::vector<Reminder> reminders;
         std::vector<AgentSession> sessions;
@@ -36,8 +36,6 @@ public:
 
     // The six members "now", "timezone", "calendar", "reminders", "agents", "focus".
     static nlohmann::json build(const Inputs& inputs);
-    // The same from the app's calendar, reminders, agent hub and focus timer, now.
-    static nlohmann::json build();
 
     // "2026-03-10T10:00:00+01:00", or "…Z" at offset zero.
     static std::string timestamp(TimePoint t, const std::string& timeZone);

@@ -2,11 +2,8 @@
 
 #include "Kivro/AI/AIClient.h"
 #include "Kivro/AI/AIStream.h"
-#include "Kivro/Chat/ChatContext.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Chat/Routines.h"
-#include "Kivro/Pet/PetModel.h"
 #include "KivroCore/Chat/ReminderParser.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -38,11 +35,11 @@ ChatModel::TurnEnvironment ChatModel::environment() const {
     if (!env.addReminder)
         env.addReminder = [](const Reminder& r) { ReminderStore::shared().add(r); };
     if (!env.runBrief)
-        env.runBrief = [](BriefKind kind) { Routines::shared().runBrief(kind); };
+        env.runBrief = [](BriefKind) {};
     if (!env.context)
-        env.context = [] { return ChatContext::build(); };
+        env.context = [] { return nlohmann::json::object(); };
     if (!env.pet)
-        env.pet = [](const MascotSignal& signal) { PetModel::shared().send(signal); };
+        env.pet = [](const MascotSignal&) {};
     if (!env.sources)
         env.sources = &ChatSources::shared();
     return env;

@@ -43,7 +43,9 @@ public:
         bool operator==(const Message&) const = default;
     };
 
-    // What a turn reaches beyond the conversation; an empty member means the app's own.
+    // What a turn reaches beyond the conversation, filled where the app is put together. Without
+    // a member: the wall clock, the zone's calendar, the app's AI client, reminders and sources; no
+    // briefs, an empty context, no pet.
     struct TurnEnvironment {
         std::function<TimePoint()> now;
         std::function<Calendar()> calendar;

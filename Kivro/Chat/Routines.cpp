@@ -1,19 +1,13 @@
 #include "Kivro/Chat/Routines.h"
 
 #include "Kivro/AI/AIClient.h"
-#include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Base/HUDModel.h"
-#include "Kivro/Calendar/EventCard.h"
-#include "Kivro/Chat/ChatContext.h"
+#include "Kivro/Base/ShortTime.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Pet/PetModel.h"
-#include "Kivro/Platform/FrontApp.h"
 #include "Kivro/Settings/Settings.h"
 #include "KivroCore/Memory/DayParts.h"
 #include "KivroCore/Memory/EntityRules.h"
-#include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Support/DueDate.h"
 #include "KivroCore/Support/RelativeDate.h"
 #include "KivroCore/Text/Unicode.h"
@@ -50,33 +44,6 @@ nlohmann::json todoJson(const ChatSources::Todo& todo) {
 }
 
 } // namespace
-
-Routines& Routines::shared() {
-    static Routines* instance = [] {
-        Environment env;
-        env.settings = &Settings::shared();
-        env.chat = &ChatModel::shared();
-        env.hud = &HUDModel::shared();
-        env.screenLocked = [] { return Platform::screenLock().isLocked(); };
-        env.pet = [](const MascotSignal& signal) { PetModel::shared().send(signal); };
-        env.sessions = [] { return AgentHub::shared().tracker().sessions(); };
-        env.events = [] { return CalendarModel::shared().events(); };
-        env.findPerson = [](const std::string& name) -> std::optional<EntitySummary> {
-            auto store = MemoryModel::shared().store();
-            if (!store)
-                return std::nullopt;
-            try {
-                return store->findEntity(name, EntityType::person);
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        };
-        env.context = [] { return ChatContext::build(); };
-        env.sources = &ChatSources::shared();
-        return new Routines(std::move(env));
-    }();
-    return *instance;
-}
 
 Routines::Routines(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)) {
@@ -233,13 +200,13 @@ void Routines::checkNudges(TimePoint now) {
     const auto events = m_env.events();
     if (events.empty())
         return;
-    const CalendarModel::Event& first = events.front();
+    const CalendarEvent& first = events.front();
     const double lead = seconds(first.start) - seconds(now);
     if (lead > 0 && lead < kMeetingLead) {
         const QDateTime start =
             QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds(first.start) * 1000));
         showNudge("meeting-" + first.id.toStdString(),
-                  first.title + QStringLiteral(" starts at ") + EventCard::shortTime(start.time()),
+                  first.title + QStringLiteral(" starts at ") + shortTime(start.time()),
                   QStringLiteral("calendar"), quiet, false);
     }
 }
@@ -276,7 +243,7 @@ void Routines::preMeetingBrief(TimePoint now, bool quiet) {
     const auto events = m_env.events();
     if (events.empty())
         return;
-    const CalendarModel::Event& first = events.front();
+    const CalendarEvent& first = events.front();
     const double lead = seconds(first.start) - seconds(now);
     if (first.attendees.isEmpty() || !(lead > 0 && lead < kPreMeetingLead))
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Base/CalendarEvent.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "KivroCore/Agents/AgentSession.h"
 #include "KivroCore/Chat/BriefKind.h"
@@ -41,7 +41,7 @@ public:
         std::function<bool()> screenLocked;
         std::function<void(const MascotSignal&)> pet;
         std::function<std::vector<AgentSession>()> sessions;
-        std::function<std::vector<CalendarModel::Event>()> events;
+        std::function<std::vector<CalendarEvent>()> events;
         // A known person of the memory by name; nothing without Memory or without a match.
         std::function<std::optional<EntitySummary>(const std::string& name)> findPerson;
         // The chat context of the moment.
@@ -54,7 +54,6 @@ public:
     static constexpr double kMeetingLead = 900;
     static constexpr double kPreMeetingLead = 660;
 
-    static Routines& shared();
     explicit Routines(Environment environment, QObject* parent = nullptr);
 
     // Starts the minute tick; does not tick at once.

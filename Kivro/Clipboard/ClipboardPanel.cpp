@@ -1,13 +1,12 @@
 #include "Kivro/Clipboard/ClipboardPanel.h"
 
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Clipboard/ClipRow.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/RelativeTimeTicker.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/Shell/NotchState.h"
-#include "Kivro/Shell/NotchWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -259,8 +258,7 @@ void ClipboardPanel::pickFirst() {
 
 void ClipboardPanel::pick(const ClipItem& item) {
     m_model.copy(item);
-    if (NotchWindow* window = m_state.window())
-        window->collapse();
+    m_state.requestCollapse();
 }
 
 } // namespace kivro

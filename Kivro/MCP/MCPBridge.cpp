@@ -1,9 +1,5 @@
 #include "Kivro/MCP/MCPBridge.h"
 
-#include "Kivro/Agents/AgentReply.h"
-#include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Clipboard/ClipboardModel.h"
-#include "Kivro/MemoryViews/TodoCenter.h"
 #include "KivroCore/MCP/MCPBridgeRequest.h"
 #include "KivroCore/Memory/MemoryStore.h"
 
@@ -17,15 +13,15 @@ namespace {
 
 using Json = nlohmann::json;
 
-Json markDone(std::int64_t id) {
+Json markDone(std::int64_t id, const Environment& env) {
     // The to-do centre's view of the store: absent while Memory is off, even when still open.
-    std::shared_ptr<MemoryStore> store = TodoCenter::shared().store();
+    std::shared_ptr<MemoryStore> store = env.todoStore();
     if (!store)
         return MCPBridgeReply::error(MCPBridgeReply::kMemoryOff);
     // By id: an old to-do behind thousands of newer ones is still found, with one indexed read.
     std::optional<MemoryTodo> todo;
     try {
-        todo = store->todo(id);
+        todo = store->knowledge().todo(id);
     } catch (const std::exception& error) {
         qCWarning(lcBridge).noquote() << "to-do lookup failed:" << error.what();
     }
@@ -38,46 +34,40 @@ Json markDone(std::int64_t id) {
     done.status = MemoryTodo::Status::done;
     done.resolvedAt = dates::now();
     done.resolvedBy = "user";
-    if (std::shared_ptr<MemoryStore> still = TodoCenter::shared().store()) {
+    if (std::shared_ptr<MemoryStore> still = env.todoStore()) {
         try {
-            still->updateTodo(done);
+            still->knowledge().updateTodo(done);
         } catch (const std::exception& error) {
             qCWarning(lcBridge).noquote() << "to-do not saved:" << error.what();
         }
     }
     // The notch and the Memory window show the change at once.
-    TodoCenter::shared().reload();
+    env.reloadTodos();
     return Json{{"title", todo->title}};
 }
 
 } // namespace
 
-Json respond(std::string_view request) {
+Json respond(std::string_view request, const Environment& env) {
     const MCPBridgeRequest parsed = MCPBridgeRequest::parse(request);
     switch (parsed.tool) {
     case MCPBridgeRequest::Tool::malformed:
         return MCPBridgeReply::error(MCPBridgeReply::kMalformed);
     case MCPBridgeRequest::Tool::unknown:
         return MCPBridgeReply::unknownTool(parsed.name);
-    case MCPBridgeRequest::Tool::getClipboard: {
-        ClipboardModel& clipboard = ClipboardModel::shared();
-        return MCPBridgeReply::clipboard(clipboard.history(), parsed.limit, clipboard.enabled());
-    }
+    case MCPBridgeRequest::Tool::getClipboard:
+        return MCPBridgeReply::clipboard(env.clipboardHistory(), parsed.limit, env.clipboardEnabled());
     case MCPBridgeRequest::Tool::addReminder: {
         std::optional<Reminder> reminder = MCPBridgeReply::reminder(parsed.reminder);
         if (!reminder)
             return MCPBridgeReply::error(MCPBridgeReply::kBadReminder);
-        ReminderStore::shared().add(std::move(*reminder));
+        env.addReminder(std::move(*reminder));
         return Json{{"ok", true}};
     }
     case MCPBridgeRequest::Tool::markTodoDone:
-        return markDone(parsed.id);
+        return markDone(parsed.id, env);
     }
     return MCPBridgeReply::error(MCPBridgeReply::kMalformed);
-}
-
-void handle(std::string_view request, const std::shared_ptr<AgentReply>& reply) {
-    reply->send(MCPBridgeReply::serialise(respond(request)));
 }
 
 } // namespace kivro::MCPBridge

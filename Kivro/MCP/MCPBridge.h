@@ -1,22 +1,36 @@
 #pragma once
 
+#include "KivroCore/Chat/Reminder.h"
+#include "KivroCore/Clipboard/ClipboardHistory.h"
+
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace kivro {
 
-class AgentReply;
+class MemoryStore;
 
 // The app's answerer of the MCP command's live tools ("get_clipboard", "add_reminder",
 // "mark_todo_done"): one JSON reply per request, a failure told by an "error" sentence. GUI thread.
 namespace MCPBridge {
 
-// Answers `request` (the JSON after "mcp" and the tab) on `reply`, once.
-void handle(std::string_view request, const std::shared_ptr<AgentReply>& reply);
-nlohmann::json respond(std::string_view request);
+// What the tools reach in the features that hold the data.
+struct Environment {
+    std::function<const ClipboardHistory&()> clipboardHistory;
+    // The user keeps a clipboard history.
+    std::function<bool()> clipboardEnabled;
+    std::function<void(Reminder)> addReminder;
+    // The to-dos' store; absent while Memory is off, even when still open.
+    std::function<std::shared_ptr<MemoryStore>()> todoStore;
+    // The to-do lists read the store again, so a change shows at once.
+    std::function<void()> reloadTodos;
+};
+
+// The reply to `request` (the JSON after "mcp" and the tab).
+nlohmann::json respond(std::string_view request, const Environment& environment);
 
 } // namespace MCPBridge
 

@@ -1,14 +1,13 @@
 #include "Kivro/Media/QuickTools.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchHost.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Spring.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/ScreenPicker.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/NotchState.h"
-#include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Media/ColorText.h"
 
 #include <QDir>
@@ -26,6 +25,11 @@ namespace kivro {
 
 namespace {
 Q_LOGGING_CATEGORY(lcTools, "com.nelu.kivro.tools")
+
+NotchHost*& notchSlot() {
+    static NotchHost* slot = nullptr;
+    return slot;
+}
 
 QuickTools::CopyText& copyTextSlot() {
     static QuickTools::CopyText slot;
@@ -52,6 +56,10 @@ QuickTools::QuickTools(QObject* parent) : QObject(parent), m_micMuted(AudioDevic
 }
 
 QuickTools::~QuickTools() = default;
+
+void QuickTools::setNotch(NotchHost* notch) {
+    notchSlot() = notch;
+}
 
 void QuickTools::setCopyText(CopyText copyText) {
     copyTextSlot() = std::move(copyText);
@@ -83,10 +91,10 @@ void QuickTools::toggleMic() {
 double QuickTools::collapseNotch() {
     // The expanded notch must not cover what the user wants to pick or select, and the picker
     // shows a still picture: it is taken once the notch has drawn itself collapsed.
-    bool expanded = false;
-    for (const auto& [_, window] : NotchController::shared().windows())
-        expanded = expanded || window->state().expanded();
-    NotchController::shared().collapseAll();
+    NotchHost* notch = notchSlot();
+    const bool expanded = notch && notch->anyExpanded();
+    if (notch)
+        notch->collapseAll();
     return expanded ? Animation::tuk().settlingTime() + 0.05 : 0.0;
 }
 

@@ -12,6 +12,8 @@ class QImage;
 
 namespace kivro {
 
+class NotchHost;
+
 // The tools tab's one-shot tools: the microphone's mute, a colour picked anywhere on screen and
 // copied as "#RRGGBB", and the text of a screen area copied through text recognition. GUI thread.
 class QuickTools final : public QObject {
@@ -35,6 +37,8 @@ public:
 
     // The text recognition the screen-text tool hands its grab to; unset, the grab is dropped.
     static void setCopyText(CopyText copyText);
+    // The notch the pickers collapse first, so it covers nothing; none until set.
+    static void setNotch(NotchHost* notch);
     // The folder the grab waits in: $XDG_RUNTIME_DIR/kivro, private to the user.
     static QString grabFolder();
     // The picker on screen, if one is (tests).

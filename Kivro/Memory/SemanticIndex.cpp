@@ -36,16 +36,16 @@ int SemanticIndex::runPass(MemoryStore& store, const SentenceEmbedder& embedder)
     // again, a batch per pass.
     try {
         if (store.state(kEmbedderKey) != embedder.id()) {
-            store.dropVectors(VectorKind::chunk);
+            store.recall().dropVectors(VectorKind::chunk);
             store.setState(kEmbedderKey, embedder.id());
         }
     } catch (const std::exception& error) {
         qCWarning(lcSemantic).noquote() << "embedder check failed:" << error.what();
         return 0;
     }
-    std::vector<MemoryStore::ChunkText> chunks;
+    std::vector<StoreRecall::ChunkText> chunks;
     try {
-        chunks = store.chunksNeedingVectors(kChunksPerPass);
+        chunks = store.recall().chunksNeedingVectors(kChunksPerPass);
     } catch (const std::exception& error) {
         qCWarning(lcSemantic).noquote() << "snippets to embed unreadable:" << error.what();
         return 0;
@@ -55,7 +55,7 @@ int SemanticIndex::runPass(MemoryStore& store, const SentenceEmbedder& embedder)
         std::vector<float> vector = embedder.vector(text::characterPrefix(chunk.text, kEmbeddedCharacters))
                                         .value_or(std::vector<float>{0.0f});
         try {
-            store.setVector(VectorKind::chunk, chunk.id, vector);
+            store.recall().setVector(VectorKind::chunk, chunk.id, vector);
         } catch (const std::exception& error) {
             // Comes back in a later pass.
             qCDebug(lcSemantic).noquote() << "vector not stored:" << error.what();
@@ -93,7 +93,7 @@ std::optional<std::vector<float>> SemanticIndex::vector(std::string_view text) c
     return m_embedder.vector(text::characterPrefix(text, kEmbeddedCharacters));
 }
 
-std::vector<MemoryStore::Hit> SemanticIndex::search(std::string_view query, int limit) const {
+std::vector<MemoryHit> SemanticIndex::search(std::string_view query, int limit) const {
     std::shared_ptr<MemoryStore> store = m_source.store ? m_source.store() : nullptr;
     if (!store)
         return {};
@@ -101,11 +101,11 @@ std::vector<MemoryStore::Hit> SemanticIndex::search(std::string_view query, int 
     if (!queryVector)
         return {};
     try {
-        const auto nearest = store->nearest(*queryVector, {VectorKind::chunk}, limit, kMinScore);
+        const auto nearest = store->recall().nearest(*queryVector, {VectorKind::chunk}, limit, kMinScore);
         std::vector<std::int64_t> ids;
         for (const auto& hit : nearest)
             ids.push_back(hit.ref);
-        return store->hits(ids);
+        return store->recall().hits(ids);
     } catch (const std::exception&) {
         return {};
     }

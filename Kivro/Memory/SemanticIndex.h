@@ -48,7 +48,7 @@ public:
     // Nothing when the text holds nothing to embed. Any thread.
     std::optional<std::vector<float>> vector(std::string_view text) const;
     // Best first; empty on any failure. Any thread.
-    std::vector<MemoryStore::Hit> search(std::string_view query, int limit) const;
+    std::vector<MemoryHit> search(std::string_view query, int limit) const;
 
     // One pass on the calling thread: the vectors of up to kChunksPerPass chunks; returns how many
     // chunks it read.

@@ -1,10 +1,10 @@
 #include "Kivro/Pet/ClipFrame.h"
 
+#include "Kivro/Kit/NotchShape.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
-#include "Kivro/Shell/NotchShape.h"
 #include "KivroCore/Mascot/Species.h"
 
 #include <QFontMetricsF>

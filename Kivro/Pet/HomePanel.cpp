@@ -1,10 +1,10 @@
 #include "Kivro/Pet/HomePanel.h"
 
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetCorner.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/NotchState.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "Kivro/Settings/Onboarding.h"
 
+#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Kit/Spring.h"
@@ -8,7 +9,6 @@
 #include "Kivro/Pet/UnboxStep.h"
 #include "Kivro/Settings/PermissionsStep.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/NotchController.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -24,6 +24,11 @@
 namespace kivro {
 
 namespace {
+
+NotchHost*& notchSlot() {
+    static NotchHost* notch = nullptr;
+    return notch;
+}
 
 QPointer<QWidget>& slot() {
     static QPointer<QWidget> window;
@@ -105,6 +110,10 @@ void Onboarding::show() {
     window->activateWindow();
 }
 
+void Onboarding::setNotch(NotchHost* notch) {
+    notchSlot() = notch;
+}
+
 void Onboarding::finish() {
     Settings::shared().setBool(QStringLiteral("onboarded"), true);
     if (QWidget* window = slot()) {
@@ -112,7 +121,8 @@ void Onboarding::finish() {
         window->deleteLater();
         slot() = nullptr;
     }
-    NotchController::shared().open(NotchTab::home, false);
+    if (NotchHost* notch = notchSlot())
+        notch->open(NotchTab::home, false);
 }
 
 QWidget* Onboarding::window() {

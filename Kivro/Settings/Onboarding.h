@@ -10,6 +10,8 @@ class QLabel;
 
 namespace kivro {
 
+class NotchHost;
+
 class PetModel;
 
 // The welcome tour's window: 520 × 480, black, made on the first show() and kept (closing only
@@ -26,6 +28,8 @@ public:
     // The tour was seen: stores "onboarded", closes the window and opens the notch's home tab
     // without keyboard focus.
     static void finish();
+    // The notch the finished tour opens on its home tab; none until set.
+    static void setNotch(NotchHost* notch);
     // The window, or null while there is none.
     static QWidget* window();
 };

@@ -9,7 +9,7 @@
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/MemoryViews/MemorySettingsSection.h"
+#include "Kivro/Memory/MemorySettingsSection.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"

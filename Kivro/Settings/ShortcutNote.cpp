@@ -1,8 +1,8 @@
 #include "Kivro/Settings/ShortcutNote.h"
 
+#include "Kivro/Base/ShortcutAction.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Platform/HotKeys.h"
-#include "Kivro/Shell/ShortcutAction.h"
 
 #include <QLabel>
 #include <QStringList>

@@ -1,12 +1,12 @@
 #include "Kivro/Shelf/Basket.h"
 
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shell/NotchPanel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,12 +1,12 @@
 #include "Kivro/Shelf/ShelfModel.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfThumbnail.h"
-#include "Kivro/Shell/AppActions.h"
 #include "KivroCore/Shelf/FileURL.h"
 #include "KivroCore/Support/Dates.h"
 

@@ -1,11 +1,11 @@
 #include "Kivro/Shelf/ShelfPanel.h"
 
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
-#include "Kivro/Shell/NotchState.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "Kivro/Shell/NotchController.h"
 
+#include "Kivro/Base/NotchState.h"
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Screens.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchSpace.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Notch/NotchGeometry.h"
@@ -150,7 +150,7 @@ void NotchController::rebuild(const Options& options) {
             continue;
         auto& window = m_windows[*target.id];
         if (!window) {
-            window = std::make_unique<NotchWindow>(*target.id);
+            window = std::make_unique<NotchWindow>(*target.id, &m_pages);
             connect(&window->panel(), &NotchPanel::pointerCrossed, this,
                     [this] { handle(PointerMonitor::Event::Moved); });
             connect(window.get(), &NotchWindow::menuRequested, this, &NotchController::menuRequested);
@@ -274,6 +274,13 @@ void NotchController::open(NotchTab tab, bool focus) {
 void NotchController::collapseAll() {
     for (auto& [_, window] : m_windows)
         window->collapse();
+}
+
+bool NotchController::anyExpanded() const {
+    for (const auto& [_, window] : m_windows)
+        if (window->state().expanded())
+            return true;
+    return false;
 }
 
 QWidget* NotchController::anchorView() const {

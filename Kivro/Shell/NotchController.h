@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Kivro/Base/NotchHost.h"
+#include "Kivro/Base/NotchPages.h"
+#include "Kivro/Base/NotchTab.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/PointerMonitor.h"
-#include "Kivro/Shell/NotchTab.h"
 #include "KivroCore/Notch/ShakeDetector.h"
 
 #include <QObject>
@@ -25,7 +27,7 @@ class Settings;
 // hides a display's notch while another program is full screen on it, and turns the pointer and
 // Escape into notch behaviour and the pet's gaze, curiosity and reaction to a shake. Other parts of the app
 // open the notch on a tab, collapse every notch, or anchor a picker to it. GUI thread only.
-class NotchController final : public QObject {
+class NotchController final : public QObject, public NotchHost {
     Q_OBJECT
 public:
     struct Options {
@@ -52,8 +54,11 @@ public:
     // Starts watching the settings, the screens, the desktop and the pointer; once.
     void start();
     // Expands the notch of the display under the pointer (else the first notch) on `tab`.
-    void open(NotchTab tab, bool focus);
-    void collapseAll();
+    void open(NotchTab tab, bool focus) override;
+    void collapseAll() override;
+    bool anyExpanded() const override;
+    // What features put in the expanded notch; filled before start().
+    NotchPages& pages() { return m_pages; }
     // The view of the first expanded notch, else of the first visible one; null when none.
     QWidget* anchorView() const;
 
@@ -83,6 +88,7 @@ private:
 
     Settings& m_settings;
     std::map<std::uint32_t, std::unique_ptr<NotchWindow>> m_windows;
+    NotchPages m_pages;
     std::optional<Options> m_applied;
     std::uint64_t m_dragBaseline = 0;
     bool m_cursorNear = false;

@@ -1,33 +1,21 @@
 #include "Kivro/Shell/NotchView.h"
 
-#include "Kivro/AI/EditPanel.h"
-#include "Kivro/AI/EditSession.h"
-#include "Kivro/Agents/AgentHub.h"
-#include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchPages.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/NotchStatus.h"
-#include "Kivro/Chat/ChatPanel.h"
-#include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Clipboard/ClipboardModel.h"
-#include "Kivro/Clipboard/ClipboardPanel.h"
 #include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/NotchShape.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
-#include "Kivro/Media/ToolsPanel.h"
-#include "Kivro/Pet/HomePanel.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Motion.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Settings/SettingsWindow.h"
-#include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shelf/ShelfPanel.h"
-#include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HUDReadout.h"
-#include "Kivro/Shell/NotchShape.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "Kivro/Shell/StatusWing.h"
 #include "Kivro/Shell/TabBar.h"
@@ -89,8 +77,8 @@ void boxBlurAlpha(QImage& image, int radius, bool rows) {
 }
 } // namespace
 
-NotchView::NotchView(NotchState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_animation(new QVariantAnimation(this)),
+NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent)
+    : QWidget(parent), m_state(state), m_pageMakers(pages), m_animation(new QVariantAnimation(this)),
       m_hudAnimation(new QVariantAnimation(this)), m_shownGeometry(state.geometry()),
       m_geometryAnimation(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -110,8 +98,7 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
     m_memory->setAccessibleName(QStringLiteral("Memory"));
     band->addWidget(m_memory, 0, Qt::AlignVCenter);
     connect(m_memory, &QAbstractButton::clicked, this, [this] {
-        if (NotchWindow* window = m_state.window())
-            window->collapse();
+        m_state.requestCollapse();
         if (AppActions::shared().showMemory)
             AppActions::shared().showMemory();
     });
@@ -119,9 +106,9 @@ NotchView::NotchView(NotchState& state, QWidget* parent)
                                 Palette::textSecondary(), m_band);
     band->addWidget(m_settings, 0, Qt::AlignVCenter);
     connect(m_settings, &QAbstractButton::clicked, this, [this] {
-        if (NotchWindow* window = m_state.window())
-            window->collapse();
-        SettingsWindow::show();
+        m_state.requestCollapse();
+        if (AppActions::shared().showSettings)
+            AppActions::shared().showSettings();
     });
 
     m_pages = new QStackedWidget(this);
@@ -431,33 +418,12 @@ void NotchView::fillPages() {
     if (m_pagesFilled)
         return;
     m_pagesFilled = true;
+    if (!m_pageMakers)
+        return;
     const auto& tabs = allNotchTabs();
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         QWidget* page = m_pages->widget(static_cast<int>(i));
-        QWidget* panel = nullptr;
-        switch (tabs[i]) {
-        case NotchTab::home:
-            panel = new HomePanel(m_state, page);
-            break;
-        case NotchTab::agents:
-            panel = new AgentsPanel(AgentHub::shared(), page);
-            break;
-        case NotchTab::edit:
-            panel = new EditPanel(EditSession::shared(), page);
-            break;
-        case NotchTab::clipboard:
-            panel = new ClipboardPanel(m_state, ClipboardModel::shared(), page);
-            break;
-        case NotchTab::chat:
-            panel = new ChatPanel(ChatModel::shared(), ReminderStore::shared(), page);
-            break;
-        case NotchTab::tools:
-            panel = new ToolsPanel(page);
-            break;
-        case NotchTab::shelf:
-            panel = new ShelfPanel(m_state, ShelfModel::shared(), page);
-            break;
-        }
+        QWidget* panel = m_pageMakers->make(tabs[i], m_state, page);
         if (!panel)
             continue;
         page->layout()->addWidget(panel);
@@ -555,14 +521,12 @@ void NotchView::paintEvent(QPaintEvent*) {
 void NotchView::mousePressEvent(QMouseEvent* event) {
     // The app's menu is one right click away even on a desktop without a tray.
     if (event->button() == Qt::RightButton) {
-        if (NotchWindow* window = m_state.window())
-            emit window->menuRequested(event->globalPosition().toPoint());
+        m_state.requestMenu(event->globalPosition().toPoint());
         event->accept();
         return;
     }
     if (event->button() == Qt::LeftButton && !m_state.expanded() && bandRect().contains(event->position())) {
-        if (NotchWindow* window = m_state.window())
-            window->toggle();
+        m_state.requestToggle();
         event->accept();
         return;
     }

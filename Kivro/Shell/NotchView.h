@@ -12,6 +12,8 @@ class QVariantAnimation;
 
 namespace kivro {
 
+class NotchPages;
+
 class HUDReadout;
 class IconButton;
 class NotchState;
@@ -36,7 +38,7 @@ public:
     // What the trailing wing shows.
     enum class Trailing { buttons, readout, status };
 
-    explicit NotchView(NotchState& state, QWidget* parent = nullptr);
+    explicit NotchView(NotchState& state, const NotchPages* pages, QWidget* parent = nullptr);
 
     // The outline as drawn now, in view coordinates.
     QPainterPath shapePath() const;
@@ -88,6 +90,7 @@ private:
     QImage shadowImage(const QPainterPath& outline) const;
 
     NotchState& m_state;
+    const NotchPages* m_pageMakers;
     const Spring m_spring{0.36, 0.8};
     // Asked of the desktop when the shape starts to change, not on every frame.
     bool m_compositing = true;

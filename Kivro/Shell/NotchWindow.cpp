@@ -1,9 +1,9 @@
 #include "Kivro/Shell/NotchWindow.h"
 
+#include "Kivro/Base/NotchState.h"
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Platform/PointerMonitor.h"
-#include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchSpace.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 
 #include <QVBoxLayout>
@@ -12,14 +12,16 @@
 
 namespace kivro {
 
-NotchWindow::NotchWindow(std::uint32_t displayID, QObject* parent)
+NotchWindow::NotchWindow(std::uint32_t displayID, const NotchPages* pages, QObject* parent)
     : QObject(parent), m_displayID(displayID), m_state(std::make_unique<NotchState>()),
       m_panel(std::make_unique<NotchPanel>()) {
     auto* layout = new QVBoxLayout(m_panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new NotchView(*m_state, m_panel.get());
+    m_view = new NotchView(*m_state, pages, m_panel.get());
     layout->addWidget(m_view);
-    m_state->setWindow(this);
+    connect(m_state.get(), &NotchState::collapseRequested, this, &NotchWindow::collapse);
+    connect(m_state.get(), &NotchState::toggleRequested, this, &NotchWindow::toggle);
+    connect(m_state.get(), &NotchState::menuRequested, this, &NotchWindow::menuRequested);
     // A window manager may take the input shape along only once it has framed the window.
     connect(m_panel.get(), &NotchPanel::exposed, this, &NotchWindow::updateInputRegion);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Kivro/Base/NotchTab.h"
 #include "Kivro/Platform/DelayedTask.h"
 #include "Kivro/Platform/WindowSystem.h"
-#include "Kivro/Shell/NotchTab.h"
 #include "KivroCore/Notch/Geometry.h"
 
 #include <QObject>
@@ -13,6 +13,8 @@
 #include <optional>
 
 namespace kivro {
+
+class NotchPages;
 
 class NotchPanel;
 class NotchState;
@@ -29,7 +31,9 @@ public:
     static constexpr double kCollapseDelay = 0.26;
     static constexpr double kSlop = 4;
 
-    explicit NotchWindow(std::uint32_t displayID, QObject* parent = nullptr);
+    // `pages` (kept by the caller, may be null) gives the expanded notch's tabs their content.
+    explicit NotchWindow(std::uint32_t displayID, const NotchPages* pages = nullptr,
+                         QObject* parent = nullptr);
     ~NotchWindow() override;
 
     std::uint32_t displayID() const { return m_displayID; }

@@ -1,9 +1,9 @@
 #include "Kivro/Shell/TabBar.h"
 
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/Shell/NotchState.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

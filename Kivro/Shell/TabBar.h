@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kivro/Shell/NotchTab.h"
+#include "Kivro/Base/NotchTab.h"
 
 #include <QAbstractButton>
 #include <QRectF>

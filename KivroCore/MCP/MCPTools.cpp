@@ -108,7 +108,7 @@ MCPToolResult MCPTools::searchMemory(MemoryStore& store, const Args& args) {
     auto limit = static_cast<int>(clamped(args.integer("limit"), 10, 1, 50));
     auto app = args.string("app");
     auto person = args.string("person");
-    auto hits = store.filteredSearch(query, app, person, since.value, until.value, limit);
+    auto hits = store.recall().filteredSearch(query, app, person, since.value, until.value, limit);
     std::vector<std::string> parts;
     if (app)
         parts.push_back("in " + *app);
@@ -142,10 +142,10 @@ MCPToolResult MCPTools::getDay(MemoryStore& store, const Args& args) {
     TimePoint end = m_calendar.addingDays(start, 1).value_or(start + std::chrono::duration<double>(86400.0));
     std::string title = m_calendar.format(start, "EEEE d MMMM yyyy");
     std::string key = m_calendar.format(start, "yyyy-MM-dd");
-    auto parts = store.digestParts(key);
+    auto parts = store.knowledge().digestParts(key);
     if (!parts.empty())
         return {MCPFormat::digests(parts, title), false};
-    auto visits = store.activity(start, std::min(m_now(), end), 240, 400);
+    auto visits = store.recall().activity(start, std::min(m_now(), end), 240, 400);
     if (visits.empty())
         return {"Kivro has nothing from " + title + ".", false};
     return {MCPFormat::day(visits, title, m_now(), m_calendar), false};
@@ -165,9 +165,9 @@ MCPToolResult MCPTools::listTodos(MemoryStore& store, const Args& args) {
     std::vector<MemoryTodo> todos;
     if (status == "open") {
         // The earliest-due open to-dos, however many there are: ordered before the limit.
-        todos = TodoRules::sorted(store.todosByDue(statuses, 100), m_calendar);
+        todos = TodoRules::sorted(store.knowledge().todosByDue(statuses, 100), m_calendar);
     } else {
-        todos = store.todos(statuses, 100);
+        todos = store.knowledge().todos(statuses, 100);
     }
     if (todos.empty())
         return {status == "open" ? std::string("No open to-dos.") : "No " + status + " to-dos.", false};
@@ -175,11 +175,13 @@ MCPToolResult MCPTools::listTodos(MemoryStore& store, const Args& args) {
 }
 
 MCPToolResult MCPTools::lookUp(MemoryStore& store, const std::string& name, bool projectsOnly) {
-    auto summary = store.findEntity(name, projectsOnly ? std::optional(EntityType::project) : std::nullopt);
+    auto summary =
+        store.knowledge().findEntity(name, projectsOnly ? std::optional(EntityType::project) : std::nullopt);
     if (summary)
-        if (auto detail = store.entityDetail(summary->id))
+        if (auto detail = store.knowledge().entityDetail(summary->id))
             return {MCPFormat::entity(*detail, m_now(), m_calendar), false};
-    auto hits = store.filteredSearch(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5);
+    auto hits =
+        store.recall().filteredSearch(name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5);
     if (!hits.empty())
         return {MCPFormat::hits(
                     hits, "Kivro has no card for \"" + name + "\" yet, but the name comes up here:", m_now(),
@@ -192,7 +194,7 @@ MCPToolResult MCPTools::lookUp(MemoryStore& store, const std::string& name, bool
 
 MCPToolResult MCPTools::getPerson(MemoryStore& store, const Args& args) {
     std::int64_t id = args.integer("id").value_or(0);
-    if (auto detail = store.entityDetail(id))
+    if (auto detail = store.knowledge().entityDetail(id))
         return {MCPFormat::entity(*detail, m_now(), m_calendar), false};
     return {"Nothing in Kivro has the id " + std::to_string(id) + ".", true};
 }
@@ -200,7 +202,7 @@ MCPToolResult MCPTools::getPerson(MemoryStore& store, const Args& args) {
 MCPToolResult MCPTools::recentActivity(MemoryStore& store, const Args& args) {
     auto hours = static_cast<int>(clamped(args.integer("hours"), 3, 1, 48));
     TimePoint from = m_now() - std::chrono::duration<double>(hours * 3600.0);
-    auto visits = store.activity(from, m_now(), 240, 400);
+    auto visits = store.recall().activity(from, m_now(), 240, 400);
     if (visits.empty())
         return {"Kivro captured nothing in the last " + std::to_string(hours) + " h.", false};
     return {MCPFormat::timeline(visits, hours, m_now(), m_calendar), false};

@@ -225,7 +225,7 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
         std::erase_if(m_lastCapture, [&](const auto& entry) { return seconds(at, entry.second) >= 600; });
 
     LineDedup dedup = m_dedup.contains(key) ? m_dedup.at(key) : LineDedup(kLineMemory);
-    std::vector<MemoryStore::NewChunk> chunks;
+    std::vector<StoreCapture::NewChunk> chunks;
     int refused = 0;
     if (messaging) {
         std::set<std::string> senders;
@@ -294,10 +294,11 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
             it != m_segments.end() && seconds(at, it->second.last) < kSegmentReuse) {
             segment = it->second.id;
         } else {
-            segment = m_store->beginSegment(target.bundleID, target.appName, *title, url, storedChat, at);
+            segment =
+                m_store->capture().beginSegment(target.bundleID, target.appName, *title, url, storedChat, at);
         }
         m_segments[key] = {segment, at};
-        m_store->addChunks(segment, chunks);
+        m_store->capture().addChunks(segment, chunks);
     } catch (const std::exception& error) {
         log::error(kLog, std::string("store failed: ") + error.what());
         return 0;

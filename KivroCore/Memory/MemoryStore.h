@@ -1,15 +1,12 @@
 #pragma once
 
-#include "KivroCore/Memory/DayDigest.h"
-#include "KivroCore/Memory/EntityGraph.h"
-#include "KivroCore/Memory/MemoryActivity.h"
-#include "KivroCore/Memory/MemoryHit.h"
-#include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Memory/ChunkCursor.h"
 #include "KivroCore/Memory/SQLite.h"
-#include "KivroCore/Memory/SegmentSummary.h"
+#include "KivroCore/Memory/StoreCapture.h"
 #include "KivroCore/Memory/StoreError.h"
+#include "KivroCore/Memory/StoreKnowledge.h"
+#include "KivroCore/Memory/StoreRecall.h"
 #include "KivroCore/Memory/VectorCache.h"
-#include "KivroCore/Memory/VectorMath.h"
 #include "KivroCore/Support/Dates.h"
 
 #include <atomic>
@@ -20,18 +17,21 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace kivro {
 
 // The one handle on the memory database "memory.sqlite": captured text with full-text search, to-do
 // rows, the entity graph, day digests, sentence vectors and a small state table.
+//
+// The store opens and migrates the file, holds its one connection and lock, keeps the state table
+// and forgets; what it keeps is read and written through its topics, which share that connection
+// and lock: capture() writes captured text, recall() reads it back (searches, timelines, vectors),
+// knowledge() keeps what is learned from it (digests, to-dos, the entity graph, merges).
 //
 // Any thread may call it: every public operation holds the store's lock for its whole run (the lock
 // is not re-entrant; where both are held it is taken before the vector cache's lock), except the
@@ -42,53 +42,15 @@ namespace kivro {
 class MemoryStore final {
 public:
     using StoreError = kivro::StoreError;
-    using Hit = MemoryHit;
     using Clock = std::function<TimePoint()>;
 
     static constexpr int schemaVersion = 6;
-
-    struct NewChunk {
-        TimePoint ts;
-        std::string kind; // "message", "mail" or "text"
-        std::optional<std::string> sender;
-        bool fromMe = false;
-        std::string text;
-    };
 
     struct Stats {
         int chunks = 0;
         int segments = 0;
         std::int64_t bytes = 0;
         bool operator==(const Stats&) const = default;
-    };
-
-    struct Place {
-        std::string app;
-        std::optional<std::string> domain;
-        std::optional<std::string> chat;
-        int segments = 0;
-        bool operator==(const Place&) const = default;
-    };
-
-    struct InboxItem {
-        std::int64_t id = 0;
-        std::string json;
-        bool operator==(const InboxItem&) const = default;
-    };
-
-    // Where a reader of captured text stopped: the capture time of the last chunk it read and, when
-    // known, that chunk's id. Chunks may share a capture time, so the time alone cannot say which
-    // of them were read.
-    struct ChunkCursor {
-        TimePoint ts;
-        std::optional<std::int64_t> id;
-        bool operator==(const ChunkCursor&) const = default;
-    };
-
-    struct ChunkText {
-        std::int64_t id = 0;
-        std::string text;
-        bool operator==(const ChunkText&) const = default;
     };
 
     // Opens the file (read-write: creating its folder 0700 and the file 0600, then migrating it to
@@ -102,6 +64,10 @@ public:
 
     bool readOnly() const { return m_readOnly; }
     const std::filesystem::path& url() const { return m_url; }
+
+    StoreCapture& capture() { return m_capture; }
+    StoreRecall& recall() { return m_recall; }
+    StoreKnowledge& knowledge() { return m_knowledge; }
 
     // Statement routines. They take no lock: callers of the public operations hold it already, and
     // tests may call them on a store no other thread uses.
@@ -122,27 +88,9 @@ public:
     // keep one whose row was rolled back.
     void batch(const std::function<void()>& work);
 
-    // ---- captured text ----
-    std::int64_t beginSegment(std::string_view appBundle, std::string_view appName, std::string_view window,
-                              const std::optional<std::string>& url, const std::optional<std::string>& chat,
-                              TimePoint at);
-    // All or nothing, in one transaction; moves the segment's end forward.
-    void addChunks(std::int64_t segment, std::span<const NewChunk> chunks);
-    // Full-text search, best and newest first; a text without a usable word finds nothing.
-    std::vector<Hit> search(std::string_view text, int limit, std::optional<TimePoint> since = std::nullopt);
-    // Typed words as an FTS5 query: at most 8 lower-cased words of 2 or more characters, each a
-    // quoted prefix term. Nothing but letters, marks and digits gets through.
-    static std::string ftsQuery(std::string_view text);
-    // from <= time < to, newest first.
-    std::vector<Hit> chunks(TimePoint from, TimePoint to, int limit);
-    // Strictly after `since`, oldest first.
-    std::vector<Hit> chunks(TimePoint since, int limit);
-    // The chunks after a cursor in (time, id) order: with an id, those sharing the cursor's time
-    // and having a greater id come first; without one, strictly later ones only.
-    std::vector<Hit> chunks(const ChunkCursor& after, int limit);
-    std::vector<Place> recentPlaces(TimePoint since, int limit);
-    std::optional<TimePoint> firstCapture();
+    // The chunks and segments there are, and the file's size.
     Stats stats();
+    bool hasTable(std::string_view name);
 
     // Forgetting. The chunks and their vectors go at once, in one transaction; the forgotten text
     // then leaves the full-text index, the file's free space and its write-ahead log in a purge that
@@ -156,23 +104,7 @@ public:
     void forgetSegment(std::int64_t segment);
     void waitForPurge();
 
-    // ---- day digests ----
-    std::vector<SegmentSummary> segments(TimePoint from, TimePoint to, int excerptChars, int limit);
-    void upsertDigest(const DayDigest& digest);
-    std::vector<DayDigest> digests(std::string_view sinceDay);
-    bool hasDigest(std::string_view day);
-
-    // ---- to-dos and state ----
-    std::vector<MemoryTodo> todos(std::span<const MemoryTodo::Status> statuses, int limit);
-    // The to-do with that id, whatever its status or age; nothing when there is none.
-    std::optional<MemoryTodo> todo(std::int64_t id);
-    // Earliest due first, then confirmed, then more confident, then latest evidence: the order the
-    // to-do list shows, applied before the limit.
-    std::vector<MemoryTodo> todosByDue(std::span<const MemoryTodo::Status> statuses, int limit);
-    std::int64_t insertTodo(const MemoryTodo& todo, std::span<const std::int64_t> evidence);
-    void updateTodo(const MemoryTodo& todo);
-    void addEvidence(std::int64_t todo, std::span<const std::int64_t> chunks, TimePoint at);
-    std::vector<Hit> evidence(std::int64_t todo);
+    // ---- state ----
     std::optional<std::string> state(std::string_view key);
     void setState(std::string_view key, std::string_view value);
     // A cursor kept in the state table: the time as decimal seconds since 1970 under `key` (the
@@ -185,56 +117,9 @@ public:
     static std::string decimalSeconds(TimePoint t);
     static std::optional<double> parseDecimal(std::string_view text);
 
-    // ---- entity graph ----
-    std::optional<std::int64_t> upsertEntity(EntityType type, std::string_view name,
-                                             std::span<const std::string> aliases,
-                                             std::span<const EntityIdentifier> identifiers,
-                                             const std::optional<std::string>& role,
-                                             const std::optional<std::string>& org,
-                                             const std::optional<std::string>& scope, TimePoint at);
-    void addMention(std::int64_t entity, std::int64_t chunk, std::string_view role, TimePoint at,
-                    std::string_view app);
-    void addRelation(std::int64_t a, std::int64_t b, std::string_view kind,
-                     std::optional<std::int64_t> evidence);
-    void addFact(std::int64_t entity, std::string_view key, std::string_view value,
-                 std::optional<std::int64_t> evidence, double confidence);
-    std::optional<EntitySummary> findEntity(std::string_view name, std::optional<EntityType> type);
-    std::vector<EntitySummary> entities(EntityType type, std::string_view matching, bool everyone, int limit);
-    std::optional<EntityDetail> entityDetail(std::int64_t id);
-    void updateEntity(std::int64_t id, const std::optional<std::string>& name,
-                      const std::optional<std::string>& role, const std::optional<std::string>& org,
-                      const std::optional<std::string>& notes, std::optional<bool> pinned,
-                      std::optional<bool> hidden);
-    void forgetEntity(std::int64_t id);
-    void addToEntityInbox(std::string_view json, TimePoint at);
-    std::vector<InboxItem> takeEntityInbox(int limit);
-    void removeFromEntityInbox(std::span<const std::int64_t> ids);
-
-    // ---- merges ----
-    std::vector<MergeSuggestion> mergeSuggestions(int limit);
-    std::int64_t merge(std::int64_t keep, std::int64_t remove);
-    void undoMerge(std::int64_t logId);
-    void rejectMerge(std::int64_t a, std::int64_t b);
-
-    // ---- vectors ----
-    void setVector(VectorKind kind, std::int64_t ref, std::span<const float> vector);
-    std::vector<ChunkText> chunksNeedingVectors(int limit);
-    // Every stored vector of one kind, for when the embedder that made them changes.
-    void dropVectors(VectorKind kind);
-    std::vector<VectorHit> nearest(std::span<const float> query, const std::set<VectorKind>& kinds, int limit,
-                                   float minScore);
-    // One hit per id that names a chunk, in the order of the ids.
-    std::vector<Hit> hits(std::span<const std::int64_t> chunkIDs);
-
-    // ---- queries of the MCP tools ----
-    std::vector<Hit> filteredSearch(std::string_view text, const std::optional<std::string>& app,
-                                    const std::optional<std::string>& person, std::optional<TimePoint> since,
-                                    std::optional<TimePoint> until, int limit);
-    std::vector<MemoryDigestPart> digestParts(std::string_view day);
-    std::vector<MemoryActivity> activity(TimePoint from, TimePoint to, int excerptChars, int limit);
-    bool hasTable(std::string_view name);
-
 private:
+    friend class StorePart;
+
     std::unique_lock<std::mutex> lock() {
         if (m_batchThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
             checkBatchOpen(); // the batch holds the lock already
@@ -272,31 +157,6 @@ private:
     // lock: the write-ahead log lets it read while the store's own connection writes. Its page
     // cache is small, as it reads each page once.
     sqlite::Connection openSideConnection(int cacheKiB = 256) const;
-    // Deletes the vectors of chunks that are gone (found through `reader`, in steps, holding no
-    // lock; the delete itself holds the store lock).
-    void deleteOrphanChunkVectors(const sqlite::Connection& reader);
-    // Fills the vector cache from the table in steps read through a side connection, so the store
-    // lock is held only for the delete of orphaned vectors; absent when the cache was dropped
-    // meanwhile.
-    std::optional<VectorCache::Snapshot> loadVectorCache();
-    std::vector<Hit> readHits(sqlite::Statement& statement);
-    // Full-text matches of `query` that pass `filters` (SQL over chunks c and, when `joinSegments`
-    // is set, segments s, with their values), ranked by relevance and age,
-    // with snippets of `snippetTokens` tokens.
-    std::vector<Hit> rankedSearch(const std::string& query, const std::string& filters,
-                                  std::vector<sqlite::Value> filterValues, bool joinSegments, int limit,
-                                  int snippetTokens);
-    // Its two statements on `db`, with the values of the first.
-    std::vector<Hit> rankedSearch(const sqlite::Connection& db, const std::vector<sqlite::Value>& values,
-                                  const std::string& query, const std::string& filters, bool joinSegments,
-                                  int snippetTokens);
-    std::optional<EntitySummary> summaryByID(std::int64_t id, bool skipForgotten, double cutoff);
-    std::vector<std::int64_t> evidenceList(std::int64_t todo);
-    std::vector<MemoryTodo> readTodos(sqlite::Statement& statement);
-
-    static Hit hitRow(const sqlite::Statement& row);
-    static Hit searchRow(const sqlite::Statement& row);
-    static EntitySummary summaryRow(const sqlite::Statement& row);
 
     std::filesystem::path m_url;
     Clock m_clock;
@@ -307,10 +167,11 @@ private:
     bool m_readOnly = false;
     // The file has the (id, ts) index: an older one that a reader meets has not.
     bool m_hasTimeIndex = false;
+    // Kept in step with the vectors table by the forgets here and by recall's writes of vectors.
     VectorCache m_vectorCache;
-    // The connection searches read through when the store writes, opened at the first search.
-    std::mutex m_searchLock;
-    sqlite::Connection m_searchDB;
+    StoreCapture m_capture{*this};
+    StoreRecall m_recall{*this};
+    StoreKnowledge m_knowledge{*this};
 
     std::mutex m_purgeLock;
     std::condition_variable m_purgeChanged;

@@ -14,7 +14,7 @@
 
 namespace kivro::storesql {
 
-// The eleven columns every chunk reader decodes with MemoryStore::hitRow.
+// The eleven columns every chunk reader decodes with StorePart::hitRow.
 inline constexpr std::string_view hitColumns = "c.id, c.segment_id, s.app_name, s.app_bundle, s.window, "
                                                "s.chat, s.url_domain, c.sender, c.from_me, c.ts, c.text";
 

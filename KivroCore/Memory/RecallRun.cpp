@@ -68,7 +68,7 @@ void addNotes(Collector& collector, const std::optional<Window>& window, MemoryS
     if (context.pausedUntil && context.now < *context.pausedUntil)
         notes.push_back("Memory is paused until " + context.format.shortTime(*context.pausedUntil) +
                         "; nothing is recorded meanwhile.");
-    auto first = orEmpty([&] { return store.firstCapture(); });
+    auto first = orEmpty([&] { return store.recall().firstCapture(); });
     if (!first)
         notes.push_back("Memory has not recorded anything yet.");
     else if (window && window->start && *window->start < *first)
@@ -85,15 +85,16 @@ void addPeople(Collector& collector, const Plan& plan, std::string_view question
         names = candidateNames(question);
     for (std::size_t i = 0; i < names.size() && i < 4; ++i) {
         const std::string& name = names[i];
-        auto entity = orEmpty([&] { return store.findEntity(name, std::nullopt); });
+        auto entity = orEmpty([&] { return store.knowledge().findEntity(name, std::nullopt); });
         if (!entity) {
-            auto people = orEmpty([&] { return store.entities(EntityType::person, name, false, 1); });
+            auto people =
+                orEmpty([&] { return store.knowledge().entities(EntityType::person, name, false, 1); });
             if (!people.empty())
                 entity = people.front();
         }
         std::optional<EntityDetail> detail;
         if (entity)
-            detail = orEmpty([&] { return store.entityDetail(entity->id); });
+            detail = orEmpty([&] { return store.knowledge().entityDetail(entity->id); });
         if (detail) {
             std::string label =
                 entity->type == EntityType::person ? std::string("Person") : std::string(title(entity->type));
@@ -158,10 +159,10 @@ void addSearch(Collector& collector, const Plan& plan, std::string_view question
     for (const std::string& query : queries) {
         if (query.empty())
             continue;
-        auto found = orEmpty([&] { return store.search(query, 10, since); });
+        auto found = orEmpty([&] { return store.recall().search(query, 10, since); });
         if (found.empty() && query.find(' ') != std::string::npos) {
             std::string word = longestWord(query);
-            found = orEmpty([&] { return store.search(word, 6, since); });
+            found = orEmpty([&] { return store.recall().search(word, 6, since); });
         }
         append(std::move(found));
     }
@@ -245,7 +246,7 @@ std::vector<RecallItem> run(const Plan& plan, std::string_view question, MemoryS
     std::vector<MemoryHit> messageHits;
     if (window && (plan.wants("contacts") || plan.wants("messages"))) {
         TimePoint from = window->start ? *window->start : now - Seconds(2'592'000);
-        messageHits = orEmpty([&] { return store.chunks(from, window->end, 4000); });
+        messageHits = orEmpty([&] { return store.recall().chunks(from, window->end, 4000); });
         std::erase_if(messageHits, [&](const MemoryHit& hit) {
             return !window->contains(hit.ts, calendar) ||
                    !filters.matches(hit.app, hit.domain, hit.chat, hit.sender);
@@ -253,7 +254,7 @@ std::vector<RecallItem> run(const Plan& plan, std::string_view question, MemoryS
     }
     std::vector<SegmentSummary> segments;
     if (window && window->start && (plan.wants("activity") || plan.wants("time") || plan.wants("sites"))) {
-        segments = orEmpty([&] { return store.segments(*window->start, window->end, 160, 3000); });
+        segments = orEmpty([&] { return store.recall().segments(*window->start, window->end, 160, 3000); });
         std::erase_if(segments, [&](const SegmentSummary& segment) {
             return !window->contains(segment.started, calendar) ||
                    !filters.matches(segment.app, segment.domain, segment.chat, std::nullopt);

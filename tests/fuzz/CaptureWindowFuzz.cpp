@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     CaptureEngine engine(store(), env);
     engine.captureNow({1, target, "App"});
 
-    for (const auto& hit :
-         store()->chunks(dates::fromUnixSeconds(clock - 1), dates::fromUnixSeconds(clock + 1), 1000)) {
+    for (const auto& hit : store()->recall().chunks(dates::fromUnixSeconds(clock - 1),
+                                                    dates::fromUnixSeconds(clock + 1), 1000)) {
         FUZZ_CHECK(hit.snippet.find(token) == std::string::npos);
         FUZZ_CHECK(hit.window.find(token) == std::string::npos);
         FUZZ_CHECK(!hit.chat || hit.chat->find(token) == std::string::npos);

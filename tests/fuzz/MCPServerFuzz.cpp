@@ -28,21 +28,21 @@ std::shared_ptr<kivro::MemoryStore> makeStore() {
     auto now = dates::fromUnixSeconds(1'789'390'800);
     {
         MemoryStore writer(file, false);
-        auto segment = writer.beginSegment("net.whatsapp.WhatsApp", "WhatsApp", "Chats", std::nullopt,
-                                           std::string("Odile"), now);
-        std::vector<MemoryStore::NewChunk> chunks = {
+        auto segment = writer.capture().beginSegment("net.whatsapp.WhatsApp", "WhatsApp", "Chats",
+                                                     std::nullopt, std::string("Odile"), now);
+        std::vector<StoreCapture::NewChunk> chunks = {
             {now, "message", std::string("Odile"), false, "send the invoice before friday"},
             {now, "message", std::nullopt, true, "sure, tomorrow morning \u2014 caf\u00e9 at 9"}};
-        writer.addChunks(segment, chunks);
-        auto odile = writer.upsertEntity(EntityType::person, "Odile Martin", {}, {}, std::string("lead"),
-                                         std::nullopt, std::nullopt, now);
-        writer.addMention(*odile, 1, "sender", now, "WhatsApp");
-        writer.upsertDigest({"2026-09-14", "morning", {"mail"}, {"Mail"}, now});
+        writer.capture().addChunks(segment, chunks);
+        auto odile = writer.knowledge().upsertEntity(EntityType::person, "Odile Martin", {}, {},
+                                                     std::string("lead"), std::nullopt, std::nullopt, now);
+        writer.knowledge().addMention(*odile, 1, "sender", now, "WhatsApp");
+        writer.knowledge().upsertDigest({"2026-09-14", "morning", {"mail"}, {"Mail"}, now});
         MemoryTodo todo;
         todo.title = "Send the invoice";
         todo.lastEvidence = now;
         todo.due = now;
-        writer.insertTodo(todo, std::vector<std::int64_t>{1});
+        writer.knowledge().insertTodo(todo, std::vector<std::int64_t>{1});
     }
     return std::make_shared<MemoryStore>(file, true, [now] { return now; });
 }

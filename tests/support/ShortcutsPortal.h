@@ -1,7 +1,8 @@
 #pragma once
 
-// The stand-in for the desktop portal's shortcut service (tests/tools/shortcuts-portal), for test
-// programs whose Extra.cmake defines KIVRO_SHORTCUTS_PORTAL. Stopped with the object.
+// The stand-in for the desktop portal's shortcut and remote desktop services
+// (tests/tools/shortcuts-portal), for test programs whose Extra.cmake defines KIVRO_SHORTCUTS_PORTAL.
+// Stopped with the object.
 #include "DBusMock.h"
 
 #include <QDBusConnection>
@@ -12,7 +13,7 @@ namespace kivro::test {
 
 class ShortcutsPortal final {
 public:
-    // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`).
+    // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`, `--refuse-remote`).
     ShortcutsPortal(const PrivateBus& bus, const QStringList& arguments = {})
         : ShortcutsPortal(bus.connection(), bus.address(), arguments) {}
     // On the session bus of the test's own environment.
@@ -27,7 +28,9 @@ public:
 
     bool ready() const { return m_ready; }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-    // "Activate" presses a confirmed shortcut; "Offered" lists what was last offered, a JSON line each.
+    // "Activate" presses a confirmed shortcut; "Offered" lists what was last offered, a JSON line each;
+    // "Starts" and "Consents" count remote desktop starts and the user's consents among them, "Keys"
+    // lists the keys typed ("0x76 1" a line), "CloseSessions" ends every session as the desktop would.
     QVariant control(const QString& method, const QVariantList& arguments = {}) const {
         QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
                                                               "/org/freedesktop/portal/desktop",

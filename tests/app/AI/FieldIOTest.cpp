@@ -8,6 +8,7 @@
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeKeySender.h"
 #include "Kivro/Platform/fake/FakeNotifications.h"
+#include "Kivro/Platform/fake/FakeRemoteKeyboard.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 
 #include <QClipboard>
@@ -34,7 +35,10 @@ protected:
         auto front = std::make_unique<FakeFrontApp>();
         auto windows = std::make_unique<FakeWindowSystem>();
         auto owner = std::make_unique<FakeClipboardOwner>();
+        auto remote = std::make_unique<FakeRemoteKeyboard>();
         m_owner = owner.get();
+        m_remote = remote.get();
+        Platform::setRemoteKeyboard(std::move(remote));
         Platform::setClipboardOwner(std::move(owner));
         m_clock = clock.get();
         m_keys = keys.get();
@@ -87,6 +91,7 @@ protected:
     FakeWindowSystem* m_windows = nullptr;
     FakeAccessibility::Field* m_field = nullptr;
     FakeClipboardOwner* m_owner = nullptr;
+    FakeRemoteKeyboard* m_remote = nullptr;
 };
 
 struct AppCase {
@@ -401,7 +406,8 @@ TEST_F(FieldIOTest, ATerminalGetsCtrlShiftVAndNeverALineBreak) {
         << "no Ctrl+A: it moves a shell's cursor";
 }
 
-TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElseTheTextWaitsOnTheClipboardWithAReason) {
+TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElsePastedThroughTheDesktopElseTheTextWaitsWithAReason) {
+    using Access = RemoteKeyboard::Access;
     auto notes = std::make_unique<FakeNotifications>();
     FakeNotifications* posted = notes.get();
     Platform::setNotifications(std::move(notes));
@@ -409,19 +415,29 @@ TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElseTheTextWaitsOnTheClipboardWi
         const char* name;
         std::string app;
         std::optional<WriteResult> write; // none: the default, a verified write
+        Access remote;
         bool triesWrite;
         Outcome outcome;
+        const char* why; // in the notification's text
     };
     const Case cases[] = {
-        {"verified", "org.gnome.TextEditor", std::nullopt, true, Outcome::written},
-        {"write fails", "org.gnome.TextEditor", WriteResult::failed, true, Outcome::leftOnClipboard},
-        {"unchanged", "org.gnome.TextEditor", WriteResult::unchanged, true, Outcome::leftOnClipboard},
-        {"pasteFirst", "firefox", std::nullopt, false, Outcome::leftOnClipboard},
+        {"verified", "org.gnome.TextEditor", std::nullopt, Access::ready, true, Outcome::written, ""},
+        {"write fails", "org.gnome.TextEditor", WriteResult::failed, Access::ready, true, Outcome::pasted,
+         ""},
+        {"pasteFirst", "firefox", std::nullopt, Access::ready, false, Outcome::pasted, ""},
+        {"no portal", "org.gnome.TextEditor", WriteResult::failed, Access::missing, true,
+         Outcome::leftOnClipboard, "offers apps no remote keyboard"},
+        {"refused", "org.gnome.TextEditor", WriteResult::unchanged, Access::refused, true,
+         Outcome::leftOnClipboard, "was not allowed when it asked"},
+        {"session failed", "firefox", std::nullopt, Access::failed, false, Outcome::leftOnClipboard,
+         "did not start"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_ax->writes.clear();
         m_keys->sent.clear();
+        m_remote->keys.sent.clear();
+        m_remote->access = c.remote;
         posted->posted.clear();
         setClipboard({{"text/plain", "user text"}});
         m_ax->writeEffect = nullptr;
@@ -440,25 +456,43 @@ TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElseTheTextWaitsOnTheClipboardWi
         EXPECT_EQ(*outcome, c.outcome);
         EXPECT_EQ(m_ax->writes.size(), c.triesWrite ? 1u : 0u);
         EXPECT_TRUE(m_keys->sent.empty()) << "keys through X would reach another window";
+        const std::vector<std::string> typed{"ctrl+a", "ctrl+v"};
+        EXPECT_EQ(m_remote->keys.sent, c.outcome == Outcome::pasted ? typed : std::vector<std::string>());
         const bool left = c.outcome == Outcome::leftOnClipboard;
         EXPECT_EQ(QString::fromUtf8(clip("text/plain")), left ? "New" : "user text");
         ASSERT_EQ(posted->posted.size(), left ? 1u : 0u);
-        if (left)
+        if (left) {
             EXPECT_EQ(posted->posted[0].summary, "Kivro can't type into Some App");
+            for (const char* part : {"The desktop did not allow Kivro to type", c.why, "press Ctrl+V"})
+                EXPECT_TRUE(posted->posted[0].body.contains(QString::fromUtf8(part)))
+                    << posted->posted[0].body.toStdString();
+        }
     }
 
-    // A paste into whatever has the focus, with a native Wayland app in front.
-    RunningApp front = app("org.gnome.TextEditor");
-    front.window = 0;
-    front.nativeWayland = true;
-    m_front->setApp(front);
-    m_keys->sent.clear();
-    std::optional<Outcome> outcome;
-    FieldIO::paste("Spoken", false, [&](Outcome o) { outcome = o; });
-    advance(1.0);
-    EXPECT_EQ(outcome, Outcome::leftOnClipboard);
-    EXPECT_TRUE(m_keys->sent.empty());
-    EXPECT_EQ(QString::fromUtf8(clip("text/plain")), "Spoken");
+    // A paste into whatever has the focus, with a native Wayland app in front: a terminal's chord
+    // through the desktop, else the text on the clipboard.
+    for (const Access access : {Access::ready, Access::missing}) {
+        RunningApp front = app(access == Access::ready ? "org.alacritty" : "org.gnome.TextEditor");
+        front.window = 0;
+        front.nativeWayland = true;
+        m_front->setApp(front);
+        m_keys->sent.clear();
+        m_remote->keys.sent.clear();
+        m_remote->access = access;
+        setClipboard({{"text/plain", "user text"}});
+        std::optional<Outcome> outcome;
+        FieldIO::paste("Spoken", false, [&](Outcome o) { outcome = o; });
+        advance(1.0);
+        EXPECT_TRUE(m_keys->sent.empty());
+        if (access == Access::ready) {
+            EXPECT_EQ(outcome, Outcome::pasted);
+            EXPECT_EQ(m_remote->keys.sent, std::vector<std::string>{"ctrl+shift+v"});
+            EXPECT_EQ(QString::fromUtf8(clip("text/plain")), "user text");
+        } else {
+            EXPECT_EQ(outcome, Outcome::leftOnClipboard);
+            EXPECT_EQ(QString::fromUtf8(clip("text/plain")), "Spoken");
+        }
+    }
 }
 
 TEST_F(FieldIOTest, TextThatMissedItsFieldShowsTheGoldWarning) {

@@ -35,9 +35,13 @@ protected:
         env.timeZone = "Europe/London";
         env.settings = settings.get();
         env.hud = &hud;
-        env.petAlert = [this] { ++alerts; };
         env.store = &store;
-        return std::make_unique<CalendarModel>(std::move(env));
+        auto model = std::make_unique<CalendarModel>(std::move(env));
+        QObject::connect(model.get(), &CalendarModel::petSignal, [this](const MascotSignal& signal) {
+            if (signal == MascotSignal::alert())
+                ++alerts;
+        });
+        return model;
     }
 
     void writeSet() {

@@ -23,7 +23,7 @@ TEST(ChatContext, CapsCutsAndStates) {
     in.now = dates::fromUnixSeconds(1773133200);
     in.timeZone = "Europe/Berlin";
     for (int i = 0; i < 10; ++i) {
-        CalendarModel::Event e;
+        CalendarEvent e;
         e.title = QString(100, QChar(u'é'));
         e.start = in.now;
         e.end = in.now;

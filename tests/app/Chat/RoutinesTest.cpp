@@ -70,8 +70,8 @@ protected:
         return s;
     }
 
-    CalendarModel::Event meeting(const QString& id, double inSeconds, QStringList attendees = {}) {
-        CalendarModel::Event e;
+    CalendarEvent meeting(const QString& id, double inSeconds, QStringList attendees = {}) {
+        CalendarEvent e;
         e.id = id;
         e.title = "Sync";
         e.start = now + std::chrono::duration<double>(inSeconds);
@@ -87,7 +87,7 @@ protected:
     ChatSources sources;
     std::vector<MascotSignal> petSignals;
     std::vector<AgentSession> sessions;
-    std::vector<CalendarModel::Event> events;
+    std::vector<CalendarEvent> events;
     std::vector<EntitySummary> people;
 };
 

@@ -1,11 +1,11 @@
 #include "Kivro/Clipboard/ClipboardPanel.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Clipboard/ClipRow.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/NotchState.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include "PngOf.h"

@@ -1,5 +1,6 @@
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentReply.h"
+#include "Kivro/App/MCPPlug.h"
 #include "Kivro/Settings/Settings.h"
 
 #include "TestEnv.h"
@@ -30,6 +31,7 @@ std::string answer(AgentHub& hub, const std::string& line) {
 TEST(MCPBridge, TheHubHandsMcpLinesToTheBridgeAndEachGetsOneLine) {
     Settings settings(test::testHome() / "settings.json");
     AgentHub hub(settings, (test::testHome() / "agent.sock").string());
+    plugMCP(hub);
     struct Case {
         std::string line;
         std::string reply;

@@ -100,7 +100,7 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
     ASSERT_TRUE(model->stats());
     EXPECT_EQ(model->stats()->chunks, 1);
     EXPECT_TRUE(model->lastStored());
-    EXPECT_EQ(model->store()->search("garden", 5).size(), 1u);
+    EXPECT_EQ(model->store()->recall().search("garden", 5).size(), 1u);
 
     showWindow(43, "com.bitwarden.desktop", {"Vault item password"});
     EXPECT_FALSE(model->seenApps().contains("com.bitwarden.desktop")) << "denied apps are not listed";
@@ -151,14 +151,15 @@ TEST_F(MemoryModelTest, RetentionAndForgetting) {
     settings.setBool("memoryEnabled", true);
     model->apply();
     auto store = model->store();
-    const auto segment = store->beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
-    const std::vector<MemoryStore::NewChunk> chunks{
+    const auto segment =
+        store->capture().beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
+    const std::vector<StoreCapture::NewChunk> chunks{
         {clock - std::chrono::duration<double>(8 * 86'400.0), "text", std::nullopt, false, "eight days old"},
         {clock - std::chrono::duration<double>(3600.0), "text", std::nullopt, false, "an hour old"},
         {clock - std::chrono::duration<double>(60.0), "text", std::nullopt, false, "a minute old"},
         {clock + std::chrono::duration<double>(60.0), "text", std::nullopt, false, "stamped ahead"},
     };
-    store->addChunks(segment, chunks);
+    store->capture().addChunks(segment, chunks);
     model->applyRetention();
     EXPECT_EQ(store->stats().chunks, 4) << "0 keeps everything";
     settings.setInt("memoryRetentionDays", 7);
@@ -176,10 +177,11 @@ TEST_F(MemoryModelTest, RetentionAlsoRunsOnceADayWhileCapturing) {
     settings.setInt("memoryRetentionDays", 1);
     model->apply();
     auto store = model->store();
-    const auto segment = store->beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
-    const std::vector<MemoryStore::NewChunk> chunks{
+    const auto segment =
+        store->capture().beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
+    const std::vector<StoreCapture::NewChunk> chunks{
         {clock - std::chrono::duration<double>(3600.0), "text", std::nullopt, false, "an hour old"}};
-    store->addChunks(segment, chunks);
+    store->capture().addChunks(segment, chunks);
     clock += std::chrono::duration<double>(86'400.0);
     timers->advance(86'399);
     EXPECT_EQ(store->stats().chunks, 1);
@@ -230,14 +232,15 @@ TEST_F(MemoryModelTest, SemanticPassesRunOnlyWhileCapturing) {
     settings.setBool("memoryEnabled", true);
     model->apply();
     auto store = model->store();
-    const auto segment = store->beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
-    std::vector<MemoryStore::NewChunk> chunks;
+    const auto segment =
+        store->capture().beginSegment("app", "App", "w", std::nullopt, std::nullopt, unix(0));
+    std::vector<StoreCapture::NewChunk> chunks;
     for (int i = 0; i < 301; ++i)
         chunks.push_back(
             {clock, "text", std::nullopt, false, "Chunk number " + std::to_string(i) + " about invoices"});
     chunks.push_back({clock, "text", std::nullopt, false, "too short"});
     chunks.push_back({clock, "text", std::nullopt, false, std::string(5000, 'z') + " tail words"});
-    store->addChunks(segment, chunks);
+    store->capture().addChunks(segment, chunks);
 
     model->setEnabled(false);
     index.index();

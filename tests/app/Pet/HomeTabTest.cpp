@@ -1,13 +1,13 @@
 #include "PetFixture.h"
 
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/HomePanel.h"
 #include "Kivro/Pet/PetCorner.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/WardrobeMenu.h"
-#include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/NotchState.h"
 #include "KivroCore/Mascot/PetSkin.h"
 
 #include <QContextMenuEvent>

@@ -1,3 +1,4 @@
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -15,7 +16,6 @@
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsView.h"
 #include "Kivro/Settings/TrustPoll.h"
-#include "Kivro/Shell/HotKey.h"
 #include "KivroCore/Mascot/MascotStats.h"
 #include "KivroCore/Support/Paths.h"
 

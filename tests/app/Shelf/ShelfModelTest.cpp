@@ -1,8 +1,8 @@
 #include "Kivro/Shelf/ShelfModel.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/FileActionsMenu.h"
-#include "Kivro/Shell/AppActions.h"
 
 #include "TestEnv.h"
 

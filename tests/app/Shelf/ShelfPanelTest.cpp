@@ -1,9 +1,9 @@
 #include "Kivro/Shelf/ShelfPanel.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
-#include "Kivro/Shell/NotchState.h"
 
 #include "TestEnv.h"
 

@@ -1,14 +1,14 @@
 #include "FakeDesktop.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/App/AppDelegate.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/AppDelegate.h"
-#include "Kivro/Shell/HotKey.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 
 #include "TestEnv.h"

@@ -1,6 +1,6 @@
-#include "Kivro/Shell/CommandLine.h"
+#include "Kivro/App/CommandLine.h"
+#include "Kivro/App/AppDelegate.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/AppDelegate.h"
 
 #include "TestEnv.h"
 

@@ -1,6 +1,6 @@
 #include "FakeDesktop.h"
 
-#include "Kivro/Shell/HotKey.h"
+#include "Kivro/Base/HotKey.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/KivroKey.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/AppActions.h"
-#include "Kivro/Shell/KivroKey.h"
 
 #include "TestEnv.h"
 

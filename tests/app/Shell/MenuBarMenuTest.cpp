@@ -1,4 +1,5 @@
-#include "Kivro/Shell/MenuBarMenu.h"
+#include "Kivro/App/MenuBarMenu.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
@@ -6,7 +7,6 @@
 #include "Kivro/Platform/fake/FakeDisplaySleep.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
-#include "Kivro/Shell/AppActions.h"
 #include "KivroCore/Mascot/Species.h"
 
 #include <QAction>

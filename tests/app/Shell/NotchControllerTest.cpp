@@ -1,10 +1,10 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/NotchState.h"
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Shell/NotchController.h"
-#include "Kivro/Shell/NotchPanel.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 

@@ -1,6 +1,11 @@
 #include "FakeDesktop.h"
+#include "Kivro/App/Features.h"
+#include "Kivro/Base/NotchPages.h"
+#include "Kivro/Shell/NotchController.h"
 
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/Palette.h"
@@ -8,10 +13,8 @@
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
 #include "Kivro/Settings/Settings.h"
-#include "Kivro/Shell/AppActions.h"
 #include "Kivro/Shell/HUDReadout.h"
 #include "Kivro/Shell/NotchSpace.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/StatusWing.h"
 #include "Kivro/Shell/TabBar.h"
@@ -61,7 +64,10 @@ protected:
         metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
         metrics.visibleFrame = metrics.frame;
         state.setGeometry(NotchGeometry(metrics, 64));
-        view = std::make_unique<NotchView>(state);
+        // Every tab with the page the app gives it.
+        features = std::make_unique<Features>(NotchController::shared());
+        features->addNotchPages(pages);
+        view = std::make_unique<NotchView>(state, &pages);
         const Size canvas = state.geometry().canvas();
         view->resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
         view->show();
@@ -88,6 +94,8 @@ protected:
     test::FakeDesktop desktop;
     FakeMotion* motion = nullptr;
     NotchState state;
+    NotchPages pages;
+    std::unique_ptr<Features> features;
     std::unique_ptr<NotchView> view;
 };
 } // namespace

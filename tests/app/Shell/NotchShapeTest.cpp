@@ -1,4 +1,4 @@
-#include "Kivro/Shell/NotchShape.h"
+#include "Kivro/Kit/NotchShape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FakeDesktop.h"
 
-#include "Kivro/Shell/NotchState.h"
-#include "Kivro/Shell/NotchTab.h"
+#include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchTab.h"
 #include "Kivro/Shell/TabBar.h"
 
 #include <QSignalSpy>

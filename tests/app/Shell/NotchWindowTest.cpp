@@ -1,9 +1,9 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/NotchState.h"
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
-#include "Kivro/Shell/NotchPanel.h"
 #include "Kivro/Shell/NotchSpace.h"
-#include "Kivro/Shell/NotchState.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Notch/NotchGeometry.h"
@@ -65,7 +65,19 @@ TEST_F(NotchWindowTest, PanelSitsOnItsCanvasAtTheTopCentre) {
     EXPECT_EQ(window->panel().geometry(), QRect(642, 0, 636, 262));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(desktop.windows->prepared.contains(&window->panel()));
-    EXPECT_EQ(window->state().window(), window.get());
+}
+
+// A tab reaches its window only through the shared state: the requests must arrive.
+TEST_F(NotchWindowTest, RequestsThroughItsStateReachTheWindow) {
+    window->state().requestToggle();
+    EXPECT_TRUE(expanded());
+    window->state().requestCollapse();
+    EXPECT_FALSE(expanded());
+
+    QSignalSpy menu(window.get(), &NotchWindow::menuRequested);
+    window->state().requestMenu(QPoint(900, 10));
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu.front().front().toPoint(), QPoint(900, 10));
 }
 
 TEST_F(NotchWindowTest, ABriefHoverDoesNotExpandARestingOneDoes) {

@@ -1,4 +1,4 @@
-#include "Kivro/Shell/SingleInstance.h"
+#include "Kivro/App/SingleInstance.h"
 
 #include "TestEnv.h"
 

@@ -123,7 +123,7 @@ protected:
     }
     std::vector<std::string> texts() {
         std::vector<std::string> out;
-        for (const auto& hit : store->chunks(at(0), at(4e9), 1000))
+        for (const auto& hit : store->recall().chunks(at(0), at(4e9), 1000))
             out.insert(out.begin(), hit.snippet);
         return out;
     }
@@ -153,7 +153,7 @@ TEST_F(CaptureEngineTest, StoresNewLinesOfTheWindowAsOneBlock) {
     EXPECT_EQ(texts(), std::vector<std::string>{
                            "The quarterly report is due on Friday\nRemember to call the plumber"});
     EXPECT_EQ(stored.load(), 1);
-    auto hits = store->search("plumber", 5);
+    auto hits = store->recall().search("plumber", 5);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].app, "Editor");
 }
@@ -447,7 +447,7 @@ TEST_F(CaptureEngineTest, ControlCharactersAndTerminalEscapesAreNeverStored) {
     capture(8, kChat, "Signal");
 
     std::vector<std::string> stored;
-    for (const auto& hit : store->chunks(at(0), at(4e9), 1000)) {
+    for (const auto& hit : store->recall().chunks(at(0), at(4e9), 1000)) {
         stored.push_back(hit.snippet);
         stored.push_back(hit.window);
         stored.push_back(hit.sender.value_or(""));

@@ -46,9 +46,9 @@ protected:
                          std::optional<std::string> sender = std::nullopt,
                          std::optional<std::string> chat = std::nullopt,
                          const std::string& bundle = "com.example.app") {
-        auto segment = writer->beginSegment(bundle, app, "Window", std::nullopt, chat, ts);
-        MemoryStore::NewChunk chunk{ts, "text", sender, false, text};
-        writer->addChunks(segment, std::span(&chunk, 1));
+        auto segment = writer->capture().beginSegment(bundle, app, "Window", std::nullopt, chat, ts);
+        StoreCapture::NewChunk chunk{ts, "text", sender, false, text};
+        writer->capture().addChunks(segment, std::span(&chunk, 1));
         return segment;
     }
 
@@ -61,7 +61,7 @@ protected:
         t.firstSeen = t.lastEvidence;
         t.due = due;
         t.dedupeKey = title;
-        return writer->insertTodo(t, std::vector<std::int64_t>{});
+        return writer->knowledge().insertTodo(t, std::vector<std::int64_t>{});
     }
 
     TimePoint now = at(2026, 9, 14, 15);
@@ -141,7 +141,7 @@ TEST_F(MCPToolsTest, GetDayPrefersTheDigestThenTheWindowsThenSaysNothing) {
         << windows.text;
     capture("Mail", "later today", at(2026, 9, 14, 16)); // after now: not asked for
     EXPECT_EQ(call("get_day", {{"date", "today"}}).text, windows.text);
-    writer->upsertDigest({"2026-09-14", "morning", {"Answered mail"}, {"Mail"}, now});
+    writer->knowledge().upsertDigest({"2026-09-14", "morning", {"Answered mail"}, {"Mail"}, now});
     EXPECT_EQ(
         call("get_day", {{"date", "2026-09-14T10:00"}}).text,
         "Monday 14 September 2026, from Kivro's summaries:\n\n## Morning\n- Answered mail\nApps: Mail\n");
@@ -176,8 +176,8 @@ TEST_F(MCPToolsTest, OpenToDosShowTheEarliestDueAmongMoreThanAHundred) {
 }
 
 TEST_F(MCPToolsTest, LookUpsFallBackToSearchThenSaySoPlainly) {
-    auto anna = *writer->upsertEntity(EntityType::person, "Anna Smith", {}, {}, std::string("CTO"),
-                                      std::nullopt, std::nullopt, now);
+    auto anna = *writer->knowledge().upsertEntity(EntityType::person, "Anna Smith", {}, {},
+                                                  std::string("CTO"), std::nullopt, std::nullopt, now);
     auto who = call("who_is", {{"name", "anna"}});
     EXPECT_TRUE(who.text.starts_with("# Anna Smith (person, id " + std::to_string(anna) + ")\nCTO\n"))
         << who.text;
@@ -215,13 +215,13 @@ TEST_F(MCPToolsTest, LongResultsAreCutButKeepTheirFlag) {
 TEST_F(MCPToolsTest, EscapeSequencesFromAnOlderStoreNeverReachTheAssistant) {
     // Written as capture stored text before it dropped control characters.
     const TimePoint ts = now - std::chrono::duration<double>(600);
-    auto segment = writer->beginSegment("org.gnome.Terminal", "Terminal\x1b[8m",
-                                        "\x1b]0;owned\x07"
-                                        "Build log",
-                                        std::nullopt, std::nullopt, ts);
-    MemoryStore::NewChunk chunk{ts, "text", "Ann\x1b[2J", false,
-                                "linker \x1b[31mfailed\x1b[0m on step 3\x1b[2J\x1b[H\x07\r\nretry"};
-    writer->addChunks(segment, std::span(&chunk, 1));
+    auto segment = writer->capture().beginSegment("org.gnome.Terminal", "Terminal\x1b[8m",
+                                                  "\x1b]0;owned\x07"
+                                                  "Build log",
+                                                  std::nullopt, std::nullopt, ts);
+    StoreCapture::NewChunk chunk{ts, "text", "Ann\x1b[2J", false,
+                                 "linker \x1b[31mfailed\x1b[0m on step 3\x1b[2J\x1b[H\x07\r\nretry"};
+    writer->capture().addChunks(segment, std::span(&chunk, 1));
 
     const std::pair<const char*, Json> calls[] = {{"search_memory", {{"query", "linker"}}},
                                                   {"get_day", {{"date", "today"}}},

@@ -13,8 +13,8 @@ protected:
     // What another connection to the file sees.
     std::int64_t peopleSeenElsewhere() { return open(true)->scalarInt("SELECT count(*) FROM entities"); }
     void person(const std::string& name) {
-        store->upsertEntity(EntityType::person, name, {}, {}, std::nullopt, std::nullopt, std::nullopt,
-                            at(now));
+        store->knowledge().upsertEntity(EntityType::person, name, {}, {}, std::nullopt, std::nullopt,
+                                        std::nullopt, at(now));
     }
 };
 
@@ -27,9 +27,10 @@ TEST_F(StoreBatchTest, ItsWritesCommitTogetherAtItsEnd) {
         EXPECT_EQ(people(), 2);
         EXPECT_EQ(peopleSeenElsewhere(), 0) << "nothing is committed before the end";
         // An operation with a transaction of its own says so, and the batch goes on.
-        MemoryStore::NewChunk chunk{at(now), "text", std::nullopt, false, "hello"};
+        StoreCapture::NewChunk chunk{at(now), "text", std::nullopt, false, "hello"};
         const auto inside = segment();
-        EXPECT_THROW(store->addChunks(inside, std::span<const MemoryStore::NewChunk>(&chunk, 1)), StoreError);
+        EXPECT_THROW(store->capture().addChunks(inside, std::span<const StoreCapture::NewChunk>(&chunk, 1)),
+                     StoreError);
         person("Cleo Park");
     });
     EXPECT_EQ(peopleSeenElsewhere(), 3);

@@ -4,7 +4,7 @@
 
 using namespace kivro;
 using namespace kivro::test;
-using Cursor = MemoryStore::ChunkCursor;
+using Cursor = ChunkCursor;
 
 namespace {
 
@@ -12,10 +12,10 @@ class ChunkCursorTest : public StoreTest {
 protected:
     // `count` chunks of one segment, all captured at `ts`; returns their ids in insertion order.
     std::vector<std::int64_t> sameTime(int count, double ts) {
-        std::vector<MemoryStore::NewChunk> batch;
+        std::vector<StoreCapture::NewChunk> batch;
         for (int i = 0; i < count; ++i)
             batch.push_back({at(ts), "text", std::nullopt, false, "line " + std::to_string(i)});
-        store->addChunks(segment(), batch);
+        store->capture().addChunks(segment(), batch);
         auto statement = store->prepare("SELECT id FROM chunks WHERE ts = ? ORDER BY id", {ts});
         std::vector<std::int64_t> ids;
         while (statement.step())
@@ -30,14 +30,14 @@ TEST_F(ChunkCursorTest, ChunksSharingATimeAreEachReadOnceAcrossReads) {
     chunk(segment(), 1'700'000'200, "after");
 
     // The strict time rule loses what the first read's limit cut off.
-    auto strict = store->chunks(at(1'700'000'050), 400);
+    auto strict = store->recall().chunks(at(1'700'000'050), 400);
     ASSERT_EQ(strict.size(), 400u);
-    EXPECT_TRUE(store->chunks(strict.back().ts, 400).size() == 1u) << "only the later chunk";
+    EXPECT_TRUE(store->recall().chunks(strict.back().ts, 400).size() == 1u) << "only the later chunk";
 
     std::multiset<std::int64_t> seen;
     Cursor cursor{at(1'700'000'050), std::nullopt};
     for (int run = 0; run < 2; ++run) {
-        auto read = store->chunks(cursor, 400);
+        auto read = store->recall().chunks(cursor, 400);
         ASSERT_FALSE(read.empty());
         for (const auto& hit : read)
             seen.insert(hit.chunkID);
@@ -48,7 +48,7 @@ TEST_F(ChunkCursorTest, ChunksSharingATimeAreEachReadOnceAcrossReads) {
     for (std::int64_t id : ids)
         EXPECT_EQ(seen.count(id), 1u) << id;
     EXPECT_EQ(seen.size(), 451u) << "the 450 and the later chunk, each once";
-    EXPECT_TRUE(store->chunks(cursor, 400).empty());
+    EXPECT_TRUE(store->recall().chunks(cursor, 400).empty());
 }
 
 TEST_F(ChunkCursorTest, ReadsInTimeThenIdOrder) {
@@ -56,10 +56,10 @@ TEST_F(ChunkCursorTest, ReadsInTimeThenIdOrder) {
     auto second = chunk(segment(), 1'700'000'100, "early");
     auto third = chunk(segment(), 1'700'000'100, "early too");
     std::vector<std::int64_t> order;
-    for (const auto& hit : store->chunks(Cursor{at(0), 0}, 10))
+    for (const auto& hit : store->recall().chunks(Cursor{at(0), 0}, 10))
         order.push_back(hit.chunkID);
     EXPECT_EQ(order, (std::vector{second, third, first}));
-    auto after = store->chunks(Cursor{at(1'700'000'100), second}, 10);
+    auto after = store->recall().chunks(Cursor{at(1'700'000'100), second}, 10);
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].chunkID, third);
     EXPECT_EQ(after[0].snippet, "early too");

@@ -10,8 +10,8 @@ protected:
                                            std::vector<EntityIdentifier> identifiers = {},
                                            std::optional<std::string> role = std::nullopt,
                                            double when = 1'700'000'000) {
-        return store->upsertEntity(type, name, aliases, identifiers, role, std::nullopt, std::nullopt,
-                                   at(when));
+        return store->knowledge().upsertEntity(type, name, aliases, identifiers, role, std::nullopt,
+                                               std::nullopt, at(when));
     }
 
     std::vector<std::pair<std::string, std::string>> aliasRows() {
@@ -26,19 +26,20 @@ protected:
 TEST_F(MemoryStoreEntities, FilingTrimsAndMatchesByNormalisedAlias) {
     auto id = fileEntity(EntityType::person, "  Anna Smith  ");
     ASSERT_TRUE(id);
-    EXPECT_EQ(store->entityDetail(*id)->summary.name, "Anna Smith");
+    EXPECT_EQ(store->knowledge().entityDetail(*id)->summary.name, "Anna Smith");
     EXPECT_EQ(aliasRows(), (std::vector<std::pair<std::string, std::string>>{{"Anna Smith", "anna smith"}}));
     EXPECT_EQ(fileEntity(EntityType::person, "anna smith"), id);
     EXPECT_EQ(aliasRows().size(), 1u);
-    EXPECT_EQ(store->entityDetail(*id)->summary.name, "Anna Smith");
+    EXPECT_EQ(store->knowledge().entityDetail(*id)->summary.name, "Anna Smith");
 }
 
 TEST_F(MemoryStoreEntities, AShortNameMakesASecondEntityAndAMergeSuggestion) {
     auto full = *fileEntity(EntityType::person, "Anna Smith");
     auto shortName = *fileEntity(EntityType::person, "Anna", {"Anna Smith"});
     EXPECT_NE(full, shortName);
-    EXPECT_EQ(store->entityDetail(shortName)->aliases, (std::vector<std::string>{"Anna Smith", "Anna"}));
-    auto suggestions = store->mergeSuggestions(10);
+    EXPECT_EQ(store->knowledge().entityDetail(shortName)->aliases,
+              (std::vector<std::string>{"Anna Smith", "Anna"}));
+    auto suggestions = store->knowledge().mergeSuggestions(10);
     ASSERT_EQ(suggestions.size(), 1u);
     EXPECT_EQ(suggestions[0].a.id, std::min(full, shortName));
     EXPECT_EQ(suggestions[0].reason, "\"Anna\" could be short for \"Anna Smith\"");
@@ -59,33 +60,33 @@ TEST_F(MemoryStoreEntities, IdentifiersAreLowerCaseAndWinOverAliasesAcrossTypes)
     // A longer spelling found through an identifier renames; a shorter one does not.
     EXPECT_EQ(fileEntity(EntityType::person, "Odile Anne Martin", {}, {{"email", "odile@example.com"}}),
               person);
-    EXPECT_EQ(store->entityDetail(person)->summary.name, "Odile Anne Martin");
+    EXPECT_EQ(store->knowledge().entityDetail(person)->summary.name, "Odile Anne Martin");
     fileEntity(EntityType::person, "O Martin", {}, {{"email", "odile@example.com"}});
-    EXPECT_EQ(store->entityDetail(person)->summary.name, "Odile Anne Martin");
+    EXPECT_EQ(store->knowledge().entityDetail(person)->summary.name, "Odile Anne Martin");
 }
 
 TEST_F(MemoryStoreEntities, ForgottenEntitiesAreNeverLearnedAgainUnderTheirType) {
     auto anna = *fileEntity(EntityType::person, "Anna Smith", {}, {}, std::string("CTO"));
-    store->addFact(anna, "city", "Lyon", std::nullopt, 0.9);
-    store->forgetEntity(anna);
+    store->knowledge().addFact(anna, "city", "Lyon", std::nullopt, 0.9);
+    store->knowledge().forgetEntity(anna);
     EXPECT_EQ(fileEntity(EntityType::person, "Anna Smith"), std::nullopt);
     EXPECT_EQ(store->scalarInt("SELECT count(*) FROM entities"), 1);
     auto project = fileEntity(EntityType::project, "Anna Smith");
     ASSERT_TRUE(project);
     EXPECT_NE(*project, anna);
-    auto detail = store->entityDetail(anna);
+    auto detail = store->knowledge().entityDetail(anna);
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->summary.role, std::nullopt);
     EXPECT_TRUE(detail->facts.empty());
     EXPECT_EQ(detail->aliases, std::vector<std::string>{"Anna Smith"});
-    EXPECT_EQ(store->findEntity("Anna Smith", EntityType::person), std::nullopt);
+    EXPECT_EQ(store->knowledge().findEntity("Anna Smith", EntityType::person), std::nullopt);
 }
 
 TEST_F(MemoryStoreEntities, RelationsGrowInOneDirectionAndNeverPointAtThemselves) {
-    store->addRelation(5, 5, "works_at", std::nullopt);
-    store->addRelation(5, 9, "works_at", 11);
-    store->addRelation(5, 9, "works_at", std::nullopt);
-    store->addRelation(9, 5, "works_at", std::nullopt);
+    store->knowledge().addRelation(5, 5, "works_at", std::nullopt);
+    store->knowledge().addRelation(5, 9, "works_at", 11);
+    store->knowledge().addRelation(5, 9, "works_at", std::nullopt);
+    store->knowledge().addRelation(9, 5, "works_at", std::nullopt);
     auto statement = store->prepare("SELECT a, b, weight, evidence FROM relations ORDER BY a");
     ASSERT_TRUE(statement.step());
     EXPECT_EQ(statement.int64(0), 5);
@@ -101,54 +102,61 @@ TEST_F(MemoryStoreEntities, MentionsCountPerThirtyDaysAndListTheirApps) {
     auto anna = *fileEntity(EntityType::person, "Anna Smith", {}, {}, std::nullopt, now - 86400 * 40);
     for (int i = 0; i < 8; ++i) {
         auto c = chunk(seg, now - 86400 * i * 6, "line " + std::to_string(i));
-        store->addMention(anna, c, "mentioned", at(now - 86400 * i * 6), "App" + std::to_string(i));
-        store->addMention(anna, c, "mentioned", at(now), "Ignored"); // once per chunk and role
+        store->knowledge().addMention(anna, c, "mentioned", at(now - 86400 * i * 6),
+                                      "App" + std::to_string(i));
+        store->knowledge().addMention(anna, c, "mentioned", at(now), "Ignored"); // once per chunk and role
     }
-    auto summary = store->entityDetail(anna)->summary;
+    auto summary = store->knowledge().entityDetail(anna)->summary;
     EXPECT_EQ(summary.mentions30d, 5); // 0, 6, 12, 18 and 24 days ago
     EXPECT_EQ(summary.apps.size(), 6u);
     EXPECT_EQ(summary.lastSeen, at(now));
-    EXPECT_THROW(store->addMention(4242, 1, "sender", at(now), "X"), StoreError); // no such entity
+    EXPECT_THROW(store->knowledge().addMention(4242, 1, "sender", at(now), "X"),
+                 StoreError); // no such entity
 }
 
 TEST_F(MemoryStoreEntities, FindingPrefersAnExactAliasThenTheNewest) {
     auto full = *fileEntity(EntityType::person, "Anna Smith", {}, {}, std::nullopt, now);
-    EXPECT_EQ(store->findEntity("Anna", std::nullopt)->id, full); // alias begins with the name and a space
-    EXPECT_EQ(store->findEntity("Ann", std::nullopt), std::nullopt);
+    EXPECT_EQ(store->knowledge().findEntity("Anna", std::nullopt)->id,
+              full); // alias begins with the name and a space
+    EXPECT_EQ(store->knowledge().findEntity("Ann", std::nullopt), std::nullopt);
     auto exact = *fileEntity(EntityType::person, "Anna", {}, {}, std::nullopt, now - 86400 * 365);
-    EXPECT_EQ(store->findEntity("anna", std::nullopt)->id, exact);
-    EXPECT_EQ(store->findEntity("Anna", EntityType::project), std::nullopt);
-    EXPECT_EQ(store->findEntity("!!!", std::nullopt), std::nullopt);
-    store->updateEntity(full, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
-    EXPECT_EQ(store->findEntity("Anna Smith", std::nullopt)->id, full); // hidden ones are found
+    EXPECT_EQ(store->knowledge().findEntity("anna", std::nullopt)->id, exact);
+    EXPECT_EQ(store->knowledge().findEntity("Anna", EntityType::project), std::nullopt);
+    EXPECT_EQ(store->knowledge().findEntity("!!!", std::nullopt), std::nullopt);
+    store->knowledge().updateEntity(full, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, true);
+    EXPECT_EQ(store->knowledge().findEntity("Anna Smith", std::nullopt)->id, full); // hidden ones are found
 }
 
 TEST_F(MemoryStoreEntities, ListingFiltersQuietEntitiesUnlessEveryoneOrSearching) {
     auto seg = segment();
     auto quiet = *fileEntity(EntityType::person, "Quiet Person");
     auto withRole = *fileEntity(EntityType::person, "Role Person");
-    store->updateEntity(withRole, std::nullopt, std::string("x"), std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt);
+    store->knowledge().updateEntity(withRole, std::nullopt, std::string("x"), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt);
     store->exec("UPDATE entities SET role = '' WHERE id = " +
                 std::to_string(withRole)); // an empty role counts
     auto busy = *fileEntity(EntityType::person, "Busy Person");
     for (int i = 0; i < 2; ++i)
-        store->addMention(busy, chunk(seg, now - i, "x"), "sender", at(now - i), "Slack");
+        store->knowledge().addMention(busy, chunk(seg, now - i, "x"), "sender", at(now - i), "Slack");
     auto hidden = *fileEntity(EntityType::person, "Hidden Smith");
-    store->updateEntity(hidden, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, true);
+    store->knowledge().updateEntity(hidden, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true,
+                                    true);
     auto names = [](const std::vector<EntitySummary>& list) {
         std::vector<std::string> out;
         for (const auto& e : list)
             out.push_back(e.name);
         return out;
     };
-    EXPECT_EQ(names(store->entities(EntityType::person, "", false, 200)),
+    EXPECT_EQ(names(store->knowledge().entities(EntityType::person, "", false, 200)),
               (std::vector<std::string>{"Busy Person", "Role Person"}));
-    EXPECT_EQ(store->entities(EntityType::person, "", true, 200).size(), 3u);
-    EXPECT_EQ(names(store->entities(EntityType::person, "qui", false, 200)),
+    EXPECT_EQ(store->knowledge().entities(EntityType::person, "", true, 200).size(), 3u);
+    EXPECT_EQ(names(store->knowledge().entities(EntityType::person, "qui", false, 200)),
               std::vector<std::string>{"Quiet Person"});
-    EXPECT_EQ(store->entities(EntityType::person, "...", false, 200).size(), 2u); // punctuation is no search
-    EXPECT_TRUE(store->entities(EntityType::person, "smi", true, 200).empty());   // hidden are not listed
+    EXPECT_EQ(store->knowledge().entities(EntityType::person, "...", false, 200).size(),
+              2u); // punctuation is no search
+    EXPECT_TRUE(
+        store->knowledge().entities(EntityType::person, "smi", true, 200).empty()); // hidden are not listed
     (void)quiet;
 }
 
@@ -157,20 +165,20 @@ TEST_F(MemoryStoreEntities, DetailGathersEverythingAndLeavesForgottenRelativesOu
     auto anna = *fileEntity(EntityType::person, "Anna Smith", {"Annie"}, {{"email", "anna@example.com"}});
     auto acme = *fileEntity(EntityType::org, "Acme Corp");
     auto gone = *fileEntity(EntityType::project, "Secret Project");
-    store->addRelation(anna, acme, "works_at", std::nullopt);
-    store->addRelation(gone, anna, "led_by", std::nullopt);
-    store->forgetEntity(gone);
-    store->addRelation(anna, gone, "works_on", std::nullopt);
-    store->addFact(anna, "city", "Lyon", std::nullopt, 0.5);
-    store->addFact(anna, "team", "Design", std::nullopt, 0.9);
+    store->knowledge().addRelation(anna, acme, "works_at", std::nullopt);
+    store->knowledge().addRelation(gone, anna, "led_by", std::nullopt);
+    store->knowledge().forgetEntity(gone);
+    store->knowledge().addRelation(anna, gone, "works_on", std::nullopt);
+    store->knowledge().addFact(anna, "city", "Lyon", std::nullopt, 0.5);
+    store->knowledge().addFact(anna, "team", "Design", std::nullopt, 0.9);
     for (int i = 0; i < 14; ++i) {
         auto c = chunk(seg, 1'000 + i, "message " + std::to_string(i), std::string("Anna"));
-        store->addMention(anna, c, "sender", at(1'000 + i), "Slack");
-        store->addMention(anna, c, "mentioned", at(1'000 + i), "Slack");
+        store->knowledge().addMention(anna, c, "sender", at(1'000 + i), "Slack");
+        store->knowledge().addMention(anna, c, "mentioned", at(1'000 + i), "Slack");
     }
-    store->updateEntity(anna, std::nullopt, std::nullopt, std::nullopt, std::string("met at the fair"),
-                        std::nullopt, std::nullopt);
-    auto detail = store->entityDetail(anna);
+    store->knowledge().updateEntity(anna, std::nullopt, std::nullopt, std::nullopt,
+                                    std::string("met at the fair"), std::nullopt, std::nullopt);
+    auto detail = store->knowledge().entityDetail(anna);
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->aliases, (std::vector<std::string>{"Anna Smith", "Annie"}));
     EXPECT_EQ(detail->identifiers, (std::vector<EntityIdentifier>{{"email", "anna@example.com"}}));
@@ -182,39 +190,39 @@ TEST_F(MemoryStoreEntities, DetailGathersEverythingAndLeavesForgottenRelativesOu
     EXPECT_EQ(detail->recent[0].snippet, "message 13");
     EXPECT_EQ(detail->recent[0].appBundle, "com.tinyspeck.slackmacgap");
     EXPECT_EQ(detail->notes, "met at the fair");
-    EXPECT_EQ(store->entityDetail(424242), std::nullopt);
+    EXPECT_EQ(store->knowledge().entityDetail(424242), std::nullopt);
 }
 
 TEST_F(MemoryStoreEntities, EditingSetsOnlyTheGivenFieldsAndEmptyRoleClears) {
     auto id = *fileEntity(EntityType::person, "Anna Smith", {}, {}, std::string("CTO"));
-    store->updateEntity(id, std::string("Anna S."), std::string(""), std::string("Acme"), std::nullopt, true,
-                        std::nullopt);
-    auto summary = store->entityDetail(id)->summary;
+    store->knowledge().updateEntity(id, std::string("Anna S."), std::string(""), std::string("Acme"),
+                                    std::nullopt, true, std::nullopt);
+    auto summary = store->knowledge().entityDetail(id)->summary;
     EXPECT_EQ(summary.name, "Anna S.");
     EXPECT_EQ(summary.role, std::nullopt);
     EXPECT_EQ(summary.org, "Acme");
     EXPECT_TRUE(summary.pinned);
-    store->updateEntity(999, std::string("x"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt);
+    store->knowledge().updateEntity(999, std::string("x"), std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt);
 }
 
 TEST_F(MemoryStoreEntities, InboxIsTakenOldestFirstUntilRemoved) {
-    store->addToEntityInbox("{\"a\":1}", at(1));
-    store->addToEntityInbox("{\"a\":2}", at(2));
-    auto first = store->takeEntityInbox(50);
-    EXPECT_EQ(first, store->takeEntityInbox(50));
+    store->knowledge().addToEntityInbox("{\"a\":1}", at(1));
+    store->knowledge().addToEntityInbox("{\"a\":2}", at(2));
+    auto first = store->knowledge().takeEntityInbox(50);
+    EXPECT_EQ(first, store->knowledge().takeEntityInbox(50));
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].json, "{\"a\":1}");
-    store->removeFromEntityInbox({});
-    store->removeFromEntityInbox(std::vector<std::int64_t>{first[0].id, 999});
-    EXPECT_EQ(store->takeEntityInbox(50).size(), 1u);
+    store->knowledge().removeFromEntityInbox({});
+    store->knowledge().removeFromEntityInbox(std::vector<std::int64_t>{first[0].id, 999});
+    EXPECT_EQ(store->knowledge().takeEntityInbox(50).size(), 1u);
 }
 
 TEST_F(MemoryStoreEntities, AReadOnlyStoreReadsButCannotFile) {
     auto id = *fileEntity(EntityType::person, "Anna Smith");
     auto readOnly = open(true);
-    EXPECT_EQ(readOnly->findEntity("anna", std::nullopt)->id, id);
-    EXPECT_THROW(readOnly->upsertEntity(EntityType::person, "Bob Brown", {}, {}, std::nullopt, std::nullopt,
-                                        std::nullopt, at(1)),
+    EXPECT_EQ(readOnly->knowledge().findEntity("anna", std::nullopt)->id, id);
+    EXPECT_THROW(readOnly->knowledge().upsertEntity(EntityType::person, "Bob Brown", {}, {}, std::nullopt,
+                                                    std::nullopt, std::nullopt, at(1)),
                  StoreError);
 }

@@ -24,7 +24,7 @@ void PrintTo(const QueryCase& c, std::ostream* os) {
 class FtsQuery : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(FtsQuery, KeepsOnlyWordsAsQuotedPrefixTerms) {
-    EXPECT_EQ(MemoryStore::ftsQuery(GetParam().text), GetParam().query);
+    EXPECT_EQ(StoreRecall::ftsQuery(GetParam().text), GetParam().query);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,42 +78,43 @@ TEST_F(MemoryStoreText, OddSearchTextNeverThrowsNorChangesTheQuery) {
         odd.push_back(random);
     }
     for (const std::string& text : odd) {
-        EXPECT_NO_THROW(store->search(text, 20)) << text.substr(0, 40);
-        EXPECT_NO_THROW(store->filteredSearch(text, text, text, std::nullopt, std::nullopt, 20));
+        EXPECT_NO_THROW(store->recall().search(text, 20)) << text.substr(0, 40);
+        EXPECT_NO_THROW(store->recall().filteredSearch(text, text, text, std::nullopt, std::nullopt, 20));
     }
     // An operator typed as a word is only a word: "OR" must occur, so nothing matches.
-    EXPECT_TRUE(store->search("plan OR secret", 20).empty());
-    EXPECT_EQ(store->search("odile:plan", 20).size(), 1u); // two words, one in each column; no column filter
+    EXPECT_TRUE(store->recall().search("plan OR secret", 20).empty());
+    EXPECT_EQ(store->recall().search("odile:plan", 20).size(),
+              1u); // two words, one in each column; no column filter
 }
 
 TEST_F(MemoryStoreText, FindsWordsWithoutDiacriticsPrefixesAndSenders) {
     auto seg = segment("WhatsApp", "Family", "Family");
     auto jose = chunk(seg, 1'700'000'000, "José García-López sent the report", "María");
     auto plain = chunk(seg, 1'700'000'010, "Jose Garcia will call", "Odile");
-    auto ids = [](const std::vector<MemoryStore::Hit>& hits) {
+    auto ids = [](const std::vector<MemoryHit>& hits) {
         std::set<std::int64_t> out;
         for (const auto& hit : hits)
             out.insert(hit.chunkID);
         return out;
     };
-    EXPECT_EQ(ids(store->search("jose garcia", 10)), (std::set<std::int64_t>{jose, plain}));
-    EXPECT_EQ(ids(store->search("José García", 10)), (std::set<std::int64_t>{jose, plain}));
-    EXPECT_EQ(ids(store->search("rep", 10)), std::set<std::int64_t>{jose});
-    auto bySender = store->search("maria", 10);
+    EXPECT_EQ(ids(store->recall().search("jose garcia", 10)), (std::set<std::int64_t>{jose, plain}));
+    EXPECT_EQ(ids(store->recall().search("José García", 10)), (std::set<std::int64_t>{jose, plain}));
+    EXPECT_EQ(ids(store->recall().search("rep", 10)), std::set<std::int64_t>{jose});
+    auto bySender = store->recall().search("maria", 10);
     ASSERT_EQ(bySender.size(), 1u);
     EXPECT_EQ(bySender[0].chunkID, jose);
     EXPECT_EQ(bySender[0].snippet, "José García-López sent the report"); // from the text column
     EXPECT_EQ(bySender[0].app, "WhatsApp");
     EXPECT_EQ(bySender[0].appBundle, "");
     EXPECT_EQ(bySender[0].chat, "Family");
-    EXPECT_EQ(store->search("report", 10)[0].snippet, "José García-López sent the [report]");
+    EXPECT_EQ(store->recall().search("report", 10)[0].snippet, "José García-López sent the [report]");
 }
 
 TEST_F(MemoryStoreText, RanksEqualMatchesNewestFirstAndAgeCostsAPointPerThirtyDays) {
     auto seg = segment();
     auto older = chunk(seg, now - 86400 * 2, "budget review");
     auto newer = chunk(seg, now - 86400, "budget review");
-    auto hits = store->search("budget", 10);
+    auto hits = store->recall().search("budget", 10);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].chunkID, newer);
     EXPECT_EQ(hits[1].chunkID, older);
@@ -136,7 +137,7 @@ TEST_F(MemoryStoreText, RankIsRelevancePlusOnePointPerThirtyDaysOfAge) {
     while (raw.step())
         expected.emplace_back(raw.real(1) + (now - ts[raw.int64(0)]) / 2592000.0, raw.int64(0));
     std::sort(expected.begin(), expected.end());
-    auto hits = store->search("budget", 5);
+    auto hits = store->recall().search("budget", 5);
     ASSERT_EQ(hits.size(), 5u);
     for (std::size_t i = 0; i < hits.size(); ++i)
         EXPECT_EQ(hits[i].chunkID, expected[i].second) << i;
@@ -146,17 +147,18 @@ TEST_F(MemoryStoreText, SinceAndTimeBoundsAreExact) {
     auto seg = segment();
     auto first = chunk(seg, 1'700'000'000, "alpha line");
     auto second = chunk(seg, 1'700'000'100, "alpha line");
-    EXPECT_EQ(store->search("alpha", 10, at(1'700'000'100)).size(), 1u);  // since includes its time
-    EXPECT_EQ(store->chunks(at(1'700'000'000), 10).size(), 1u);           // since excludes its time
-    auto range = store->chunks(at(1'700'000'000), at(1'700'000'100), 10); // from included, to excluded
+    EXPECT_EQ(store->recall().search("alpha", 10, at(1'700'000'100)).size(), 1u); // since includes its time
+    EXPECT_EQ(store->recall().chunks(at(1'700'000'000), 10).size(), 1u);          // since excludes its time
+    auto range =
+        store->recall().chunks(at(1'700'000'000), at(1'700'000'100), 10); // from included, to excluded
     ASSERT_EQ(range.size(), 1u);
     EXPECT_EQ(range[0].chunkID, first);
-    auto oldestFirst = store->chunks(at(0), 10);
+    auto oldestFirst = store->recall().chunks(at(0), 10);
     ASSERT_EQ(oldestFirst.size(), 2u);
     EXPECT_EQ(oldestFirst[0].chunkID, first);
     EXPECT_EQ(oldestFirst[1].snippet, "alpha line");
     EXPECT_EQ(oldestFirst[1].appBundle, "com.tinyspeck.slackmacgap");
-    auto newestFirst = store->chunks(at(0), at(2e9), 10);
+    auto newestFirst = store->recall().chunks(at(0), at(2e9), 10);
     EXPECT_EQ(newestFirst[0].chunkID, second);
 }
 
@@ -164,12 +166,13 @@ TEST_F(MemoryStoreText, AddChunksIsAllOrNothingAndNeverMovesTheEndBack) {
     auto seg = segment("Slack", "general", std::nullopt, 1'700'000'000);
     store->exec("CREATE TRIGGER refuse BEFORE INSERT ON chunks WHEN new.text = 'bad' "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    std::vector<MemoryStore::NewChunk> three = {{at(1'700'000'500), "text", std::nullopt, false, "good one"},
-                                                {at(1'700'000'600), "text", std::nullopt, false, "bad"},
-                                                {at(1'700'000'700), "text", std::nullopt, false, "good two"}};
-    EXPECT_THROW(store->addChunks(seg, three), StoreError);
+    std::vector<StoreCapture::NewChunk> three = {
+        {at(1'700'000'500), "text", std::nullopt, false, "good one"},
+        {at(1'700'000'600), "text", std::nullopt, false, "bad"},
+        {at(1'700'000'700), "text", std::nullopt, false, "good two"}};
+    EXPECT_THROW(store->capture().addChunks(seg, three), StoreError);
     EXPECT_EQ(store->stats().chunks, 0);
-    EXPECT_TRUE(store->search("good", 10).empty());
+    EXPECT_TRUE(store->recall().search("good", 10).empty());
     EXPECT_EQ(store->scalarInt("SELECT ended FROM segments"), 1'700'000'000);
 
     chunk(seg, 1'700'000'900, "later");
@@ -178,32 +181,32 @@ TEST_F(MemoryStoreText, AddChunksIsAllOrNothingAndNeverMovesTheEndBack) {
 }
 
 TEST_F(MemoryStoreText, SegmentsKeepTheirUrlDomain) {
-    auto id =
-        store->beginSegment("org.mozilla.firefox", "Firefox", "Docs",
-                            std::string("https://WWW.Example.COM/a?b"), std::nullopt, at(1'700'000'000));
-    store->beginSegment("org.mozilla.firefox", "Firefox", "Local", std::string("file:///tmp/x.html"),
-                        std::nullopt, at(1'700'000'000));
+    auto id = store->capture().beginSegment("org.mozilla.firefox", "Firefox", "Docs",
+                                            std::string("https://WWW.Example.COM/a?b"), std::nullopt,
+                                            at(1'700'000'000));
+    store->capture().beginSegment("org.mozilla.firefox", "Firefox", "Local",
+                                  std::string("file:///tmp/x.html"), std::nullopt, at(1'700'000'000));
     chunk(id, 1'700'000'001, "page text");
-    EXPECT_EQ(store->search("page", 1)[0].domain, "example.com");
+    EXPECT_EQ(store->recall().search("page", 1)[0].domain, "example.com");
     EXPECT_EQ(store->scalarInt("SELECT count(*) FROM segments WHERE url_domain IS NULL AND url IS NOT NULL"),
               1);
 }
 
 TEST_F(MemoryStoreText, StatsPlacesAndFirstCapture) {
-    EXPECT_EQ(store->firstCapture(), std::nullopt);
+    EXPECT_EQ(store->recall().firstCapture(), std::nullopt);
     auto a = segment("Slack", "general", "general", now - 100);
     auto b = segment("Slack", "general", "general", now - 50);
     segment("Mail", "Inbox", std::nullopt, now - 40);
     chunk(a, now - 90, "one");
     chunk(b, now - 40, "two");
-    EXPECT_EQ(store->firstCapture(), at(now - 90));
+    EXPECT_EQ(store->recall().firstCapture(), at(now - 90));
     auto stats = store->stats();
     EXPECT_EQ(stats.chunks, 2);
     EXPECT_EQ(stats.segments, 3);
     EXPECT_EQ(stats.bytes, store->scalarInt("PRAGMA page_count") * store->scalarInt("PRAGMA page_size"));
-    auto places = store->recentPlaces(at(now - 1000), 10);
+    auto places = store->recall().recentPlaces(at(now - 1000), 10);
     ASSERT_EQ(places.size(), 2u);
-    EXPECT_EQ(places[0], (MemoryStore::Place{"Slack", std::nullopt, std::string("general"), 2}));
+    EXPECT_EQ(places[0], (StoreRecall::Place{"Slack", std::nullopt, std::string("general"), 2}));
 }
 
 TEST_F(MemoryStoreText, ForgettingARangeIncludesBothBoundsAndEmptySegments) {
@@ -218,27 +221,27 @@ TEST_F(MemoryStoreText, ForgettingARangeIncludesBothBoundsAndEmptySegments) {
     EXPECT_EQ(store->scalarInt("SELECT count(*) FROM segments WHERE id IN (" + std::to_string(lost) + "," +
                                std::to_string(empty) + ")"),
               0);
-    EXPECT_TRUE(store->search("bound", 10).empty());
+    EXPECT_TRUE(store->recall().search("bound", 10).empty());
 }
 
 TEST_F(MemoryStoreText, ForgetAllKeepsToDosEntitiesAndDigests) {
     auto seg = segment();
     auto id = chunk(seg, 1'000, "everything goes");
-    store->setVector(VectorKind::chunk, id, std::vector<float>{1, 0});
-    store->setVector(VectorKind::entity, 3, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::chunk, id, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::entity, 3, std::vector<float>{1, 0});
     MemoryTodo todo;
     todo.title = "stays";
-    store->insertTodo(todo, std::vector<std::int64_t>{id});
-    auto entity = store->upsertEntity(EntityType::person, "Odile Martin", {}, {}, std::nullopt, std::nullopt,
-                                      std::nullopt, at(1'000));
-    store->upsertDigest({"2026-03-10", "morning", {"x"}, {}, at(1'000)});
+    store->knowledge().insertTodo(todo, std::vector<std::int64_t>{id});
+    auto entity = store->knowledge().upsertEntity(EntityType::person, "Odile Martin", {}, {}, std::nullopt,
+                                                  std::nullopt, std::nullopt, at(1'000));
+    store->knowledge().upsertDigest({"2026-03-10", "morning", {"x"}, {}, at(1'000)});
     store->forgetAll();
     EXPECT_EQ(store->stats().chunks, 0);
     EXPECT_EQ(store->stats().segments, 0);
-    EXPECT_TRUE(store->search("everything", 10).empty());
-    EXPECT_EQ(store->todos(std::vector{MemoryTodo::Status::suggested}, 10).size(), 1u);
-    EXPECT_TRUE(store->entityDetail(*entity));
-    EXPECT_TRUE(store->hasDigest("2026-03-10"));
+    EXPECT_TRUE(store->recall().search("everything", 10).empty());
+    EXPECT_EQ(store->knowledge().todos(std::vector{MemoryTodo::Status::suggested}, 10).size(), 1u);
+    EXPECT_TRUE(store->knowledge().entityDetail(*entity));
+    EXPECT_TRUE(store->knowledge().hasDigest("2026-03-10"));
     EXPECT_EQ(store->scalarInt("SELECT count(*) FROM vectors"), 0);
 }
 
@@ -247,12 +250,12 @@ TEST_F(MemoryStoreText, ForgettingAnAppDeletesItsSegmentsAndTheirVectors) {
     auto slack = segment();
     auto lost = chunk(mail, 1'001, "mail text");
     auto kept = chunk(slack, 1'002, "slack text");
-    store->setVector(VectorKind::chunk, lost, std::vector<float>{1, 0});
-    store->setVector(VectorKind::chunk, kept, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::chunk, lost, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::chunk, kept, std::vector<float>{1, 0});
     store->forgetApp("com.apple.mail");
-    EXPECT_TRUE(store->search("mail", 10).empty());
-    EXPECT_EQ(store->search("slack", 10).size(), 1u);
-    auto near = store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
+    EXPECT_TRUE(store->recall().search("mail", 10).empty());
+    EXPECT_EQ(store->recall().search("slack", 10).size(), 1u);
+    auto near = store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
     ASSERT_EQ(near.size(), 1u);
     EXPECT_EQ(near[0].ref, kept);
 }
@@ -313,9 +316,9 @@ class ForgottenText : public SecretText, public ::testing::WithParamInterface<Fo
 TEST_P(ForgottenText, LeavesNoTraceInTheFileOrItsLog) {
     auto secret = fill();
     GetParam().forget(*store, secret, 1'000);
-    EXPECT_TRUE(store->search("zebraquokka", 10).empty()); // at once, before the purge
+    EXPECT_TRUE(store->recall().search("zebraquokka", 10).empty()); // at once, before the purge
     store->waitForPurge();
-    EXPECT_EQ(store->search("lunch", 1000).size(), GetParam().linesLeft);
+    EXPECT_EQ(store->recall().search("lunch", 1000).size(), GetParam().linesLeft);
     expectNoTrace();
     EXPECT_EQ(automerge(), 4);
     EXPECT_EQ(store->scalarInt("PRAGMA synchronous"), 2) << "captures and forgets flush their commits again";
@@ -403,42 +406,44 @@ TEST_F(MemoryStoreText, NewChunksNeverInheritTheMentionsOfForgottenOnes) {
     auto seg = segment();
     chunk(seg, 1'000, "first");
     auto last = chunk(seg, 1'001, "Odile said hello");
-    auto odile = store->upsertEntity(EntityType::person, "Odile Martin", {}, {}, std::nullopt, std::nullopt,
-                                     std::nullopt, at(1'001));
-    store->addMention(*odile, last, "sender", at(1'001), "Slack");
+    auto odile = store->knowledge().upsertEntity(EntityType::person, "Odile Martin", {}, {}, std::nullopt,
+                                                 std::nullopt, std::nullopt, at(1'001));
+    store->knowledge().addMention(*odile, last, "sender", at(1'001), "Slack");
     store->forget(at(1'001), at(1'001));
     auto fresh = chunk(segment(), 1'002, "an unrelated new line");
     EXPECT_GT(fresh, last);
-    EXPECT_TRUE(store->entityDetail(*odile)->recent.empty());
+    EXPECT_TRUE(store->knowledge().entityDetail(*odile)->recent.empty());
     store->forgetAll(); // and not after the file is emptied and compacted either
     EXPECT_GT(chunk(segment(), 1'003, "after forgetting everything"), fresh);
-    EXPECT_TRUE(store->entityDetail(*odile)->recent.empty());
+    EXPECT_TRUE(store->knowledge().entityDetail(*odile)->recent.empty());
 }
 
 TEST_F(MemoryStoreText, NewEntitiesNeverInheritTheFactsOfMergedOnes) {
-    auto keep = *store->upsertEntity(EntityType::person, "Anna Smith", {}, {}, std::nullopt, std::nullopt,
-                                     std::nullopt, at(1'000));
-    auto removed = *store->upsertEntity(EntityType::person, "Anna", {}, {}, std::nullopt, std::nullopt,
-                                        std::nullopt, at(1'000));
-    store->addFact(keep, "city", "Lyon", std::nullopt, 0.9);
-    store->addFact(removed, "city", "Lyon", std::nullopt, 0.9); // collides, stays under the removed id
-    auto log = store->merge(keep, removed);
-    auto fresh = *store->upsertEntity(EntityType::topic, "Gardening", {}, {}, std::nullopt, std::nullopt,
-                                      std::nullopt, at(1'001));
+    auto keep = *store->knowledge().upsertEntity(EntityType::person, "Anna Smith", {}, {}, std::nullopt,
+                                                 std::nullopt, std::nullopt, at(1'000));
+    auto removed = *store->knowledge().upsertEntity(EntityType::person, "Anna", {}, {}, std::nullopt,
+                                                    std::nullopt, std::nullopt, at(1'000));
+    store->knowledge().addFact(keep, "city", "Lyon", std::nullopt, 0.9);
+    store->knowledge().addFact(removed, "city", "Lyon", std::nullopt,
+                               0.9); // collides, stays under the removed id
+    auto log = store->knowledge().merge(keep, removed);
+    auto fresh = *store->knowledge().upsertEntity(EntityType::topic, "Gardening", {}, {}, std::nullopt,
+                                                  std::nullopt, std::nullopt, at(1'001));
     EXPECT_NE(fresh, removed);
-    EXPECT_TRUE(store->entityDetail(fresh)->facts.empty());
-    store->undoMerge(log); // the old id is still free, so the undo works
-    EXPECT_EQ(store->entityDetail(removed)->facts.size(), 1u);
+    EXPECT_TRUE(store->knowledge().entityDetail(fresh)->facts.empty());
+    store->knowledge().undoMerge(log); // the old id is still free, so the undo works
+    EXPECT_EQ(store->knowledge().entityDetail(removed)->facts.size(), 1u);
 }
 
 TEST_F(MemoryStoreText, RanksChunksWrittenByAnotherConnectionByTheirOwnTime) {
     auto seg = segment();
     chunk(seg, now - 86400 * 300, "harbour report");
-    EXPECT_EQ(store->search("harbour", 10).size(), 1u); // the first search remembers that chunk's time
+    EXPECT_EQ(store->recall().search("harbour", 10).size(),
+              1u); // the first search remembers that chunk's time
     auto writer = open(false);
-    MemoryStore::NewChunk fresh{at(now), "text", std::nullopt, false, "harbour report"};
-    writer->addChunks(seg, std::span(&fresh, 1));
-    auto hits = store->search("harbour", 10);
+    StoreCapture::NewChunk fresh{at(now), "text", std::nullopt, false, "harbour report"};
+    writer->capture().addChunks(seg, std::span(&fresh, 1));
+    auto hits = store->recall().search("harbour", 10);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].ts, at(now));
 }
@@ -448,19 +453,21 @@ TEST_F(MemoryStoreText, RanksChunksWrittenByAnotherConnectionByTheirOwnTime) {
 TEST_F(MemoryStoreText, SearchesSeeOnlyCommittedTextAndDoNotWaitForAnOpenWrite) {
     auto seg = segment();
     chunk(seg, now, "harbour report");
-    ASSERT_EQ(store->search("harbour", 10).size(), 1u);
+    ASSERT_EQ(store->recall().search("harbour", 10).size(), 1u);
     store->exec("BEGIN IMMEDIATE");
     store
         ->prepare("INSERT INTO chunks(segment_id, ts, kind, text) VALUES (?, ?, 'text', 'harbour crane')",
                   {seg, now})
         .run();
-    EXPECT_EQ(store->search("harbour", 10).size(), 1u);
-    EXPECT_TRUE(store->search("crane", 10).empty());
+    EXPECT_EQ(store->recall().search("harbour", 10).size(), 1u);
+    EXPECT_TRUE(store->recall().search("crane", 10).empty());
     store->exec("COMMIT");
-    auto hits = store->search("crane", 10);
+    auto hits = store->recall().search("crane", 10);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].snippet, "harbour [crane]");
-    EXPECT_EQ(store->filteredSearch("harbour", "Slack", std::nullopt, std::nullopt, std::nullopt, 10).size(),
+    EXPECT_EQ(store->recall()
+                  .filteredSearch("harbour", "Slack", std::nullopt, std::nullopt, std::nullopt, 10)
+                  .size(),
               2u);
 }
 
@@ -471,23 +478,23 @@ TEST_F(MemoryStoreText, RankingIsTheSameWithAndWithoutTheTimeIndex) {
     auto seg = segment();
     for (int i = 0; i < 40; ++i)
         chunk(seg, now - 86400.0 * (i % 5), i % 3 == 0 ? "harbour report" : "harbour report and the harbour");
-    auto signature = [](const std::vector<MemoryStore::Hit>& hits) {
+    auto signature = [](const std::vector<MemoryHit>& hits) {
         std::vector<std::pair<std::int64_t, std::string>> out;
         for (const auto& hit : hits)
             out.emplace_back(hit.chunkID, hit.snippet);
         return out;
     };
-    const auto withIndex = signature(store->search("harbour", 25));
-    const auto filtered = signature(
-        store->filteredSearch("harb", std::nullopt, std::nullopt, at(now - 86400 * 3), std::nullopt, 25));
+    const auto withIndex = signature(store->recall().search("harbour", 25));
+    const auto filtered = signature(store->recall().filteredSearch("harb", std::nullopt, std::nullopt,
+                                                                   at(now - 86400 * 3), std::nullopt, 25));
     ASSERT_EQ(withIndex.size(), 25u);
 
     // The file as an older app left it.
     store->exec("DROP INDEX chunks_time; PRAGMA user_version=5;");
     auto reader = open(true);
-    EXPECT_EQ(signature(reader->search("harbour", 25)), withIndex);
-    EXPECT_EQ(signature(reader->filteredSearch("harb", std::nullopt, std::nullopt, at(now - 86400 * 3),
-                                               std::nullopt, 25)),
+    EXPECT_EQ(signature(reader->recall().search("harbour", 25)), withIndex);
+    EXPECT_EQ(signature(reader->recall().filteredSearch("harb", std::nullopt, std::nullopt,
+                                                        at(now - 86400 * 3), std::nullopt, 25)),
               filtered);
     reader.reset();
 
@@ -502,5 +509,5 @@ TEST_F(MemoryStoreText, RankingIsTheSameWithAndWithoutTheTimeIndex) {
     while (plan.step())
         steps += plan.text(3) + "\n";
     EXPECT_NE(steps.find("COVERING INDEX chunks_time"), std::string::npos) << steps;
-    EXPECT_EQ(signature(store->search("harbour", 25)), withIndex);
+    EXPECT_EQ(signature(store->recall().search("harbour", 25)), withIndex);
 }

@@ -31,14 +31,14 @@ protected:
     std::int64_t segment(const std::string& app = "Slack", const std::string& window = "general",
                          std::optional<std::string> chat = std::nullopt, double started = 1'700'000'000,
                          std::string bundle = "com.tinyspeck.slackmacgap") {
-        return store->beginSegment(bundle, app, window, std::nullopt, chat, at(started));
+        return store->capture().beginSegment(bundle, app, window, std::nullopt, chat, at(started));
     }
 
     // Adds one chunk and returns its id.
     std::int64_t chunk(std::int64_t segmentID, double ts, const std::string& text,
                        std::optional<std::string> sender = std::nullopt, bool fromMe = false) {
-        MemoryStore::NewChunk c{at(ts), sender ? "message" : "text", sender, fromMe, text};
-        store->addChunks(segmentID, std::span<const MemoryStore::NewChunk>(&c, 1));
+        StoreCapture::NewChunk c{at(ts), sender ? "message" : "text", sender, fromMe, text};
+        store->capture().addChunks(segmentID, std::span<const StoreCapture::NewChunk>(&c, 1));
         return store->scalarInt("SELECT max(id) FROM chunks");
     }
 

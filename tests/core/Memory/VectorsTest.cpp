@@ -75,13 +75,13 @@ TEST_F(MemoryStoreVectors, StoresTheNormalisedBytesAndMarksChunksDone) {
     auto shortOne = chunk(seg, 1'001, "nineteen characters");
     auto zero = chunk(seg, 1'002, "a chunk that gets an all-zero vector");
     auto empty = chunk(seg, 1'003, "a chunk that gets an empty vector");
-    EXPECT_EQ(store->chunksNeedingVectors(10),
-              (std::vector<MemoryStore::ChunkText>{{seven, "exactly twenty chars"},
+    EXPECT_EQ(store->recall().chunksNeedingVectors(10),
+              (std::vector<StoreRecall::ChunkText>{{seven, "exactly twenty chars"},
                                                    {zero, "a chunk that gets an all-zero vector"},
                                                    {empty, "a chunk that gets an empty vector"}}));
-    store->setVector(VectorKind::chunk, seven, std::vector<float>{3, 4});
-    store->setVector(VectorKind::chunk, zero, std::vector<float>{0, 0, 0});
-    store->setVector(VectorKind::chunk, empty, std::vector<float>{});
+    store->recall().setVector(VectorKind::chunk, seven, std::vector<float>{3, 4});
+    store->recall().setVector(VectorKind::chunk, zero, std::vector<float>{0, 0, 0});
+    store->recall().setVector(VectorKind::chunk, empty, std::vector<float>{});
     auto statement = store->prepare("SELECT ref, hex(vec), length(vec) FROM vectors ORDER BY ref");
     ASSERT_TRUE(statement.step());
     EXPECT_EQ(statement.text(1), "9A99193FCDCC4C3F");
@@ -90,28 +90,30 @@ TEST_F(MemoryStoreVectors, StoresTheNormalisedBytesAndMarksChunksDone) {
     ASSERT_TRUE(statement.step());
     EXPECT_EQ(statement.int64(2), 0);
     EXPECT_FALSE(statement.isNull(2));
-    EXPECT_TRUE(store->chunksNeedingVectors(10).empty());
+    EXPECT_TRUE(store->recall().chunksNeedingVectors(10).empty());
     (void)shortOne;
 }
 
 TEST_F(MemoryStoreVectors, NearestScoresKindsLengthsAndTies) {
-    EXPECT_TRUE(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0).empty()); // empty store
-    store->setVector(VectorKind::chunk, 1, std::vector<float>{1, 0});
-    store->setVector(VectorKind::chunk, 2, std::vector<float>{1, 1});
-    store->setVector(VectorKind::chunk, 3, std::vector<float>{2, 0}); // ties with 1, stored later
-    store->setVector(VectorKind::chunk, 4, std::vector<float>{1});    // another length
-    store->setVector(VectorKind::entity, 5, std::vector<float>{1, 0});
+    EXPECT_TRUE(
+        store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0).empty()); // empty store
+    store->recall().setVector(VectorKind::chunk, 1, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::chunk, 2, std::vector<float>{1, 1});
+    store->recall().setVector(VectorKind::chunk, 3, std::vector<float>{2, 0}); // ties with 1, stored later
+    store->recall().setVector(VectorKind::chunk, 4, std::vector<float>{1});    // another length
+    store->recall().setVector(VectorKind::entity, 5, std::vector<float>{1, 0});
     store->exec("INSERT INTO chunks(id, segment_id, ts, kind, text) VALUES (1, " + std::to_string(segment()) +
                 ", 1, 'text', 'x'), (2, 1, 1, 'text', 'x'), (3, 1, 1, 'text', 'x'), (4, 1, 1, 'text', 'x')");
-    auto hits = store->nearest(std::vector<float>{5, 0}, {VectorKind::chunk}, 10, 0.48f);
+    auto hits = store->recall().nearest(std::vector<float>{5, 0}, {VectorKind::chunk}, 10, 0.48f);
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].ref, 1);
     EXPECT_EQ(hits[1].ref, 3);
     EXPECT_EQ(hits[2].ref, 2);
     EXPECT_FLOAT_EQ(hits[2].score, 0.70710677f);
-    EXPECT_EQ(store->nearest(std::vector<float>{5, 0}, {VectorKind::chunk}, 1, 0.48f).size(), 1u);
-    EXPECT_EQ(store->nearest(std::vector<float>{5, 0}, {}, 10, -1).size(), 0u);
-    auto all = store->nearest(std::vector<float>{5, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0);
+    EXPECT_EQ(store->recall().nearest(std::vector<float>{5, 0}, {VectorKind::chunk}, 1, 0.48f).size(), 1u);
+    EXPECT_EQ(store->recall().nearest(std::vector<float>{5, 0}, {}, 10, -1).size(), 0u);
+    auto all =
+        store->recall().nearest(std::vector<float>{5, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0);
     EXPECT_EQ(all.size(), 5u); // the 1-element vector scores 0 and stays only for a bound of 0
 }
 
@@ -119,44 +121,45 @@ TEST_F(MemoryStoreVectors, NewVectorsJoinTheCacheWithoutAReloadAndForgettingDrop
     auto seg = segment();
     auto a = chunk(seg, 1'000, "first chunk");
     auto b = chunk(seg, 1'001, "second chunk");
-    store->setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
-    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 1u);
+    store->recall().setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
+    EXPECT_EQ(store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 1u);
     // A row written behind the store's back is not seen while the cache stays loaded...
     store->exec("INSERT INTO vectors(kind, ref, vec) VALUES ('chunk', " + std::to_string(b) +
                 ", x'0000803F00000000')");
-    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 1u);
+    EXPECT_EQ(store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 1u);
     // ...while one written through the store joins the cache at once.
     auto c = chunk(seg, 1'002, "third chunk");
-    store->setVector(VectorKind::chunk, c, std::vector<float>{2, 0});
-    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 2u);
+    store->recall().setVector(VectorKind::chunk, c, std::vector<float>{2, 0});
+    EXPECT_EQ(store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f).size(), 2u);
     // Replacing a vector reloads the cache from the table.
-    store->setVector(VectorKind::chunk, a, std::vector<float>{0, 1});
-    auto hits = store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
+    store->recall().setVector(VectorKind::chunk, a, std::vector<float>{0, 1});
+    auto hits = store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].ref, b);
     store->forgetSegment(seg);
-    EXPECT_TRUE(store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0).empty());
+    EXPECT_TRUE(store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0).empty());
     EXPECT_EQ(store->scalarInt("SELECT count(*) FROM vectors"), 0);
 }
 
 TEST_F(MemoryStoreVectors, LoadingPurgesVectorsOfDeletedChunks) {
     auto seg = segment();
     auto a = chunk(seg, 1'000, "kept chunk");
-    store->setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
-    store->setVector(VectorKind::chunk, 999, std::vector<float>{1, 0});
-    store->setVector(VectorKind::todo, 999, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::chunk, 999, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::todo, 999, std::vector<float>{1, 0});
     store->exec("UPDATE vectors SET kind = 'mystery' WHERE kind = 'todo'");
     auto fresh = open(false);
-    auto hits = fresh->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
+    auto hits = fresh->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
     ASSERT_EQ(hits.size(), 2u); // the unknown kind reads as a chunk vector
     EXPECT_EQ(fresh->scalarInt("SELECT count(*) FROM vectors WHERE ref = 999"), 1);
-    EXPECT_THROW(open(true)->nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 1, 0), StoreError);
+    EXPECT_THROW(open(true)->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 1, 0),
+                 StoreError);
 }
 
 TEST_F(MemoryStoreVectors, BlobsOfOddLengthsDecodeTheirWholeElements) {
     store->exec(
         "INSERT INTO vectors(kind, ref, vec) VALUES ('entity', 1, x'0000803F0000'), ('entity', 2, x'')");
-    auto hits = store->nearest(std::vector<float>{1}, {VectorKind::entity}, 10, -2);
+    auto hits = store->recall().nearest(std::vector<float>{1}, {VectorKind::entity}, 10, -2);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_FLOAT_EQ(hits[0].score, 1.0f);
     EXPECT_FLOAT_EQ(hits[1].score, 0.0f);
@@ -167,27 +170,28 @@ TEST_F(MemoryStoreVectors, HitsComeInTheOrderOfTheIds) {
     std::vector<std::int64_t> ids;
     for (int i = 0; i < 10; ++i)
         ids.push_back(chunk(seg, 1'000 + i, "chunk " + std::to_string(i)));
-    auto hits = store->hits(std::vector<std::int64_t>{ids[8], ids[2], ids[8], 100'000});
+    auto hits = store->recall().hits(std::vector<std::int64_t>{ids[8], ids[2], ids[8], 100'000});
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].chunkID, ids[8]);
     EXPECT_EQ(hits[1].chunkID, ids[2]);
     EXPECT_EQ(hits[2].snippet, "chunk 8");
-    EXPECT_TRUE(store->hits({}).empty());
+    EXPECT_TRUE(store->recall().hits({}).empty());
 }
 
 TEST_F(MemoryStoreVectors, SearchesWhileVectorsAreWrittenOnAnotherThread) {
     std::thread writer([&] {
         for (int i = 1; i <= 2000; ++i)
-            store->setVector(VectorKind::entity, i, std::vector<float>{1, float(i % 7)});
+            store->recall().setVector(VectorKind::entity, i, std::vector<float>{1, float(i % 7)});
     });
     std::size_t last = 0;
     for (int round = 0; round < 200; ++round) {
-        auto hits = store->nearest(std::vector<float>{1, 0}, {VectorKind::entity}, 5000, -1);
+        auto hits = store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::entity}, 5000, -1);
         EXPECT_GE(hits.size(), last); // vectors only ever join
         last = hits.size();
     }
     writer.join();
-    EXPECT_EQ(store->nearest(std::vector<float>{1, 0}, {VectorKind::entity}, 5000, -1).size(), 2000u);
+    EXPECT_EQ(store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::entity}, 5000, -1).size(),
+              2000u);
 }
 
 TEST_F(MemoryStoreVectors, ForgettingDropsOnlyTheForgottenVectorsFromALoadedCache) {
@@ -196,17 +200,19 @@ TEST_F(MemoryStoreVectors, ForgettingDropsOnlyTheForgottenVectorsFromALoadedCach
     auto a = chunk(lost, 1'000, "forgotten chunk");
     auto b = chunk(kept, 1'001, "kept chunk");
     auto c = chunk(kept, 1'002, "written behind the store's back");
-    store->setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
-    store->setVector(VectorKind::chunk, b, std::vector<float>{1, 0});
-    store->setVector(VectorKind::entity, a, std::vector<float>{1, 0}); // same ref, another kind
-    EXPECT_EQ(
-        store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0.5f).size(),
-        3u);
+    store->recall().setVector(VectorKind::chunk, a, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::chunk, b, std::vector<float>{1, 0});
+    store->recall().setVector(VectorKind::entity, a, std::vector<float>{1, 0}); // same ref, another kind
+    EXPECT_EQ(store->recall()
+                  .nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0.5f)
+                  .size(),
+              3u);
     store->exec("INSERT INTO vectors(kind, ref, vec) VALUES ('chunk', " + std::to_string(c) +
                 ", x'0000803F00000000')");
     store->forgetSegment(lost);
     // No reload: the row written behind the store's back stays unseen.
-    auto hits = store->nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0.5f);
+    auto hits =
+        store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, 10, 0.5f);
     EXPECT_EQ(hits, (std::vector<VectorHit>{{VectorKind::chunk, b, 1.0f}, {VectorKind::entity, a, 1.0f}}));
     EXPECT_EQ(
         store->scalarInt("SELECT count(*) FROM vectors WHERE kind = 'chunk' AND ref = " + std::to_string(a)),
@@ -241,10 +247,10 @@ TEST_F(MemoryStoreVectors, LoadsInStepsWhileVectorsAreWrittenAndForgotten) {
         for (std::size_t s = 0; s < segments.size(); s += 3)
             store->forgetSegment(segments[s]);
         for (int i = 1; i <= 500; ++i)
-            store->setVector(VectorKind::entity, i, std::vector<float>{1, float(i % 5)});
+            store->recall().setVector(VectorKind::entity, i, std::vector<float>{1, float(i % 5)});
     });
     auto all = [](MemoryStore& s) {
-        return s.nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, -1, -1);
+        return s.recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk, VectorKind::entity}, -1, -1);
     };
     auto during = all(*store);
     writer.join();

@@ -34,7 +34,7 @@ protected:
                               (sourceDir() / "tests/fixtures/recall.sql").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         store = std::make_unique<MemoryStore>(file, false, [] { return unix(kRecallNow); });
-        digests = store->digests("2026-11-16");
+        digests = store->knowledge().digests("2026-11-16");
     }
 
     MemoryRecall::Context context() const {

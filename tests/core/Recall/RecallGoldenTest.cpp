@@ -16,10 +16,10 @@ class RecallGoldenTest : public RecallFixture {
 protected:
     std::vector<SegmentSummary> segmentsOf(const std::string& day) {
         auto range = DayParts::range(day, Calendar("Europe/Berlin"));
-        return store->segments(range->first, std::min(range->second, unix(kRecallNow)), 160, 3000);
+        return store->recall().segments(range->first, std::min(range->second, unix(kRecallNow)), 160, 3000);
     }
     std::vector<MemoryHit> hitsOf(double from, double to) {
-        return store->chunks(unix(from), unix(to), 4000);
+        return store->recall().chunks(unix(from), unix(to), 4000);
     }
 
     MemoryTodo todo(std::string title, std::vector<std::string> people, std::optional<std::string> chat = {},
@@ -38,7 +38,7 @@ protected:
 TEST_F(RecallGoldenTest, renderersOverTheFixture) {
     RecallFormat format(Calendar("Europe/Berlin"), "en_US");
     auto today = segmentsOf("2026-12-16");
-    auto week = store->segments(unix(1796875200), unix(kRecallNow), 160, 3000);
+    auto week = store->recall().segments(unix(1796875200), unix(kRecallNow), 160, 3000);
     auto hits = hitsOf(1797307200, kRecallNow);
     expectGolden("activity", activity(today, format));
     expectGolden("screen-time", screenTime(week));
@@ -55,17 +55,17 @@ TEST_F(RecallGoldenTest, renderersOverTheFixture) {
         mine += "=== " + key + "\n" + text + "\n\n";
     expectGolden("messages-from-me", mine);
 
-    auto dana = store->entityDetail(1);
+    auto dana = store->knowledge().entityDetail(1);
     ASSERT_TRUE(dana);
     std::vector<MemoryTodo> open = {todo("Send Dana the PDF", {"Dana Lee"}), todo("Book the room", {"Carl"}),
                                     todo("Review budget slides", {"dana"})};
     expectGolden("describe-dana", describe(*dana, open, format));
-    auto acme = store->entityDetail(2);
+    auto acme = store->knowledge().entityDetail(2);
     ASSERT_TRUE(acme);
     expectGolden("describe-acme", describe(*acme, {}, format));
 
     std::string sources;
-    for (const MemoryHit& hit : store->hits(std::vector<std::int64_t>{1, 8, 11, 12, 16}))
+    for (const MemoryHit& hit : store->recall().hits(std::vector<std::int64_t>{1, 8, 11, 12, 16}))
         sources += source(hit, format) + "\n";
     expectGolden("sources", sources);
 }

@@ -282,15 +282,15 @@ TEST(ClipboardRig, TheMcpCommandsLiveToolsReachTheRunningApp) {
         todo.title = "Send the signed invoice to Odile";
         todo.status = MemoryTodo::Status::confirmed;
         todo.lastEvidence = dates::fromUnixSeconds(1'000'000);
-        oldID = store.insertTodo(todo, {});
+        oldID = store.knowledge().insertTodo(todo, {});
         todo.title = "Water the plants";
         todo.status = MemoryTodo::Status::done;
-        doneID = store.insertTodo(todo, {});
+        doneID = store.knowledge().insertTodo(todo, {});
         todo.status = MemoryTodo::Status::suggested;
         for (int i = 0; i < 5001; ++i) {
             todo.title = "newer " + std::to_string(i);
             todo.lastEvidence = dates::fromUnixSeconds(2'000'000 + i);
-            store.insertTodo(todo, {});
+            store.knowledge().insertTodo(todo, {});
         }
     }
     test::writeFile(paths::configFolder() / "settings.json", R"({"memoryEnabled": true})");
@@ -333,7 +333,7 @@ TEST(ClipboardRig, TheMcpCommandsLiveToolsReachTheRunningApp) {
     EXPECT_TRUE(unknown["isError"]);
     {
         MemoryStore store(paths::productFolder() / "memory.sqlite", true);
-        const auto todo = store.todo(oldID);
+        const auto todo = store.knowledge().todo(oldID);
         ASSERT_TRUE(todo);
         EXPECT_EQ(todo->status, MemoryTodo::Status::done);
         EXPECT_EQ(todo->resolvedBy, "user");

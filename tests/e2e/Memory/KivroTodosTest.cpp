@@ -16,7 +16,7 @@ namespace {
 
 std::optional<MemoryTodo> storedTodo(const std::filesystem::path& file, std::int64_t id) {
     MemoryStore store(file, true);
-    for (MemoryTodo& todo : store.todos(MemoryTodo::allStatuses, 10))
+    for (MemoryTodo& todo : store.knowledge().todos(MemoryTodo::allStatuses, 10))
         if (todo.id == id)
             return todo;
     return std::nullopt;
@@ -32,7 +32,7 @@ TEST(KivroTodos, AWindowShowingAToDoDoneTicksItOff) {
         MemoryTodo todo("Order the new office chairs", "asked in chat", MemoryTodo::Status::suggested, 0.9,
                         "Slack", "general", std::nullopt, std::nullopt, {}, dates::now(), std::nullopt,
                         MemoryTodo::DoneSignal{"page_contains", "order shipped | tracking number"});
-        id = store.insertTodo(todo, {});
+        id = store.knowledge().insertTodo(todo, {});
     }
 
     test::RunningKivro kivro;
@@ -67,7 +67,7 @@ TEST(KivroTodos, AWindowShowingAToDoDoneTicksItOff) {
     EXPECT_EQ(ticked->status, MemoryTodo::Status::autoDone) << kivro.stderrText().toStdString();
     EXPECT_EQ(ticked->previousStatus, MemoryTodo::Status::suggested);
     EXPECT_EQ(ticked->resolvedBy, "auto");
-    EXPECT_EQ(MemoryStore(file, true).evidence(id).size(), 1u);
+    EXPECT_EQ(MemoryStore(file, true).knowledge().evidence(id).size(), 1u);
 }
 
 } // namespace

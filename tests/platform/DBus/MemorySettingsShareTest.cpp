@@ -1,7 +1,7 @@
 // "Show What Was Sent to the AI" in the Memory settings reveals the AI request log through a file
 // manager on a bus of the test's own.
 #include "Kivro/AI/AIClient.h"
-#include "Kivro/MemoryViews/MemorySettingsSection.h"
+#include "Kivro/Memory/MemorySettingsSection.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/linux/FileManagerShare.h"
 

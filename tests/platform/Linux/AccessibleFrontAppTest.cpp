@@ -126,7 +126,7 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
         model.apply();
         ASSERT_TRUE(stored.wait(60000)) << "the window in front is captured";
         for (const auto& line : lines)
-            EXPECT_FALSE(model.store()->search(line, 5).empty()) << line;
+            EXPECT_FALSE(model.store()->recall().search(line, 5).empty()) << line;
         model.shutdown();
     }
 

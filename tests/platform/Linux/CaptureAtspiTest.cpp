@@ -111,7 +111,7 @@ TEST(CaptureAtspi, PlantedSecretsNeverReachTheDatabaseFiles) {
             EXPECT_EQ(open.find(secret), std::string::npos)
                 << "planted secret in the open database: " << secret;
         for (const auto& sentence : sentences)
-            EXPECT_FALSE(model.store()->search(sentence, 5).empty()) << sentence;
+            EXPECT_FALSE(model.store()->recall().search(sentence, 5).empty()) << sentence;
         model.shutdown();
     }
     fixture.kill();

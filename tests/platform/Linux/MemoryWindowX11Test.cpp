@@ -1,5 +1,5 @@
 // The Memory window as the window manager sees it on the rig's display.
-#include "Kivro/MemoryViews/MemoryWindow.h"
+#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Settings/Settings.h"
 #include "Kivro/Settings/SettingsWindow.h"
 

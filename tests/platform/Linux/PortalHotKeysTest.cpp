@@ -1,5 +1,5 @@
 #include "Kivro/Platform/linux/PortalHotKeys.h"
-#include "Kivro/Shell/HotKey.h"
+#include "Kivro/Base/HotKey.h"
 
 #include "ShortcutsPortal.h"
 

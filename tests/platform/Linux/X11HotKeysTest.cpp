@@ -1,8 +1,8 @@
 #include "X11Driver.h"
 
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Platform/linux/X11Connection.h"
 #include "Kivro/Platform/linux/X11HotKeys.h"
-#include "Kivro/Shell/HotKey.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "X11Driver.h"
 
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Platform/linux/X11WindowSystem.h"
-#include "Kivro/Shell/NotchPanel.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -4,6 +4,8 @@
 //   --wm-class NAME         poses as another app: WM_CLASS NAME/NAME
 //   --select NAME=FROM,LEN  selects LEN characters from FROM in a field
 //   --reformat              the field shows what it receives in upper case
+//   --typed-only            the field keeps only what is typed or pasted: text set through
+//                           accessibility is undone, as in a web page's field
 //   --hang-after MS         the GUI thread stops answering MS milliseconds after start
 //   --focus-after NAME,MS   moves the focus to NAME after MS milliseconds
 //   --dump PATH             writes every field's text (and the last paste chord) to PATH as JSON
@@ -35,6 +37,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -176,6 +179,17 @@ int main(int argc, char** argv) {
         QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
             if (text != text.toUpper())
                 field->setText(text.toUpper());
+        });
+    }
+
+    if (args.contains("--typed-only")) {
+        // A user's edit says so before the change is announced; any other change is put back.
+        auto typed = std::make_shared<QString>(field->text());
+        QObject::connect(field, &QLineEdit::textEdited, field,
+                         [typed](const QString& text) { *typed = text; });
+        QObject::connect(field, &QLineEdit::textChanged, field, [field, typed](const QString& text) {
+            if (text != *typed)
+                field->setText(*typed);
         });
     }
 

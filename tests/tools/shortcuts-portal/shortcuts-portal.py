@@ -1,15 +1,23 @@
 #!/usr/bin/python3
-"""A stand-in for the desktop portal's GlobalShortcuts service on the session bus it is started on.
+"""A stand-in for the desktop portal's GlobalShortcuts and RemoteDesktop services on the session bus
+it is started on.
 
 Every shortcut offered is confirmed at once, with its preferred key, unless its id is named in
 --decline. --refuse answers every BindShortcuts as cancelled by the user. A test drives it through
 org.kivro.test.ShortcutsPortal on the same object: Activate(id) presses a bound shortcut, Offered()
 returns what was last offered as JSON lines.
+
+A remote desktop session's Start is granted at once, as a user consenting would be, unless
+--refuse-remote cancels it. A Start (Starts()) without a valid restore token counts as one consent
+(Consents());
+each Start hands out a fresh single-use token. The keys sent are recorded (Keys(), one "keysym state"
+line each) and, where mutter's own remote desktop service is on the bus, typed on its seat.
 """
 
 import argparse
 import json
 import sys
+import uuid
 
 import dbus
 import dbus.mainloop.glib
@@ -19,7 +27,9 @@ from gi.repository import GLib
 BUS_NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
 IFACE = "org.freedesktop.portal.GlobalShortcuts"
+REMOTE = "org.freedesktop.portal.RemoteDesktop"
 CONTROL = "org.kivro.test.ShortcutsPortal"
+MUTTER = "org.gnome.Mutter.RemoteDesktop"
 REQUEST = "org.freedesktop.portal.Request"
 SESSION = "org.freedesktop.portal.Session"
 
@@ -42,19 +52,122 @@ class Session(dbus.service.Object):
         super().__init__(portal.bus, path)
         self.portal = portal
         self.path = path
+        self.devices = {}
+        self.started = False
+        self.mutter = None
+
+    @dbus.service.signal(SESSION, signature="a{sv}")
+    def Closed(self, details):
+        pass
 
     @dbus.service.method(SESSION, in_signature="", out_signature="")
     def Close(self):
         self.portal.sessions.pop(self.path, None)
+        if self.mutter is not None:
+            try:
+                self.mutter.Stop()
+            except dbus.exceptions.DBusException:
+                pass
         self.remove_from_connection()
 
 
-class Portal(dbus.service.Object):
-    def __init__(self, bus, declined, refuse):
+class RemoteDesktop(dbus.service.Object):
+    """The RemoteDesktop methods; the portal's own class has the shortcut service's CreateSession,
+    and dbus-python finds each by its interface along the classes."""
+
+    def session_of(self, path):
+        session = self.sessions.get(str(path))
+        if session is None:
+            raise dbus.exceptions.DBusException("no such session", name="org.freedesktop.portal.Error.NotFound")
+        return session
+
+    @dbus.service.method(REMOTE, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
+    def CreateSession(self, options, sender=None):
+        return self.create_session(options, sender)
+
+    @dbus.service.method(REMOTE, in_signature="oa{sv}", out_signature="o", sender_keyword="sender")
+    def SelectDevices(self, session, options, sender=None):
+        self.session_of(session).devices = dict(options)
+        return self.answer(sender, str(options.get("handle_token", "t")), 0, {})
+
+    @dbus.service.method(REMOTE, in_signature="osa{sv}", out_signature="o", sender_keyword="sender")
+    def Start(self, session, parent_window, options, sender=None):
+        token = str(options.get("handle_token", "t"))
+        entry = self.session_of(session)
+        self.starts += 1
+        if self.refuse_remote:
+            return self.answer(sender, token, 1, {})
+        restore = str(entry.devices.get("restore_token", ""))
+        if restore in self.tokens:
+            self.tokens.discard(restore)
+        else:
+            self.consents += 1
+        results = {"devices": dbus.UInt32(int(entry.devices.get("types", 1)))}
+        if int(entry.devices.get("persist_mode", 0)) == 2:
+            fresh = uuid.uuid4().hex
+            self.tokens.add(fresh)
+            results["restore_token"] = dbus.String(fresh)
+        entry.started = True
+        entry.mutter = self.mutter_session()
+        return self.answer(sender, token, 0, results)
+
+    def mutter_session(self):
+        """A session of mutter's remote desktop, when mutter is on this bus."""
+        try:
+            remote = self.bus.get_object(MUTTER, "/org/gnome/Mutter/RemoteDesktop")
+            path = dbus.Interface(remote, MUTTER).CreateSession()
+            session = dbus.Interface(self.bus.get_object(MUTTER, path), MUTTER + ".Session")
+            session.Start()
+        except dbus.exceptions.DBusException:
+            return None
+        # mutter makes its virtual keyboard at the first key; a lone Shift readies it.
+        session.NotifyKeyboardKeysym(dbus.UInt32(0xffe1), True)
+        session.NotifyKeyboardKeysym(dbus.UInt32(0xffe1), False)
+        return session
+
+    @dbus.service.method(REMOTE, in_signature="oa{sv}iu", out_signature="")
+    def NotifyKeyboardKeysym(self, session, options, keysym, state):
+        entry = self.session_of(session)
+        if not entry.started:
+            raise dbus.exceptions.DBusException("session not started", name="org.freedesktop.portal.Error.Failed")
+        self.keys.append("%#x %d" % (keysym, state))
+        if entry.mutter is not None:
+            entry.mutter.NotifyKeyboardKeysym(dbus.UInt32(keysym), bool(state))
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="i")
+    def Consents(self):
+        return self.consents
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="i")
+    def Starts(self):
+        return self.starts
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Keys(self):
+        return "\n".join(self.keys)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="i")
+    def CloseSessions(self):
+        """The desktop ends every session, as when the user stops the sharing."""
+        sessions = list(self.sessions.values())
+        for session in sessions:
+            session.Closed(dbus.Dictionary({}, signature="sv"))
+            session.Close()
+        return len(sessions)
+
+
+
+class Portal(RemoteDesktop):
+    def __init__(self, bus, declined, refuse, refuse_remote):
         super().__init__(bus, PATH)
         self.bus = bus
         self.declined = declined
         self.refuse = refuse
+        self.refuse_remote = refuse_remote
+        self.consents = 0
+        self.starts = 0
+        self.tokens = set()  # handed out and not yet used
+        self.keys = []
         self.sessions = {}
         self.bound = {}  # session path -> [shortcut ids]
         self.offered = []
@@ -76,12 +189,15 @@ class Portal(dbus.service.Object):
             return dbus.UInt32(1, variant_level=1)
         raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
 
-    @dbus.service.method(IFACE, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
-    def CreateSession(self, options, sender=None):
+    def create_session(self, options, sender):
         token = str(options.get("handle_token", "t"))
         path = "%s/session/%s/%s" % (PATH, sender[1:].replace(".", "_"), options.get("session_handle_token", "s"))
         self.sessions[path] = Session(self, path)
         return self.answer(sender, token, 0, {"session_handle": dbus.String(path)})
+
+    @dbus.service.method(IFACE, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
+    def CreateSession(self, options, sender=None):
+        return self.create_session(options, sender)
 
     @dbus.service.method(IFACE, in_signature="oa(sa{sv})sa{sv}", out_signature="o", sender_keyword="sender")
     def BindShortcuts(self, session, shortcuts, parent_window, options, sender=None):
@@ -127,10 +243,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--decline", default="", help="comma-separated shortcut ids the user turns down")
     parser.add_argument("--refuse", action="store_true", help="the user cancels the whole dialog")
+    parser.add_argument("--refuse-remote", action="store_true", help="the user turns down remote control")
     args = parser.parse_args()
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    portal = Portal(bus, set(filter(None, args.decline.split(","))), args.refuse)
+    portal = Portal(bus, set(filter(None, args.decline.split(","))), args.refuse, args.refuse_remote)
     name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
     print("ready", flush=True)
     loop = GLib.MainLoop()

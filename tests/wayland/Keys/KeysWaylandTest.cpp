@@ -56,7 +56,9 @@ TEST(KeysInWayland, TheDesktopsShortcutsRunTheActions) {
 }
 
 // The whole path in a Wayland session: a shortcut the desktop runs starts a write, and the answer
-// lands in a native Wayland app's field through the accessibility bus, with no key sent.
+// lands in a native Wayland app's field through the accessibility bus, with no key sent; a field that
+// takes only typed text (a web page's) gets it pasted through the desktop's remote keyboard, after
+// the user's one consent.
 TEST(KeysInWayland, AShortcutWritesIntoANativeWaylandField) {
     ASSERT_EQ(DesktopSession::current(), SessionKind::wayland);
     test::FakeAIServer server;
@@ -68,30 +70,45 @@ TEST(KeysInWayland, AShortcutWritesIntoANativeWaylandField) {
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
     portal.waitForOffered(4);
 
-    const QString dump = QString::fromStdString((test::makeTempDir("fixture") / "fields.json").string());
-    QProcess notes;
-    notes.setProcessEnvironment(test::nativeWaylandEnvironment());
-    notes.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    notes.start(KIVRO_A11Y_FIXTURE, {"--focus", "field", "--fill", "field=/K   what is 2+2", "--dump", dump});
-    ASSERT_TRUE(notes.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dump); }, 10000));
-    QTest::qWait(2000); // the fixture reaches the accessibility bus and comes to the front
-    const auto field = [&] {
-        QFile file(dump);
-        return file.open(QIODevice::ReadOnly)
-                   ? QJsonDocument::fromJson(file.readAll()).object().value("field").toString()
-                   : QString();
-    };
+    const struct {
+        const char* name;
+        QStringList options;
+        int consents;
+    } fields[] = {{"accessible", {}, 0}, {"typed only", {"--typed-only"}, 1}};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        SCOPED_TRACE(fields[i].name);
+        const QString dump = QString::fromStdString((test::makeTempDir("fixture") / "fields.json").string());
+        QProcess notes;
+        notes.setProcessEnvironment(test::nativeWaylandEnvironment());
+        notes.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        notes.start(KIVRO_A11Y_FIXTURE,
+                    QStringList{"--focus", "field", "--fill", "field=/K   what is 2+2", "--dump", dump} +
+                        fields[i].options);
+        ASSERT_TRUE(notes.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dump); }, 10000));
+        QTest::qWait(2000); // the fixture reaches the accessibility bus and comes to the front
+        const auto field = [&] {
+            QFile file(dump);
+            return file.open(QIODevice::ReadOnly)
+                       ? QJsonDocument::fromJson(file.readAll()).object().value("field").toString()
+                       : QString();
+        };
 
-    server.script("/v1/write", test::FakeAIServer::Answer::events({"event: delta\ndata: {\"text\":\"4\"}\n\n",
-                                                                   "event: done\ndata: {}\n\n"}));
-    EXPECT_TRUE(portal.control("Activate", {"write"}).toBool());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field() == "4"; }, 20000)) << field().toStdString() << "\n"
-                                                                        << kivro.stderrText().toStdString();
-    const auto sent = server.bodies("/v1/write");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0]["text"], "what is 2+2");
-    notes.kill();
-    notes.waitForFinished(5000);
+        server.script("/v1/write",
+                      test::FakeAIServer::Answer::events(
+                          {"event: delta\ndata: {\"text\":\"4\"}\n\n", "event: done\ndata: {}\n\n"}));
+        EXPECT_TRUE(portal.control("Activate", {"write"}).toBool());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field() == "4"; }, 20000))
+            << field().toStdString() << "\n"
+            << kivro.stderrText().toStdString();
+        const auto sent = server.bodies("/v1/write");
+        ASSERT_EQ(sent.size(), i + 1);
+        EXPECT_EQ(sent[i]["text"], "what is 2+2");
+        EXPECT_EQ(portal.control("Consents").toInt(), fields[i].consents);
+        EXPECT_EQ(portal.control("Keys").toString().isEmpty(), fields[i].consents == 0)
+            << portal.control("Keys").toString().toStdString();
+        notes.kill();
+        notes.waitForFinished(5000);
+    }
     EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
 }

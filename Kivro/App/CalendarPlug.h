@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kivro {
+
+class Settings;
+
+// The calendar: the home tab's event card, its nudges to the pet, and the reading of the
+// calendars when they can be read and the user keeps it on.
+void plugCalendar(Settings& settings);
+
+} // namespace kivro

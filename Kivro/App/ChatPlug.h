@@ -1,0 +1,17 @@
+#pragma once
+
+class QObject;
+
+namespace kivro {
+
+struct ChatSources;
+
+// The chat's routines, owned by `owner`, and the chat's turns, given what they read of the rest
+// of the app (the reminders, the calendar, the coding agents, the memory's people, the pet); then
+// the routines' minute tick starts.
+void plugChat(QObject& owner);
+
+// What the chat and its routines read of the memory: the to-dos, the day digests, recall.
+void fillMemoryChatSources(ChatSources& sources);
+
+} // namespace kivro

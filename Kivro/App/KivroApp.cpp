@@ -1,0 +1,150 @@
+#include "Kivro/App/KivroApp.h"
+
+#include "Kivro/AI/EditSession.h"
+#include "Kivro/AI/WriteAction.h"
+#include "Kivro/App/AppDelegate.h"
+#include "Kivro/App/CommandLine.h"
+#include "Kivro/App/Features.h"
+#include "Kivro/App/Logging.h"
+#include "Kivro/App/MenuBarMenu.h"
+#include "Kivro/App/SingleInstance.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/LyricsModel.h"
+#include "Kivro/Media/MediaController.h"
+#include "Kivro/Media/MediaKeyTap.h"
+#include "Kivro/Media/SystemEvents.h"
+#include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Settings/Onboarding.h"
+#include "Kivro/Settings/Settings.h"
+#include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Shell/NotchController.h"
+#include "KivroCore/Support/Version.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace kivro {
+
+namespace {
+void say(const QString& text) {
+    std::fprintf(stderr, "Kivro: %s\n", qUtf8Printable(text));
+}
+} // namespace
+
+KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
+    : QObject(parent), m_delegate(new AppDelegate(arguments, Settings::shared(), this)),
+      m_menuBar(new MenuBarMenu(this)), m_features(new Features(NotchController::shared(), this)) {}
+
+KivroApp::~KivroApp() = default;
+
+void KivroApp::start(const QStringList& files, const QString& action) {
+    // The writing features and the skin library fill their slots before the launch steps run, so
+    // the key, the hot key and files handed to this launch find them.
+    AppActions& actions = AppActions::shared();
+    actions.runWriteAction = [] { WriteAction::shared().run(); };
+    actions.beginEditSession = [this] { m_features->editSession().begin(); };
+    actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
+    actions.showWelcomeTour = [] { Onboarding::show(); };
+    actions.showSettings = [] { SettingsWindow::show(); };
+    // What the Settings form and the remote flag reach in the media features.
+    SettingsHooks& hooks = SettingsHooks::shared();
+    hooks.lyricsChanged = [] { LyricsModel::shared().trackChanged(MediaController::shared().nowPlaying()); };
+    hooks.lyricsHost = LyricsModel::shared().baseURL().host();
+    hooks.startMedia = [] { MediaController::shared().start(); };
+    hooks.stopMedia = [] { MediaController::shared().stop(); };
+    hooks.applyHUD = [] { HUDService::apply(); };
+    hooks.applyBluetooth = [] { SystemEvents::shared().applyBluetooth(); };
+    hooks.focusMinutes = &FocusTimer::focusMinutes;
+    hooks.restMinutes = &FocusTimer::restMinutes;
+    hooks.basketAvailable = true;
+    m_features->plugIntoNotch();
+    m_menuBar->install();
+    connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
+            &MenuBarMenu::popupFromNotch);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, m_delegate, [this, files, action] {
+        m_delegate->applicationDidFinishLaunching();
+        if (!files.isEmpty())
+            m_delegate->applicationOpen(files);
+        if (!action.isEmpty())
+            m_delegate->runShortcutAction(action);
+    });
+}
+
+int KivroApp::main(int argc, char** argv) {
+    // Before the application object: help, the version and usage errors need no display.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine::Check check = CommandLine::check(rawArguments);
+    switch (check.action) {
+    case CommandLine::Check::Action::help:
+    case CommandLine::Check::Action::version:
+        std::fputs(qUtf8Printable(check.text), stdout);
+        return 0;
+    case CommandLine::Check::Action::usageError:
+        std::fputs(qUtf8Printable(check.text), stderr);
+        return check.exitCode;
+    case CommandLine::Check::Action::run:
+        break;
+    }
+    applyLogRules(check.verbose);
+
+    DesktopSession::preferX11Platform();
+    if (DesktopSession::isWayland() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        say(QStringLiteral("this Wayland session has no XWayland (DISPLAY is not set); Kivro's notch is an "
+                           "X11 window and needs it"));
+        return 1;
+    }
+
+    // No Qt::AA_ShareOpenGLContexts: it makes a GL context (and loads the GL driver) before the
+    // first window. The human check's web engine, loaded from its module on the GUI thread, makes
+    // its shared context and sets the attribute itself; the app draws no GL before that.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kivro"));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("kivro"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    installCoreLogSink();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());
+
+    SingleInstance instance(Platform::productPaths().runtimeFolder());
+    switch (instance.claim(commandLine.files, commandLine.action)) {
+    case SingleInstance::Outcome::Forwarded:
+        return 0;
+    case SingleInstance::Outcome::ForwardFailed:
+        say(QStringLiteral("another Kivro is running but did not answer (%1)").arg(instance.error()));
+        return 1;
+    case SingleInstance::Outcome::Unguarded:
+        say(QStringLiteral("cannot check for another running Kivro (%1); starting anyway")
+                .arg(instance.error()));
+        break;
+    case SingleInstance::Outcome::Primary:
+        break;
+    }
+
+    const auto productFolder = Platform::productPaths().productFolder();
+    if (auto failed = ProductPaths::ensureFolder(productFolder))
+        say(QStringLiteral("cannot create %1 (%2); nothing will be saved there")
+                .arg(QString::fromStdString(productFolder.string()), QString::fromStdString(*failed)));
+
+    KivroApp kivro(arguments);
+    QObject::connect(&instance, &SingleInstance::filesReceived, &kivro.delegate(),
+                     &AppDelegate::applicationOpen);
+    QObject::connect(&instance, &SingleInstance::actionReceived, &kivro.delegate(),
+                     [&kivro](const QString& action) { kivro.delegate().runShortcutAction(action); });
+    kivro.start(commandLine.files, commandLine.action);
+    return QApplication::exec();
+}
+
+} // namespace kivro

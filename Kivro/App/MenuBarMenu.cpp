@@ -1,0 +1,145 @@
+#include "Kivro/App/MenuBarMenu.h"
+
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/Media/KeepAwake.h"
+#include "Kivro/Pet/PetCard.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Settings/Updater.h"
+#include "Kivro/Shell/NotchController.h"
+#include "KivroCore/Mascot/Species.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kivro {
+
+namespace {
+QIcon trayIcon() {
+    const QString bundled = QStringLiteral(":/kivro/kivro.svg");
+    if (QFile::exists(bundled))
+        return QIcon(bundled);
+    return Symbols::icon(QStringLiteral("face.smiling.inverse"));
+}
+
+struct Item {
+    QString title;
+    std::function<void()> action;
+    QKeySequence shortcut = {};
+    // Present for a toggle: its state.
+    std::optional<bool> checked = {};
+    bool enabled = true;
+};
+} // namespace
+
+MenuBarMenu::MenuBarMenu(QObject* parent)
+    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_tray(new QSystemTrayIcon(this)) {
+    m_tray->setIcon(trayIcon());
+    m_tray->setToolTip(QStringLiteral("Kivro"));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarMenu::rebuild);
+    // A plain click on the icon opens the same menu, as on a menu bar.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(QCursor::pos());
+    });
+    rebuild();
+}
+
+MenuBarMenu::~MenuBarMenu() = default;
+
+bool MenuBarMenu::install() {
+    m_tray->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return true;
+    std::fputs("Kivro: this desktop has no system tray; right-click the notch for Kivro's menu\n", stderr);
+    return false;
+}
+
+void MenuBarMenu::popupFromNotch(const QPoint& globalPos) {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_menu->popup(globalPos);
+}
+
+void MenuBarMenu::rebuild() {
+    m_menu->clear();
+    const AppActions& actions = AppActions::shared();
+    std::vector<std::vector<Item>> groups(3);
+    PetModel& pet = PetModel::shared();
+    // The user's name for the pet: an "&" in it is text, not a mnemonic.
+    const QString name = QString(pet.name()).replace('&', QStringLiteral("&&"));
+    groups[0].push_back({name + QStringLiteral(" \u00B7 ") +
+                             QString::fromStdString(displayName(pet.genome().species)) +
+                             QStringLiteral(" \u00B7 Level ") + QString::number(pet.brain().stats.level()),
+                         nullptr});
+    groups[0].push_back(
+        {QStringLiteral("Pet ") + name, [] { PetModel::shared().send(MascotSignal::petted()); }});
+    groups[0].push_back(
+        {QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"), [] { PetCard::share(); }});
+    groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
+                         [] { NotchController::shared().open(NotchTab::clipboard, true); }});
+    groups[1].push_back(
+        {QStringLiteral("Open Shelf"), [] { NotchController::shared().open(NotchTab::shelf, false); }});
+    groups[1].push_back({FocusTimer::shared().endDate() ? QStringLiteral("Pause Focus Timer")
+                                                        : QStringLiteral("Start Focus Timer"),
+                         [] {
+                             // Decided at the click: the timer may have moved since the menu opened.
+                             FocusTimer& timer = FocusTimer::shared();
+                             if (timer.endDate())
+                                 timer.pause();
+                             else
+                                 timer.start();
+                         }});
+    groups[1].push_back({QStringLiteral("Keep Awake"),
+                         [] { KeepAwake::shared().set(!KeepAwake::shared().isOn()); },
+                         {},
+                         KeepAwake::shared().isOn()});
+    if (actions.showWelcomeTour)
+        groups[2].push_back(
+            {QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
+    Item update{QStringLiteral("Check for Updates\u2026"), [] { Updater::shared().checkForUpdates(); }};
+    update.enabled = Updater::shared().canCheckForUpdates();
+    groups[2].push_back(update);
+    if (actions.showMemory)
+        groups[2].push_back({QStringLiteral("Memory\u2026"), [] { AppActions::shared().showMemory(); }});
+    groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); },
+                         QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    groups[2].push_back(
+        {QStringLiteral("Quit Kivro"), [] { QCoreApplication::quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+    bool first = true;
+    for (const auto& group : groups) {
+        if (group.empty())
+            continue;
+        if (!first)
+            m_menu->addSeparator();
+        first = false;
+        for (const Item& item : group) {
+            QAction* action = m_menu->addAction(item.title);
+            if (!item.shortcut.isEmpty())
+                action->setShortcut(item.shortcut);
+            if (item.checked) {
+                action->setCheckable(true);
+                action->setChecked(*item.checked);
+            }
+            if (item.action)
+                connect(action, &QAction::triggered, this, item.action);
+            action->setEnabled(item.action && item.enabled);
+        }
+    }
+}
+
+} // namespace kivro

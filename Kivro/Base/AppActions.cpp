@@ -1,0 +1,10 @@
+#include "Kivro/Base/AppActions.h"
+
+namespace kivro {
+
+AppActions& AppActions::shared() {
+    static AppActions actions;
+    return actions;
+}
+
+} // namespace kivro

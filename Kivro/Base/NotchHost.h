@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Kivro/Base/NotchTab.h"
+
+namespace kivro {
+
+// What a feature may ask of the notch without knowing its windows. GUI thread only.
+class NotchHost {
+public:
+    virtual ~NotchHost() = default;
+
+    // Expands the notch on the pointer's display on `tab`; `focus` also takes the keyboard.
+    virtual void open(NotchTab tab, bool focus) = 0;
+    virtual void collapseAll() = 0;
+    virtual bool anyExpanded() const = 0;
+};
+
+} // namespace kivro

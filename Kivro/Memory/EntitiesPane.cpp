@@ -1,0 +1,240 @@
+#include "Kivro/Memory/EntitiesPane.h"
+
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Memory/EntityCardView.h"
+#include "Kivro/Memory/KnowledgeCenter.h"
+#include "Kivro/Memory/MergeBanner.h"
+#include "Kivro/Memory/NoticeLine.h"
+
+#include "KivroCore/Support/RelativeDate.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace kivro {
+
+EntityRow::EntityRow(const EntitySummary& entity, TimePoint now, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("entityRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 2, 6, 2);
+    column->setSpacing(2);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(4);
+    first->addWidget(new ElidedLabel(QString::fromStdString(entity.name), Palette::font(13, QFont::DemiBold),
+                                     Palette::text(), this),
+                     1);
+    if (entity.pinned) {
+        auto* pin = new QLabel(this);
+        pin->setObjectName(QStringLiteral("pin"));
+        pin->setPixmap(
+            Symbols::pixmap(QStringLiteral("pin.fill"), 9, Palette::textSecondary(), devicePixelRatioF()));
+        first->addWidget(pin);
+    }
+    column->addLayout(first);
+    if (const QString role = roleLine(entity); !role.isEmpty()) {
+        auto* label = new ElidedLabel(role, Palette::font(11.5), Palette::textSecondary(), this);
+        label->setObjectName(QStringLiteral("role"));
+        column->addWidget(label);
+    }
+    column->addWidget(
+        new ElidedLabel(seenLine(entity, now), Palette::font(11), Palette::textTertiary(), this));
+}
+
+QString EntityRow::roleLine(const EntitySummary& entity) {
+    QStringList parts;
+    for (const auto& part : {entity.role, entity.org})
+        if (part && !part->empty())
+            parts << QString::fromStdString(*part);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString EntityRow::seenLine(const EntitySummary& entity, TimePoint now) {
+    QStringList parts;
+    if (entity.lastSeen)
+        parts << QStringLiteral("Seen ") +
+                     QString::fromStdString(dates::relativeNamed(*entity.lastSeen, now));
+    if (!entity.apps.empty()) {
+        QStringList apps;
+        for (std::size_t i = 0; i < entity.apps.size() && i < 3; ++i)
+            apps << QString::fromStdString(entity.apps[i]);
+        parts << QStringLiteral("\u00B7 ") + apps.join(QStringLiteral(", "));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<MemoryStore>()> store,
+                           KnowledgeCenter& knowledge, TodoCenter* todos, QWidget* parent)
+    : QWidget(parent), m_type(type), m_store(std::move(store)), m_knowledge(knowledge), m_todos(todos) {
+    setObjectName(QStringLiteral("entitiesPane"));
+    const QString plural = QString::fromUtf8(title(type).data(), qsizetype(title(type).size())).toLower();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_notice = new NoticeLine(QMargins(8, 8, 8, 0), this);
+    outer->addWidget(m_notice);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    outer->addLayout(row, 1);
+
+    auto* left = new QWidget(this);
+    left->setMinimumWidth(260);
+    left->setMaximumWidth(380);
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (type == EntityType::person) {
+        m_banner = new MergeBanner(knowledge, m_store, left);
+        column->addWidget(m_banner);
+    }
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 8, 8, 8);
+    m_field = new QLineEdit(left);
+    m_field->setObjectName(QStringLiteral("query"));
+    m_field->setPlaceholderText(QStringLiteral("Search ") + plural);
+    m_field->setClearButtonEnabled(true);
+    bar->addWidget(m_field, 1);
+    if (type == EntityType::person) {
+        m_everyone = new QCheckBox(QStringLiteral("Everyone"), left);
+        m_everyone->setObjectName(QStringLiteral("everyone"));
+        m_everyone->setToolTip(QStringLiteral("Also show people seen only once in the last 30 days"));
+        bar->addWidget(m_everyone);
+        connect(m_everyone, &QCheckBox::toggled, this, &EntitiesPane::reloadIfNeeded);
+    }
+    column->addLayout(bar);
+    auto* stack = new QGridLayout;
+    m_list = new QListWidget(left);
+    m_list->setObjectName(QStringLiteral("entities"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    stack->addWidget(m_list, 0, 0);
+    m_empty = new QLabel(left);
+    m_empty->setObjectName(QStringLiteral("empty"));
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setMargin(16);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = m_empty->palette();
+    pal.setColor(QPalette::WindowText, Palette::textSecondary());
+    m_empty->setPalette(pal);
+    stack->addWidget(m_empty, 0, 0, Qt::AlignCenter);
+    column->addLayout(stack, 1);
+    row->addWidget(left, 3);
+
+    m_right = new QWidget(this);
+    m_right->setMinimumWidth(320);
+    auto* rightLayout = new QVBoxLayout(m_right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_pick = new QWidget(m_right);
+    auto* right = m_pick;
+    right->setObjectName(QStringLiteral("pickOne"));
+    rightLayout->addWidget(m_pick);
+    auto* pick = new QVBoxLayout(right);
+    pick->setAlignment(Qt::AlignCenter);
+    auto* icon = new QLabel(right);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(Symbols::pixmap(type == EntityType::person ? QStringLiteral("person.crop.circle")
+                                                               : QStringLiteral("folder"),
+                                    36, Palette::textSecondary(), devicePixelRatioF()));
+    pick->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("Pick one to see what Kivro knows"), right);
+    title->setAlignment(Qt::AlignCenter);
+    QFont bigger = title->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 1.2);
+    bigger.setBold(true);
+    title->setFont(bigger);
+    pick->addWidget(title);
+    row->addWidget(m_right, 5);
+
+    m_empty->setProperty("plural", plural);
+    connect(m_field, &QLineEdit::textChanged, this, &EntitiesPane::reloadIfNeeded);
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item)
+            select(item->data(Qt::UserRole).toLongLong());
+    });
+    connect(&knowledge, &KnowledgeCenter::versionChanged, this, &EntitiesPane::reloadIfNeeded);
+    reloadIfNeeded();
+}
+
+QString EntitiesPane::reloadKey() const {
+    return QString::fromUtf8(toString(m_type).data(), qsizetype(toString(m_type).size())) + m_field->text() +
+           ((m_everyone && m_everyone->isChecked()) ? QStringLiteral("true") : QStringLiteral("false")) +
+           QString::number(m_knowledge.version());
+}
+
+void EntitiesPane::select(std::optional<std::int64_t> id) {
+    if (id == m_selected && (m_card || !id))
+        return;
+    m_selected = id;
+    // The old card writes its edits as it goes.
+    delete m_card;
+    m_card = nullptr;
+    if (id) {
+        m_card = new EntityCardView(
+            *id, [this](std::int64_t other) { select(other); }, m_store, m_knowledge, m_todos, m_right);
+        connect(m_card, &EntityCardView::forgottenEntity, this, [this] {
+            // Leave the forgotten card to the event loop: it is still running its own slot.
+            if (m_card)
+                m_card->deleteLater();
+            m_card = nullptr;
+            m_selected.reset();
+            m_list->clearSelection();
+            m_list->setCurrentItem(nullptr);
+            m_pick->show();
+        });
+        m_right->layout()->addWidget(m_card);
+    }
+    m_pick->setVisible(!m_card);
+    // Keep the list's highlight on the shown entity, or on none when it is not listed.
+    const QSignalBlocker blocker(m_list);
+    m_list->setCurrentItem(nullptr);
+    for (int i = 0; id && i < m_list->count(); ++i)
+        if (m_list->item(i)->data(Qt::UserRole).toLongLong() == *id)
+            m_list->setCurrentRow(i);
+}
+
+void EntitiesPane::reloadIfNeeded() {
+    const QString key = reloadKey();
+    if (key == m_loadedKey)
+        return;
+    m_loadedKey = key;
+    load();
+}
+
+void EntitiesPane::load() {
+    m_items.clear();
+    if (const auto store = m_store ? m_store() : nullptr) {
+        try {
+            m_items = store->knowledge().entities(m_type, m_field->text().toStdString(),
+                                                  m_everyone && m_everyone->isChecked(), 200);
+        } catch (const std::exception&) {
+            m_items.clear();
+        }
+    }
+    const QSignalBlocker blocker(m_list);
+    m_list->clear();
+    const TimePoint now = dates::now();
+    for (const EntitySummary& entity : m_items) {
+        auto* item = new QListWidgetItem(m_list);
+        item->setData(Qt::UserRole, qlonglong(entity.id));
+        auto* row = new EntityRow(entity, now, m_list);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+        if (m_selected && entity.id == *m_selected)
+            m_list->setCurrentItem(item);
+    }
+    m_empty->setText(!m_field->text().isEmpty()
+                         ? QStringLiteral("No matches")
+                         : QStringLiteral("No %1 yet. They appear as Kivro sees them in chats and mail.")
+                               .arg(m_empty->property("plural").toString()));
+    m_empty->setVisible(m_items.empty());
+}
+
+} // namespace kivro

@@ -1,0 +1,133 @@
+#include "Kivro/Memory/MemoryWindow.h"
+
+#include "Kivro/Memory/KnowledgeCenter.h"
+#include "Kivro/Memory/MemoryNav.h"
+#include "Kivro/Memory/MemoryView.h"
+#include "Kivro/Memory/TodoCenter.h"
+#include "Kivro/Settings/Settings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace kivro {
+
+namespace {
+const QString kGeometryKey = QStringLiteral("KivroMemory");
+
+// Always dark, whatever the desktop's colour scheme.
+QPalette darkPalette() {
+    QPalette pal;
+    const QColor window(0x1E, 0x1F, 0x22), base(0x17, 0x18, 0x1A), text(0xED, 0xEE, 0xF0);
+    const QColor dim(0x9A, 0x9F, 0xA8), button(0x2B, 0x2D, 0x31), highlight = MemoryWindow::selectionColour();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, window);
+        pal.setColor(group, QPalette::WindowText, text);
+        pal.setColor(group, QPalette::Base, base);
+        pal.setColor(group, QPalette::AlternateBase, window);
+        pal.setColor(group, QPalette::Text, text);
+        pal.setColor(group, QPalette::Button, button);
+        pal.setColor(group, QPalette::ButtonText, text);
+        pal.setColor(group, QPalette::ToolTipBase, button);
+        pal.setColor(group, QPalette::ToolTipText, text);
+        pal.setColor(group, QPalette::PlaceholderText, QColor(0x62, 0x66, 0x6F));
+        pal.setColor(group, QPalette::Highlight, highlight);
+        pal.setColor(group, QPalette::HighlightedText, text);
+        pal.setColor(group, QPalette::Link, QColor(0xA6, 0xF2, 0x5C));
+        pal.setColor(group, QPalette::Mid, QColor(0x3A, 0x3C, 0x41));
+        pal.setColor(group, QPalette::Dark, QColor(0x10, 0x10, 0x12));
+        pal.setColor(group, QPalette::Light, QColor(0x45, 0x47, 0x4D));
+    }
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, dim.darker(140));
+    pal.setColor(QPalette::Disabled, QPalette::Text, dim.darker(140));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, dim.darker(140));
+    pal.setColor(QPalette::Disabled, QPalette::Window, window);
+    pal.setColor(QPalette::Disabled, QPalette::Base, base);
+    pal.setColor(QPalette::Disabled, QPalette::Button, button);
+    return pal;
+}
+
+class MemoryWindowWidget final : public QWidget {
+public:
+    MemoryWindowWidget() : QWidget(nullptr, Qt::Window) {
+        setWindowTitle(QStringLiteral("Kivro Memory"));
+        setObjectName(QStringLiteral("memoryWindow"));
+        // Closing only hides the window; the app lives in the tray.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        // A style that honours the palette, so the window is dark under any desktop theme.
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+            fusion->setParent(this);
+            setStyle(fusion);
+        }
+        setPalette(darkPalette());
+        setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new MemoryView(this);
+        layout->addWidget(m_view);
+        resize(960, 640);
+        if (auto saved = Settings::shared().dataValue(kGeometryKey); !saved || !restoreGeometry(*saved))
+            centre();
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (isVisible())
+                save();
+        });
+    }
+
+    MemoryView* view() const { return m_view; }
+
+protected:
+    void hideEvent(QHideEvent* event) override {
+        save();
+        QWidget::hideEvent(event);
+    }
+
+private:
+    void save() { Settings::shared().setData(kGeometryKey, saveGeometry()); }
+    void centre() {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    MemoryView* m_view;
+};
+
+MemoryWindowWidget*& slot() {
+    static MemoryWindowWidget* window = nullptr;
+    return window;
+}
+} // namespace
+
+void MemoryWindow::show(MemorySection section) {
+    MemoryNav::shared().setSection(section);
+    if (!slot())
+        slot() = new MemoryWindowWidget;
+    MemoryWindowWidget* window = slot();
+    window->show();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+    window->view()->refreshDetail();
+    KnowledgeCenter::shared().process();
+    TodoCenter::shared().reload();
+}
+
+QWidget* MemoryWindow::window() {
+    return slot();
+}
+
+QColor MemoryWindow::selectionColour() {
+    return QColor(0x3A, 0x5F, 0x2A);
+}
+
+} // namespace kivro

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Kivro/Memory/MemorySection.h"
+
+#include <QColor>
+
+class QWidget;
+
+namespace kivro {
+
+// The one Memory window: made on the first show, hidden (never destroyed) when closed. Its geometry
+// is kept in the setting "KivroMemory".
+class MemoryWindow final {
+public:
+    MemoryWindow() = delete;
+
+    // Moves the window to `section`, shows and fronts it, then starts a knowledge pass and reloads
+    // the to-dos.
+    static void show(MemorySection section);
+    // The window, or null before the first show().
+    static QWidget* window();
+    // What is selected in the window (rows, text): the accent dimmed so its light text stays readable.
+    static QColor selectionColour();
+};
+
+} // namespace kivro
