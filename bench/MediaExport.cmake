@@ -1,2 +1,2 @@
-# The shelf's video export, the app's own code.
-target_link_libraries(bench_${name} PRIVATE KivroAppLib)
+# The shelf's video export, the media module's own code.
+target_link_libraries(bench_${name} PRIVATE KivroAppLib kivro-media-code)

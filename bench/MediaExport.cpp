@@ -4,7 +4,7 @@
 // times.
 #include "MemoryBenchSupport.h"
 
-#include "Kivro/Shelf/VideoExport.h"
+#include "Kivro/Shelf/MediaModule/VideoExport.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -3,6 +3,8 @@
 // Runs inside tools/test-session.sh, which it starts itself.
 #include "Kivro/Pet/TukView.h"
 
+#include "RigSupport.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -100,31 +102,14 @@ BENCHMARK(IdleAppCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     // Always on the rig's private desktop, never on the user's own.
-    if (!std::getenv("KIVRO_PET_IDLE_SESSION")) {
-        ::setenv("KIVRO_PET_IDLE_SESSION", "1", 1);
-        std::vector<char*> args{const_cast<char*>(KIVRO_SOURCE_DIR "/tools/test-session.sh")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        std::perror("bench_PetIdle: tools/test-session.sh");
+    if (!kivro::bench::enterRig(argc, argv, "KIVRO_PET_IDLE_SESSION"))
         return 1;
-    }
     if (const char* seconds = std::getenv("KIVRO_PET_IDLE_SECONDS"))
         g_seconds = std::max(1.0, std::atof(seconds));
     // A private home, so neither the view nor the app touches the real settings.
-    std::string home = (std::filesystem::temp_directory_path() / "kivro-bench-home.XXXXXX").string();
-    if (!::mkdtemp(home.data()))
+    const std::string home = kivro::bench::privateHome();
+    if (home.empty())
         return 1;
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-    // Its own runtime folder too: the app's single-instance socket lives there.
-    const std::string runtime = home + "/runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.nelu.kivro.pet.frames.debug=true"));

@@ -2,7 +2,9 @@
 
 #include "KivroCore/AI/VerifyMessage.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
@@ -15,10 +17,30 @@
 
 #include <unistd.h>
 
+// Qt's own, exported by QtGui for the web engine; declared in a private header only.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
 namespace kivro {
 
 namespace {
 constexpr int kLoadTimeoutMs = 60000;
+
+// The web engine draws through a GL context shared with one global context, which the app does not
+// make at start (Qt::AA_ShareOpenGLContexts would, loading the GL driver before the first window):
+// it is made here, before the first view, and the attribute set as the application would have. The
+// app draws no GL before this, so no earlier context misses the sharing.
+void shareOpenGLContexts() {
+    if (qt_gl_global_share_context())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port(-1) == b.port(-1);
@@ -104,6 +126,7 @@ QWidget* TurnstileViewPlugin::createView(const QUrl& pageUrl, std::function<void
     // The renderer's sandbox cannot start as root (CI machines): only then it is turned off.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    shareOpenGLContexts();
 
     auto* view = new QWebEngineView(parent);
     view->setObjectName(QStringLiteral("turnstileView"));

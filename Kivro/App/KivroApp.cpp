@@ -104,8 +104,9 @@ int KivroApp::main(int argc, char** argv) {
         return 1;
     }
 
-    // The human check's web view, loaded later from its module, shares the app's GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: it makes a GL context (and loads the GL driver) before the
+    // first window. The human check's web engine, loaded from its module on the GUI thread, makes
+    // its shared context and sets the attribute itself; the app draws no GL before that.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivro"));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));

@@ -1,7 +1,6 @@
 #include "Kivro/Pet/ClipRender.h"
 
-#include "Kivro/Pet/GifWriter.h"
-#include "Kivro/Pet/Mp4Writer.h"
+#include "Kivro/Pet/ClipEncoders.h"
 
 #include <QLoggingCategory>
 
@@ -147,11 +146,11 @@ void ClipRender::complete(bool video) {
 
 void ClipRender::writeVideo() {
     try {
-        Mp4Writer writer(m_job.video,
-                         {ClipStudio::kVideoSide, ClipStudio::kVideoSide, ClipStudio::kFramesPerSecond,
+        const auto writer = ClipEncoders::get().mp4(
+            m_job.video, {ClipStudio::kVideoSide, ClipStudio::kVideoSide, ClipStudio::kFramesPerSecond,
                           ClipStudio::kFramesPerSecond, ClipStudio::kVideoBitRate});
-        if (feed(true, [&](int index, const QImage& image) { writer.append(image, index); })) {
-            writer.finish();
+        if (feed(true, [&](int index, const QImage& image) { writer->append(image, index); })) {
+            writer->finish();
             complete(true);
         }
     } catch (const std::exception& e) {
@@ -162,11 +161,11 @@ void ClipRender::writeVideo() {
 
 void ClipRender::writeGif() {
     try {
-        GifWriter writer(m_job.gif, ClipStudio::kGifSide, ClipStudio::kGifSide);
+        const auto writer = ClipEncoders::get().gif(m_job.gif, ClipStudio::kGifSide, ClipStudio::kGifSide);
         if (feed(false, [&](int index, const QImage& image) {
-                writer.append(image, ClipStudio::gifDelayCentiseconds(index / 2));
+                writer->append(image, ClipStudio::gifDelayCentiseconds(index / 2));
             })) {
-            writer.finish();
+            writer->finish();
             complete(false);
         }
     } catch (const std::exception& e) {

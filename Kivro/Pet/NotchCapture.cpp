@@ -1,6 +1,6 @@
 #include "Kivro/Pet/NotchCapture.h"
 
-#include "Kivro/Pet/Mp4Writer.h"
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Platform/ScreenCapture.h"
 
 #include <chrono>
@@ -94,8 +94,8 @@ void NotchCapture::capture() {
 void NotchCapture::encode() {
     bool complete = false;
     try {
-        Mp4Writer writer(m_options.file,
-                         {m_options.output.width(), m_options.output.height(), kTimeBase, 30, 8'000'000});
+        const auto writer = ClipEncoders::get().mp4(
+            m_options.file, {m_options.output.width(), m_options.output.height(), kTimeBase, 30, 8'000'000});
         for (;;) {
             std::pair<QImage, std::int64_t> frame;
             {
@@ -108,7 +108,7 @@ void NotchCapture::encode() {
                 frame = std::move(*m_mailbox);
                 m_mailbox.reset();
             }
-            writer.append(frame.first, frame.second);
+            writer->append(frame.first, frame.second);
         }
         bool stopped = false;
         {
@@ -116,9 +116,9 @@ void NotchCapture::encode() {
             stopped = m_stopped;
         }
         if (!stopped) {
-            if (writer.framesWritten() == 0)
+            if (writer->framesWritten() == 0)
                 throw ClipError("No frame of the screen could be captured");
-            writer.finish();
+            writer->finish();
             complete = true;
         }
     } catch (const std::exception& e) {

@@ -11,12 +11,14 @@ target_link_libraries(tuk-clip PRIVATE KivroAppLib)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/Kivro/Pet/PetCard.cpp ${CMAKE_SOURCE_DIR}/Kivro/Pet/ClipFrame.cpp
                             PROPERTIES COMPILE_DEFINITIONS "KIVRO_DOWNLOAD_URL=\"${KIVRO_DOWNLOAD_URL}\"")
 
-# Promo clips and the notch recording: H.264 MP4 through FFmpeg's libraries, GIF through giflib.
+# Promo clips and the notch recording, in the module kivro-clip.so: H.264 MP4 through FFmpeg's
+# libraries, GIF through giflib.
 pkg_check_modules(KIVRO_FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
 find_library(KIVRO_GIF_LIBRARY gif REQUIRED)
 find_path(KIVRO_GIF_INCLUDE gif_lib.h REQUIRED)
-target_include_directories(KivroAppLib SYSTEM PRIVATE ${KIVRO_GIF_INCLUDE})
-target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_FFMPEG ${KIVRO_GIF_LIBRARY})
+kivro_feature_module(clip ${CMAKE_SOURCE_DIR}/Kivro/Pet/ClipModule
+    LIBRARIES PkgConfig::KIVRO_FFMPEG ${KIVRO_GIF_LIBRARY})
+target_include_directories(kivro-clip-code SYSTEM PRIVATE ${KIVRO_GIF_INCLUDE})
 
 # The notch recording reads the screen through MIT-SHM (XFixes for the pointer is linked already).
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")

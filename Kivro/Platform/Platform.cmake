@@ -27,31 +27,32 @@ endif()
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_XCB REQUIRED IMPORTED_TARGET
         xcb xcb-xinput xcb-xfixes xcb-keysyms xcb-shape xcb-icccm xcb-screensaver xcb-xtest)
-    # Other apps' windows and fields: AT-SPI through libatspi (its GLib comes along).
+    # Other apps' windows and fields: AT-SPI through libatspi (its GLib comes along), in the module
+    # kivro-accessibility.so.
     pkg_check_modules(KIVRO_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
-    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_ATSPI)
+    kivro_feature_module(accessibility ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/AccessibilityModule
+        CORE ${CMAKE_SOURCE_DIR}/KivroCore/AI/FieldSnapshot.cpp
+             ${CMAKE_SOURCE_DIR}/KivroCore/Memory/AccessibilityWalkRules.cpp
+             ${CMAKE_SOURCE_DIR}/KivroCore/Text/Unicode.cpp
+        MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/Accessibility.h
+        LIBRARIES PkgConfig::KIVRO_ATSPI ICU::uc ICU::i18n)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
 endif()
 
-# The notch's short sounds through the desktop's sound theme.
-if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
-    pkg_check_modules(KIVRO_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
-    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_CANBERRA)
-endif()
-
-# The desktop's calendars: Evolution Data Server through libecal. Only its one source file sees the
-# GLib and libecal headers, so the rest of the app keeps its compile flags.
+# The desktop's calendars, in the module kivro-calendar.so: Evolution Data Server through libecal.
+# Only its one source file sees the GLib and libecal headers, so the rest keeps its compile flags.
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_ECAL REQUIRED libecal-2.0)
-    set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/EdsCalendarStore.cpp APPEND PROPERTY
-                 INCLUDE_DIRECTORIES ${KIVRO_ECAL_INCLUDE_DIRS})
-    target_link_libraries(KivroAppLib PUBLIC ${KIVRO_ECAL_LINK_LIBRARIES})
+    kivro_feature_module(calendar ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/CalendarModule
+        MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/CalendarStore.h
+        LIBRARIES ${KIVRO_ECAL_LINK_LIBRARIES})
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/CalendarModule/EdsCalendarStore.cpp APPEND
+                 PROPERTY INCLUDE_DIRECTORIES ${KIVRO_ECAL_INCLUDE_DIRS})
 endif()
 
-# Dictation: the speech engine (PocketSphinx with its packaged English model) and the microphone
-# through the sound server (libpulse-simple).
+# Dictation: the speech engine, in the module kivro-speech.so (PocketSphinx with its packaged
+# English model).
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
-    pkg_check_modules(KIVRO_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
     # Debian's pocketsphinx.pc names an include folder that does not exist (sphinxbase's headers
     # live under the multiarch folder), which an imported target refuses: keep the folders found.
     pkg_check_modules(KIVRO_SPHINX REQUIRED pocketsphinx)
@@ -61,13 +62,19 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
             list(APPEND _kivro_sphinx_includes ${dir})
         endif()
     endforeach()
-    target_include_directories(KivroAppLib SYSTEM PUBLIC ${_kivro_sphinx_includes})
-    target_link_directories(KivroAppLib PUBLIC ${KIVRO_SPHINX_LIBRARY_DIRS})
-    target_link_libraries(KivroAppLib PUBLIC ${KIVRO_SPHINX_LIBRARIES} PkgConfig::KIVRO_PULSE)
+    kivro_feature_module(speech ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/SpeechModule
+        CORE ${CMAKE_SOURCE_DIR}/KivroCore/AI/DictationStyle.cpp
+        LIBRARIES ${KIVRO_SPHINX_LIBRARIES})
+    target_include_directories(kivro-speech-code SYSTEM PUBLIC ${_kivro_sphinx_includes})
+    target_link_directories(kivro-speech-code PUBLIC ${KIVRO_SPHINX_LIBRARY_DIRS})
 endif()
 
-# Sound controls (volume, mute, output devices, the microphone's mute) through the sound server.
+# Sound controls (volume, mute, output devices, the microphone's mute) and the microphone through
+# the sound server, and the notch's short sounds through the desktop's sound theme, in the module
+# kivro-sound.so (libpulse, libpulse-simple, libcanberra).
 if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
-    pkg_check_modules(KIVRO_LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
-    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_LIBPULSE)
+    pkg_check_modules(KIVRO_LIBPULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple libcanberra)
+    kivro_feature_module(sound ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/SoundModule
+        CORE ${CMAKE_SOURCE_DIR}/KivroCore/AI/SpeechLevel.cpp
+        LIBRARIES PkgConfig::KIVRO_LIBPULSE)
 endif()

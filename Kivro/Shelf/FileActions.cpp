@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
+#include "Kivro/Shelf/MediaWork.h"
 #include "Kivro/Shelf/RenameDialog.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "KivroCore/Shelf/FileRename.h"
@@ -227,8 +228,13 @@ void FileActions::zip(const QList<QUrl>& files) {
         const std::vector<ziparchive::Entry> entries = ziparchive::plan(items);
         const std::string name =
             items.size() == 1 ? outputs::baseName(items.front()) : std::string("Archive");
-        return writeNamedOutput(items.front(), name, "zip",
-                                [&](const std::filesystem::path& temp) { ziparchive::write(entries, temp); });
+        return writeNamedOutput(items.front(), name, "zip", [&](const std::filesystem::path& temp) {
+            QString missing;
+            MediaWork* work = MediaWork::get(&missing);
+            if (!work)
+                throw ActionError(missing.toStdString());
+            work->writeZip(entries, temp);
+        });
     });
 }
 

@@ -5,13 +5,9 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/SystemClipboard.h"
-#include "Kivro/Shelf/CutOut.h"
-#include "Kivro/Shelf/ImageCodec.h"
-#include "Kivro/Shelf/PdfWork.h"
+#include "Kivro/Shelf/MediaWork.h"
 #include "Kivro/Shelf/ProgressHUD.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "Kivro/Shelf/TextRecognizer.h"
-#include "Kivro/Shelf/VideoExport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,6 +31,15 @@ constexpr int kCompressedPixels = 2560;
     throw FileActions::ActionError(message.toStdString());
 }
 
+// The media module's work; an action fails with the user's text when the module is missing.
+MediaWork& media() {
+    QString error;
+    MediaWork* work = MediaWork::get(&error);
+    if (!work)
+        failWith(error);
+    return *work;
+}
+
 QString qtPath(const fs::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
@@ -52,7 +57,7 @@ imagecodec::Format codecFormat(FileActions::ImageFormat format) {
 }
 
 QImage readImage(const fs::path& source, std::optional<int> maxPixel = std::nullopt) {
-    auto image = imagecodec::read(qtPath(source), maxPixel);
+    auto image = media().readImage(qtPath(source), maxPixel);
     if (!image)
         failWith(image.error());
     return *image;
@@ -62,7 +67,7 @@ QImage readImage(const fs::path& source, std::optional<int> maxPixel = std::null
 std::function<void(const fs::path&)> imageWriter(const QImage& image, imagecodec::Format format,
                                                  double quality) {
     return [image, format, quality](const fs::path& temp) {
-        if (auto written = imagecodec::write(image, format, quality, qtPath(temp)); !written)
+        if (auto written = media().writeImage(image, format, quality, qtPath(temp)); !written)
             failWith(written.error());
     };
 }
@@ -133,7 +138,7 @@ void FileActions::imagesToPDF(const QList<QUrl>& files) {
         const std::optional<std::string> suffix =
             images.size() == 1 ? std::nullopt : std::optional<std::string>("images");
         return writeOutput(images.front(), suffix, "pdf", [&](const fs::path& temp) {
-            if (auto written = pdfwork::imagesToPdf(sources, qtPath(temp)); !written)
+            if (auto written = media().imagesToPdf(sources, qtPath(temp)); !written)
                 failWith(written.error());
         });
     });
@@ -142,10 +147,10 @@ void FileActions::imagesToPDF(const QList<QUrl>& files) {
 void FileActions::compressPDF(const QList<QUrl>& files) {
     batch(QStringLiteral("Compressing PDF…"), files, [](const fs::path& input) {
         const QString source = qtPath(input);
-        if (!pdfwork::opens(source))
+        if (!media().pdfOpens(source))
             failWith(QStringLiteral("Couldn't open the PDF"));
         return writeCompressed(input, "pdf", [&](const fs::path& temp) {
-            if (auto written = pdfwork::compressPdf(source, qtPath(temp)); !written)
+            if (auto written = media().compressPdf(source, qtPath(temp)); !written)
                 failWith(written.error());
         });
     });
@@ -153,7 +158,7 @@ void FileActions::compressPDF(const QList<QUrl>& files) {
 
 void FileActions::removeBackground(const QList<QUrl>& files) {
     batch(QStringLiteral("Cutting out…"), files, [](const fs::path& input) {
-        auto subject = cutout::subjectOf(readImage(input));
+        auto subject = media().subjectOf(readImage(input));
         if (!subject)
             failWith(subject.error());
         return writeOutput(input, "cutout", "png", imageWriter(*subject, imagecodec::Format::png, 1.0));
@@ -169,8 +174,8 @@ void FileActions::compressVideo(const QList<QUrl>& files, VideoQuality quality) 
         return;
     }
     auto progress = std::make_shared<ProgressHUD>(exporting, 60);
-    const VideoExport::Preset preset =
-        quality == VideoQuality::hevc1080 ? VideoExport::Preset::hevc1080 : VideoExport::Preset::p720;
+    const MediaWork::VideoPreset preset =
+        quality == VideoQuality::hevc1080 ? MediaWork::VideoPreset::hevc1080 : MediaWork::VideoPreset::p720;
     mediaWorkers().start([inputs = pathsOf(files), preset, label = toString(quality), progress] {
         QList<QUrl> outputs;
         qsizetype kept = 0;
@@ -181,7 +186,7 @@ void FileActions::compressVideo(const QList<QUrl>& files, VideoQuality quality) 
             try {
                 const auto output = writeCompressed(inputs[i], "mp4", [&](const fs::path& temp) {
                     if (auto exported =
-                            VideoExport::run(qtPath(inputs[i]), qtPath(temp), preset, label, share);
+                            media().exportVideo(qtPath(inputs[i]), qtPath(temp), preset, label, share);
                         !exported)
                         failWith(exported.error());
                 });
@@ -208,7 +213,17 @@ void FileActions::copyText(const QList<QUrl>& files, std::function<void()> finis
     for (const fs::path& path : pathsOf(files))
         sources << qtPath(path);
     mediaWorkers().start([sources, progress, finished = std::move(finished)] {
-        const QString text = TextRecognizer::textOf(sources, [&](double share) { progress->report(share); });
+        QString missing;
+        MediaWork* work = MediaWork::get(&missing);
+        if (!work) {
+            onGuiThread([missing, finished] {
+                fail(missing);
+                if (finished)
+                    finished();
+            });
+            return;
+        }
+        const QString text = work->textOf(sources, [&](double share) { progress->report(share); });
         onGuiThread([text, finished] {
             putOnClipboard(text);
             if (finished)

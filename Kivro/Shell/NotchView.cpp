@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -74,7 +75,7 @@ void boxBlurAlpha(QImage& image, int radius, bool rows) {
 } // namespace
 
 NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent)
-    : QWidget(parent), m_state(state), m_animation(new QVariantAnimation(this)),
+    : QWidget(parent), m_state(state), m_pageMakers(pages), m_animation(new QVariantAnimation(this)),
       m_hudAnimation(new QVariantAnimation(this)), m_shownGeometry(state.geometry()),
       m_geometryAnimation(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -111,13 +112,13 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
     for (NotchTab tab : allNotchTabs()) {
         auto* page = new QWidget(m_pages);
         page->setObjectName(QStringLiteral("page-") + toString(tab));
-        if (QWidget* panel = pages ? pages->make(tab, state, page) : nullptr) {
-            auto* layout = new QHBoxLayout(page);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(panel);
-        }
+        new QHBoxLayout(page);
+        page->layout()->setContentsMargins(0, 0, 0, 0);
         m_pages->addWidget(page);
     }
+    // The collapsed bar shows no panel: they are made in the next turn of the event loop, once the
+    // bar is up, or as soon as anything needs them.
+    QTimer::singleShot(0, this, &NotchView::fillPages);
     auto selectPage = [this] {
         const auto& tabs = allNotchTabs();
         m_pages->setCurrentIndex(
@@ -401,7 +402,32 @@ void NotchView::layoutWings() {
     placeTrailing(m_readout);
 }
 
+QStackedWidget* NotchView::pages() {
+    fillPages();
+    return m_pages;
+}
+
+void NotchView::fillPages() {
+    if (m_pagesFilled)
+        return;
+    m_pagesFilled = true;
+    if (!m_pageMakers)
+        return;
+    const auto& tabs = allNotchTabs();
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        QWidget* page = m_pages->widget(static_cast<int>(i));
+        QWidget* panel = m_pageMakers->make(tabs[i], m_state, page);
+        if (!panel)
+            continue;
+        page->layout()->addWidget(panel);
+        // As it would have been when the view was first shown: style sheets and palettes applied.
+        panel->ensurePolished();
+    }
+}
+
 void NotchView::showContent(bool shown) {
+    if (shown)
+        fillPages();
     m_memory->setVisible(static_cast<bool>(AppActions::shared().showMemory));
     m_band->setVisible(shown);
     m_pages->setVisible(shown);

@@ -52,7 +52,8 @@ public:
     Trailing trailing() const;
 
     TabBar* tabBar() const { return m_tabBar; }
-    QStackedWidget* pages() const { return m_pages; }
+    // The tabs' pages, their panels made on first ask.
+    QStackedWidget* pages();
     IconButton* settingsButton() const { return m_settings; }
     IconButton* memoryButton() const { return m_memory; }
     PetView* pet() const { return m_pet; }
@@ -83,11 +84,13 @@ private:
     void layoutWings();
     void refreshWings();
     void showContent(bool shown);
+    void fillPages();
     void updateMask();
     bool petHidden() const;
     QImage shadowImage(const QPainterPath& outline) const;
 
     NotchState& m_state;
+    const NotchPages* m_pageMakers;
     const Spring m_spring{0.36, 0.8};
     // Asked of the desktop when the shape starts to change, not on every frame.
     bool m_compositing = true;
@@ -111,6 +114,7 @@ private:
     IconButton* m_memory;
     IconButton* m_settings;
     QStackedWidget* m_pages;
+    bool m_pagesFilled = false;
     QWidget* m_wings;
     PetView* m_pet = nullptr;
     SymbolImage* m_symbol;

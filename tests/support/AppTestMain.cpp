@@ -19,8 +19,6 @@ int main(int argc, char** argv) {
 #endif
     // The whole program runs under one private home; each test gets its own on top of it.
     kivro::test::IsolatedEnv processEnv;
-    // As in the app: the human check's web view may be loaded later from its module.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kivro");
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,6 +2,9 @@
 
 #include "Kivro/Platform/SpeechEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kivro {
 
 // English speech to text with PocketSphinx. A model folder holds the acoustic model "en-us/", the
@@ -20,7 +23,15 @@ public:
     // Whether `folder` holds the three parts of a model.
     static bool isModel(const std::filesystem::path& folder);
     // 16-bit samples of -1…1 floats; anything not finite is silence.
-    static std::vector<short> toPcm16(const std::vector<float>& samples);
+    static std::vector<short> toPcm16(const std::vector<float>& samples) {
+        std::vector<short> pcm(samples.size());
+        std::transform(samples.begin(), samples.end(), pcm.begin(), [](float s) {
+            if (!std::isfinite(s))
+                return short(0);
+            return short(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+        });
+        return pcm;
+    }
 };
 
 } // namespace kivro

@@ -1,6 +1,6 @@
-#include "Kivro/Shelf/CutOut.h"
-#include "Kivro/Shelf/ImageCodec.h"
-#include "Kivro/Shelf/PdfWork.h"
+#include "Kivro/Shelf/MediaModule/CutOut.h"
+#include "Kivro/Shelf/MediaModule/ImageCodec.h"
+#include "Kivro/Shelf/MediaModule/PdfWork.h"
 
 #include "MediaFixtures.h"
 #include "TestEnv.h"

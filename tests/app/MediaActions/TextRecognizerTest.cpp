@@ -1,5 +1,5 @@
-#include "Kivro/Shelf/TextRecognizer.h"
-#include "Kivro/Shelf/PdfWork.h"
+#include "Kivro/Shelf/MediaModule/TextRecognizer.h"
+#include "Kivro/Shelf/MediaModule/PdfWork.h"
 
 #include "MediaFixtures.h"
 #include "TestEnv.h"

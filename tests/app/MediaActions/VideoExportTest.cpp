@@ -1,4 +1,4 @@
-#include "Kivro/Shelf/VideoExport.h"
+#include "Kivro/Shelf/MediaModule/VideoExport.h"
 
 #include "MediaFixtures.h"
 #include "TestEnv.h"

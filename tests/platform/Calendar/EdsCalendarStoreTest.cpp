@@ -10,7 +10,8 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
-#include "Kivro/Platform/linux/EdsCalendarStore.h"
+#include "Kivro/Platform/linux/CalendarModule/EdsCalendarStore.h"
+#include "Kivro/Platform/linux/ModuleCalendarStore.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -113,7 +114,8 @@ TEST_F(EdsCalendarStoreTest, TheFixturesThroughTheRealServices) {
 
 TEST_F(EdsCalendarStoreTest, BerlinAcrossTheClockChangeThroughTheRealServices) {
     makeCalendar({{"berlin.ics", fx::kBerlin}}, "#ff0000");
-    EdsCalendarStore store;
+    // The store as the app makes it: from its module, whose changes reach the model.
+    ModuleCalendarStore store;
     auto calendar = model(store, fx::kBerlinNow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->events().size() == 2; }, 60000));
     EXPECT_EQ(calendar->events()[0].id, "berlin@1774771200.0");

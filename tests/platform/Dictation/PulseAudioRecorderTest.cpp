@@ -1,4 +1,4 @@
-#include "Kivro/Platform/linux/PulseAudioRecorder.h"
+#include "Kivro/Platform/linux/SoundModule/PulseAudioRecorder.h"
 #include "Kivro/Platform/linux/PocketSphinxEngines.h"
 
 #include "SpokenPhrase.h"

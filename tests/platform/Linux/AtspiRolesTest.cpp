@@ -1,4 +1,4 @@
-#include "Kivro/Platform/linux/AtspiRoles.h"
+#include "Kivro/Platform/linux/AccessibilityModule/AtspiRoles.h"
 
 #include <gtest/gtest.h>
 

@@ -11,3 +11,5 @@ kivro_test_resource_lock(${target} desktop-input)
 # The stand-in for the desktop portal's shortcut service.
 target_compile_definitions(${target} PRIVATE
     KIVRO_SHORTCUTS_PORTAL="${CMAKE_SOURCE_DIR}/tests/tools/shortcuts-portal/shortcuts-portal.py")
+# The accessibility backend's code itself (kivro-accessibility.so's), for its role names.
+target_link_libraries(${target} PRIVATE kivro-accessibility-code)

@@ -1,4 +1,4 @@
-#include "Kivro/Platform/linux/PulseSoundServer.h"
+#include "Kivro/Platform/linux/SoundModule/PulseSoundServer.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/AudioOutput.h"
