@@ -2,7 +2,9 @@
 
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Calendar/CalendarModel.h"
+#include "Kivro/Calendar/CalendarSettingsSection.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Pet/PetModel.h"
 
@@ -17,6 +19,12 @@ void plugCalendar(Settings& settings) {
                      Qt::UniqueConnection);
     if (calendar.authorized() && CalendarModel::enabled(settings))
         calendar.begin();
+}
+
+void addCalendarSettings(SettingsPages& pages, Settings& settings) {
+    pages.add(SettingsPlace::calendar, QStringLiteral("Calendar"), [&settings](TrustPoll&, QWidget* parent) {
+        return new CalendarSettingsSection(settings, CalendarModel::shared(), parent);
+    });
 }
 
 } // namespace kivro

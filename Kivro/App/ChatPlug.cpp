@@ -3,12 +3,14 @@
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Chat/ChatContext.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Chat/Routines.h"
+#include "Kivro/Chat/RoutinesSettingsSection.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryRecall.h"
@@ -105,6 +107,12 @@ void fillMemoryChatSources(ChatSources& sources) {
             question.toStdString(), turns, QCoreApplication::instance(),
             [done = std::move(done)](std::vector<RecallItem> items) { done(nlohmann::json(items)); });
     };
+}
+
+void addRoutinesSettings(SettingsPages& pages, Settings& settings) {
+    pages.add(
+        SettingsPlace::routines, QStringLiteral("Briefs and nudges"),
+        [&settings](TrustPoll&, QWidget* parent) { return new RoutinesSettingsSection(settings, parent); });
 }
 
 } // namespace kivro

@@ -5,6 +5,8 @@ class QObject;
 namespace kivro {
 
 struct ChatSources;
+class Settings;
+class SettingsPages;
 
 // The chat's routines, owned by `owner`, and the chat's turns, given what they read of the rest
 // of the app (the reminders, the calendar, the coding agents, the memory's people, the pet); then
@@ -13,5 +15,8 @@ void plugChat(QObject& owner);
 
 // What the chat and its routines read of the memory: the to-dos, the day digests, recall.
 void fillMemoryChatSources(ChatSources& sources);
+
+// The "Briefs and nudges" section of Settings.
+void addRoutinesSettings(SettingsPages& pages, Settings& settings);
 
 } // namespace kivro

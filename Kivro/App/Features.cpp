@@ -1,11 +1,21 @@
 #include "Kivro/App/Features.h"
 
+#include "Kivro/App/AIPlug.h"
+#include "Kivro/App/AgentsPlug.h"
+#include "Kivro/App/CalendarPlug.h"
+#include "Kivro/App/ChatPlug.h"
+#include "Kivro/App/ClipboardPlug.h"
+#include "Kivro/App/DictationPlug.h"
+#include "Kivro/App/FocusTimerPlug.h"
+#include "Kivro/App/MediaPlug.h"
+#include "Kivro/App/MemoryPlug.h"
+#include "Kivro/App/PetPlug.h"
+
 #include "Kivro/AI/EditPanel.h"
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/AI/WriteAction.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
-#include "Kivro/App/MediaPlug.h"
 #include "Kivro/App/ShellPlug.h"
 #include "Kivro/Base/AIClient.h"
 #include "Kivro/Chat/ChatModel.h"
@@ -76,6 +86,19 @@ void Features::addNotchPages(NotchPages& pages) {
     AgentHub::shared().setNotch(m_notch);
     QuickTools::setNotch(&m_notch);
     Onboarding::setNotch(&m_notch);
+}
+
+void Features::addSettingsPages(SettingsPages& pages, Settings& settings) {
+    addPetSettings(pages, settings);
+    addMediaSettings(pages, settings);
+    addClipboardSettings(pages, settings);
+    addAISettings(pages);
+    addDictationSettings(pages);
+    addRoutinesSettings(pages, settings);
+    addMemorySettings(pages);
+    addAgentsSettings(pages);
+    addCalendarSettings(pages, settings);
+    addFocusTimerSettings(pages, settings);
 }
 
 } // namespace kivro

@@ -9,6 +9,8 @@ namespace kivro {
 class EditSession;
 class NotchController;
 class NotchPages;
+class Settings;
+class SettingsPages;
 class WriteAction;
 
 // The features the app builds itself, each made on first use with what it needs handed in, and
@@ -27,6 +29,8 @@ public:
     void plugIntoNotch();
     // Each feature's page of the expanded notch, and the pet of its collapsed bar.
     void addNotchPages(NotchPages& pages);
+    // Each feature's section of the Settings window, over the app's shared models.
+    static void addSettingsPages(SettingsPages& pages, Settings& settings);
 
 private:
     NotchController& m_notch;

@@ -10,8 +10,6 @@
 #include "Kivro/App/SingleInstance.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Media/FocusTimer.h"
-#include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Media/MediaKeyTap.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -52,17 +50,15 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
     actions.showWelcomeTour = [] { Onboarding::show(); };
     actions.showSettings = [] { SettingsWindow::show(); };
-    // What the Settings form and the remote flag reach in the media features.
+    // What the remote flag, the tour and the Settings form reach in the media features and the shelf.
     SettingsHooks& hooks = SettingsHooks::shared();
-    hooks.lyricsAvailable = true;
-    hooks.lyricsHost = LyricsModel::shared().baseURL().host();
     hooks.startMedia = [] { MediaController::shared().start(); };
     hooks.stopMedia = [] { MediaController::shared().stop(); };
     hooks.applyHUD = [] { HUDService::apply(); };
-    hooks.headphonesAvailable = true;
-    hooks.focusMinutes = &FocusTimer::focusMinutes;
-    hooks.restMinutes = &FocusTimer::restMinutes;
     hooks.basketAvailable = true;
+    SettingsPages settingsPages;
+    Features::addSettingsPages(settingsPages, Settings::shared());
+    SettingsWindow::setPages(std::move(settingsPages));
     m_features->plugIntoNotch();
     m_menuBar->install();
     connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,

@@ -1,5 +1,10 @@
 #include "Kivro/App/MediaPlug.h"
 
+#include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Media/LyricsModel.h"
+#include "Kivro/Media/MusicSettingsSection.h"
+#include "Kivro/Media/VolumeSettingsSection.h"
+
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetCard.h"
@@ -18,6 +23,17 @@ ToolsPanel::PetShare petShare(PetModel& pet) {
     }
     share.recordNotch = [] { NotchRecorder::shared().record(6); };
     return share;
+}
+
+void addMediaSettings(SettingsPages& pages, Settings& settings) {
+    pages.add(SettingsPlace::music, QStringLiteral("Music & Headphones"),
+              [&settings](TrustPoll&, QWidget* parent) {
+                  return new MusicSettingsSection(settings, LyricsModel::shared().baseURL().host(), parent);
+              });
+    pages.add(SettingsPlace::volume, QStringLiteral("Volume & Brightness"),
+              [&settings](TrustPoll& trust, QWidget* parent) {
+                  return new VolumeSettingsSection(settings, trust, parent);
+              });
 }
 
 } // namespace kivro

@@ -3,6 +3,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
@@ -10,7 +11,6 @@
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/SettingsHooks.h"
-#include "Kivro/Settings/TrustPoll.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 
 #include <QHBoxLayout>

@@ -1,29 +1,17 @@
 #include "Kivro/Settings/SettingsView.h"
 
-#include "Kivro/AI/AISettingsSection.h"
-#include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Calendar/CalendarModel.h"
-#include "Kivro/Chat/RoutinesSettingsSection.h"
-#include "Kivro/Clipboard/ClipboardModel.h"
-#include "Kivro/Dictation/DictationSettingsSection.h"
+#include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Kit/Symbols.h"
-#include "Kivro/Memory/MemorySettingsSection.h"
-#include "Kivro/Pet/PetModel.h"
-#include "Kivro/Pet/SkinLibrary.h"
-#include "Kivro/Pet/TypingMonitor.h"
-#include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Kit/SettingsRows.h"
 #include "Kivro/Platform/HotKeys.h"
-#include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/Onboarding.h"
-#include "Kivro/Settings/PetSettingsSection.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/ShortcutNote.h"
-#include "Kivro/Settings/TrustPoll.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Settings/UpdatesSettingsSection.h"
 #include "KivroCore/Support/Version.h"
@@ -61,24 +49,6 @@ const char* kMenuButtonStyle =
     "QToolButton:pressed, QToolButton:open { background: #2C2E32; }"
     "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; right: "
     "8px; }";
-const QString kReactToTyping = QStringLiteral("reactToTyping");
-
-QWidget* valueRow(const QString& title, const QString& value, QWidget* parent,
-                  QLabel** valueLabel = nullptr) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new QLabel(title, row));
-    line->addStretch(1);
-    auto* label = new QLabel(value, row);
-    label->setTextFormat(Qt::PlainText);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    line->addWidget(label);
-    if (valueLabel)
-        *valueLabel = label;
-    return row;
-}
-
 // One section on the rounded well that groups its rows.
 class SectionCard final : public QWidget {
 public:
@@ -90,164 +60,65 @@ protected:
 
 } // namespace
 
-SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new TrustPoll(kTrustPollMs, this)) {
-    Settings& settings = Settings::shared();
-    const SettingsHooks& hooks = SettingsHooks::shared();
+SettingsView::SettingsView(const SettingsPages& pages, QWidget* parent)
+    : QWidget(parent), m_pages(pages), m_trust(new TrustPoll(kTrustPollMs, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     m_sections = new QVBoxLayout;
     m_sections->setSpacing(16);
     layout->addLayout(m_sections);
 
-    // 1. Pet.
-    m_pet = new PetSettingsSection(PetModel::shared(), SkinLibrary::shared(), settings, this);
-    m_pet->setPrompt([this](bool on) {
-        promptIfUntrusted(on);
-        TypingMonitor::shared().apply();
-    });
-    embed(QStringLiteral("Pet"), m_pet);
+    // The window's own sections and the features', each in its place.
+    std::vector<SettingsPages::Page> all = pages.pages();
+    all.push_back({SettingsPlace::notch, QStringLiteral("Notch"),
+                   [this](TrustPoll&, QWidget*) { return makeNotch(); }});
+    all.push_back({SettingsPlace::general, QStringLiteral("General"),
+                   [this](TrustPoll&, QWidget*) { return makeGeneral(); }});
+    all.push_back({SettingsPlace::updates, QStringLiteral("Updates"), [](TrustPoll&, QWidget* parent) {
+                       return new UpdatesSettingsSection(Updater::shared(), parent);
+                   }});
+    all.push_back({SettingsPlace::about, QStringLiteral("About"),
+                   [this](TrustPoll&, QWidget*) { return makeAbout(); }});
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.place < b.place; });
+    for (const SettingsPages::Page& page : all)
+        if (QWidget* made = page.make(*m_trust, this))
+            embed(page.title, made);
 
-    // 2. Notch: the notch controller and the basket follow the settings themselves.
-    QWidget* notch = addSection(QStringLiteral("Notch"));
-    addToggle(notch, Keys::notchEnabled, QStringLiteral("Show Kivro in the notch"));
-    addToggle(notch, Keys::notchAllDisplays, QStringLiteral("Show on every display"));
-    addToggle(notch, Keys::notchExpandOnHover, QStringLiteral("Open when the pointer hovers over it"));
-    if (hooks.basketAvailable)
-        addToggle(notch, Keys::basketEnabled,
-                  QStringLiteral("Shake while dragging files to open a drop basket"));
+    layout->addStretch(1);
 
-    // 3. Music & Headphones: the lyrics and the headphone notice follow their switches themselves.
-    if (hooks.lyricsAvailable || hooks.headphonesAvailable) {
-        QWidget* music = addSection(QStringLiteral("Music & Headphones"));
-        QStringList footer;
-        if (hooks.lyricsAvailable) {
-            addToggle(music, Keys::lyricsEnabled, QStringLiteral("Show synced lyrics under the song"));
-            const QString host =
-                hooks.lyricsHost.isEmpty() ? QStringLiteral("the lyrics service") : hooks.lyricsHost;
-            footer << QStringLiteral("Lyrics come from ") + host +
-                          QStringLiteral(", which receives the song title and artist.");
+    // Scrolling the form over a picker or a stepper scrolls the form; only a focused one turns.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)) {
+            control->setFocusPolicy(Qt::StrongFocus);
+            control->installEventFilter(this);
         }
-        if (hooks.headphonesAvailable) {
-            addToggle(music, Keys::airpodsHUD, QStringLiteral("Show headphone battery when they connect"));
-            footer << QStringLiteral("Headphone battery asks for Bluetooth access.");
-        }
-        addFooter(music, footer.join(QLatin1Char(' ')));
     }
+    // A button that opens a menu keeps its arrow beside its title, clear of it.
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->popupMode() == QToolButton::InstantPopup && button->menu())
+            button->setStyleSheet(QString::fromLatin1(kMenuButtonStyle));
 
-    // 4. Volume & Brightness: the media keys follow the switch themselves.
-    if (hooks.applyHUD) {
-        QWidget* volume = addSection(QStringLiteral("Volume & Brightness"));
-        QCheckBox* hud =
-            addToggle(volume, Keys::hudReplace,
-                      QStringLiteral("Show volume, brightness and Caps Lock in the notch"), [this](bool on) {
-                          promptIfUntrusted(on);
-                          refreshWarning();
-                      });
-        m_warning = new QWidget(volume);
-        auto* line = new QHBoxLayout(m_warning);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* icon = new QLabel(m_warning);
-        icon->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14,
-                                        QColor(255, 149, 0), devicePixelRatioF()));
-        line->addWidget(icon);
-        line->addWidget(new QLabel(QStringLiteral("Needs Accessibility permission"), m_warning));
-        line->addStretch(1);
-        const QStringList command = accessibilitySettingsCommand();
-        if (!command.isEmpty()) {
-            m_openSettings = new QPushButton(QStringLiteral("Open Settings"), m_warning);
-            line->addWidget(m_openSettings);
-            connect(m_openSettings, &QPushButton::clicked, this, [command] {
-                Platform::trust().requestAccessibility();
-                QProcess::startDetached(command.first(), command.mid(1));
-            });
-        }
-        volume->layout()->addWidget(m_warning);
-        if (DesktopSession::isWayland()) {
-            hud->setEnabled(false);
-            addFooter(volume,
-                      QStringLiteral("Off in this Wayland session: Wayland lets no app take the volume and "
-                                     "brightness keys, so the desktop shows its own."))
-                ->setObjectName(QStringLiteral("offInThisSession"));
-        } else {
-            addFooter(volume, QStringLiteral("Hold Alt+Shift while pressing a key for finer steps."));
-        }
-        refreshWarning();
-    }
+    connect(m_trust, &TrustPoll::changed, this, &SettingsView::trustChanged);
+}
 
-    // 5. Clipboard.
-    QWidget* clipboard = addSection(QStringLiteral("Clipboard"));
-    addToggle(clipboard, Keys::clipboardEnabled, QStringLiteral("Keep clipboard history"));
-    clipboard->layout()->addWidget(
-        valueRow(QStringLiteral("Open clipboard"), QStringLiteral("Shift+Super+Space"), clipboard));
-    m_clearHistory = new QPushButton(QStringLiteral("Clear History (keeps pinned)"), clipboard);
-    auto* clearRow = new QHBoxLayout;
-    clearRow->addWidget(m_clearHistory);
-    clearRow->addStretch(1);
-    static_cast<QVBoxLayout*>(clipboard->layout())->addLayout(clearRow);
-    connect(m_clearHistory, &QPushButton::clicked, this, [] { ClipboardModel::shared().clearUnpinned(); });
-    connect(&ClipboardModel::shared(), &ClipboardModel::historyChanged, this,
-            &SettingsView::refreshClipboard);
-    addFooter(clipboard,
-              QStringLiteral("Stored only on this computer. Items that password managers mark as concealed "
-                             "are never saved."));
-    refreshClipboard();
+SettingsView::~SettingsView() = default;
 
-    // 6–10. The features' own sections.
-    embed(QStringLiteral("AI (beta)"), new AISettingsSection(this));
-    embed(QStringLiteral("Dictation"), new DictationSettingsSection(this));
-    embed(QStringLiteral("Briefs and nudges"), new RoutinesSettingsSection(settings, this));
-    embed(QStringLiteral("Memory (beta)"), new MemorySettingsSection(this));
-    embed(QStringLiteral("AI Agents"), new AgentsSettingsSection(this));
+QWidget* SettingsView::makeNotch() {
+    // The notch controller and the basket follow the settings themselves.
+    Settings& settings = Settings::shared();
+    QWidget* notch = newSection(QStringLiteral("Notch"));
+    SettingsRows::addToggle(settings, notch, Keys::notchEnabled, QStringLiteral("Show Kivro in the notch"));
+    SettingsRows::addToggle(settings, notch, Keys::notchAllDisplays, QStringLiteral("Show on every display"));
+    SettingsRows::addToggle(settings, notch, Keys::notchExpandOnHover,
+                            QStringLiteral("Open when the pointer hovers over it"));
+    if (SettingsHooks::shared().basketAvailable)
+        SettingsRows::addToggle(settings, notch, Keys::basketEnabled,
+                                QStringLiteral("Shake while dragging files to open a drop basket"));
+    return notch;
+}
 
-    // 11. Calendar.
-    QWidget* calendar = addSection(QStringLiteral("Calendar"));
-    CalendarModel& model = CalendarModel::shared();
-    // The calendar model follows its switch itself.
-    m_calendarToggle = addToggle(calendar, Keys::calendarEnabled, QStringLiteral("Show my next meeting"));
-    m_calendarAllow = new QWidget(calendar);
-    auto* allowLine = new QHBoxLayout(m_calendarAllow);
-    allowLine->setContentsMargins(0, 0, 0, 0);
-    auto* allowText = new QLabel(QStringLiteral("Show your next meeting and get a nudge before it starts."),
-                                 m_calendarAllow);
-    allowText->setWordWrap(true);
-    allowLine->addWidget(allowText, 1);
-    auto* allow = new QPushButton(QStringLiteral("Allow\u2026"), m_calendarAllow);
-    allowLine->addWidget(allow);
-    calendar->layout()->addWidget(m_calendarAllow);
-    m_calendarHint = makeCaption(QString(), calendar);
-    calendar->layout()->addWidget(m_calendarHint);
-    connect(allow, &QPushButton::clicked, this, [] { CalendarModel::shared().requestAccess(); });
-    connect(&model, &CalendarModel::authorizedChanged, this, &SettingsView::refreshCalendar);
-    connect(&model, &CalendarModel::hintChanged, this, &SettingsView::refreshCalendar);
-    refreshCalendar();
-
-    // 12. Focus Timer: new lengths apply to periods started afterwards.
-    if (hooks.focusMinutes && hooks.restMinutes) {
-        QWidget* focus = addSection(QStringLiteral("Focus Timer"));
-        const auto stepper = [&](const SettingKey<qint64>& key, const QString& prefix, int low, int high,
-                                 int step, int value) {
-            auto* box = new QSpinBox(focus);
-            box->setObjectName(settingName(key));
-            box->setRange(low, high);
-            box->setSingleStep(step);
-            box->setPrefix(prefix);
-            box->setSuffix(QStringLiteral(" min"));
-            box->setValue(std::clamp(value, low, high));
-            box->setKeyboardTracking(false);
-            connect(box, &QSpinBox::valueChanged, this,
-                    [key](int minutes) { Settings::shared().set(key, minutes); });
-            auto* row = new QHBoxLayout;
-            row->addWidget(box);
-            row->addStretch(1);
-            static_cast<QVBoxLayout*>(focus->layout())->addLayout(row);
-            return box;
-        };
-        m_focus = stepper(Keys::focusMinutes, QStringLiteral("Focus: "), 5, 120, 5, hooks.focusMinutes());
-        m_rest = stepper(Keys::restMinutes, QStringLiteral("Break: "), 1, 30, 1, hooks.restMinutes());
-    }
-
-    // 13. General.
-    QWidget* general = addSection(QStringLiteral("General"));
+QWidget* SettingsView::makeGeneral() {
+    QWidget* general = newSection(QStringLiteral("General"));
     m_login = new QCheckBox(QStringLiteral("Open at login"), general);
     m_login->setObjectName(QStringLiteral("launchAtLogin"));
     m_login->setChecked(LoginItem::isEnabled());
@@ -267,15 +138,15 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     connect(m_tour, &QPushButton::clicked, this, [] { Onboarding::show(); });
     general->layout()->addWidget(new ShortcutNote(Platform::hotKeys(), general));
 
-    // 14. Updates.
-    embed(QStringLiteral("Updates"), new UpdatesSettingsSection(Updater::shared(), this));
+    return general;
+}
 
-    // 15. About.
-    QWidget* about = addSection(QStringLiteral("About"));
+QWidget* SettingsView::makeAbout() {
+    QWidget* about = newSection(QStringLiteral("About"));
     const QString version = QString::fromUtf8(kVersion);
-    about->layout()->addWidget(valueRow(QStringLiteral("Version"),
-                                        version.isEmpty() ? QStringLiteral("\u2013") : version, about,
-                                        &m_version));
+    about->layout()->addWidget(SettingsRows::valueRow(QStringLiteral("Version"),
+                                                      version.isEmpty() ? QStringLiteral("\u2013") : version,
+                                                      about, &m_version));
     const QUrl page(QStringLiteral(KIVRO_DOWNLOAD_URL));
     auto* link = new QLabel(about);
     link->setTextFormat(Qt::RichText);
@@ -289,43 +160,16 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_trust(new Trust
     m_credits = makeCaption(QStringLiteral("Kivro and Tuk are made by Nelu. All rights reserved."), about);
     about->layout()->addWidget(m_credits);
 
-    layout->addStretch(1);
-
-    // Scrolling the form over a picker or a stepper scrolls the form; only a focused one turns.
-    for (QWidget* control : findChildren<QWidget*>()) {
-        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)) {
-            control->setFocusPolicy(Qt::StrongFocus);
-            control->installEventFilter(this);
-        }
-    }
-    // A button that opens a menu keeps its arrow beside its title, clear of it.
-    for (QToolButton* button : findChildren<QToolButton*>())
-        if (button->popupMode() == QToolButton::InstantPopup && button->menu())
-            button->setStyleSheet(QString::fromLatin1(kMenuButtonStyle));
-
-    connect(m_trust, &TrustPoll::changed, this, &SettingsView::trustChanged);
-    connect(m_trust, &TrustPoll::known, this, [this] { refreshWarning(); });
+    return about;
 }
 
-SettingsView::~SettingsView() = default;
-
-QStringList SettingsView::accessibilitySettingsCommand() {
-    if (QString gnome = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-        !gnome.isEmpty())
-        return {gnome, QStringLiteral("universal-access")};
-    if (QString kde = QStandardPaths::findExecutable(QStringLiteral("systemsettings")); !kde.isEmpty())
-        return {kde, QStringLiteral("kcm_access")};
-    return {};
-}
-
-QWidget* SettingsView::addSection(const QString& title) {
+QWidget* SettingsView::newSection(const QString& title) {
     auto* section = new QWidget(this);
-    auto* column = new QVBoxLayout(section);
-    column->addWidget(makeSectionHeader(title, section));
-    return embed(title, section);
+    SettingsRows::begin(section, title);
+    return section;
 }
 
-QWidget* SettingsView::embed(const QString& title, QWidget* section) {
+void SettingsView::embed(const QString& title, QWidget* section) {
     auto* card = new SectionCard(this);
     card->setProperty(kTitleProperty, title);
     auto* inside = new QVBoxLayout(card);
@@ -337,35 +181,6 @@ QWidget* SettingsView::embed(const QString& title, QWidget* section) {
         rows->setSpacing(kRowSpacing);
     }
     m_sections->addWidget(card);
-    return section;
-}
-
-template <typename Key>
-QCheckBox* SettingsView::addToggle(QWidget* section, const Key& key, const QString& title,
-                                   std::function<void(bool)> changed) {
-    auto* box = new QCheckBox(title, section);
-    box->setObjectName(settingName(key));
-    Settings& settings = Settings::shared();
-    box->setChecked(settings.value(key));
-    section->layout()->addWidget(box);
-    connect(box, &QCheckBox::toggled, this, [key, changed = std::move(changed)](bool on) {
-        Settings::shared().set(key, on);
-        if (changed)
-            changed(on);
-    });
-    // The key may change elsewhere (the tour, the tools tab): the switch follows it.
-    settings.watch(key, box, [box](bool on) {
-        const QSignalBlocker block(box);
-        box->setChecked(on);
-    });
-    return box;
-}
-
-QLabel* SettingsView::addFooter(QWidget* section, const QString& text) {
-    auto* footer = makeCaption(text, section);
-    footer->setObjectName(QStringLiteral("footer"));
-    section->layout()->addWidget(footer);
-    return footer;
 }
 
 QStringList SettingsView::sectionTitles() const {
@@ -388,43 +203,10 @@ QCheckBox* SettingsView::toggle(const QString& key) const {
     return findChild<QCheckBox*>(key);
 }
 
-void SettingsView::promptIfUntrusted(bool on) {
-    // Turning a switch off never asks.
-    if (!on)
-        return;
-    // Before the poll's first answer, ask once here.
-    const bool trusted =
-        m_trust->trusted() ? *m_trust->trusted() : Platform::trust().isAccessibilityTrusted();
-    if (!trusted)
-        Platform::trust().requestAccessibility();
-}
-
 void SettingsView::trustChanged(bool) {
     if (const auto& apply = SettingsHooks::shared().applyHUD)
         apply();
-    TypingMonitor::shared().apply();
-    refreshWarning();
-}
-
-void SettingsView::refreshWarning() {
-    if (!m_warning)
-        return;
-    // The media keys need only the keyboard watch, so the warning follows what that needs.
-    const bool on = Settings::shared().value(Keys::hudReplace);
-    m_warning->setVisible(on && !DesktopSession::isWayland() && !Platform::trust().canMonitorInput());
-}
-
-void SettingsView::refreshCalendar() {
-    const bool authorized = CalendarModel::shared().authorized();
-    m_calendarToggle->setVisible(authorized);
-    m_calendarAllow->setVisible(!authorized);
-    const QString hint = CalendarModel::shared().hint();
-    m_calendarHint->setText(hint);
-    m_calendarHint->setVisible(!authorized && !hint.isEmpty());
-}
-
-void SettingsView::refreshClipboard() {
-    m_clearHistory->setEnabled(!ClipboardModel::shared().history().items.empty());
+    m_pages.trustChanged();
 }
 
 bool SettingsView::eventFilter(QObject* watched, QEvent* event) {

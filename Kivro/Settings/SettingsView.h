@@ -1,31 +1,29 @@
 #pragma once
 
+#include "Kivro/Base/SettingsPages.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QWidget>
 
-#include <functional>
-
-class QCheckBox;
 class QLabel;
-class QPushButton;
-class QSpinBox;
 class QVBoxLayout;
 
 namespace kivro {
 
-class PetSettingsSection;
 class TrustPoll;
-class UpdatesSettingsSection;
 
-// The one settings form: the app's own switches bound to their settings keys, and every feature's
-// section, in a fixed order, each on its own card. A switch whose owner must react calls the owner's apply;
-// switches whose owners watch the settings call nothing. While shown it re-reads accessibility trust every
-// 1.5 s and re-applies the media keys and the typing monitor when trust changes.
+// The one settings form: the window's own sections (Notch, General, Updates, About) and the sections
+// the features added to `pages`, each in its place, each on its own card. Switches reach their owners
+// through their keys alone. While shown it re-reads accessibility trust every 1.5 s and, when trust
+// changes, re-applies the media keys and then what the features asked to follow it.
 class SettingsView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTrustPollMs = 1500;
 
-    explicit SettingsView(QWidget* parent = nullptr);
+    explicit SettingsView(const SettingsPages& pages, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // The sections' titles, top to bottom, as shown.
@@ -35,21 +33,24 @@ public:
     // A switch bound to a settings key; null when the form has none for it.
     QCheckBox* toggle(const QString& key) const;
 
-    PetSettingsSection* petSection() const { return m_pet; }
-    QWidget* accessibilityWarning() const { return m_warning; }
-    QPushButton* openAccessibilitySettings() const { return m_openSettings; }
-    QPushButton* clearHistoryButton() const { return m_clearHistory; }
-    QWidget* calendarAllowRow() const { return m_calendarAllow; }
-    QSpinBox* focusStepper() const { return m_focus; }
-    QSpinBox* restStepper() const { return m_rest; }
+    // Rows of the features' sections, found by name; null when their section is not shown.
+    QWidget* accessibilityWarning() const {
+        return findChild<QWidget*>(QStringLiteral("accessibilityWarning"));
+    }
+    QPushButton* openAccessibilitySettings() const {
+        return findChild<QPushButton*>(QStringLiteral("openAccessibilitySettings"));
+    }
+    QPushButton* clearHistoryButton() const {
+        return findChild<QPushButton*>(QStringLiteral("clearHistory"));
+    }
+    QWidget* calendarAllowRow() const { return findChild<QWidget*>(QStringLiteral("calendarAllow")); }
+    QSpinBox* focusStepper() const { return findChild<QSpinBox*>(QStringLiteral("focusMinutes")); }
+    QSpinBox* restStepper() const { return findChild<QSpinBox*>(QStringLiteral("restMinutes")); }
     QCheckBox* loginToggle() const { return m_login; }
     QPushButton* welcomeTourButton() const { return m_tour; }
     QLabel* versionLabel() const { return m_version; }
     QLabel* aboutCaption() const { return m_credits; }
     TrustPoll& trustPoll() const { return *m_trust; }
-
-    // The desktop's accessibility settings, or an empty program when none is installed.
-    static QStringList accessibilitySettingsCommand();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,30 +58,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QWidget* addSection(const QString& title);
-    QWidget* embed(const QString& title, QWidget* section);
-    // A switch that shows and writes a key and follows it when it changes elsewhere.
-    template <typename Key>
-    QCheckBox* addToggle(QWidget* section, const Key& key, const QString& title,
-                         std::function<void(bool)> changed = {});
-    QLabel* addFooter(QWidget* section, const QString& text);
-    void promptIfUntrusted(bool on);
+    QWidget* makeNotch();
+    QWidget* makeGeneral();
+    QWidget* makeAbout();
+    QWidget* newSection(const QString& title);
+    void embed(const QString& title, QWidget* section);
     void trustChanged(bool trusted);
-    void refreshWarning();
-    void refreshCalendar();
-    void refreshClipboard();
 
+    SettingsPages m_pages;
     QVBoxLayout* m_sections;
     TrustPoll* m_trust;
-    PetSettingsSection* m_pet = nullptr;
-    QWidget* m_warning = nullptr;
-    QPushButton* m_openSettings = nullptr;
-    QPushButton* m_clearHistory = nullptr;
-    QCheckBox* m_calendarToggle = nullptr;
-    QWidget* m_calendarAllow = nullptr;
-    QLabel* m_calendarHint = nullptr;
-    QSpinBox* m_focus = nullptr;
-    QSpinBox* m_rest = nullptr;
     QCheckBox* m_login = nullptr;
     QPushButton* m_tour = nullptr;
     QLabel* m_version = nullptr;

@@ -20,6 +20,10 @@
 namespace kivro {
 
 namespace {
+SettingsPages& pages();
+} // namespace
+
+namespace {
 // The form's height; the sections scroll within it.
 constexpr int kHeight = 620;
 // The list of sections is as wide as its longest title, and no narrower than this.
@@ -67,7 +71,7 @@ public:
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_view = new SettingsView;
+        m_view = new SettingsView(pages());
         m_view->setMinimumSize(500, 420);
         m_scroll->setWidget(m_view);
         layout->addWidget(m_scroll, 1);
@@ -161,6 +165,11 @@ private:
     bool m_jumping = false;
 };
 
+SettingsPages& pages() {
+    static SettingsPages registered;
+    return registered;
+}
+
 QWidget*& slot() {
     static QWidget* window = nullptr;
     return window;
@@ -175,6 +184,10 @@ void SettingsWindow::show() {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
+}
+
+void SettingsWindow::setPages(SettingsPages registered) {
+    pages() = std::move(registered);
 }
 
 QWidget* SettingsWindow::window() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Base/SettingsPages.h"
+
 class QWidget;
 
 namespace kivro {
@@ -12,6 +14,8 @@ class SettingsWindow final {
 public:
     SettingsWindow() = delete;
 
+    // The features' sections the window shows when it is first made (beside its own).
+    static void setPages(SettingsPages pages);
     // Shows the window and brings it to the front with keyboard focus.
     static void show();
     // The window, or null before the first show().

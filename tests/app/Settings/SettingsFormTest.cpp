@@ -1,8 +1,20 @@
+#include "Kivro/App/AIPlug.h"
+#include "Kivro/App/AgentsPlug.h"
+#include "Kivro/App/CalendarPlug.h"
+#include "Kivro/App/ChatPlug.h"
+#include "Kivro/App/ClipboardPlug.h"
+#include "Kivro/App/DictationPlug.h"
+#include "Kivro/App/Features.h"
+#include "Kivro/App/MemoryPlug.h"
+#include "Kivro/App/PetPlug.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/PetSettingsSection.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/TypingMonitor.h"
@@ -13,10 +25,8 @@
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Settings/LoginItem.h"
-#include "Kivro/Settings/PetSettingsSection.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsView.h"
-#include "Kivro/Settings/TrustPoll.h"
 #include "KivroCore/Mascot/MascotStats.h"
 #include "KivroCore/Support/Paths.h"
 
@@ -89,10 +99,12 @@ protected:
         settings.remove(Keys::hudReplace);
         settings.remove(Keys::reactToTyping);
         TypingMonitor::shared().apply();
+        // The lengths the focus timer reads: its defaults.
+        settings.remove(Keys::focusMinutes);
+        settings.remove(Keys::restMinutes);
+        Features::addSettingsPages(pages, settings);
         SettingsHooks& hooks = SettingsHooks::shared();
         hooks = SettingsHooks{};
-        hooks.lyricsAvailable = true;
-        hooks.headphonesAvailable = true;
         hooks.applyHUD = [this] {
             ++calls.trustReapply;
             typingInstalledAtHUD = TypingMonitor::shared().isInstalled();
@@ -102,14 +114,14 @@ protected:
         settings.watch(Keys::lyricsEnabled, &owners, [this] { ++calls.lyrics; });
         settings.watch(Keys::airpodsHUD, &owners, [this] { ++calls.bluetooth; });
         settings.watch(Keys::hudReplace, &owners, [this] { ++calls.hud; });
-        hooks.focusMinutes = [] { return 25; };
-        hooks.restMinutes = [] { return 5; };
         hooks.basketAvailable = true;
     }
     void TearDown() override { SettingsHooks::shared() = SettingsHooks{}; }
 
     Desktop& desktop = Desktop::get();
     Settings& settings = Settings::shared();
+    // The sections as the app adds them.
+    SettingsPages pages;
     Calls calls;
     QObject owners;
     bool typingInstalledAtHUD = false;
@@ -118,15 +130,25 @@ protected:
 } // namespace
 
 TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
-    SettingsView full;
+    SettingsView full(pages);
     EXPECT_EQ(full.sectionTitles(),
               (QStringList{"Pet", "Notch", "Music & Headphones", "Volume & Brightness", "Clipboard",
                            "AI (beta)", "Dictation", "Briefs and nudges", "Memory (beta)", "AI Agents",
                            "Calendar", "Focus Timer", "General", "Updates", "About"}));
     EXPECT_NE(full.toggle("basketEnabled"), nullptr);
 
+    // Without the media features, the focus timer and the basket.
     SettingsHooks::shared() = SettingsHooks{};
-    SettingsView bare;
+    SettingsPages barePages;
+    addPetSettings(barePages, settings);
+    addClipboardSettings(barePages, settings);
+    addAISettings(barePages);
+    addDictationSettings(barePages);
+    addRoutinesSettings(barePages, settings);
+    addMemorySettings(barePages);
+    addAgentsSettings(barePages);
+    addCalendarSettings(barePages, settings);
+    SettingsView bare(barePages);
     EXPECT_EQ(bare.sectionTitles(),
               (QStringList{"Pet", "Notch", "Clipboard", "AI (beta)", "Dictation", "Briefs and nudges",
                            "Memory (beta)", "AI Agents", "Calendar", "General", "Updates", "About"}));
@@ -160,7 +182,7 @@ TEST_F(SettingsFormTest, EachSwitchShowsItsDefaultWritesItsKeyAndCallsItsOwner) 
     const auto stored = [](const Row& row) { return SettingKey<bool>{row.key}; };
     for (const Row& row : rows)
         settings.remove(stored(row));
-    SettingsView view;
+    SettingsView view(pages);
     for (const Row& row : rows) {
         QCheckBox* box = view.toggle(row.key);
         ASSERT_NE(box, nullptr) << row.key;
@@ -187,7 +209,7 @@ TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapp
     TypingMonitor::shared().apply();
     ASSERT_FALSE(TypingMonitor::shared().isInstalled());
 
-    SettingsView view;
+    SettingsView view(pages);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.trustPoll().trusted().has_value(); }, 3000));
     desktop.trust->accessibility = false;
@@ -223,7 +245,7 @@ TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineS
     settings.set(Keys::hudReplace, true);
     settings.set(Keys::reactToTyping, true);
     test::WaylandSessionEnv wayland;
-    SettingsView view;
+    SettingsView view(pages);
     view.show();
     for (const char* key : {"hudReplace", "reactToTyping"}) {
         QCheckBox* box = view.findChild<QCheckBox*>(key);
@@ -243,7 +265,7 @@ TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineS
 }
 
 TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
-    SettingsView view;
+    SettingsView view(pages);
     QSpinBox* focus = view.focusStepper();
     QSpinBox* rest = view.restStepper();
     EXPECT_EQ(focus->value(), 25);
@@ -277,7 +299,7 @@ TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
 TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
     ClipboardModel& clipboard = ClipboardModel::shared();
     clipboard.setSourceApp([] { return std::optional<std::string>("Files"); });
-    SettingsView view;
+    SettingsView view(pages);
     EXPECT_FALSE(view.clearHistoryButton()->isEnabled());
     for (int i = 0; i < 3 && clipboard.history().items.empty(); ++i) {
         desktop.clipboard->offer({{"text/plain", QByteArray("pinned note")}});
@@ -294,7 +316,7 @@ TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
 
 TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind) {
     FakeHotKeys& keys = *desktop.hotKeys;
-    SettingsView view;
+    SettingsView view(pages);
     auto* note = view.findChild<QWidget*>("shortcutNote");
     ASSERT_NE(note, nullptr);
     auto noteText = [note] { return note->findChild<QLabel*>()->text(); };
@@ -337,7 +359,7 @@ TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind
 TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealState) {
     const auto entry = LoginItem::entryPath();
     std::filesystem::remove_all(entry.parent_path());
-    SettingsView view;
+    SettingsView view(pages);
     QCheckBox* login = view.loginToggle();
     EXPECT_FALSE(login->isChecked());
     login->click();
@@ -367,7 +389,7 @@ TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealSta
 }
 
 TEST_F(SettingsFormTest, AboutShowsTheVersionAndCreditsNoOutsideAdapter) {
-    SettingsView view;
+    SettingsView view(pages);
     EXPECT_FALSE(view.versionLabel()->text().isEmpty());
     EXPECT_FALSE(view.aboutCaption()->text().contains("adapter", Qt::CaseInsensitive));
 }

@@ -1,3 +1,8 @@
+#include "Kivro/App/Features.h"
+#include "Kivro/Base/Settings.h"
+#include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Settings/SettingsWindow.h"
+
 #include "FakeDesktop.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +12,13 @@ namespace {
 // and a test that needs fresh ones installs its own.
 class FakeDesktopEnvironment final : public ::testing::Environment {
 public:
-    void SetUp() override { kivro::test::FakeDesktop::install(); }
+    void SetUp() override {
+        kivro::test::FakeDesktop::install();
+        // The Settings window shows the features' sections as the app adds them.
+        kivro::SettingsPages pages;
+        kivro::Features::addSettingsPages(pages, kivro::Settings::shared());
+        kivro::SettingsWindow::setPages(std::move(pages));
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =

@@ -1,8 +1,8 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Settings/PermissionsStep.h"
 #include "Kivro/Settings/SettingsHooks.h"
-#include "Kivro/Settings/TrustPoll.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

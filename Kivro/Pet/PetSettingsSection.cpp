@@ -1,4 +1,4 @@
-#include "Kivro/Settings/PetSettingsSection.h"
+#include "Kivro/Pet/PetSettingsSection.h"
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"

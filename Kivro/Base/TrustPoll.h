@@ -23,6 +23,9 @@ public:
 
     // The last answer; nothing before the first one.
     std::optional<bool> trusted() const { return m_trusted; }
+    // Asks the desktop for accessibility when a switch that needs it turns on untrusted; turning a
+    // switch off never asks.
+    void promptIfUntrusted(bool on) const;
 
 signals:
     // The first answer.

@@ -1,4 +1,4 @@
-#include "Kivro/Settings/TrustPoll.h"
+#include "Kivro/Base/TrustPoll.h"
 
 #include "Kivro/Platform/Trust.h"
 
@@ -53,6 +53,15 @@ void TrustPoll::answered(bool trusted) {
         emit known(trusted);
     else if (*before != trusted)
         emit changed(trusted);
+}
+
+void TrustPoll::promptIfUntrusted(bool on) const {
+    if (!on)
+        return;
+    // Before the poll's first answer, ask once here.
+    const bool trusted = m_trusted ? *m_trusted : Platform::trust().isAccessibilityTrusted();
+    if (!trusted)
+        Platform::trust().requestAccessibility();
 }
 
 } // namespace kivro

@@ -1,0 +1,41 @@
+#include "Kivro/FocusTimer/FocusTimerSettingsSection.h"
+
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/SettingsRows.h"
+
+#include <QHBoxLayout>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kivro {
+
+FocusTimerSettingsSection::FocusTimerSettingsSection(Settings& settings, int focusMinutes, int restMinutes,
+                                                     QWidget* parent)
+    : QWidget(parent) {
+    QVBoxLayout* column = SettingsRows::begin(this, QStringLiteral("Focus Timer"));
+    const auto stepper = [&](const SettingKey<qint64>& key, const QString& prefix, int low, int high,
+                             int step, int value) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(settingName(key));
+        box->setRange(low, high);
+        box->setSingleStep(step);
+        box->setPrefix(prefix);
+        box->setSuffix(QStringLiteral(" min"));
+        box->setValue(std::clamp(value, low, high));
+        box->setKeyboardTracking(false);
+        connect(box, &QSpinBox::valueChanged, this,
+                [&settings, key](int minutes) { settings.set(key, minutes); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(box);
+        row->addStretch(1);
+        column->addLayout(row);
+        return box;
+    };
+    m_focus = stepper(Keys::focusMinutes, QStringLiteral("Focus: "), 5, 120, 5, focusMinutes);
+    m_rest = stepper(Keys::restMinutes, QStringLiteral("Break: "), 1, 30, 1, restMinutes);
+}
+
+} // namespace kivro

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QSpinBox;
+
+namespace kivro {
+
+class Settings;
+
+// The "Focus Timer" section of Settings: the focus and break lengths in whole minutes, shown as the
+// timer reads them now; a new length applies to periods started afterwards.
+class FocusTimerSettingsSection final : public QWidget {
+    Q_OBJECT
+public:
+    FocusTimerSettingsSection(Settings& settings, int focusMinutes, int restMinutes,
+                              QWidget* parent = nullptr);
+
+    QSpinBox* focusStepper() const { return m_focus; }
+    QSpinBox* restStepper() const { return m_rest; }
+
+private:
+    QSpinBox* m_focus;
+    QSpinBox* m_rest;
+};
+
+} // namespace kivro
