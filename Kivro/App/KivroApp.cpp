@@ -10,7 +10,7 @@
 #include "Kivro/App/SingleInstance.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Media/MediaKeyTap.h"

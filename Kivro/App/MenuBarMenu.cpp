@@ -1,8 +1,8 @@
 #include "Kivro/App/MenuBarMenu.h"
 
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace kivro {
+
+// The focus timer plugged into the app: the notch's status wing, what the chat knows of it and
+// the pet's cheer at the end of a block follow it from the "focusTimer" launch step on; its card
+// sits beside the tools tab's tiles.
+void plugFocusTimer();
+QWidget* makeFocusTimerCard(QWidget* parent);
+
+} // namespace kivro
