@@ -34,4 +34,18 @@ QWidget* makeFocusTimerCard(QWidget* parent) {
     return new FocusCard(parent);
 }
 
+QString focusTimerMenuTitle() {
+    return FocusTimer::shared().endDate() ? QStringLiteral("Pause Focus Timer")
+                                          : QStringLiteral("Start Focus Timer");
+}
+
+void toggleFocusTimer() {
+    // Decided at the click: the timer may have moved since the menu opened.
+    FocusTimer& timer = FocusTimer::shared();
+    if (timer.endDate())
+        timer.pause();
+    else
+        timer.start();
+}
+
 } // namespace kivro

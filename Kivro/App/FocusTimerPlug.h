@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace kivro {
@@ -9,5 +11,8 @@ namespace kivro {
 // sits beside the tools tab's tiles.
 void plugFocusTimer();
 QWidget* makeFocusTimerCard(QWidget* parent);
+// The tray menu's entry: it starts a block, or pauses the running one.
+QString focusTimerMenuTitle();
+void toggleFocusTimer();
 
 } // namespace kivro
