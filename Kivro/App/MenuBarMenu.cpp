@@ -1,7 +1,6 @@
 #include "Kivro/App/MenuBarMenu.h"
 
 #include "Kivro/App/FocusTimerPlug.h"
-
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Media/KeepAwake.h"
