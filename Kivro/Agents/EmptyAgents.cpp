@@ -1,10 +1,10 @@
 #include "Kivro/Agents/EmptyAgents.h"
+#include "Kivro/Base/AppActions.h"
 
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/Settings/SettingsWindow.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 
 #include <QLabel>
@@ -90,7 +90,10 @@ EmptyAgents::EmptyAgents(QWidget* parent)
         column->addSpacing(2);
         auto* connectButton =
             new PillButton(QStringLiteral("Connect\u2026"), QStringLiteral("link"), true, this);
-        connect(connectButton, &QAbstractButton::clicked, this, [] { SettingsWindow::show(); });
+        connect(connectButton, &QAbstractButton::clicked, this, [] {
+            if (AppActions::shared().showSettings)
+                AppActions::shared().showSettings();
+        });
         column->addWidget(connectButton, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);

@@ -4,6 +4,7 @@
 #include "Kivro/App/CalendarPlug.h"
 #include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/CommandLine.h"
+#include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/App/MCPPlug.h"
 #include "Kivro/App/ShelfPlug.h"
 #include "Kivro/App/ShellPlug.h"
@@ -21,7 +22,6 @@
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Dictation/Dictation.h"
-#include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
@@ -60,30 +60,15 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
 
 namespace {
-// The notch's status icons, the chat and the pet follow the focus timer; the icons keep-awake too.
-void wireSystemControls() {
+// The notch's status icons follow keep-awake.
+void wireKeepAwake() {
     static bool wired = false;
     if (wired)
         return;
     wired = true;
-    FocusTimer& timer = FocusTimer::shared();
-    QObject::connect(&timer, &FocusTimer::petSignal, &PetModel::shared(), &PetModel::send);
-    auto showFocus = [&timer] {
-        NotchStatus::shared().setFocus(timer.phase() == FocusTimer::Phase::rest
-                                           ? NotchStatus::FocusPhase::rest
-                                           : NotchStatus::FocusPhase::focus,
-                                       timer.endDate());
-    };
-    QObject::connect(&timer, &FocusTimer::changed, &NotchStatus::shared(), showFocus);
-    showFocus();
     KeepAwake& awake = KeepAwake::shared();
     QObject::connect(&awake, &KeepAwake::isOnChanged, &NotchStatus::shared(), &NotchStatus::setKeepAwake);
     NotchStatus::shared().setKeepAwake(awake.isOn());
-    ChatSources::shared().focus = [] {
-        const FocusTimer& t = FocusTimer::shared();
-        return ChatSources::Focus{t.running(), t.running() && t.phase() == FocusTimer::Phase::focus,
-                                  t.completedToday()};
-    };
 }
 
 // The collapsed notch's status wing tells of a coding agent waiting for the user and of the
@@ -259,7 +244,10 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          events.start();
                      }});
     steps.push_back({"hudService", [] { HUDService::start(); }});
-    steps.push_back({"focusTimer", [] { wireSystemControls(); }});
+    steps.push_back({"focusTimer", [] {
+                         plugFocusTimer();
+                         wireKeepAwake();
+                     }});
     steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
     // A check at launch, then daily, while automatic checks are on.
     steps.push_back({"updater", [] { Updater::shared().start(); }});

@@ -1,4 +1,5 @@
 #include "Kivro/App/Features.h"
+#include "Kivro/App/FocusTimerPlug.h"
 
 #include "Kivro/App/AIPlug.h"
 #include "Kivro/App/AgentsPlug.h"
@@ -77,7 +78,7 @@ void Features::addNotchPages(NotchPages& pages) {
         return new ChatPanel(ChatModel::shared(), ReminderStore::shared(), parent);
     });
     pages.add(NotchTab::tools, [](NotchState&, QWidget* parent) {
-        return new ToolsPanel(petShare(PetModel::shared()), parent);
+        return new ToolsPanel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr), parent);
     });
     pages.add(NotchTab::shelf, [](NotchState& state, QWidget* parent) {
         return new ShelfPanel(state, ShelfModel::shared(), parent);

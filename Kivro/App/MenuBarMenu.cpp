@@ -1,8 +1,8 @@
 #include "Kivro/App/MenuBarMenu.h"
 
+#include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
@@ -93,16 +93,7 @@ void MenuBarMenu::rebuild() {
                          [] { NotchController::shared().open(NotchTab::clipboard, true); }});
     groups[1].push_back(
         {QStringLiteral("Open Shelf"), [] { NotchController::shared().open(NotchTab::shelf, false); }});
-    groups[1].push_back({FocusTimer::shared().endDate() ? QStringLiteral("Pause Focus Timer")
-                                                        : QStringLiteral("Start Focus Timer"),
-                         [] {
-                             // Decided at the click: the timer may have moved since the menu opened.
-                             FocusTimer& timer = FocusTimer::shared();
-                             if (timer.endDate())
-                                 timer.pause();
-                             else
-                                 timer.start();
-                         }});
+    groups[1].push_back({focusTimerMenuTitle(), &toggleFocusTimer});
     groups[1].push_back({QStringLiteral("Keep Awake"),
                          [] { KeepAwake::shared().set(!KeepAwake::shared().isOn()); },
                          {},

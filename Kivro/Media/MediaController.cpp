@@ -1,8 +1,8 @@
 #include "Kivro/Media/MediaController.h"
 
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/LyricsModel.h"
-#include "Kivro/Settings/RemoteFlags.h"
 #include "KivroCore/Support/DesktopEntry.h"
 
 #include <QCoreApplication>
@@ -75,7 +75,7 @@ void MediaController::setAvailable(bool available) {
 }
 
 void MediaController::start() {
-    if (!RemoteFlags::mediaRemote(m_settings)) {
+    if (!m_settings.value(Keys::flagMediaRemote)) {
         setAvailable(false);
         return;
     }

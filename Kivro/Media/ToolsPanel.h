@@ -50,40 +50,8 @@ private:
     bool m_hovering = false;
 };
 
-// The focus timer's card: its phase, the time left and the buttons that drive it.
-class FocusCard final : public QWidget {
-    Q_OBJECT
-public:
-    explicit FocusCard(QWidget* parent = nullptr);
-
-    QString title() const;
-    QString timeText() const;
-    QString todayText() const;
-    // The titles of the buttons in the row, in order.
-    QStringList buttonTitles() const;
-    // The button titled `title`, or null.
-    QAbstractButton* button(const QString& title) const;
-    // Whether the time is drawn in the primary text colour (running) rather than the secondary.
-    bool timeIsPrimary() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void rebuild();
-    void refreshTime();
-
-    SymbolImage* m_symbol;
-    QLabel* m_title;
-    QLabel* m_today;
-    QLabel* m_time;
-    QWidget* m_buttons;
-    QHBoxLayout* m_buttonRow;
-    QTimer* m_tick;
-};
-
-// The notch's tools tab: the focus card, then a grid of tiles for keep-awake, the microphone, the
-// colour picker, screen text, the pet's quiet mode and sharing the pet.
+// The notch's tools tab: a feature's card (the focus timer's), then a grid of tiles for keep-awake, the
+// microphone, the colour picker, screen text, the pet's quiet mode and sharing the pet.
 class ToolsPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -100,9 +68,10 @@ public:
         std::function<void()> recordNotch;
     };
 
-    explicit ToolsPanel(PetShare petShare, QWidget* parent = nullptr);
+    // `card` (may be null) is the large card beside the tiles; the panel takes it.
+    ToolsPanel(PetShare petShare, QWidget* card, QWidget* parent = nullptr);
 
-    FocusCard* focusCard() const { return m_focus; }
+    QWidget* card() const { return m_card; }
     // The tiles in grid order.
     const std::vector<ToolTile*>& tiles() const { return m_tiles; }
 
@@ -115,7 +84,7 @@ private:
     void fitTitles();
 
     PetShare m_share;
-    FocusCard* m_focus;
+    QWidget* m_card;
     std::vector<ToolTile*> m_tiles;
 };
 

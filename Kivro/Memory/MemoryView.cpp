@@ -1,4 +1,5 @@
 #include "Kivro/Memory/MemoryView.h"
+#include "Kivro/Base/AppActions.h"
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -13,7 +14,6 @@
 #include "Kivro/Memory/TimelinePane.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Memory/TodosPane.h"
-#include "Kivro/Settings/SettingsWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -204,7 +204,10 @@ QWidget* MemoryView::makeOffState() {
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* open = new QPushButton(QStringLiteral("Open Settings"), state);
     open->setObjectName(QStringLiteral("openSettings"));
-    connect(open, &QPushButton::clicked, state, [] { SettingsWindow::show(); });
+    connect(open, &QPushButton::clicked, state, [] {
+        if (AppActions::shared().showSettings)
+            AppActions::shared().showSettings();
+    });
     column->addWidget(open, 0, Qt::AlignHCenter);
     return state;
 }

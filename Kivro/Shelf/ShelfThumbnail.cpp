@@ -1,4 +1,5 @@
 #include "Kivro/Shelf/ShelfThumbnail.h"
+#include "Kivro/Shelf/FittedImage.h"
 
 #include "Kivro/Shelf/MediaWork.h"
 
@@ -14,14 +15,6 @@ namespace {
 // gigabytes.
 constexpr qint64 kMaxSourcePixels = 200'000'000;
 
-QImage fitted(const QImage& image, int pixels) {
-    if (image.isNull())
-        return {};
-    if (image.width() <= pixels && image.height() <= pixels)
-        return image;
-    return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 QImage fromImageFile(const QString& path, int pixels) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -32,7 +25,7 @@ QImage fromImageFile(const QString& path, int pixels) {
         if (size.width() > pixels || size.height() > pixels)
             reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
     }
-    return fitted(reader.read(), pixels);
+    return fittedImage(reader.read(), pixels);
 }
 
 // A PDF's or a video's picture comes from the media module; without it the tile shows its icon.

@@ -1,4 +1,5 @@
 #include "Kivro/Shelf/MediaModule/MediaThumbnails.h"
+#include "Kivro/Shelf/FittedImage.h"
 
 #include <poppler-qt6.h>
 
@@ -15,14 +16,6 @@ namespace kivro::MediaThumbnails {
 
 namespace {
 
-QImage fitted(const QImage& image, int pixels) {
-    if (image.isNull())
-        return {};
-    if (image.width() <= pixels && image.height() <= pixels)
-        return image;
-    return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 QImage ofPdfPage(const QString& path, int pixels) {
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document || document->isLocked() || document->numPages() < 1)
@@ -37,7 +30,7 @@ QImage ofPdfPage(const QString& path, int pixels) {
     const double dpi = 72.0 * pixels / std::max(points.width(), points.height());
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
-    return fitted(page->renderToImage(dpi, dpi), pixels);
+    return fittedImage(page->renderToImage(dpi, dpi), pixels);
 }
 
 struct FormatCloser {

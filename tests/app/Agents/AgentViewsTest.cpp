@@ -5,6 +5,7 @@
 #include "Kivro/Agents/AgentsPanel.h"
 #include "Kivro/Agents/EmptyAgents.h"
 #include "Kivro/Agents/PermissionCard.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/ElidedLabel.h"
@@ -18,6 +19,7 @@
 
 #include "TestEnv.h"
 
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -143,6 +145,21 @@ TEST_F(AgentViews, ARowShowsTheTimeAgoAndOpenOnlyWithAHostApp) {
     EXPECT_EQ(row.openButton(), nullptr);
     plain.hostApp = "org.gnome.Terminal";
     EXPECT_NE(AgentRow(plain, [this] { return m_now; }).openButton(), nullptr);
+}
+
+// With no agent connected, "Connect…" leads to the settings window through the app's slot.
+TEST(EmptyAgentsText, ConnectOpensTheSettings) {
+    int shown = 0;
+    AppActions::shared().showSettings = [&] { ++shown; };
+    EmptyAgents view;
+    QAbstractButton* connect = nullptr;
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text().startsWith(QStringLiteral("Connect")))
+            connect = button;
+    ASSERT_NE(connect, nullptr);
+    connect->click();
+    EXPECT_EQ(shown, 1);
+    AppActions::shared().showSettings = nullptr;
 }
 
 TEST(EmptyAgentsText, WatchingNamesTheConnectedAgents) {

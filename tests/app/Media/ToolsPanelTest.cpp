@@ -1,13 +1,15 @@
 #include "Kivro/Media/ToolsPanel.h"
 
 #include "../Shell/FakeDesktop.h"
+#include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/App/MediaPlug.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/FocusTimer/FocusCard.h"
+#include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
-#include "Kivro/Media/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Pet/PetModel.h"
@@ -54,7 +56,7 @@ protected:
 } // namespace
 
 TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
-    ToolsPanel panel(petShare(PetModel::shared()));
+    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
     panel.resize(560, 150);
     panel.show();
     const auto& tiles = panel.tiles();
@@ -90,7 +92,7 @@ TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
 }
 
 TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
-    ToolsPanel panel(petShare(PetModel::shared()));
+    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
     auto* menu = panel.tiles().back()->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
@@ -103,7 +105,7 @@ TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
 }
 
 TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
-    ToolsPanel panel(petShare(PetModel::shared()));
+    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
     desktop.sound->devices[kMic].muted = true;
     EXPECT_FALSE(panel.tiles()[1]->isOn());
     panel.show();
@@ -112,7 +114,7 @@ TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
 }
 
 TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
-    ToolsPanel panel(petShare(PetModel::shared()));
+    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
     panel.show();
     desktop.sound->refuseWrites = true;
     click(panel.tiles()[1]);
@@ -121,9 +123,9 @@ TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
 }
 
 TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
-    ToolsPanel panel(petShare(PetModel::shared()));
+    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
     panel.show();
-    FocusCard& card = *panel.focusCard();
+    FocusCard& card = *qobject_cast<FocusCard*>(panel.card());
     EXPECT_EQ(card.title(), "Focus timer");
     EXPECT_EQ(card.timeText(), "25:00");
     EXPECT_FALSE(card.timeIsPrimary());
@@ -170,7 +172,7 @@ TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
 }
 
 TEST_F(ToolsPanelTest, EveryTileTitleIsDrawnInOneSize) {
-    ToolsPanel panel(petShare(PetModel::shared()));
+    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
     panel.resize(560, 150);
     panel.show();
     QCoreApplication::processEvents();

@@ -8,7 +8,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Chat/ReminderStore.h"
-#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"

@@ -2,7 +2,7 @@
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/fake/FakeClock.h"

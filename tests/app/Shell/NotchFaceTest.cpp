@@ -296,6 +296,13 @@ TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {
     view->memoryButton()->click();
     EXPECT_EQ(shown, 1);
     AppActions::shared().showMemory = nullptr;
+
+    // The gear opens the settings through the app's slot.
+    int settings = 0;
+    AppActions::shared().showSettings = [&] { ++settings; };
+    view->settingsButton()->click();
+    EXPECT_EQ(settings, 1);
+    AppActions::shared().showSettings = nullptr;
 }
 
 // --- Status wing ---

@@ -1,4 +1,4 @@
-#include "Kivro/Media/FocusTimer.h"
+#include "Kivro/FocusTimer/FocusTimer.h"
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
