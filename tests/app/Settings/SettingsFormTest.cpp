@@ -5,6 +5,7 @@
 #include "Kivro/App/ClipboardPlug.h"
 #include "Kivro/App/DictationPlug.h"
 #include "Kivro/App/Features.h"
+#include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/App/MemoryPlug.h"
 #include "Kivro/App/PetPlug.h"
 #include "Kivro/Base/HotKey.h"
@@ -155,6 +156,17 @@ TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
     for (const char* key : {"basketEnabled", "lyricsEnabled", "airpodsHUD", "hudReplace"})
         EXPECT_EQ(bare.toggle(key), nullptr) << key;
     EXPECT_EQ(bare.focusStepper(), nullptr);
+}
+
+TEST_F(SettingsFormTest, AFeaturesSectionShowsInItsPlaceWhateverOrderItWasAddedIn) {
+    SettingsPages reversed;
+    addFocusTimerSettings(reversed, settings);
+    addCalendarSettings(reversed, settings);
+    addClipboardSettings(reversed, settings);
+    addPetSettings(reversed, settings);
+    SettingsView view(reversed);
+    EXPECT_EQ(view.sectionTitles(), (QStringList{"Pet", "Notch", "Clipboard", "Calendar", "Focus Timer",
+                                                 "General", "Updates", "About"}));
 }
 
 TEST_F(SettingsFormTest, EachSwitchShowsItsDefaultWritesItsKeyAndCallsItsOwner) {
