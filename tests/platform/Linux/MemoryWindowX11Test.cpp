@@ -1,4 +1,5 @@
 // The Memory window as the window manager sees it on the rig's display.
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryWindow.h"
@@ -94,7 +95,10 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
 
     auto* open = window->findChild<QPushButton*>("openSettings");
     ASSERT_TRUE(open) << "the off state offers Settings";
+    // The app's slot, as KivroApp fills it.
+    AppActions::shared().showSettings = [] { SettingsWindow::show(); };
     open->click();
+    AppActions::shared().showSettings = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return SettingsWindow::window() && active() == SettingsWindow::window()->winId(); }, 20000));
     EXPECT_TRUE(window->isVisible());
