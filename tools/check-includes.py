@@ -6,9 +6,6 @@ kit) sit side by side on it; every other folder of Kivro/ is a feature, which ma
 itself; Kivro/App, the composition root, may include anything and nothing includes it. The core
 (KivroCore/) includes no Kivro/ folder.
 
-tools/include-exceptions.txt lists the "from -> to" folder pairs that still break the rule; a pair
-listed there that no longer occurs is reported too, so the list only shrinks.
-
 Usage: check-includes.py [repository root]   (exit 1 with one line per fault)
 """
 
@@ -48,17 +45,7 @@ def main():
             if match and not allowed(source, match.group(1)):
                 found.setdefault((source, match.group(1)), f"{path.relative_to(repo)}:{number}")
 
-    listed = set()
-    exceptions = repo / "tools" / "include-exceptions.txt"
-    for line in exceptions.read_text().splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line:
-            source, target = (part.strip() for part in line.split("->"))
-            listed.add((source, target))
-
-    faults = [f"{where}: {s} includes {t}" for (s, t), where in sorted(found.items()) if (s, t) not in listed]
-    faults += [f"{exceptions.relative_to(repo)}: {s} -> {t} no longer occurs; remove it"
-               for s, t in sorted(listed - found.keys())]
+    faults = [f"{where}: {s} includes {t}" for (s, t), where in sorted(found.items())]
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -245,4 +245,35 @@ void sendTest() {
                  R"("cwd":"/Kivro test","reason":"end_turn","lastAssistantMessage":"Hello from Kivro"})");
 }
 
+bool anyInstalled() {
+    return claudeInstalled() || codexInstalled() || grokInstalled() || openCodeInstalled();
+}
+
+bool anyLinked() {
+    return AgentHookConfig::claudeStatus(view(readBytes(claudeSettingsPath()))).connected ||
+           codexConnected() || AgentHookConfig::grokStatus(view(readBytes(grokHooksPath()))).connected ||
+           openCodeConnected();
+}
+
+void linkInstalled() {
+    // The user's approvals choice stays as it is; a first link starts with it off.
+    const bool keepApprovals = approvals();
+    // Whoever asked shows afterwards which agents are linked; the reason goes to the log.
+    const auto attempt = [](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            qCWarning(lcAgentLink).noquote() << "agent not linked:" << e.what();
+        }
+    };
+    if (claudeInstalled())
+        attempt([keepApprovals] { connectClaude(keepApprovals); });
+    if (codexInstalled())
+        attempt([] { connectCodex(); });
+    if (grokInstalled())
+        attempt([] { connectGrok(); });
+    if (openCodeInstalled())
+        attempt([] { connectOpenCode(); });
+}
+
 } // namespace kivro::AgentLink

@@ -28,6 +28,13 @@ bool codexInstalled();
 bool grokInstalled();
 bool openCodeInstalled();
 
+// Whether any of the agents above is installed, and whether any carries Kivro's hooks.
+bool anyInstalled();
+bool anyLinked();
+// Connects every installed agent, keeping the stored approvals choice; each failure ends only its
+// own agent's step.
+void linkInstalled();
+
 // The stored approvals switch ("agentApprovals").
 bool approvals();
 

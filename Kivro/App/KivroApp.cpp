@@ -8,6 +8,7 @@
 #include "Kivro/App/Logging.h"
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/App/SingleInstance.h"
+#include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/MediaController.h"
@@ -48,6 +49,7 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     actions.runWriteAction = [this] { m_features->writeAction().run(); };
     actions.beginEditSession = [this] { m_features->editSession().begin(); };
     actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
+    Onboarding::setParts(welcomeParts());
     actions.showWelcomeTour = [] { Onboarding::show(); };
     actions.showSettings = [] { SettingsWindow::show(); };
     // What the remote flag, the tour and the Settings form reach in the media features and the shelf.

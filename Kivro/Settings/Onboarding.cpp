@@ -7,8 +7,6 @@
 #include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Kit/Spring.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/Pet/PetModel.h"
-#include "Kivro/Pet/UnboxStep.h"
 #include "Kivro/Settings/PermissionsStep.h"
 
 #include <QGraphicsOpacityEffect>
@@ -25,6 +23,11 @@
 namespace kivro {
 
 namespace {
+
+WelcomeParts& partsSlot() {
+    static WelcomeParts parts;
+    return parts;
+}
 
 NotchHost*& notchSlot() {
     static NotchHost* notch = nullptr;
@@ -111,6 +114,14 @@ void Onboarding::show() {
     window->activateWindow();
 }
 
+void Onboarding::setParts(WelcomeParts parts) {
+    partsSlot() = std::move(parts);
+}
+
+const WelcomeParts& Onboarding::parts() {
+    return partsSlot();
+}
+
 void Onboarding::setNotch(NotchHost* notch) {
     notchSlot() = notch;
 }
@@ -169,12 +180,18 @@ void OnboardingView::setStep(int step) {
         m_page->hide();
         m_page->deleteLater();
     }
+    const WelcomeParts& parts = Onboarding::parts();
     if (step == 0)
-        m_page = new UnboxStep([this] { setStep(1); }, m_pageHolder);
+        m_page = parts.unbox ? parts.unbox([this] { setStep(1); }, m_pageHolder) : nullptr;
     else if (step == 1)
-        m_page = new PermissionsStep(m_pageHolder);
+        m_page = new PermissionsStep(parts, m_pageHolder);
     else
-        m_page = new TipsStep(PetModel::shared(), m_pageHolder);
+        m_page = new TipsStep(parts.petName, m_pageHolder);
+    if (!m_page) {
+        // Without the pet's unboxing the tour opens on its permissions.
+        setStep(step + 1);
+        return;
+    }
     m_pageHolder->layout()->addWidget(m_page);
     // The new page fades in as it settles.
     auto* fade = new QGraphicsOpacityEffect(m_page);
@@ -219,7 +236,8 @@ void OnboardingView::keyPressEvent(QKeyEvent* event) {
 
 // ---- tips ---------------------------------------------------------------------------------------
 
-TipsStep::TipsStep(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet(pet) {
+TipsStep::TipsStep(std::function<QString()> petName, QWidget* parent)
+    : QWidget(parent), m_petName(std::move(petName)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -239,7 +257,8 @@ TipsStep::TipsStep(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet(pet)
                           QStringLiteral("Right-click Tuk to share their card.")));
     column->addStretch(1);
     const auto refresh = [this] {
-        m_title->setText(QStringLiteral("How ") + m_pet.name() + QStringLiteral(" helps"));
+        const QString name = m_petName ? m_petName() : QStringLiteral("Tuk");
+        m_title->setText(QStringLiteral("How ") + name + QStringLiteral(" helps"));
     };
     Settings::shared().watch(Keys::petName, this, refresh);
     refresh();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Settings/WelcomeParts.h"
+
 #include <QWidget>
 
 #include <array>
@@ -11,8 +13,6 @@ class QLabel;
 namespace kivro {
 
 class NotchHost;
-
-class PetModel;
 
 // The welcome tour's window: 520 × 480, black, made on the first show() and kept (closing only
 // hides it, on the page it was on) until finish() releases it. GUI thread only.
@@ -30,6 +30,9 @@ public:
     static void finish();
     // The notch the finished tour opens on its home tab; none until set.
     static void setNotch(NotchHost* notch);
+    // What the tour shows of other features; the app gives it before the first show().
+    static void setParts(WelcomeParts parts);
+    static const WelcomeParts& parts();
     // The window, or null while there is none.
     static QWidget* window();
 };
@@ -71,7 +74,7 @@ private:
 class TipsStep final : public QWidget {
     Q_OBJECT
 public:
-    explicit TipsStep(PetModel& pet, QWidget* parent = nullptr);
+    explicit TipsStep(std::function<QString()> petName, QWidget* parent = nullptr);
 
     QLabel* title() const { return m_title; }
     // The tips' titles, in order.
@@ -80,7 +83,7 @@ public:
 private:
     QWidget* tip(const QString& symbol, const QString& title, const QString& detail);
 
-    PetModel& m_pet;
+    std::function<QString()> m_petName;
     QLabel* m_title;
     QStringList m_titles;
 };

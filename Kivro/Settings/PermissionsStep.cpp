@@ -1,17 +1,13 @@
 #include "Kivro/Settings/PermissionsStep.h"
 
-#include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
-#include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
-#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/SettingsHooks.h"
-#include "KivroCore/Agents/AgentHookConfig.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,19 +18,11 @@
 namespace kivro {
 
 namespace {
-Q_LOGGING_CATEGORY(lcPermissions, "com.nelu.kivro.agents")
-} // namespace
-
-namespace {
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     QLabel* label = Palette::label(text, font, color, parent);
     label->setWordWrap(true);
     return label;
-}
-
-std::optional<std::string_view> view(const std::optional<std::string>& bytes) {
-    return bytes ? std::optional<std::string_view>(*bytes) : std::nullopt;
 }
 
 } // namespace
@@ -92,8 +80,8 @@ void PermissionRow::paintEvent(QPaintEvent*) {
 
 // ---- the page -----------------------------------------------------------------------------------
 
-PermissionsStep::PermissionsStep(QWidget* parent)
-    : QWidget(parent), m_trust(new TrustPoll(kTrustPollMs, this)) {
+PermissionsStep::PermissionsStep(WelcomeParts parts, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)), m_trust(new TrustPoll(kTrustPollMs, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -119,22 +107,25 @@ PermissionsStep::PermissionsStep(QWidget* parent)
     m_calendar = new PermissionRow(QStringLiteral("calendar"), QStringLiteral("Your next meeting"),
                                    QStringLiteral("Tuk nudges you five minutes before it starts."), this);
     column->addWidget(m_calendar);
-    connect(m_calendar, &PermissionRow::allowClicked, this, [] { CalendarModel::shared().requestAccess(); });
-    connect(&CalendarModel::shared(), &CalendarModel::authorizedChanged, this,
-            &PermissionsStep::refreshCalendar);
+    connect(m_calendar, &PermissionRow::allowClicked, this, [this] {
+        if (m_parts.requestCalendar)
+            m_parts.requestCalendar();
+    });
+    if (m_parts.watchCalendar)
+        m_parts.watchCalendar(this, [this] { refreshCalendar(); });
 
-    if (AgentLink::claudeInstalled() || AgentLink::codexInstalled() || AgentLink::grokInstalled() ||
-        AgentLink::openCodeInstalled()) {
+    if (m_parts.agentsInstalled && m_parts.agentsInstalled()) {
         m_agents = new PermissionRow(
             QStringLiteral("sparkles"), QStringLiteral("Cheer on your AI agents"),
             QStringLiteral("Tuk works along with Claude Code, Codex, Grok and OpenCode, and "
                            "celebrates when they finish."),
             this);
-        m_agents->setGranted(agentsLinked());
+        m_agents->setGranted(m_parts.agentsLinked && m_parts.agentsLinked());
         column->addWidget(m_agents);
         connect(m_agents, &PermissionRow::allowClicked, this, [this] {
-            linkAgents();
-            m_agents->setGranted(agentsLinked());
+            if (m_parts.linkAgents)
+                m_parts.linkAgents();
+            m_agents->setGranted(m_parts.agentsLinked && m_parts.agentsLinked());
         });
     }
 
@@ -148,8 +139,8 @@ PermissionsStep::PermissionsStep(QWidget* parent)
     });
     column->addStretch(1);
 
-    m_title->setText(QStringLiteral("Give ") + PetModel::shared().name() +
-                     QStringLiteral(" some superpowers"));
+    const QString name = m_parts.petName ? m_parts.petName() : QStringLiteral("Tuk");
+    m_title->setText(QStringLiteral("Give ") + name + QStringLiteral(" some superpowers"));
     refreshCalendar();
     connect(m_trust, &TrustPoll::known, this, &PermissionsStep::refreshVolume);
     connect(m_trust, &TrustPoll::changed, this, [this] {
@@ -171,36 +162,7 @@ void PermissionsStep::refreshVolume() {
 }
 
 void PermissionsStep::refreshCalendar() {
-    m_calendar->setGranted(CalendarModel::shared().authorized());
-}
-
-bool PermissionsStep::agentsLinked() {
-    return AgentHookConfig::claudeStatus(view(AgentLink::readBytes(AgentLink::claudeSettingsPath())))
-               .connected ||
-           AgentLink::codexConnected() ||
-           AgentHookConfig::grokStatus(view(AgentLink::readBytes(AgentLink::grokHooksPath()))).connected ||
-           AgentLink::openCodeConnected();
-}
-
-void PermissionsStep::linkAgents() {
-    // The user's approvals choice stays as it is; a first link starts with it off.
-    const bool approvals = AgentLink::approvals();
-    // The step's rows show afterwards which agents are linked; the reason goes to the log.
-    const auto attempt = [](const auto& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            qCWarning(lcPermissions).noquote() << "agent not linked:" << e.what();
-        }
-    };
-    if (AgentLink::claudeInstalled())
-        attempt([approvals] { AgentLink::connectClaude(approvals); });
-    if (AgentLink::codexInstalled())
-        attempt([] { AgentLink::connectCodex(); });
-    if (AgentLink::grokInstalled())
-        attempt([] { AgentLink::connectGrok(); });
-    if (AgentLink::openCodeInstalled())
-        attempt([] { AgentLink::connectOpenCode(); });
+    m_calendar->setGranted(m_parts.calendarAuthorized && m_parts.calendarAuthorized());
 }
 
 void PermissionsStep::showEvent(QShowEvent* event) {

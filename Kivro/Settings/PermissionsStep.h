@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Settings/WelcomeParts.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -46,7 +48,7 @@ class PermissionsStep final : public QWidget {
 public:
     static constexpr int kTrustPollMs = 1000;
 
-    explicit PermissionsStep(QWidget* parent = nullptr);
+    explicit PermissionsStep(WelcomeParts parts, QWidget* parent = nullptr);
 
     PermissionRow* volumeRow() const { return m_volume; }
     PermissionRow* calendarRow() const { return m_calendar; }
@@ -57,12 +59,6 @@ public:
     QLabel* title() const { return m_title; }
     TrustPoll& trustPoll() const { return *m_trust; }
 
-    // Whether any coding agent carries Kivro's hooks.
-    static bool agentsLinked();
-    // Connects every installed agent, keeping the stored approvals choice; each failure ends only
-    // its own agent's step.
-    static void linkAgents();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -71,6 +67,7 @@ private:
     void refreshVolume();
     void refreshCalendar();
 
+    WelcomeParts m_parts;
     TrustPoll* m_trust;
     QLabel* m_title;
     PermissionRow* m_volume;

@@ -1,5 +1,6 @@
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
@@ -33,6 +34,7 @@ class TourTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
+        Onboarding::setParts(welcomeParts());
         Settings::shared().remove(Keys::onboarded);
         Settings::shared().remove(Keys::petName);
         Settings::shared().remove(Keys::agentApprovals);
@@ -102,7 +104,7 @@ TEST_F(TourTest, ClosedOnPageOneItComesBackThere) {
 }
 
 TEST_F(TourTest, WithoutAgentsThePermissionsPageHasThreeRows) {
-    PermissionsStep page;
+    PermissionsStep page(welcomeParts());
     EXPECT_EQ(titles(page),
               (QStringList{"Volume & brightness in the notch", "Your next meeting", "Open at login"}));
     EXPECT_EQ(page.agentsRow(), nullptr);
@@ -115,7 +117,7 @@ TEST_F(TourTest, WithoutAgentsThePermissionsPageHasThreeRows) {
 
 TEST_F(TourTest, TheVolumeRowAsksForAccessibilityAndFollowsTheGrant) {
     desktop.trust->accessibility = false;
-    PermissionsStep page;
+    PermissionsStep page(welcomeParts());
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 3000));
     EXPECT_FALSE(page.volumeRow()->granted());
@@ -131,7 +133,7 @@ TEST_F(TourTest, TheVolumeRowAsksForAccessibilityAndFollowsTheGrant) {
 
 TEST_F(TourTest, TheVolumeRowIsTickedOnlyWhileTheDisplayIsOn) {
     desktop.trust->accessibility = true;
-    PermissionsStep page;
+    PermissionsStep page(welcomeParts());
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 3000));
     EXPECT_FALSE(page.volumeRow()->granted()) << "allowed, but the display is off";
@@ -150,7 +152,7 @@ TEST_F(TourTest, OnlyGrokInstalledGetsItsHooksWithABackupKeptOnASecondRun) {
     const std::string original =
         R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "mine"}]}]}})";
     test::writeFile(hooks, original);
-    PermissionsStep page;
+    PermissionsStep page(welcomeParts());
     ASSERT_NE(page.agentsRow(), nullptr);
     EXPECT_FALSE(page.agentsRow()->granted());
     page.agentsRow()->allowButton()->click();
@@ -159,26 +161,26 @@ TEST_F(TourTest, OnlyGrokInstalledGetsItsHooksWithABackupKeptOnASecondRun) {
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(hooks)), original);
     EXPECT_FALSE(fs::exists(paths::home() / ".claude"));
 
-    PermissionsStep::linkAgents();
+    AgentLink::linkInstalled();
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(hooks)), original) << "the first backup stays";
 }
 
 TEST_F(TourTest, LinkingAgentsKeepsTheUsersApprovalsChoice) {
     fs::create_directories(paths::home() / ".claude");
     Settings::shared().set(Keys::agentApprovals, true);
-    PermissionsStep::linkAgents();
+    AgentLink::linkInstalled();
     EXPECT_TRUE(Settings::shared().value(Keys::agentApprovals));
     const auto status = AgentHookConfig::claudeStatus(test::readFile(AgentLink::claudeSettingsPath()));
     EXPECT_TRUE(status.connected);
     EXPECT_TRUE(status.approvals);
-    EXPECT_TRUE(PermissionsStep::agentsLinked());
+    EXPECT_TRUE(AgentLink::anyLinked());
 }
 
 TEST_F(TourTest, AnUnreadableAgentFileLeavesTheRowOnAllow) {
     fs::create_directories(paths::home() / ".claude");
     test::writeFile(AgentLink::claudeSettingsPath(), "{ // a comment\n \"x\": 1 }}");
     test::writeFile(AgentLink::grokHooksPath(), "{ not json");
-    PermissionsStep page;
+    PermissionsStep page(welcomeParts());
     page.agentsRow()->allowButton()->click();
     EXPECT_FALSE(page.agentsRow()->granted());
     EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "{ // a comment\n \"x\": 1 }}");

@@ -1,6 +1,8 @@
 #include "Kivro/App/Features.h"
+#include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/SettingsWindow.h"
 
 #include "FakeDesktop.h"
@@ -18,6 +20,7 @@ public:
         kivro::SettingsPages pages;
         kivro::Features::addSettingsPages(pages, kivro::Settings::shared());
         kivro::SettingsWindow::setPages(std::move(pages));
+        kivro::Onboarding::setParts(kivro::welcomeParts());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
@@ -32,7 +33,7 @@ TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
     SettingsHooks::shared().applyHUD = [&] { ++applied; };
     ASSERT_TRUE(setAccessibility(false));
     {
-        PermissionsStep page;
+        PermissionsStep page(welcomeParts());
         page.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 5000));
         EXPECT_FALSE(page.volumeRow()->granted());
