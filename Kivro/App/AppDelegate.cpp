@@ -234,6 +234,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          QObject::connect(&hub, &AgentHub::petSignal, &PetModel::shared(), &PetModel::send,
                                           Qt::UniqueConnection);
                          showAgentsInTheNotch(hub);
+                         hub.setNotch(NotchController::shared());
                          plugMCP(hub);
                          hub.start();
                      }});

@@ -84,7 +84,6 @@ void Features::addNotchPages(NotchPages& pages) {
         return new ShelfPanel(state, ShelfModel::shared(), parent);
     });
 
-    AgentHub::shared().setNotch(m_notch);
     QuickTools::setNotch(&m_notch);
     Onboarding::setNotch(&m_notch);
 }

@@ -186,7 +186,7 @@ void OnboardingView::setStep(int step) {
     else if (step == 1)
         m_page = new PermissionsStep(parts, m_pageHolder);
     else
-        m_page = new TipsStep(parts.petName, m_pageHolder);
+        m_page = new TipsStep(parts, m_pageHolder);
     if (!m_page) {
         // Without the pet's unboxing the tour opens on its permissions.
         setStep(step + 1);
@@ -236,8 +236,7 @@ void OnboardingView::keyPressEvent(QKeyEvent* event) {
 
 // ---- tips ---------------------------------------------------------------------------------------
 
-TipsStep::TipsStep(std::function<QString()> petName, QWidget* parent)
-    : QWidget(parent), m_petName(std::move(petName)) {
+TipsStep::TipsStep(WelcomeParts parts, QWidget* parent) : QWidget(parent), m_parts(std::move(parts)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -257,8 +256,7 @@ TipsStep::TipsStep(std::function<QString()> petName, QWidget* parent)
                           QStringLiteral("Right-click Tuk to share their card.")));
     column->addStretch(1);
     const auto refresh = [this] {
-        const QString name = m_petName ? m_petName() : QStringLiteral("Tuk");
-        m_title->setText(QStringLiteral("How ") + name + QStringLiteral(" helps"));
+        m_title->setText(QStringLiteral("How ") + m_parts.pet() + QStringLiteral(" helps"));
     };
     Settings::shared().watch(Keys::petName, this, refresh);
     refresh();

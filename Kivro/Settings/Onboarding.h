@@ -74,7 +74,7 @@ private:
 class TipsStep final : public QWidget {
     Q_OBJECT
 public:
-    explicit TipsStep(std::function<QString()> petName, QWidget* parent = nullptr);
+    explicit TipsStep(WelcomeParts parts, QWidget* parent = nullptr);
 
     QLabel* title() const { return m_title; }
     // The tips' titles, in order.
@@ -83,7 +83,7 @@ public:
 private:
     QWidget* tip(const QString& symbol, const QString& title, const QString& detail);
 
-    std::function<QString()> m_petName;
+    WelcomeParts m_parts;
     QLabel* m_title;
     QStringList m_titles;
 };

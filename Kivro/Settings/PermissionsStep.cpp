@@ -139,8 +139,7 @@ PermissionsStep::PermissionsStep(WelcomeParts parts, QWidget* parent)
     });
     column->addStretch(1);
 
-    const QString name = m_parts.petName ? m_parts.petName() : QStringLiteral("Tuk");
-    m_title->setText(QStringLiteral("Give ") + name + QStringLiteral(" some superpowers"));
+    m_title->setText(QStringLiteral("Give ") + m_parts.pet() + QStringLiteral(" some superpowers"));
     refreshCalendar();
     connect(m_trust, &TrustPoll::known, this, &PermissionsStep::refreshVolume);
     connect(m_trust, &TrustPoll::changed, this, [this] {

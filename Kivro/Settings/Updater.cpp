@@ -1,5 +1,6 @@
 #include "Kivro/Settings/Updater.h"
 
+#include "Kivro/Base/AppVersion.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Settings/SmallFetch.h"
@@ -98,13 +99,7 @@ QString Updater::runningBuild() {
 }
 
 QString Updater::versionString() {
-    const QString version = runningVersion();
-    const QString build = runningBuild().isEmpty() ? version : runningBuild();
-    const std::string shortText = version.toStdString();
-    const std::string buildText = build.toStdString();
-    return QString::fromStdString(
-        updates::versionString(version.isEmpty() ? std::nullopt : std::optional<std::string_view>(shortText),
-                               build.isEmpty() ? std::nullopt : std::optional<std::string_view>(buildText)));
+    return appVersionString();
 }
 
 void Updater::setRunningVersion(QString version, QString build) {

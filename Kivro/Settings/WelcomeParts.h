@@ -15,6 +15,8 @@ struct WelcomeParts {
     // The first page: unboxes the pet and calls `done` once it is out.
     std::function<QWidget*(std::function<void()> done, QWidget* parent)> unbox;
     std::function<QString()> petName;
+    // The pet's name, or its kind's own before the app gives one.
+    QString pet() const { return petName ? petName() : QStringLiteral("Tuk"); }
     // Reading the calendar: whether it is allowed, asking for it, and hearing of a change.
     std::function<bool()> calendarAuthorized;
     std::function<void()> requestCalendar;

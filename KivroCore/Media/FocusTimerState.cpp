@@ -1,7 +1,6 @@
 #include "KivroCore/Media/FocusTimerState.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace kivro {
 
@@ -55,12 +54,6 @@ FocusTimerState::Finish FocusTimerState::finish(double now, int focusMinutes, in
     }
     phase = Phase::idle;
     return Finish::backToIdle;
-}
-
-int FocusTimerState::minutes(std::optional<long long> stored, int fallback) {
-    if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max())
-        return fallback;
-    return static_cast<int>(*stored);
 }
 
 } // namespace kivro

@@ -36,9 +36,6 @@ struct FocusTimerState {
     // Ends the running period: a focus period counts and hands over to a break, which then runs
     // (`breakLength` gets its seconds); a break goes back to idle.
     Finish finish(double now, int focusMinutes, int restMinutes, double* breakLength);
-
-    // A period's length as stored: a missing value gives the default.
-    static int minutes(std::optional<long long> stored, int fallback);
 };
 
 } // namespace kivro

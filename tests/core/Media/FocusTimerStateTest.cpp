@@ -63,9 +63,3 @@ TEST(FocusTimerStateTest, FocusHandsOverToABreakAndTheBreakEndsIdle) {
     EXPECT_TRUE(timer.idle());
     EXPECT_EQ(timer.completedToday, 2);
 }
-
-TEST(FocusTimerStateTest, StoredMinutesFallBackWhenMissing) {
-    EXPECT_EQ(FocusTimerState::minutes(std::nullopt, 25), 25);
-    EXPECT_EQ(FocusTimerState::minutes(90, 25), 90);
-    EXPECT_EQ(FocusTimerState::minutes(1LL << 40, 25), 25);
-}
