@@ -1,6 +1,7 @@
 // A 2,000-piece answer streamed into the chat (model and panel, offscreen) at the end of a
 // 500-message conversation, as a ratio to the same answer in an empty conversation. A streamed piece
 // must cost the same however long the conversation is: the goal is 1.2.
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ReminderStore.h"
@@ -40,7 +41,8 @@ double streamInto(int earlier) {
         else
             chat.note(QStringLiteral("Note %1").arg(i), QStringLiteral("bell.fill"));
     }
-    ChatPanel panel(chat, reminders());
+    NotchStatus status;
+    ChatPanel panel(chat, reminders(), status);
     panel.resize(560, 320);
     panel.show();
     chat.reply(QString());

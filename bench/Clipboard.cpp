@@ -10,6 +10,8 @@
 //   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside).
 #include "MemoryBenchSupport.h"
 
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
@@ -39,7 +41,7 @@
 using namespace kivro;
 using namespace kivro::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
@@ -77,15 +79,16 @@ const ClipboardHistory& bigHistory() {
 // Timer events delivered to `timer` as the event loop delivers them.
 double timerTicks(QTimer& timer, int count) {
     QTimerEvent event(timer.timerId());
-    const auto start = Clock::now();
+    const auto start = Steady::now();
     for (int i = 0; i < count; ++i)
         QCoreApplication::sendEvent(&timer, &event);
-    return seconds(Clock::now() - start);
+    return seconds(Steady::now() - start);
 }
 
 void unchangedPoll(benchmark::State& state) {
     Settings settings(benchFolder() / "settings.json");
-    ClipboardModel model(settings, Platform::systemClipboard(), benchFolder() / "poll");
+    HUDModel hud;
+    ClipboardModel model(settings, hud, Platform::systemClipboard(), benchFolder() / "poll");
     QTimer poll, empty;
     poll.start(3'600'000);
     empty.start(3'600'000);
@@ -109,12 +112,12 @@ void saveOnTheGuiThread(benchmark::State& state) {
     const fs::path inPlace = benchFolder() / "in-place.json";
     double ours = 0, reference = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        auto start = Steady::now();
         store.save(history);
-        ours += seconds(Clock::now() - start);
-        start = Clock::now();
+        ours += seconds(Steady::now() - start);
+        start = Steady::now();
         files::atomicWrite(inPlace, history.encode(), 0600);
-        reference += seconds(Clock::now() - start);
+        reference += seconds(Steady::now() - start);
         state.PauseTiming();
         store.flush();
         state.ResumeTiming();
@@ -132,13 +135,13 @@ void filteredSearch(benchmark::State& state) {
     std::size_t found = 0;
     for (auto _ : state) {
         for (const std::string& query : queries) {
-            auto start = Clock::now();
+            auto start = Steady::now();
             found += history.filtered(query).size();
-            ours += seconds(Clock::now() - start);
-            start = Clock::now();
+            ours += seconds(Steady::now() - start);
+            start = Steady::now();
             for (const ClipItem& item : history.items)
                 found += item.text.find(query) != std::string::npos;
-            reference += seconds(Clock::now() - start);
+            reference += seconds(Steady::now() - start);
         }
     }
     benchmark::DoNotOptimize(found);
@@ -193,11 +196,11 @@ public:
             return QApplication::notify(receiver, event);
         // What an event sends on is part of its stretch.
         const bool outermost = m_depth++ == 0;
-        const auto start = Clock::now();
+        const auto start = Steady::now();
         const bool done = QApplication::notify(receiver, event);
         --m_depth;
         if (outermost)
-            m_longest = std::max(m_longest, seconds(Clock::now() - start));
+            m_longest = std::max(m_longest, seconds(Steady::now() - start));
         return done;
     }
     void start() {
@@ -223,7 +226,7 @@ StallMeter& meter() {
 // One model and its tab over the app's clipboard service, polled by a timer as in the app.
 struct Tab {
     Tab(Settings& settings, const fs::path& folder, bool open)
-        : model(settings, Platform::systemClipboard(), folder), panel(state, model) {
+        : model(settings, hud, Platform::systemClipboard(), folder), panel(state, model, actions) {
         model.setSourceApp({});
         poll.start(3'600'000);
         QObject::connect(&poll, &QTimer::timeout, &model, &ClipboardModel::poll);
@@ -234,6 +237,8 @@ struct Tab {
         }
         QCoreApplication::processEvents();
     }
+    HUDModel hud;
+    AppActions actions;
     ClipboardModel model;
     NotchState state;
     ClipboardPanel panel;

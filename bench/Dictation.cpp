@@ -4,9 +4,13 @@
 // whatever else the machine runs), in turn in each iteration. Prints the real-time factor of the bare decode.
 // Fails when the ratio passes its goal of 1.1. Needs espeak-ng and sox for the spoken phrase.
 #include "Kivro/Dictation/Dictation.h"
+#include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeAudioRecorder.h"
+#include "Kivro/Platform/fake/MemoryKeyStore.h"
 #include "Kivro/Platform/linux/PocketSphinxEngines.h"
 
 #include <QGuiApplication>
@@ -94,7 +98,14 @@ void wholePathAndBareDecode(benchmark::State& state) {
     PocketSphinxEngines engines;
     FakeAudioRecorder recorder;
     recorder.next = shared().samples;
-    Dictation dictation(settings, engines, recorder);
+    // The text goes to the redirect: neither the AI service nor a paste is reached.
+    MemoryKeyStore keys;
+    AIClient ai(settings, keys, std::filesystem::path(home.path().toStdString()) / "ai-requests.jsonl");
+    HUDModel hud;
+    PasteQueue pastes;
+    Dictation dictation(
+        settings, hud, engines, recorder, [&]() -> AIClient& { return ai; },
+        [&]() -> PasteQueue& { return pastes; });
     dictation.setRedirect("bench", [](const QString& text) { benchmark::DoNotOptimize(text.size()); });
     auto whole = [&] {
         QEventLoop loop;

@@ -1,6 +1,9 @@
 // What a calm pet costs while nobody touches the machine: the frames a calm 26-point TukView draws
 // in a window over a minute, and the built app's share of one core over a minute of idling.
 // Runs inside tools/test-session.sh, which it starts itself.
+#include "Kivro/App/AppParts.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 
 #include "RigSupport.h"
@@ -53,11 +56,17 @@ double cpuNanoseconds(qint64 pid) {
     return ns;
 }
 
+// The pet and its skins as the app makes them, over the bench's private home.
+kivro::AppParts& appParts() {
+    static auto* parts = new kivro::AppParts;
+    return *parts;
+}
+
 void CalmTukViewFrames(benchmark::State& state) {
     for (auto _ : state) {
         QWidget window;
         window.resize(80, 80);
-        kivro::TukView view(&window);
+        kivro::TukView view(appParts().pet(), appParts().skins(), &window);
         view.setMood(kivro::Mood::idle);
         view.setSide(26);
         window.show();

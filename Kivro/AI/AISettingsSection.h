@@ -14,6 +14,7 @@ class QTimer;
 namespace kivro {
 
 class AIClient;
+class KivroKey;
 class Settings;
 class VerifySheet;
 
@@ -25,9 +26,9 @@ class AISettingsSection final : public QWidget {
 public:
     static constexpr int kTrustRefreshMs = 2000;
 
-    AISettingsSection(AIClient& client, Settings& settings, QUrl verifyPage, QWidget* parent = nullptr);
-    // The app's client and settings, and the maker's check page.
-    explicit AISettingsSection(QWidget* parent = nullptr);
+    // `key` is applied again when its switch turns; `verifyPage` is the human check's page.
+    AISettingsSection(AIClient& client, Settings& settings, KivroKey& key, QUrl verifyPage,
+                      QWidget* parent = nullptr);
     ~AISettingsSection() override;
 
     QLabel* statusValue() const { return m_statusValue; }
@@ -63,6 +64,7 @@ private:
 
     AIClient& m_client;
     Settings& m_settings;
+    KivroKey& m_key;
     QUrl m_verifyPage;
     bool m_trusted = false;
     bool m_trustAsked = false;

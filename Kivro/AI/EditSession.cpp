@@ -9,11 +9,6 @@
 namespace kivro {
 
 namespace {
-void hud(const char* symbol, const char* label, double seconds) {
-    HUDModel::shared().show(
-        {QString::fromLatin1(symbol), std::nullopt, QString::fromUtf8(label), Palette::gold()}, seconds);
-}
-
 QString trimmedText(const QString& text) {
     return QString::fromStdString(text::trimmed(text.toStdString()));
 }
@@ -26,7 +21,13 @@ const QStringList& EditSession::suggestions() {
     return list;
 }
 
-EditSession::EditSession(AIClient& client, QObject* parent) : QObject(parent), m_client(client) {}
+EditSession::EditSession(AIClient& client, HUDModel& hud, FieldIO::Queue pasteQueue, QObject* parent)
+    : QObject(parent), m_client(client), m_hud(hud), m_pasteQueue(std::move(pasteQueue)) {}
+
+void EditSession::hud(const char* symbol, const char* label, double seconds) {
+    m_hud.show({QString::fromLatin1(symbol), std::nullopt, QString::fromUtf8(label), Palette::gold()},
+               seconds);
+}
 
 EditSession::~EditSession() {
     releaseDictation();
@@ -158,11 +159,11 @@ void EditSession::replace() {
         [self, text, target, usesSelection] {
             const auto placement =
                 usesSelection ? FieldIO::Placement::selectionOrCaret : FieldIO::Placement::wholeField;
-            FieldIO::insert(text, target, placement, [self](FieldIO::Outcome outcome) {
+            FieldIO::insert(self->m_pasteQueue, text, target, placement, [self](FieldIO::Outcome outcome) {
                 if (!self)
                     return;
                 if (!FieldIO::reached(outcome))
-                    FieldIO::showNotPasted(outcome);
+                    FieldIO::showNotPasted(self->m_hud, outcome);
                 else
                     emit self->petSignal(MascotSignal::pluggedIn());
             });

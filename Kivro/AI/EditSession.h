@@ -17,6 +17,7 @@ namespace kivro {
 
 class AIClient;
 class AIStream;
+class HUDModel;
 
 // Rewriting the focused field's text step by step with the user in the loop: begin() captures
 // the field (its selection, else its whole text) and opens the notch's edit tab; each submitted
@@ -28,7 +29,7 @@ public:
     // The one-tap instructions the panel offers.
     static const QStringList& suggestions();
 
-    explicit EditSession(AIClient& client, QObject* parent = nullptr);
+    EditSession(AIClient& client, HUDModel& hud, FieldIO::Queue pasteQueue, QObject* parent = nullptr);
     ~EditSession() override;
 
     const QString& appName() const { return m_appName; }
@@ -69,8 +70,11 @@ private:
     void requestEnded(const QString& text, const std::optional<QString>& failure);
     void routeDictation();
     void releaseDictation();
+    void hud(const char* symbol, const char* label, double seconds);
 
     AIClient& m_client;
+    HUDModel& m_hud;
+    FieldIO::Queue m_pasteQueue;
     QString m_appName;
     QStringList m_versions;
     int m_index = 0;

@@ -9,13 +9,12 @@
 
 namespace kivro {
 
-namespace {
-void hud(const char* symbol, const QString& label, const QColor& tint, double seconds) {
-    HUDModel::shared().show({QString::fromLatin1(symbol), std::nullopt, label, tint}, seconds);
-}
-} // namespace
+WriteAction::WriteAction(AIClient& client, HUDModel& hud, FieldIO::Queue pasteQueue, QObject* parent)
+    : QObject(parent), m_client(client), m_hud(hud), m_pasteQueue(std::move(pasteQueue)) {}
 
-WriteAction::WriteAction(AIClient& client, QObject* parent) : QObject(parent), m_client(client) {}
+void WriteAction::hud(const char* symbol, const QString& label, const QColor& tint, double seconds) {
+    m_hud.show({QString::fromLatin1(symbol), std::nullopt, label, tint}, seconds);
+}
 
 void WriteAction::run() {
     if (m_running)
@@ -64,10 +63,10 @@ void WriteAction::run() {
             }
             const auto placement = replacesWholeField(mode) ? FieldIO::Placement::wholeField
                                                             : FieldIO::Placement::selectionOrCaret;
-            FieldIO::insert(text, target, placement, [this](FieldIO::Outcome outcome) {
+            FieldIO::insert(m_pasteQueue, text, target, placement, [this](FieldIO::Outcome outcome) {
                 // Text that never reached the field is no success to celebrate.
                 if (!FieldIO::reached(outcome)) {
-                    FieldIO::showNotPasted(outcome);
+                    FieldIO::showNotPasted(m_hud, outcome);
                 } else {
                     hud("checkmark.circle.fill", QStringLiteral("Done"), Palette::accent(), 1.5);
                     emit petSignal(MascotSignal::pluggedIn());

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "Kivro/Base/FieldIO.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 
+#include <QColor>
 #include <QObject>
+#include <QString>
 
 namespace kivro {
 
 class AIClient;
+class HUDModel;
 
 // The one-shot writer in any app's focused text field: reads the field, picks the write mode from
 // its contents, asks the AI service once and puts the answer back into the same field, while the
@@ -14,7 +18,7 @@ class AIClient;
 class WriteAction final : public QObject {
     Q_OBJECT
 public:
-    explicit WriteAction(AIClient& client, QObject* parent = nullptr);
+    WriteAction(AIClient& client, HUDModel& hud, FieldIO::Queue pasteQueue, QObject* parent = nullptr);
 
     // Checks, then starts the request and returns; a run while one is in flight does nothing.
     void run();
@@ -26,8 +30,11 @@ signals:
 
 private:
     void finish();
+    void hud(const char* symbol, const QString& label, const QColor& tint, double seconds);
 
     AIClient& m_client;
+    HUDModel& m_hud;
+    FieldIO::Queue m_pasteQueue;
     bool m_running = false;
 };
 

@@ -35,11 +35,6 @@ QString qt(const std::string& text) {
 }
 } // namespace
 
-AgentHub& AgentHub::shared() {
-    static AgentHub* instance = new AgentHub(Settings::shared(), socketPath());
-    return *instance;
-}
-
 std::string AgentHub::socketPath() {
     return (Platform::productPaths().productFolder() / "agent.sock").string();
 }
@@ -61,8 +56,9 @@ AgentHub::Surroundings AgentHub::defaultSurroundings() {
     return s;
 }
 
-AgentHub::AgentHub(Settings& settings, std::string socketPath, Surroundings surroundings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_socketPath(std::move(socketPath)),
+AgentHub::AgentHub(Settings& settings, HUDModel& hud, std::string socketPath, Surroundings surroundings,
+                   QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud), m_socketPath(std::move(socketPath)),
       m_surroundings(std::move(surroundings)) {}
 
 AgentHub::~AgentHub() {
@@ -77,8 +73,8 @@ void AgentHub::start() {
         return;
     // Once per process: a hub that failed to start and is started again must not link twice.
     static bool mcpLaunched = false;
-    if (!std::exchange(mcpLaunched, true))
-        MCPConnector::shared().launch();
+    if (m_surroundings.linkAIApps && !std::exchange(mcpLaunched, true))
+        m_surroundings.linkAIApps();
     QPointer<AgentHub> self(this);
     auto server = std::make_unique<AgentSocketServer>(
         m_socketPath, [self](const std::string& line, std::shared_ptr<AgentReply> reply) {
@@ -223,14 +219,14 @@ void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> repl
 void AgentHub::showEffect(const AgentTracker::Effect& effect, const std::string& label) {
     if (effect.is<AgentTracker::Effect::Done>()) {
         emit petSignal(MascotSignal::agentDone());
-        HUDModel::shared().show(
+        m_hud.show(
             {QStringLiteral("checkmark.circle.fill"), std::nullopt, qt(cutLabel(label)), Palette::accent()},
             3);
     } else if (effect.is<AgentTracker::Effect::NeedsYou>()) {
         emit petSignal(MascotSignal::agentNeedsInput());
-        HUDModel::shared().show({QStringLiteral("exclamationmark.bubble.fill"), std::nullopt,
-                                 qt(cutLabel(label)), Palette::gold()},
-                                5);
+        m_hud.show({QStringLiteral("exclamationmark.bubble.fill"), std::nullopt, qt(cutLabel(label)),
+                    Palette::gold()},
+                   5);
     }
 }
 
@@ -242,13 +238,13 @@ void AgentHub::decide(const QUuid& id, bool allow) {
     it->reply->send(decisionReply(allow));
     finish(id);
     if (allow)
-        HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
-                                 QStringLiteral("Allowed"), Palette::accent()},
-                                1.5);
+        m_hud.show({QStringLiteral("checkmark.circle.fill"), std::nullopt, QStringLiteral("Allowed"),
+                    Palette::accent()},
+                   1.5);
     else
-        HUDModel::shared().show({QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Denied"),
-                                 QColor(255, 69, 58)},
-                                1.5);
+        m_hud.show({QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Denied"),
+                    QColor(255, 69, 58)},
+                   1.5);
     emit petSignal(MascotSignal::agentActivity(m_tracker.activity()));
 }
 

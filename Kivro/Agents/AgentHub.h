@@ -23,6 +23,7 @@
 namespace kivro {
 
 class AgentSocketServer;
+class HUDModel;
 class Settings;
 
 // Everything live about the coding agents: the agent socket, the sessions its hook lines report,
@@ -42,13 +43,15 @@ public:
     };
 
     // What the hub reaches outside itself; the defaults are the front window and the wall clock,
-    // and no notch until setNotch.
+    // no notch until setNotch, and no link of AI apps.
     struct Surroundings {
         std::function<void()> openAgentsTab;
         std::function<void()> collapseNotch;
         // The app id of the window in front, when another program's.
         std::function<std::optional<std::string>()> frontmostApp;
         std::function<TimePoint()> now;
+        // Links the AI apps to kivro-mcp; run by the first start() of the process.
+        std::function<void()> linkAIApps;
     };
 
     // An unanswered prompt is handed back to the agent's terminal after this many seconds,
@@ -60,9 +63,8 @@ public:
     // Labels in the collapsed notch stay this short.
     static constexpr std::size_t labelLength = 12;
 
-    static AgentHub& shared();
-    AgentHub(Settings& settings, std::string socketPath, Surroundings surroundings = defaultSurroundings(),
-             QObject* parent = nullptr);
+    AgentHub(Settings& settings, HUDModel& hud, std::string socketPath,
+             Surroundings surroundings = defaultSurroundings(), QObject* parent = nullptr);
     ~AgentHub() override;
 
     // The socket in the product folder of the data home.
@@ -117,6 +119,7 @@ private:
     void notifyTracker();
 
     Settings& m_settings;
+    HUDModel& m_hud;
     std::string m_socketPath;
     Surroundings m_surroundings;
     AgentTracker m_tracker;

@@ -54,16 +54,16 @@ void removeLegacyCodexNotify() {
 }
 
 // Re-applies the approvals switch to the agents that share it.
-void reapplyApprovals() {
+void reapplyApprovals(const Settings& settings) {
     try {
         if (codexConnected())
-            connectCodex();
+            connectCodex(settings);
     } catch (const std::exception& e) {
         qCWarning(lcAgentLink).noquote() << "approvals not applied to Codex:" << e.what();
     }
     try {
         if (openCodeConnected())
-            connectOpenCode();
+            connectOpenCode(settings);
     } catch (const std::exception& e) {
         qCWarning(lcAgentLink).noquote() << "approvals not applied to OpenCode:" << e.what();
     }
@@ -125,8 +125,8 @@ bool openCodeInstalled() {
     return isFolder(paths::home() / ".config" / "opencode");
 }
 
-bool approvals() {
-    return Settings::shared().value(Keys::agentApprovals);
+bool approvals(const Settings& settings) {
+    return settings.value(Keys::agentApprovals);
 }
 
 std::optional<std::string> readBytes(const fs::path& path) {
@@ -145,31 +145,31 @@ void installHelper() {
     files::atomicWrite(target, *script, 0755);
 }
 
-void connectClaude(bool on) {
+void connectClaude(Settings& settings, bool on) {
     installHelper();
     const auto previous = readBytes(claudeSettingsPath());
     const std::string next = AgentHookConfig::installClaude(
         view(previous), helperPath().string(), on, kApprovalTimeout, view(original(claudeSettingsPath())));
     write(next, claudeSettingsPath(), previous);
-    Settings::shared().set(Keys::agentApprovals, on);
-    reapplyApprovals();
+    settings.set(Keys::agentApprovals, on);
+    reapplyApprovals(settings);
 }
 
-void disconnectClaude() {
+void disconnectClaude(Settings& settings) {
     const auto previous = readBytes(claudeSettingsPath());
     if (!previous)
         return;
     write(AgentHookConfig::uninstallClaude(view(previous), view(original(claudeSettingsPath()))),
           claudeSettingsPath(), previous);
-    Settings::shared().set(Keys::agentApprovals, false);
-    reapplyApprovals();
+    settings.set(Keys::agentApprovals, false);
+    reapplyApprovals(settings);
 }
 
-void connectCodex() {
+void connectCodex(const Settings& settings) {
     installHelper();
     const auto previous = readBytes(codexHooksPath());
-    write(AgentHookConfig::installCodex(view(previous), helperPath().string(), approvals(), kApprovalTimeout,
-                                        view(original(codexHooksPath()))),
+    write(AgentHookConfig::installCodex(view(previous), helperPath().string(), approvals(settings),
+                                        kApprovalTimeout, view(original(codexHooksPath()))),
           codexHooksPath(), previous);
     removeLegacyCodexNotify();
 }
@@ -203,10 +203,10 @@ void disconnectGrok() {
           previous);
 }
 
-void connectOpenCode() {
+void connectOpenCode(const Settings& settings) {
     installHelper();
     const auto previous = readBytes(openCodePluginPath());
-    write(AgentHookConfig::openCodePlugin(helperPath().string(), approvals()), openCodePluginPath(),
+    write(AgentHookConfig::openCodePlugin(helperPath().string(), approvals(settings)), openCodePluginPath(),
           previous);
 }
 
@@ -255,9 +255,9 @@ bool anyLinked() {
            openCodeConnected();
 }
 
-void linkInstalled() {
+void linkInstalled(Settings& settings) {
     // The user's approvals choice stays as it is; a first link starts with it off.
-    const bool keepApprovals = approvals();
+    const bool keepApprovals = approvals(settings);
     // Whoever asked shows afterwards which agents are linked; the reason goes to the log.
     const auto attempt = [](const auto& step) {
         try {
@@ -267,13 +267,13 @@ void linkInstalled() {
         }
     };
     if (claudeInstalled())
-        attempt([keepApprovals] { connectClaude(keepApprovals); });
+        attempt([&settings, keepApprovals] { connectClaude(settings, keepApprovals); });
     if (codexInstalled())
-        attempt([] { connectCodex(); });
+        attempt([&settings] { connectCodex(settings); });
     if (grokInstalled())
         attempt([] { connectGrok(); });
     if (openCodeInstalled())
-        attempt([] { connectOpenCode(); });
+        attempt([&settings] { connectOpenCode(settings); });
 }
 
 } // namespace kivro::AgentLink

@@ -4,10 +4,15 @@
 #include <optional>
 #include <string>
 
+namespace kivro {
+class Settings;
+}
+
 // Connects the coding agents to Kivro and disconnects them: installs the hook script, lets
 // AgentHookConfig edit each agent's own file (backed up once, replaced atomically, links kept),
 // and keeps the approvals switch in step across agents. GUI thread only; every connect and
-// disconnect throws the first error it meets and then writes nothing more.
+// disconnect throws the first error it meets and then writes nothing more. The approvals switch
+// is the app's setting "agentApprovals" in the `settings` handed in.
 namespace kivro::AgentLink {
 
 namespace fs = std::filesystem;
@@ -33,22 +38,22 @@ bool anyInstalled();
 bool anyLinked();
 // Connects every installed agent, keeping the stored approvals choice; each failure ends only its
 // own agent's step.
-void linkInstalled();
+void linkInstalled(Settings& settings);
 
 // The stored approvals switch ("agentApprovals").
-bool approvals();
+bool approvals(const Settings& settings);
 
 // Copies the hook script from the app's resources into place, 0755, replacing it whole.
 void installHelper();
 
-void connectClaude(bool approvals);
-void disconnectClaude();
-void connectCodex();
+void connectClaude(Settings& settings, bool approvals);
+void disconnectClaude(Settings& settings);
+void connectCodex(const Settings& settings);
 void disconnectCodex();
 bool codexConnected();
 void connectGrok();
 void disconnectGrok();
-void connectOpenCode();
+void connectOpenCode(const Settings& settings);
 void disconnectOpenCode();
 bool openCodeConnected();
 

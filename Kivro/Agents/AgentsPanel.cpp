@@ -29,7 +29,8 @@ void clearLayout(QLayout* layout) {
 }
 } // namespace
 
-AgentsPanel::AgentsPanel(AgentHub& hub, QWidget* parent) : QWidget(parent), m_hub(hub) {
+AgentsPanel::AgentsPanel(AgentHub& hub, const AppActions& actions, QWidget* parent)
+    : QWidget(parent), m_hub(hub), m_actions(actions) {
     setObjectName(QStringLiteral("agentsPanel"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +152,7 @@ void AgentsPanel::refresh() {
     }
     if (m_shows != Shows::empty || !m_empty) {
         clearLayout(m_emptyPage->layout());
-        m_empty = new EmptyAgents(m_emptyPage);
+        m_empty = new EmptyAgents(m_actions, m_emptyPage);
         m_emptyPage->layout()->addWidget(m_empty);
     }
     m_shows = Shows::empty;

@@ -10,6 +10,7 @@ class QVBoxLayout;
 namespace kivro {
 
 class AgentHub;
+struct AppActions;
 class EmptyAgents;
 class PermissionCard;
 class PillButton;
@@ -23,7 +24,8 @@ class AgentsPanel final : public QWidget {
 public:
     enum class Shows { card, sessions, empty };
 
-    explicit AgentsPanel(AgentHub& hub, QWidget* parent = nullptr);
+    // `actions` lead the empty tab's "Connect…" to the settings window.
+    AgentsPanel(AgentHub& hub, const AppActions& actions, QWidget* parent = nullptr);
 
     Shows shows() const { return m_shows; }
     PermissionCard* card() const { return m_card; }
@@ -41,6 +43,7 @@ private:
     void rebuildRows();
 
     AgentHub& m_hub;
+    const AppActions& m_actions;
     Shows m_shows = Shows::empty;
     QStackedLayout* m_stack;
     QWidget* m_cardPage;

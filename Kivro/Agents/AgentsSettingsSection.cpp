@@ -3,6 +3,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Agents/MCPConnectorSection.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Symbols.h"
 
@@ -68,9 +69,9 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* co
 }
 } // namespace
 
-AgentsSettingsSection::AgentsSettingsSection(QWidget* parent)
-    : QWidget(parent), m_claude(claudeState()), m_codex(AgentLink::codexConnected()), m_grok(grokState()),
-      m_opencode(AgentLink::openCodeConnected()) {
+AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& connector, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_claude(claudeState()), m_codex(AgentLink::codexConnected()),
+      m_grok(grokState()), m_opencode(AgentLink::openCodeConnected()) {
     setObjectName(QStringLiteral("agentsSettingsSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
@@ -126,7 +127,7 @@ AgentsSettingsSection::AgentsSettingsSection(QWidget* parent)
                                    "changed."),
                     this));
 
-    column->addWidget(new MCPConnectorSection(MCPConnector::shared(), this));
+    column->addWidget(new MCPConnectorSection(connector, this));
 
     connect(m_claudeSwitch, &QCheckBox::toggled, this,
             [this](bool on) { setClaude(on, m_claude.approvals); });
@@ -151,16 +152,16 @@ void AgentsSettingsSection::run(const std::function<void()>& action) {
 void AgentsSettingsSection::setClaude(bool on, bool approvals) {
     run([&] {
         if (on)
-            AgentLink::connectClaude(approvals);
+            AgentLink::connectClaude(m_settings, approvals);
         else
-            AgentLink::disconnectClaude();
+            AgentLink::disconnectClaude(m_settings);
     });
     m_claude = claudeState();
     render();
 }
 
 void AgentsSettingsSection::setCodex(bool on) {
-    run([&] { on ? AgentLink::connectCodex() : AgentLink::disconnectCodex(); });
+    run([&] { on ? AgentLink::connectCodex(m_settings) : AgentLink::disconnectCodex(); });
     m_codex = AgentLink::codexConnected();
     render();
 }
@@ -172,7 +173,7 @@ void AgentsSettingsSection::setGrok(bool on) {
 }
 
 void AgentsSettingsSection::setOpenCode(bool on) {
-    run([&] { on ? AgentLink::connectOpenCode() : AgentLink::disconnectOpenCode(); });
+    run([&] { on ? AgentLink::connectOpenCode(m_settings) : AgentLink::disconnectOpenCode(); });
     m_opencode = AgentLink::openCodeConnected();
     render();
 }

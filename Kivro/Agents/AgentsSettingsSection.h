@@ -14,13 +14,17 @@ class QVBoxLayout;
 
 namespace kivro {
 
+class MCPConnector;
+class Settings;
+
 // The "AI Agents" section of Settings: a switch per coding agent, the approvals switch, Codex's
 // trust hint, the last error and a test event. Each switch acts through AgentLink and then shows
 // the agent's state as read back from its file.
 class AgentsSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgentsSettingsSection(QWidget* parent = nullptr);
+    // `settings` hold the approvals switch; `connector` links the AI apps below the agents.
+    AgentsSettingsSection(Settings& settings, MCPConnector& connector, QWidget* parent = nullptr);
 
     QCheckBox* claudeSwitch() const { return m_claudeSwitch; }
     QCheckBox* approvalsSwitch() const { return m_approvalsSwitch; }
@@ -41,6 +45,7 @@ private:
     void run(const std::function<void()>& action);
     void render();
 
+    Settings& m_settings;
     AgentHookConfig::Status m_claude;
     bool m_codex;
     bool m_grok;

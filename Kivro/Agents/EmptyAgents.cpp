@@ -48,7 +48,7 @@ QString EmptyAgents::watching(bool claude, bool codex, bool grok, bool opencode)
     return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-EmptyAgents::EmptyAgents(QWidget* parent)
+EmptyAgents::EmptyAgents(const AppActions& actions, QWidget* parent)
     : QWidget(parent),
       m_claude(AgentHookConfig::claudeStatus(view(AgentLink::readBytes(AgentLink::claudeSettingsPath())))
                    .connected),
@@ -90,9 +90,9 @@ EmptyAgents::EmptyAgents(QWidget* parent)
         column->addSpacing(2);
         auto* connectButton =
             new PillButton(QStringLiteral("Connect\u2026"), QStringLiteral("link"), true, this);
-        connect(connectButton, &QAbstractButton::clicked, this, [] {
-            if (AppActions::shared().showSettings)
-                AppActions::shared().showSettings();
+        connect(connectButton, &QAbstractButton::clicked, this, [&actions] {
+            if (actions.showSettings)
+                actions.showSettings();
         });
         column->addWidget(connectButton, 0, Qt::AlignHCenter);
     }

@@ -4,12 +4,15 @@
 
 namespace kivro {
 
+struct AppActions;
+
 // The agents tab with no session: which agents Tuk watches, or an invitation to connect one. The
 // connections are read from the agents' files when it is built.
 class EmptyAgents final : public QWidget {
     Q_OBJECT
 public:
-    explicit EmptyAgents(QWidget* parent = nullptr);
+    // "Connect…" opens the settings window through `actions`.
+    explicit EmptyAgents(const AppActions& actions, QWidget* parent = nullptr);
 
     bool claude() const { return m_claude; }
     bool codex() const { return m_codex; }

@@ -37,11 +37,6 @@ MCPConnector::Links MCPConnector::Links::real() {
     return links;
 }
 
-MCPConnector& MCPConnector::shared() {
-    static MCPConnector* instance = new MCPConnector(Settings::shared(), Links::real());
-    return *instance;
-}
-
 MCPConnector::MCPConnector(Settings& settings, Links links, QObject* parent)
     : QObject(parent), m_settings(settings), m_links(std::move(links)),
       m_autoConnect(settings.value(Keys::mcpAutoConnect)) {

@@ -52,7 +52,6 @@ public:
         static Links real();
     };
 
-    static MCPConnector& shared();
     MCPConnector(Settings& settings, Links links, QObject* parent = nullptr);
     ~MCPConnector() override;
 

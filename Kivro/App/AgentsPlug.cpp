@@ -1,13 +1,18 @@
 #include "Kivro/App/AgentsPlug.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
 
 namespace kivro {
 
-void addAgentsSettings(SettingsPages& pages) {
-    pages.add(SettingsPlace::agents, QStringLiteral("AI Agents"),
-              [](TrustPoll&, QWidget* parent) { return new AgentsSettingsSection(parent); });
+void addAgentsSettings(AppParts& parts, SettingsPages& pages) {
+    pages.add(SettingsPlace::agents, QStringLiteral("AI Agents"), [&parts](TrustPoll&, QWidget* parent) {
+        return new AgentsSettingsSection(parts.settings(), parts.mcpConnector(), parent);
+    });
 }
 
 } // namespace kivro

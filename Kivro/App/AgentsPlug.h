@@ -2,9 +2,11 @@
 
 namespace kivro {
 
+class AppParts;
+
 class SettingsPages;
 
 // The "AI Agents" section of Settings.
-void addAgentsSettings(SettingsPages& pages);
+void addAgentsSettings(AppParts& parts, SettingsPages& pages);
 
 } // namespace kivro

@@ -1,15 +1,19 @@
 #include "Kivro/App/AppDelegate.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/App/CalendarPlug.h"
 #include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/CommandLine.h"
 #include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/App/MCPPlug.h"
+#include "Kivro/App/MemoryPlug.h"
 #include "Kivro/App/ShelfPlug.h"
 #include "Kivro/App/ShellPlug.h"
 #include "Kivro/App/SignalBridge.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/NotchStatus.h"
@@ -31,9 +35,7 @@
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Memory/SemanticIndex.h"
-#include "Kivro/Memory/TodoCard.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
@@ -42,6 +44,7 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Settings/RemoteFlags.h"
+#include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/NotchController.h"
@@ -60,49 +63,49 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
 
 namespace {
+// Each wiring is made once for a status, however often the launch steps are asked for.
+bool firstWiring(NotchStatus& status, const char* name) {
+    if (status.property(name).toBool())
+        return false;
+    status.setProperty(name, true);
+    return true;
+}
+
 // The notch's status icons follow keep-awake.
-void wireKeepAwake() {
-    static bool wired = false;
-    if (wired)
+void wireKeepAwake(NotchStatus& status, KeepAwake& awake) {
+    if (!firstWiring(status, "kivroKeepAwakeWired"))
         return;
-    wired = true;
-    KeepAwake& awake = KeepAwake::shared();
-    QObject::connect(&awake, &KeepAwake::isOnChanged, &NotchStatus::shared(), &NotchStatus::setKeepAwake);
-    NotchStatus::shared().setKeepAwake(awake.isOn());
+    QObject::connect(&awake, &KeepAwake::isOnChanged, &status, &NotchStatus::setKeepAwake);
+    status.setKeepAwake(awake.isOn());
 }
 
 // The collapsed notch's status wing tells of a coding agent waiting for the user and of the
 // sessions at work.
-void showAgentsInTheNotch(AgentHub& hub) {
-    static bool wired = false;
-    if (wired)
+void showAgentsInTheNotch(NotchStatus& status, AgentHub& hub) {
+    if (!firstWiring(status, "kivroAgentsWired"))
         return;
-    wired = true;
-    auto show = [&hub] {
-        NotchStatus& status = NotchStatus::shared();
+    auto show = [&hub, &status] {
         status.setAgentsWaiting(hub.anyWaiting());
         status.setAgentsWorking(
             static_cast<int>(std::ranges::count_if(hub.tracker().sessions(), &AgentSession::isWorking)));
     };
-    QObject::connect(&hub, &AgentHub::trackerChanged, &NotchStatus::shared(), show);
-    QObject::connect(&hub, &AgentHub::pendingChanged, &NotchStatus::shared(), show);
+    QObject::connect(&hub, &AgentHub::trackerChanged, &status, show);
+    QObject::connect(&hub, &AgentHub::pendingChanged, &status, show);
     show();
 }
 
 // ... and of Memory recording the screen's text.
-void showCaptureInTheNotch(MemoryModel& memory) {
-    static bool wired = false;
-    if (wired)
+void showCaptureInTheNotch(NotchStatus& status, MemoryModel& memory) {
+    if (!firstWiring(status, "kivroCaptureWired"))
         return;
-    wired = true;
-    auto show = [&memory] { NotchStatus::shared().setCapturing(memory.isCapturing()); };
-    QObject::connect(&memory, &MemoryModel::isCapturingChanged, &NotchStatus::shared(), show);
+    auto show = [&memory, &status] { status.setCapturing(memory.isCapturing()); };
+    QObject::connect(&memory, &MemoryModel::isCapturingChanged, &status, show);
     show();
 }
 } // namespace
 
-AppDelegate::AppDelegate(QStringList arguments, Settings& settings, QObject* parent)
-    : QObject(parent), m_arguments(std::move(arguments)), m_settings(settings),
+AppDelegate::AppDelegate(QStringList arguments, AppParts& parts, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments)), m_parts(parts), m_settings(parts.settings()),
       m_exit([](int status) { QCoreApplication::exit(status); }) {}
 
 AppDelegate::~AppDelegate() = default;
@@ -142,10 +145,10 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
 void AppDelegate::runShortcutAction(std::uint32_t id) {
     if (const ShortcutAction* known = ShortcutAction::find(id))
         qCDebug(lcShell).noquote() << QStringLiteral("action:") + known->nameText();
-    const AppActions& actions = AppActions::shared();
+    const AppActions& actions = m_parts.actions();
     switch (id) {
     case 1:
-        NotchController::shared().open(NotchTab::clipboard, true);
+        m_parts.notch().open(NotchTab::clipboard, true);
         break;
     case 2:
         if (actions.runWriteAction)
@@ -157,7 +160,7 @@ void AppDelegate::runShortcutAction(std::uint32_t id) {
             if (actions.finishDictation)
                 actions.finishDictation();
         } else {
-            KivroKey::startDictation(true);
+            KivroKey::startDictation(actions, m_parts.hud(), true);
         }
         break;
     case 4:
@@ -192,129 +195,127 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                              << "left by an interrupted run";
                      }});
     // The notch asks for the Memory window and the home tab's to-do card through these slots.
-    steps.push_back({"memoryViews", [] {
-                         AppActions& actions = AppActions::shared();
-                         actions.showMemory = [] { MemoryWindow::show(MemorySection::todos); };
-                         actions.todoCard = [](QWidget* parent) -> QWidget* {
-                             return new TodoCard(TodoCenter::shared(), parent);
-                         };
-                     }});
-    steps.push_back({"pet", [] { PetModel::shared().start(); }});
-    steps.push_back({"notchController", [] {
-                         NotchController& notch = NotchController::shared();
-                         connectNotchToPet(notch, PetModel::shared());
+    steps.push_back({"memoryViews", [this] { plugMemoryViews(m_parts); }});
+    steps.push_back({"pet", [this] { m_parts.pet().start(); }});
+    steps.push_back({"notchController", [this] {
+                         NotchController& notch = m_parts.notch();
+                         connectNotchToPet(notch, m_parts.pet());
                          notch.start();
                      }});
-    steps.push_back({"mediaController", [] {
-                         MediaController& media = MediaController::shared();
-                         QObject::connect(&media, &MediaController::petSignal, &PetModel::shared(),
-                                          &PetModel::send, Qt::UniqueConnection);
-                         QObject::connect(
-                             &media, &MediaController::nowPlayingChanged, &NotchStatus::shared(),
-                             [&media] { NotchStatus::shared().setMusicPlaying(media.nowPlaying().playing); });
-                         AppActions::shared().nowPlayingCard = [](QWidget* parent) -> QWidget* {
-                             return new NowPlayingCard(MediaController::shared(), LyricsModel::shared(),
-                                                       dates::now, parent);
-                         };
-                         media.start();
-                     }});
-    steps.push_back({"clipboardModel", [] {
-                         ClipboardModel& clipboard = ClipboardModel::shared();
-                         QObject::connect(&clipboard, &ClipboardModel::petSignal, &PetModel::shared(),
+    steps.push_back(
+        {"mediaController", [this] {
+             MediaController& media = m_parts.media();
+             QObject::connect(&media, &MediaController::petSignal, &m_parts.pet(), &PetModel::send,
+                              Qt::UniqueConnection);
+             QObject::connect(
+                 &media, &MediaController::nowPlayingChanged, &m_parts.notchStatus(),
+                 [&media, this] { m_parts.notchStatus().setMusicPlaying(media.nowPlaying().playing); });
+             m_parts.actions().nowPlayingCard = [this](QWidget* parent) -> QWidget* {
+                 return new NowPlayingCard(m_parts.media(), m_parts.lyrics(), m_parts.hud(), dates::now,
+                                           parent);
+             };
+             media.start();
+         }});
+    steps.push_back({"clipboardModel", [this] {
+                         ClipboardModel& clipboard = m_parts.clipboard();
+                         QObject::connect(&clipboard, &ClipboardModel::petSignal, &m_parts.pet(),
                                           &PetModel::send, Qt::UniqueConnection);
                          clipboard.start();
                      }});
     // Files dropped on the notch or the basket go to the shelf; the basket follows the drags the
     // notch controller sees.
-    steps.push_back({"shelf", [] { plugShelf(NotchController::shared()); }});
-    steps.push_back({"calendarModel", [this] { plugCalendar(m_settings); }});
-    steps.push_back({"powerMonitor", [] { PowerMonitor::shared().start(); }});
-    steps.push_back({"agentHub", [] {
-                         AgentHub& hub = AgentHub::shared();
-                         QObject::connect(&hub, &AgentHub::petSignal, &PetModel::shared(), &PetModel::send,
+    steps.push_back({"shelf", [this] { plugShelf(m_parts, m_parts.notch()); }});
+    steps.push_back({"calendarModel", [this] { plugCalendar(m_parts, m_settings); }});
+    steps.push_back({"powerMonitor", [this] { m_parts.powerMonitor().start(); }});
+    steps.push_back({"agentHub", [this] {
+                         AgentHub& hub = m_parts.agentHub();
+                         QObject::connect(&hub, &AgentHub::petSignal, &m_parts.pet(), &PetModel::send,
                                           Qt::UniqueConnection);
-                         showAgentsInTheNotch(hub);
-                         hub.setNotch(NotchController::shared());
-                         plugMCP(hub);
+                         showAgentsInTheNotch(m_parts.notchStatus(), hub);
+                         hub.setNotch(m_parts.notch());
+                         plugMCP(m_parts, hub);
                          hub.start();
                      }});
-    steps.push_back({"systemEvents", [] {
-                         SystemEvents& events = SystemEvents::shared();
-                         QObject::connect(&events, &SystemEvents::petSignal, &PetModel::shared(),
-                                          &PetModel::send, Qt::UniqueConnection);
+    steps.push_back({"systemEvents", [this] {
+                         SystemEvents& events = m_parts.systemEvents();
+                         QObject::connect(&events, &SystemEvents::petSignal, &m_parts.pet(), &PetModel::send,
+                                          Qt::UniqueConnection);
                          events.start();
                      }});
-    steps.push_back({"hudService", [] { HUDService::start(); }});
-    steps.push_back({"focusTimer", [] {
-                         plugFocusTimer();
-                         wireKeepAwake();
+    steps.push_back({"hudService", [this] { HUDService::start(m_settings, m_parts.mediaKeyTap()); }});
+    steps.push_back({"focusTimer", [this] {
+                         plugFocusTimer(m_parts);
+                         wireKeepAwake(m_parts.notchStatus(), m_parts.keepAwake());
                      }});
-    steps.push_back({"typingMonitor", [] { TypingMonitor::shared().apply(); }});
+    steps.push_back({"typingMonitor", [this] { m_parts.typingMonitor().apply(); }});
     // A check at launch, then daily, while automatic checks are on.
-    steps.push_back({"updater", [] { Updater::shared().start(); }});
-    steps.push_back({"remoteFlags", [] { RemoteFlags::refresh(); }});
-    steps.push_back(
-        {"hotKey1", [this] { registerHotKey(HotKey::kClipboardChord, 1, [] { runShortcutAction(1); }); }});
-    steps.push_back({"kivroKey", [] { KivroKey::shared().apply(); }});
-    steps.push_back({"dictation", [] {
-                         Dictation& dictation = Dictation::shared();
-                         QObject::connect(&dictation, &Dictation::petSignal, &PetModel::shared(),
-                                          &PetModel::send, Qt::UniqueConnection);
+    steps.push_back({"updater", [this] { m_parts.updater().start(); }});
+    steps.push_back({"remoteFlags", [this] {
+                         RemoteFlags::refresh(m_parts.settings(), m_parts.updater(), m_parts.settingsHooks());
+                     }});
+    steps.push_back({"hotKey1", [this] {
+                         registerHotKey(HotKey::kClipboardChord, 1, [this] { runShortcutAction(1); });
+                     }});
+    steps.push_back({"kivroKey", [this] { m_parts.kivroKey().apply(); }});
+    steps.push_back({"dictation", [this] {
+                         Dictation& dictation = m_parts.dictation();
+                         QObject::connect(&dictation, &Dictation::petSignal, &m_parts.pet(), &PetModel::send,
+                                          Qt::UniqueConnection);
                          dictation.setUpModel();
-                         AppActions& actions = AppActions::shared();
-                         actions.dictationIsRecording = [] { return Dictation::shared().isRecording(); };
-                         actions.dictationIsLocked = [] { return Dictation::shared().locked(); };
-                         actions.finishDictation = [] { Dictation::shared().finish(); };
-                         actions.startDictation = [](bool locked) {
-                             Dictation& d = Dictation::shared();
+                         AppActions& actions = m_parts.actions();
+                         actions.dictationIsRecording = [this] { return m_parts.dictation().isRecording(); };
+                         actions.dictationIsLocked = [this] { return m_parts.dictation().locked(); };
+                         actions.finishDictation = [this] { m_parts.dictation().finish(); };
+                         actions.startDictation = [this](bool locked) {
+                             Dictation& d = m_parts.dictation();
                              if (!d.hasModel())
                                  return false;
                              d.start(locked);
                              return true;
                          };
                      }});
-    steps.push_back({"reminderStore", [] {
-                         ReminderStore& store = ReminderStore::shared();
-                         QObject::connect(&store, &ReminderStore::petAlert, &PetModel::shared(),
-                                          [] { PetModel::shared().send(MascotSignal::alert()); });
+    steps.push_back({"reminderStore", [this] {
+                         ReminderStore& store = m_parts.reminders();
+                         QObject::connect(&store, &ReminderStore::petAlert, &m_parts.pet(),
+                                          [this] { m_parts.pet().send(MascotSignal::alert()); });
                          store.start();
                      }});
     steps.push_back({"routines", [this] {
                          // While the chat tab is shown, dictated text goes to the chat.
                          ChatPanel::setDictationRoute(
-                             {[] { return Dictation::shared().redirectOwner.value_or(QString()); },
-                              [](const QString& owner, std::function<void(const QString&)> route) {
-                                  Dictation::shared().setRedirect(owner, std::move(route));
+                             {[this] { return m_parts.dictation().redirectOwner.value_or(QString()); },
+                              [this](const QString& owner, std::function<void(const QString&)> route) {
+                                  m_parts.dictation().setRedirect(owner, std::move(route));
                               },
-                              [] { Dictation::shared().clearRedirect(QStringLiteral("chat")); }});
-                         plugChat(*this);
+                              [this] { m_parts.dictation().clearRedirect(QStringLiteral("chat")); }});
+                         plugChat(m_parts, *this);
                      }});
-    steps.push_back({"memoryModel", [] {
-                         showCaptureInTheNotch(MemoryModel::shared());
-                         MemoryModel::shared().apply();
+    steps.push_back({"memoryModel", [this] {
+                         showCaptureInTheNotch(m_parts.notchStatus(), m_parts.memory());
+                         m_parts.memory().apply();
                      }});
-    steps.push_back({"todoCenter", [] {
-                         TodoCenter& todos = TodoCenter::shared();
-                         QObject::connect(&todos, &TodoCenter::petSignal, &PetModel::shared(),
-                                          &PetModel::send, Qt::UniqueConnection);
-                         QObject::connect(&MemoryModel::shared(), &MemoryModel::stored, &todos,
+    steps.push_back({"todoCenter", [this] {
+                         TodoCenter& todos = m_parts.todos();
+                         QObject::connect(&todos, &TodoCenter::petSignal, &m_parts.pet(), &PetModel::send,
+                                          Qt::UniqueConnection);
+                         QObject::connect(&m_parts.memory(), &MemoryModel::stored, &todos,
                                           [&todos] { todos.checkResolution(); });
                          todos.start();
                      }});
-    steps.push_back({"knowledgeCenter", [] {
-                         KnowledgeCenter& knowledge = KnowledgeCenter::shared();
-                         TodoCenter& todos = TodoCenter::shared();
+    steps.push_back({"knowledgeCenter", [this] {
+                         KnowledgeCenter& knowledge = m_parts.knowledge();
+                         TodoCenter& todos = m_parts.todos();
                          todos.setKnownNames([&knowledge] { return knowledge.knownNames(); });
                          todos.setKnowledgePass([&knowledge] { knowledge.process(); });
                          knowledge.start();
                      }});
-    steps.push_back({"digestCenter", [] {
-                         DigestCenter::shared().start();
-                         fillMemoryChatSources(ChatSources::shared());
+    steps.push_back({"digestCenter", [this] {
+                         m_parts.digests().start();
+                         fillMemoryChatSources(m_parts, m_parts.chatSources());
                      }});
-    steps.push_back({"semanticIndex", [] { SemanticIndex::shared().start(); }});
+    steps.push_back({"semanticIndex", [this] { m_parts.semanticIndex().start(); }});
     steps.push_back(
-        {"hotKey2", [this] { registerHotKey(HotKey::kWriteChord, 2, [] { runShortcutAction(2); }); }});
+        {"hotKey2", [this] { registerHotKey(HotKey::kWriteChord, 2, [this] { runShortcutAction(2); }); }});
     // Where the Kivro key cannot be heard, its actions are offered as shortcuts the desktop binds.
     steps.push_back({"shortcutKeys", [this] {
                          if (!Platform::hotKeys().needsKeyForEveryAction())
@@ -322,13 +323,13 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          for (const ShortcutAction& action : ShortcutAction::all()) {
                              if (!action.chord)
                                  registerHotKey(KeyChord{}, action.id,
-                                                [id = action.id] { runShortcutAction(id); });
+                                                [this, id = action.id] { runShortcutAction(id); });
                          }
                      }});
     steps.push_back({"welcomeTour", [this] {
                          if (!wantsWelcomeTour(m_arguments, m_settings))
                              return;
-                         if (const auto& show = AppActions::shared().showWelcomeTour)
+                         if (const auto& show = m_parts.actions().showWelcomeTour)
                              show();
                      }});
     return steps;
@@ -337,30 +338,30 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
 std::vector<AppDelegate::Step> AppDelegate::shutdownSteps() {
     std::vector<Step> steps;
     // The adapter ends with the app and is not restarted.
-    steps.push_back({"mediaController", [] { MediaController::shared().stop(); }});
+    steps.push_back({"mediaController", [this] { m_parts.media().stop(); }});
     // Waiting hooks hear "no answer" now rather than at their own time-out.
-    steps.push_back({"agentHub", [] { AgentHub::shared().stop(); }});
+    steps.push_back({"agentHub", [this] { m_parts.agentHub().stop(); }});
     // A paste cut short by the quit still gives the user's clipboard back.
-    steps.push_back({"pasteQueue", [] {
-                         if (PasteQueue* queue = PasteQueue::existing())
+    steps.push_back({"pasteQueue", [this] {
+                         if (PasteQueue* queue = m_parts.pasteQueueIfMade())
                              queue->finishNow();
                      }});
     // The newest clipboard history is on disk before the process ends.
-    steps.push_back({"clipboardModel", [] {
-                         if (ClipboardModel::shared().isStarted())
-                             ClipboardModel::shared().finishSaving();
+    steps.push_back({"clipboardModel", [this] {
+                         if (m_parts.clipboard().isStarted())
+                             m_parts.clipboard().finishSaving();
                      }});
     // Thumbnails not yet begun are dropped; those being made finish.
-    steps.push_back({"shelfModel", [] { ShelfModel::shared().stopThumbnails(); }});
+    steps.push_back({"shelfModel", [this] { m_parts.shelf().stopThumbnails(); }});
     // The capture thread ends before the store and the platform services it reads go away.
-    steps.push_back({"memoryModel", [] { MemoryModel::shared().shutdown(); }});
+    steps.push_back({"memoryModel", [this] { m_parts.memory().shutdown(); }});
     // Clips and a recording cut short leave no half-written file and no thread behind.
-    steps.push_back({"clipStudio", [] {
-                         ClipExport::shared().cancelAll();
-                         NotchRecorder::shared().cancel();
+    steps.push_back({"clipStudio", [this] {
+                         m_parts.clipExport().cancelAll();
+                         m_parts.notchRecorder().cancel();
                      }});
     // The display may sleep again once Kivro is gone.
-    steps.push_back({"keepAwake", [] { KeepAwake::shared().set(false); }});
+    steps.push_back({"keepAwake", [this] { m_parts.keepAwake().set(false); }});
     return steps;
 }
 
@@ -374,7 +375,7 @@ void AppDelegate::applicationOpen(const QStringList& files) {
     for (const QString& path : files) {
         if (QFileInfo(path).suffix().toLower() != QLatin1String("tukskin"))
             continue;
-        if (const auto& install = AppActions::shared().installSkin)
+        if (const auto& install = m_parts.actions().installSkin)
             install(path);
         else
             qCInfo(lcShell).noquote() << "no skin library to install" << path;

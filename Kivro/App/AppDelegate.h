@@ -11,6 +11,7 @@
 
 namespace kivro {
 
+class AppParts;
 class HotKey;
 struct KeyChord;
 class Settings;
@@ -27,7 +28,7 @@ public:
         std::function<void()> run;
     };
 
-    AppDelegate(QStringList arguments, Settings& settings, QObject* parent = nullptr);
+    AppDelegate(QStringList arguments, AppParts& parts, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // Catches the two signals, then runs the launch steps in order.
@@ -63,9 +64,10 @@ private:
     void onSignal(int signalNumber);
     void record(const QString& name);
     void registerHotKey(const KeyChord& chord, std::uint32_t id, std::function<void()> action);
-    static void runShortcutAction(std::uint32_t id);
+    void runShortcutAction(std::uint32_t id);
 
     QStringList m_arguments;
+    AppParts& m_parts;
     Settings& m_settings;
     std::unique_ptr<SignalBridge> m_signals;
     std::vector<std::unique_ptr<HotKey>> m_hotKeys;

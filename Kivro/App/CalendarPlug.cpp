@@ -1,5 +1,7 @@
 #include "Kivro/App/CalendarPlug.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
@@ -10,21 +12,22 @@
 
 namespace kivro {
 
-void plugCalendar(Settings& settings) {
-    AppActions::shared().eventCard = [](QWidget* parent) -> QWidget* {
-        return new EventCard(CalendarModel::shared(), Settings::shared(), dates::now, parent);
+void plugCalendar(AppParts& parts, Settings& settings) {
+    parts.actions().eventCard = [&parts](QWidget* parent) -> QWidget* {
+        return new EventCard(parts.calendar(), parts.settings(), dates::now, parent);
     };
-    CalendarModel& calendar = CalendarModel::shared();
-    QObject::connect(&calendar, &CalendarModel::petSignal, &PetModel::shared(), &PetModel::send,
+    CalendarModel& calendar = parts.calendar();
+    QObject::connect(&calendar, &CalendarModel::petSignal, &parts.pet(), &PetModel::send,
                      Qt::UniqueConnection);
     if (calendar.authorized() && CalendarModel::enabled(settings))
         calendar.begin();
 }
 
-void addCalendarSettings(SettingsPages& pages, Settings& settings) {
-    pages.add(SettingsPlace::calendar, QStringLiteral("Calendar"), [&settings](TrustPoll&, QWidget* parent) {
-        return new CalendarSettingsSection(settings, CalendarModel::shared(), parent);
-    });
+void addCalendarSettings(AppParts& parts, SettingsPages& pages, Settings& settings) {
+    pages.add(SettingsPlace::calendar, QStringLiteral("Calendar"),
+              [&parts, &settings](TrustPoll&, QWidget* parent) {
+                  return new CalendarSettingsSection(settings, parts.calendar(), parent);
+              });
 }
 
 } // namespace kivro

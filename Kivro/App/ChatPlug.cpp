@@ -1,6 +1,10 @@
 #include "Kivro/App/ChatPlug.h"
 
+#include "Kivro/App/AppParts.h"
+#include "Kivro/App/MemoryPlug.h"
+
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
@@ -28,19 +32,24 @@ namespace {
 
 // The chat context of the moment: the calendar, the reminders, the agent sessions and the focus
 // timer as they are now.
-nlohmann::json chatContext() {
+nlohmann::json chatContext(AppParts& parts) {
     ChatContext::Inputs in;
     in.now = dates::now();
     in.timeZone = dates::defaultTimeZoneId();
-    in.events = CalendarModel::shared().events();
-    in.reminders = ReminderStore::shared().open();
-    in.sessions = AgentHub::shared().tracker().sessions();
-    in.focus = ChatSources::shared().currentFocus();
+    in.events = parts.calendar().events();
+    in.reminders = parts.reminders().open();
+    in.sessions = parts.agentHub().tracker().sessions();
+    in.focus = parts.chatSources().currentFocus();
     return ChatContext::build(in);
 }
 
-void tellPet(const MascotSignal& signal) {
-    PetModel::shared().send(signal);
+void tellPet(AppParts& parts, const MascotSignal& signal) {
+    parts.pet().send(signal);
+}
+
+// Reached when first used, as the client is made on first use.
+AIClient& aiClient(AppParts& parts) {
+    return parts.ai();
 }
 
 std::vector<ChatSources::Todo> chatTodos(const std::vector<MemoryTodo>& todos) {
@@ -53,17 +62,18 @@ std::vector<ChatSources::Todo> chatTodos(const std::vector<MemoryTodo>& todos) {
 
 } // namespace
 
-void plugChat(QObject& owner) {
+void plugChat(AppParts& parts, QObject& owner) {
     Routines::Environment env;
-    env.settings = &Settings::shared();
-    env.chat = &ChatModel::shared();
-    env.hud = &HUDModel::shared();
+    env.settings = &parts.settings();
+    env.chat = &parts.chat();
+    env.hud = &parts.hud();
+    env.ai = [&parts]() -> AIClient& { return aiClient(parts); };
     env.screenLocked = [] { return Platform::screenLock().isLocked(); };
-    env.pet = tellPet;
-    env.sessions = [] { return AgentHub::shared().tracker().sessions(); };
-    env.events = [] { return CalendarModel::shared().events(); };
-    env.findPerson = [](const std::string& name) -> std::optional<EntitySummary> {
-        auto store = MemoryModel::shared().store();
+    env.pet = [&parts](const MascotSignal& signal) { tellPet(parts, signal); };
+    env.sessions = [&parts] { return parts.agentHub().tracker().sessions(); };
+    env.events = [&parts] { return parts.calendar().events(); };
+    env.findPerson = [&parts](const std::string& name) -> std::optional<EntitySummary> {
+        auto store = parts.memory().store();
         if (!store)
             return std::nullopt;
         try {
@@ -72,8 +82,8 @@ void plugChat(QObject& owner) {
             return std::nullopt;
         }
     };
-    env.context = chatContext;
-    env.sources = &ChatSources::shared();
+    env.context = [&parts] { return chatContext(parts); };
+    env.sources = &parts.chatSources();
     QPointer<Routines> routines = new Routines(std::move(env), &owner);
 
     ChatModel::TurnEnvironment turn;
@@ -81,16 +91,20 @@ void plugChat(QObject& owner) {
         if (routines)
             routines->runBrief(kind);
     };
-    turn.context = chatContext;
-    turn.pet = tellPet;
-    ChatModel::shared().setTurnEnvironment(std::move(turn));
+    turn.ai = [&parts]() -> AIClient& { return aiClient(parts); };
+    turn.addReminder = [&parts](const Reminder& reminder) { parts.reminders().add(reminder); };
+    turn.context = [&parts] { return chatContext(parts); };
+    turn.pet = [&parts](const MascotSignal& signal) { tellPet(parts, signal); };
+    turn.sources = &parts.chatSources();
+    parts.chat().setTurnEnvironment(std::move(turn));
     routines->start();
 }
 
-void fillMemoryChatSources(ChatSources& sources) {
-    sources.openTodos = [] { return chatTodos(TodoCenter::shared().open()); };
-    sources.maybeTodos = [] { return chatTodos(TodoCenter::shared().maybe()); };
-    sources.digest = [](const std::string& dayKey) { return DigestCenter::shared().text(dayKey); };
+void fillMemoryChatSources(AppParts& parts, ChatSources& sources) {
+    MemoryRecall::setServices(memoryRecallServices(parts));
+    sources.openTodos = [&parts] { return chatTodos(parts.todos().open()); };
+    sources.maybeTodos = [&parts] { return chatTodos(parts.todos().maybe()); };
+    sources.digest = [&parts](const std::string& dayKey) { return parts.digests().text(dayKey); };
     sources.recall = [](const QString& question, const nlohmann::json& conversation,
                         std::function<void(nlohmann::json)> done) {
         std::vector<MemoryRecall::Turn> turns;

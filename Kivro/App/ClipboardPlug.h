@@ -2,10 +2,12 @@
 
 namespace kivro {
 
+class AppParts;
+
 class Settings;
 class SettingsPages;
 
 // The "Clipboard" section of Settings, over the clipboard history.
-void addClipboardSettings(SettingsPages& pages, Settings& settings);
+void addClipboardSettings(AppParts& parts, SettingsPages& pages, Settings& settings);
 
 } // namespace kivro

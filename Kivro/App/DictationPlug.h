@@ -2,9 +2,11 @@
 
 namespace kivro {
 
+class AppParts;
+
 class SettingsPages;
 
 // The "Dictation" section of Settings.
-void addDictationSettings(SettingsPages& pages);
+void addDictationSettings(AppParts& parts, SettingsPages& pages);
 
 } // namespace kivro

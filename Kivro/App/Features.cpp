@@ -1,4 +1,6 @@
 #include "Kivro/App/Features.h"
+
+#include "Kivro/App/AppParts.h"
 #include "Kivro/App/FocusTimerPlug.h"
 
 #include "Kivro/App/AIPlug.h"
@@ -17,8 +19,11 @@
 #include "Kivro/AI/WriteAction.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsPanel.h"
+#include "Kivro/App/ShelfPlug.h"
 #include "Kivro/App/ShellPlug.h"
 #include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ReminderStore.h"
@@ -36,15 +41,16 @@
 
 namespace kivro {
 
-Features::Features(NotchController& notch, QObject* parent) : QObject(parent), m_notch(notch) {}
+Features::Features(AppParts& parts, NotchController& notch, QObject* parent)
+    : QObject(parent), m_parts(parts), m_notch(notch) {}
 
 Features::~Features() = default;
 
 EditSession& Features::editSession() {
     if (!m_editSession) {
-        m_editSession = std::make_unique<EditSession>(AIClient::shared());
-        m_editSession->setDictation(&Dictation::shared());
-        connect(m_editSession.get(), &EditSession::petSignal, &PetModel::shared(), &PetModel::send);
+        m_editSession = makeEditSession(m_parts);
+        m_editSession->setDictation(&m_parts.dictation());
+        connect(m_editSession.get(), &EditSession::petSignal, &m_parts.pet(), &PetModel::send);
         m_editSession->setNotchHooks([this] { m_notch.open(NotchTab::edit, true); },
                                      [this] { m_notch.collapseAll(); });
     }
@@ -53,8 +59,8 @@ EditSession& Features::editSession() {
 
 WriteAction& Features::writeAction() {
     if (!m_writeAction) {
-        m_writeAction = std::make_unique<WriteAction>(AIClient::shared());
-        connect(m_writeAction.get(), &WriteAction::petSignal, &PetModel::shared(), &PetModel::send);
+        m_writeAction = makeWriteAction(m_parts);
+        connect(m_writeAction.get(), &WriteAction::petSignal, &m_parts.pet(), &PetModel::send);
     }
     return *m_writeAction;
 }
@@ -64,40 +70,42 @@ void Features::plugIntoNotch() {
 }
 
 void Features::addNotchPages(NotchPages& pages) {
-    addNotchPet(pages);
+    addNotchPet(m_parts, pages);
     pages.add(NotchTab::home,
-              [](NotchState& state, QWidget* parent) { return new HomePanel(state, parent); });
-    pages.add(NotchTab::agents,
-              [](NotchState&, QWidget* parent) { return new AgentsPanel(AgentHub::shared(), parent); });
+              [this](NotchState& state, QWidget* parent) { return makeHomePanel(m_parts, state, parent); });
+    pages.add(NotchTab::agents, [this](NotchState&, QWidget* parent) {
+        return new AgentsPanel(m_parts.agentHub(), m_parts.actions(), parent);
+    });
     pages.add(NotchTab::edit,
               [this](NotchState&, QWidget* parent) { return new EditPanel(editSession(), parent); });
-    pages.add(NotchTab::clipboard, [](NotchState& state, QWidget* parent) {
-        return new ClipboardPanel(state, ClipboardModel::shared(), parent);
+    pages.add(NotchTab::clipboard, [this](NotchState& state, QWidget* parent) {
+        return new ClipboardPanel(state, m_parts.clipboard(), m_parts.actions(), parent);
     });
-    pages.add(NotchTab::chat, [](NotchState&, QWidget* parent) {
-        return new ChatPanel(ChatModel::shared(), ReminderStore::shared(), parent);
+    pages.add(NotchTab::chat, [this](NotchState&, QWidget* parent) {
+        return new ChatPanel(m_parts.chat(), m_parts.reminders(), m_parts.notchStatus(), parent);
     });
-    pages.add(NotchTab::tools, [](NotchState&, QWidget* parent) {
-        return new ToolsPanel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr), parent);
+    pages.add(NotchTab::tools, [this](NotchState&, QWidget* parent) {
+        return makeToolsPanel(m_parts, m_parts.pet(), makeFocusTimerCard(m_parts, nullptr), parent);
     });
-    pages.add(NotchTab::shelf, [](NotchState& state, QWidget* parent) {
-        return new ShelfPanel(state, ShelfModel::shared(), parent);
+    pages.add(NotchTab::shelf, [this](NotchState& state, QWidget* parent) {
+        return new ShelfPanel(state, m_parts.shelf(), m_parts.fileActions(), parent);
     });
 
     QuickTools::setNotch(&m_notch);
     Onboarding::setNotch(&m_notch);
 }
 
-void Features::addSettingsPages(SettingsPages& pages, Settings& settings) {
-    addPetSettings(pages, settings);
-    addMediaSettings(pages, settings);
-    addClipboardSettings(pages, settings);
-    addAISettings(pages);
-    addDictationSettings(pages);
+void Features::addSettingsPages(AppParts& parts, SettingsPages& pages) {
+    Settings& settings = parts.settings();
+    addPetSettings(parts, pages, settings);
+    addMediaSettings(parts, pages, settings);
+    addClipboardSettings(parts, pages, settings);
+    addAISettings(parts, pages);
+    addDictationSettings(parts, pages);
     addRoutinesSettings(pages, settings);
-    addMemorySettings(pages);
-    addAgentsSettings(pages);
-    addCalendarSettings(pages, settings);
+    addMemorySettings(parts, pages, settings);
+    addAgentsSettings(parts, pages);
+    addCalendarSettings(parts, pages, settings);
     addFocusTimerSettings(pages, settings);
 }
 

@@ -6,6 +6,7 @@
 
 namespace kivro {
 
+class AppParts;
 class EditSession;
 class NotchController;
 class NotchPages;
@@ -18,7 +19,7 @@ class WriteAction;
 class Features final : public QObject {
     Q_OBJECT
 public:
-    explicit Features(NotchController& notch, QObject* parent = nullptr);
+    Features(AppParts& parts, NotchController& notch, QObject* parent = nullptr);
     ~Features() override;
 
     EditSession& editSession();
@@ -30,9 +31,10 @@ public:
     // Each feature's page of the expanded notch, and the pet of its collapsed bar.
     void addNotchPages(NotchPages& pages);
     // Each feature's section of the Settings window, over the app's shared models.
-    static void addSettingsPages(SettingsPages& pages, Settings& settings);
+    static void addSettingsPages(AppParts& parts, SettingsPages& pages);
 
 private:
+    AppParts& m_parts;
     NotchController& m_notch;
     std::unique_ptr<EditSession> m_editSession;
     std::unique_ptr<WriteAction> m_writeAction;

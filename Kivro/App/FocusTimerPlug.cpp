@@ -1,6 +1,9 @@
 #include "Kivro/App/FocusTimerPlug.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "Kivro/FocusTimer/FocusCard.h"
@@ -10,40 +13,38 @@
 
 namespace kivro {
 
-void plugFocusTimer() {
+void plugFocusTimer(AppParts& parts) {
     static bool plugged = false;
     if (plugged)
         return;
     plugged = true;
-    FocusTimer& timer = FocusTimer::shared();
-    QObject::connect(&timer, &FocusTimer::petSignal, &PetModel::shared(), &PetModel::send);
-    auto showFocus = [&timer] {
-        NotchStatus::shared().setFocus(timer.phase() == FocusTimer::Phase::rest
-                                           ? NotchStatus::FocusPhase::rest
-                                           : NotchStatus::FocusPhase::focus,
-                                       timer.endDate());
+    FocusTimer& timer = parts.focusTimer();
+    QObject::connect(&timer, &FocusTimer::petSignal, &parts.pet(), &PetModel::send);
+    auto showFocus = [&parts, &timer] {
+        parts.notchStatus().setFocus(timer.phase() == FocusTimer::Phase::rest
+                                         ? NotchStatus::FocusPhase::rest
+                                         : NotchStatus::FocusPhase::focus,
+                                     timer.endDate());
     };
-    QObject::connect(&timer, &FocusTimer::changed, &NotchStatus::shared(), showFocus);
+    QObject::connect(&timer, &FocusTimer::changed, &parts.notchStatus(), showFocus);
     showFocus();
-    ChatSources::shared().focus = [] {
-        const FocusTimer& t = FocusTimer::shared();
+    parts.chatSources().focus = [&parts] {
+        const FocusTimer& t = parts.focusTimer();
         return ChatSources::Focus{t.running(), t.running() && t.phase() == FocusTimer::Phase::focus,
                                   t.completedToday()};
     };
 }
 
-QWidget* makeFocusTimerCard(QWidget* parent) {
-    return new FocusCard(parent);
+QWidget* makeFocusTimerCard(AppParts& parts, QWidget* parent) {
+    return new FocusCard(parts.focusTimer(), parts.settings(), parent);
 }
 
-QString focusTimerMenuTitle() {
-    return FocusTimer::shared().endDate() ? QStringLiteral("Pause Focus Timer")
-                                          : QStringLiteral("Start Focus Timer");
+QString focusTimerMenuTitle(FocusTimer& timer) {
+    return timer.endDate() ? QStringLiteral("Pause Focus Timer") : QStringLiteral("Start Focus Timer");
 }
 
-void toggleFocusTimer() {
+void toggleFocusTimer(FocusTimer& timer) {
     // Decided at the click: the timer may have moved since the menu opened.
-    FocusTimer& timer = FocusTimer::shared();
     if (timer.endDate())
         timer.pause();
     else
@@ -53,8 +54,8 @@ void toggleFocusTimer() {
 void addFocusTimerSettings(SettingsPages& pages, Settings& settings) {
     pages.add(SettingsPlace::focusTimer, QStringLiteral("Focus Timer"),
               [&settings](TrustPoll&, QWidget* parent) {
-                  return new FocusTimerSettingsSection(settings, FocusTimer::focusMinutes(),
-                                                       FocusTimer::restMinutes(), parent);
+                  return new FocusTimerSettingsSection(settings, FocusTimer::focusMinutes(settings),
+                                                       FocusTimer::restMinutes(settings), parent);
               });
 }
 

@@ -3,22 +3,27 @@
 #include "Kivro/AI/EditSession.h"
 #include "Kivro/AI/WriteAction.h"
 #include "Kivro/App/AppDelegate.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/App/CommandLine.h"
 #include "Kivro/App/Features.h"
 #include "Kivro/App/Logging.h"
 #include "Kivro/App/MenuBarMenu.h"
+#include "Kivro/App/PetPlug.h"
 #include "Kivro/App/SingleInstance.h"
 #include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Media/MediaKeyTap.h"
-#include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Settings/Updater.h"
 #include "Kivro/Shell/NotchController.h"
 #include "KivroCore/Support/Version.h"
 
@@ -36,35 +41,40 @@ void say(const QString& text) {
 }
 } // namespace
 
-KivroApp::KivroApp(const QStringList& arguments, QObject* parent)
-    : QObject(parent), m_delegate(new AppDelegate(arguments, Settings::shared(), this)),
-      m_menuBar(new MenuBarMenu(this)), m_features(new Features(NotchController::shared(), this)) {}
+KivroApp::KivroApp(AppParts& parts, const QStringList& arguments, QObject* parent)
+    : QObject(parent), m_parts(parts), m_delegate(new AppDelegate(arguments, parts, this)),
+      m_menuBar(new MenuBarMenu({m_parts.actions(), m_parts.pet(), m_parts.hud(), m_parts.keepAwake(),
+                                 [this]() -> NotchHost& { return m_parts.notch(); },
+                                 [this]() -> Updater& { return m_parts.updater(); },
+                                 [this]() -> FocusTimer& { return m_parts.focusTimer(); }},
+                                this)),
+      m_features(new Features(parts, parts.notch(), this)) {}
 
 KivroApp::~KivroApp() = default;
 
 void KivroApp::start(const QStringList& files, const QString& action) {
     // The writing features and the skin library fill their slots before the launch steps run, so
     // the key, the hot key and files handed to this launch find them.
-    AppActions& actions = AppActions::shared();
+    AppActions& actions = m_parts.actions();
     actions.runWriteAction = [this] { m_features->writeAction().run(); };
     actions.beginEditSession = [this] { m_features->editSession().begin(); };
-    actions.installSkin = [](const QString& path) { SkinLibrary::shared().install(path); };
-    Onboarding::setParts(welcomeParts());
+    plugSkins(m_parts, actions);
     actions.showWelcomeTour = [] { Onboarding::show(); };
     actions.showSettings = [] { SettingsWindow::show(); };
     // What the remote flag, the tour and the Settings form reach in the media features and the shelf.
-    SettingsHooks& hooks = SettingsHooks::shared();
-    hooks.startMedia = [] { MediaController::shared().start(); };
-    hooks.stopMedia = [] { MediaController::shared().stop(); };
-    hooks.applyHUD = [] { HUDService::apply(); };
+    SettingsHooks& hooks = m_parts.settingsHooks();
+    hooks.startMedia = [this] { m_parts.media().start(); };
+    hooks.stopMedia = [this] { m_parts.media().stop(); };
+    hooks.applyHUD = [this] { HUDService::apply(m_parts.settings(), m_parts.mediaKeyTap()); };
     hooks.basketAvailable = true;
+    Onboarding::setUp(m_parts.settings(), hooks, welcomeParts(m_parts));
     SettingsPages settingsPages;
-    Features::addSettingsPages(settingsPages, Settings::shared());
-    SettingsWindow::setPages(std::move(settingsPages));
+    Features::addSettingsPages(m_parts, settingsPages);
+    SettingsWindow::setUp({m_parts.settings(), hooks, [this]() -> Updater& { return m_parts.updater(); }},
+                          std::move(settingsPages));
     m_features->plugIntoNotch();
     m_menuBar->install();
-    connect(&NotchController::shared(), &NotchController::menuRequested, m_menuBar,
-            &MenuBarMenu::popupFromNotch);
+    connect(&m_parts.notch(), &NotchController::menuRequested, m_menuBar, &MenuBarMenu::popupFromNotch);
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, m_delegate, [this, files, action] {
         m_delegate->applicationDidFinishLaunching();
@@ -135,7 +145,9 @@ int KivroApp::main(int argc, char** argv) {
         say(QStringLiteral("cannot create %1 (%2); nothing will be saved there")
                 .arg(QString::fromStdString(productFolder.string()), QString::fromStdString(*failed)));
 
-    KivroApp kivro(arguments);
+    // The parts outlive the app that uses them, and go before the application object.
+    AppParts parts;
+    KivroApp kivro(parts, arguments);
     QObject::connect(&instance, &SingleInstance::filesReceived, &kivro.delegate(),
                      &AppDelegate::applicationOpen);
     QObject::connect(&instance, &SingleInstance::actionReceived, &kivro.delegate(),

@@ -6,6 +6,7 @@
 namespace kivro {
 
 class AppDelegate;
+class AppParts;
 class Features;
 class MenuBarMenu;
 
@@ -14,7 +15,7 @@ class MenuBarMenu;
 class KivroApp final : public QObject {
     Q_OBJECT
 public:
-    explicit KivroApp(const QStringList& arguments, QObject* parent = nullptr);
+    KivroApp(AppParts& parts, const QStringList& arguments, QObject* parent = nullptr);
     ~KivroApp() override;
 
     AppDelegate& delegate() const { return *m_delegate; }
@@ -29,6 +30,7 @@ public:
     static int main(int argc, char** argv);
 
 private:
+    AppParts& m_parts;
     AppDelegate* m_delegate;
     MenuBarMenu* m_menuBar;
     Features* m_features;

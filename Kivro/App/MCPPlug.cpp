@@ -1,5 +1,7 @@
 #include "Kivro/App/MCPPlug.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentReply.h"
 #include "Kivro/Chat/ReminderStore.h"
@@ -10,14 +12,14 @@
 
 namespace kivro {
 
-void plugMCP(AgentHub& hub) {
+void plugMCP(AppParts& parts, AgentHub& hub) {
     // Each feature is reached when a tool first asks for it, not before.
     MCPBridge::Environment env;
-    env.clipboardHistory = []() -> const ClipboardHistory& { return ClipboardModel::shared().history(); };
-    env.clipboardEnabled = [] { return ClipboardModel::shared().enabled(); };
-    env.addReminder = [](Reminder reminder) { ReminderStore::shared().add(std::move(reminder)); };
-    env.todoStore = [] { return TodoCenter::shared().store(); };
-    env.reloadTodos = [] { TodoCenter::shared().reload(); };
+    env.clipboardHistory = [&parts]() -> const ClipboardHistory& { return parts.clipboard().history(); };
+    env.clipboardEnabled = [&parts] { return parts.clipboard().enabled(); };
+    env.addReminder = [&parts](Reminder reminder) { parts.reminders().add(std::move(reminder)); };
+    env.todoStore = [&parts] { return parts.todos().store(); };
+    env.reloadTodos = [&parts] { parts.todos().reload(); };
     hub.addLineKind("mcp",
                     [env = std::move(env)](std::string_view body, const std::shared_ptr<AgentReply>& reply) {
                         reply->send(MCPBridgeReply::serialise(MCPBridge::respond(body, env)));

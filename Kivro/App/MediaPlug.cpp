@@ -1,8 +1,14 @@
 #include "Kivro/App/MediaPlug.h"
 
+#include "Kivro/App/AppParts.h"
+
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MusicSettingsSection.h"
+#include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/VolumeSettingsSection.h"
 
 #include "Kivro/Pet/ClipExport.h"
@@ -12,23 +18,30 @@
 
 namespace kivro {
 
-ToolsPanel::PetShare petShare(PetModel& pet) {
+ToolsPanel::PetShare petShare(AppParts& parts, PetModel& pet) {
     ToolsPanel::PetShare share;
     share.name = [&pet] { return pet.name(); };
-    share.shareCard = [] { PetCard::share(); };
+    share.shareCard = [&parts, &pet] { PetCard::share(pet, parts.hud()); };
     for (ClipStudio::Scene scene : ClipStudio::allScenes()) {
         const std::string_view title = ClipStudio::title(scene);
         share.clips.push_back({QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                               [scene] { ClipStudio::exportScene(scene); }});
+                               [&parts, scene] { parts.clipExport().start(scene); }});
     }
-    share.recordNotch = [] { NotchRecorder::shared().record(6); };
+    share.recordNotch = [&parts] { parts.notchRecorder().record(6); };
     return share;
 }
 
-void addMediaSettings(SettingsPages& pages, Settings& settings) {
+ToolsPanel* makeToolsPanel(AppParts& parts, PetModel& pet, QWidget* card, QWidget* parent) {
+    // Sequenced, as argument order is not: keep-awake is made before the quick tools.
+    KeepAwake& keepAwake = parts.keepAwake();
+    QuickTools& quickTools = parts.quickTools();
+    return new ToolsPanel(parts.settings(), keepAwake, quickTools, petShare(parts, pet), card, parent);
+}
+
+void addMediaSettings(AppParts& parts, SettingsPages& pages, Settings& settings) {
     pages.add(SettingsPlace::music, QStringLiteral("Music & Headphones"),
-              [&settings](TrustPoll&, QWidget* parent) {
-                  return new MusicSettingsSection(settings, LyricsModel::shared().baseURL().host(), parent);
+              [&parts, &settings](TrustPoll&, QWidget* parent) {
+                  return new MusicSettingsSection(settings, parts.lyrics().baseURL().host(), parent);
               });
     pages.add(SettingsPlace::volume, QStringLiteral("Volume & Brightness"),
               [&settings](TrustPoll& trust, QWidget* parent) {

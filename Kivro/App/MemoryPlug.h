@@ -1,10 +1,22 @@
 #pragma once
 
+#include "Kivro/Memory/MemoryRecall.h"
+
 namespace kivro {
 
+class AppParts;
+
+class Settings;
 class SettingsPages;
 
+// The notch's way to the Memory window and the home tab's to-do card; the window is made with the
+// app's memory on its first show.
+void plugMemoryViews(AppParts& parts);
+
+// What the chat's recall reads of the memory.
+MemoryRecall::Services memoryRecallServices(AppParts& parts);
+
 // The "Memory (beta)" section of Settings.
-void addMemorySettings(SettingsPages& pages);
+void addMemorySettings(AppParts& parts, SettingsPages& pages, Settings& settings);
 
 } // namespace kivro

@@ -2,13 +2,13 @@
 
 #include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Settings/Updater.h"
-#include "Kivro/Shell/NotchController.h"
 #include "KivroCore/Mascot/Species.h"
 
 #include <QAction>
@@ -44,8 +44,9 @@ struct Item {
 };
 } // namespace
 
-MenuBarMenu::MenuBarMenu(QObject* parent)
-    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_tray(new QSystemTrayIcon(this)) {
+MenuBarMenu::MenuBarMenu(Environment env, QObject* parent)
+    : QObject(parent), m_env(std::move(env)), m_menu(std::make_unique<QMenu>()),
+      m_tray(new QSystemTrayIcon(this)) {
     m_tray->setIcon(trayIcon());
     m_tray->setToolTip(QStringLiteral("Kivro"));
     m_tray->setContextMenu(m_menu.get());
@@ -76,36 +77,36 @@ void MenuBarMenu::popupFromNotch(const QPoint& globalPos) {
 
 void MenuBarMenu::rebuild() {
     m_menu->clear();
-    const AppActions& actions = AppActions::shared();
+    const AppActions& actions = m_env.actions;
     std::vector<std::vector<Item>> groups(3);
-    PetModel& pet = PetModel::shared();
+    PetModel& pet = m_env.pet;
     // The user's name for the pet: an "&" in it is text, not a mnemonic.
     const QString name = QString(pet.name()).replace('&', QStringLiteral("&&"));
     groups[0].push_back({name + QStringLiteral(" \u00B7 ") +
                              QString::fromStdString(displayName(pet.genome().species)) +
                              QStringLiteral(" \u00B7 Level ") + QString::number(pet.brain().stats.level()),
                          nullptr});
-    groups[0].push_back(
-        {QStringLiteral("Pet ") + name, [] { PetModel::shared().send(MascotSignal::petted()); }});
-    groups[0].push_back(
-        {QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"), [] { PetCard::share(); }});
+    groups[0].push_back({QStringLiteral("Pet ") + name, [this] { m_env.pet.send(MascotSignal::petted()); }});
+    groups[0].push_back({QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"),
+                         [this] { PetCard::share(m_env.pet, m_env.hud); }});
     groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
-                         [] { NotchController::shared().open(NotchTab::clipboard, true); }});
+                         [this] { m_env.notch().open(NotchTab::clipboard, true); }});
     groups[1].push_back(
-        {QStringLiteral("Open Shelf"), [] { NotchController::shared().open(NotchTab::shelf, false); }});
-    groups[1].push_back({focusTimerMenuTitle(), &toggleFocusTimer});
+        {QStringLiteral("Open Shelf"), [this] { m_env.notch().open(NotchTab::shelf, false); }});
+    groups[1].push_back(
+        {focusTimerMenuTitle(m_env.focusTimer()), [this] { toggleFocusTimer(m_env.focusTimer()); }});
     groups[1].push_back({QStringLiteral("Keep Awake"),
-                         [] { KeepAwake::shared().set(!KeepAwake::shared().isOn()); },
+                         [this] { m_env.keepAwake.set(!m_env.keepAwake.isOn()); },
                          {},
-                         KeepAwake::shared().isOn()});
+                         m_env.keepAwake.isOn()});
     if (actions.showWelcomeTour)
         groups[2].push_back(
-            {QStringLiteral("Welcome Tour\u2026"), [] { AppActions::shared().showWelcomeTour(); }});
-    Item update{QStringLiteral("Check for Updates\u2026"), [] { Updater::shared().checkForUpdates(); }};
-    update.enabled = Updater::shared().canCheckForUpdates();
+            {QStringLiteral("Welcome Tour\u2026"), [this] { m_env.actions.showWelcomeTour(); }});
+    Item update{QStringLiteral("Check for Updates\u2026"), [this] { m_env.updater().checkForUpdates(); }};
+    update.enabled = m_env.updater().canCheckForUpdates();
     groups[2].push_back(update);
     if (actions.showMemory)
-        groups[2].push_back({QStringLiteral("Memory\u2026"), [] { AppActions::shared().showMemory(); }});
+        groups[2].push_back({QStringLiteral("Memory\u2026"), [this] { m_env.actions.showMemory(); }});
     groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); },
                          QKeySequence(Qt::CTRL | Qt::Key_Comma)});
     groups[2].push_back(

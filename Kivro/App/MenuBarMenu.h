@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -10,12 +11,33 @@ class QSystemTrayIcon;
 
 namespace kivro {
 
+struct AppActions;
+class KeepAwake;
+class NotchHost;
+class FocusTimer;
+class HUDModel;
+class PetModel;
+class Updater;
+
 // The tray icon "Kivro" and its menu. The menu is rebuilt each time it is about to show, so its
 // titles follow the app's state; items of features that are not built in are left out.
 class MenuBarMenu final : public QObject {
     Q_OBJECT
 public:
-    explicit MenuBarMenu(QObject* parent = nullptr);
+    // What the menu shows and reaches; the notch and the updater are asked for only when an item
+    // that needs them runs or the menu is built.
+    struct Environment {
+        AppActions& actions;
+        PetModel& pet;
+        HUDModel& hud;
+        KeepAwake& keepAwake;
+        std::function<NotchHost&()> notch;
+        std::function<Updater&()> updater;
+        // Made on the menu's first showing, as the timer's entry is.
+        std::function<FocusTimer&()> focusTimer;
+    };
+
+    explicit MenuBarMenu(Environment env, QObject* parent = nullptr);
     ~MenuBarMenu() override;
 
     QMenu* menu() const { return m_menu.get(); }
@@ -29,6 +51,7 @@ public:
     void popupFromNotch(const QPoint& globalPos);
 
 private:
+    Environment m_env;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray;
 };

@@ -1,10 +1,14 @@
 #include "Kivro/App/ShelfPlug.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Shelf/Basket.h"
 #include "Kivro/Shelf/FileActions.h"
@@ -13,27 +17,27 @@
 
 namespace kivro {
 
-Basket* makeBasket(Settings& settings, ShelfModel& shelf, PetModel& pet) {
-    auto* basket =
-        new Basket(settings, shelf, [&pet](QWidget* parent) { return makeBasketPet(pet, parent); });
+Basket* makeBasket(Settings& settings, ShelfModel& shelf, PetModel& pet, SkinLibrary& skins) {
+    auto* basket = new Basket(settings, shelf,
+                              [&pet, &skins](QWidget* parent) { return makeBasketPet(pet, skins, parent); });
     QObject::connect(basket, &Basket::petSignal, &pet, &PetModel::send);
     return basket;
 }
 
-void plugShelf(NotchController& notch) {
+void plugShelf(AppParts& parts, NotchController& notch) {
     static bool plugged = false;
     if (plugged)
         return;
     plugged = true;
-    ShelfModel& shelf = ShelfModel::shared();
-    QObject::connect(&shelf, &ShelfModel::petSignal, &PetModel::shared(), &PetModel::send);
-    AppActions::shared().acceptDrop = [](const QList<QUrl>& urls) { ShelfModel::shared().accept(urls); };
-    AppActions::shared().addToShelf = [](const QList<QUrl>& files) { ShelfModel::shared().add(files); };
-    QuickTools::setCopyText([](const QString& image, std::function<void()> finished) {
-        FileActions::copyText({QUrl::fromLocalFile(image)}, std::move(finished));
+    ShelfModel& shelf = parts.shelf();
+    QObject::connect(&shelf, &ShelfModel::petSignal, &parts.pet(), &PetModel::send);
+    parts.actions().acceptDrop = [&parts](const QList<QUrl>& urls) { parts.shelf().accept(urls); };
+    parts.actions().addToShelf = [&parts](const QList<QUrl>& files) { parts.shelf().add(files); };
+    QuickTools::setCopyText([&parts](const QString& image, std::function<void()> finished) {
+        parts.fileActions().copyText({QUrl::fromLocalFile(image)}, std::move(finished));
     });
     // Lives as long as the notch that summons it.
-    Basket* basket = makeBasket(Settings::shared(), shelf, PetModel::shared());
+    Basket* basket = makeBasket(parts.settings(), shelf, parts.pet(), parts.skins());
     basket->setParent(&notch);
     QObject::connect(&notch, &NotchController::basketRequested, basket, &Basket::show);
     QObject::connect(&notch, &NotchController::dragEnded, basket, &Basket::dragEnded);

@@ -1,14 +1,17 @@
 #include "Kivro/App/ShellPlug.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Shell/NotchController.h"
 
 namespace kivro {
 
-void addNotchPet(NotchPages& pages) {
-    pages.setPet([](QWidget* parent) { return makeWingPet(PetModel::shared(), parent); });
+void addNotchPet(AppParts& parts, NotchPages& pages) {
+    pages.setPet([&parts](QWidget* parent) { return makeWingPet(parts.pet(), parts.skins(), parent); });
 }
 
 void connectNotchToPet(NotchController& notch, PetModel& pet) {

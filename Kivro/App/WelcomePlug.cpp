@@ -1,28 +1,31 @@
 #include "Kivro/App/WelcomePlug.h"
 
+#include "Kivro/App/AppParts.h"
+
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/UnboxStep.h"
 
 namespace kivro {
 
-WelcomeParts welcomeParts() {
-    WelcomeParts parts;
-    parts.unbox = [](std::function<void()> done, QWidget* parent) -> QWidget* {
-        return new UnboxStep(std::move(done), parent);
+WelcomeParts welcomeParts(AppParts& parts) {
+    WelcomeParts out;
+    out.unbox = [&parts](std::function<void()> done, QWidget* parent) -> QWidget* {
+        return new UnboxStep(std::move(done), parts.pet(), parts.settings(), parent);
     };
-    parts.petName = [] { return PetModel::shared().name(); };
-    parts.calendarAuthorized = [] { return CalendarModel::shared().authorized(); };
-    parts.requestCalendar = [] { CalendarModel::shared().requestAccess(); };
-    parts.watchCalendar = [](QObject* context, std::function<void()> changed) {
-        QObject::connect(&CalendarModel::shared(), &CalendarModel::authorizedChanged, context,
+    out.petName = [&parts] { return parts.pet().name(); };
+    out.calendarAuthorized = [&parts] { return parts.calendar().authorized(); };
+    out.requestCalendar = [&parts] { parts.calendar().requestAccess(); };
+    out.watchCalendar = [&parts](QObject* context, std::function<void()> changed) {
+        QObject::connect(&parts.calendar(), &CalendarModel::authorizedChanged, context,
                          [changed = std::move(changed)] { changed(); });
     };
-    parts.agentsInstalled = &AgentLink::anyInstalled;
-    parts.agentsLinked = &AgentLink::anyLinked;
-    parts.linkAgents = &AgentLink::linkInstalled;
-    return parts;
+    out.agentsInstalled = &AgentLink::anyInstalled;
+    out.agentsLinked = &AgentLink::anyLinked;
+    out.linkAgents = [&parts] { AgentLink::linkInstalled(parts.settings()); };
+    return out;
 }
 
 } // namespace kivro

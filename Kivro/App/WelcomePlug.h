@@ -4,7 +4,9 @@
 
 namespace kivro {
 
+class AppParts;
+
 // The welcome tour's view of the pet, the calendar and the coding agents.
-WelcomeParts welcomeParts();
+WelcomeParts welcomeParts(AppParts& parts);
 
 } // namespace kivro

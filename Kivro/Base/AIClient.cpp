@@ -64,11 +64,6 @@ AIClient::Failure::Failure(AIError error)
 
 AIClient::Failure::Failure(QString description) : m_description(std::move(description)) {}
 
-AIClient& AIClient::shared() {
-    static AIClient* instance = new AIClient(Settings::shared(), Platform::keyStore(), logURL());
-    return *instance;
-}
-
 AIClient::AIClient(Settings& settings, KeyStore& keyStore, std::filesystem::path logFile, QObject* parent)
     : QObject(parent), m_settings(settings), m_keyStore(keyStore), m_logFile(std::move(logFile)),
       m_network(this) {

@@ -52,7 +52,6 @@ public:
     };
     template <typename T> using Result = std::expected<T, Failure>;
 
-    static AIClient& shared();
     AIClient(Settings& settings, KeyStore& keyStore, std::filesystem::path logFile,
              QObject* parent = nullptr);
     ~AIClient() override;

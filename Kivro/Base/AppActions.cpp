@@ -1,10 +1,3 @@
 #include "Kivro/Base/AppActions.h"
 
-namespace kivro {
-
-AppActions& AppActions::shared() {
-    static AppActions actions;
-    return actions;
-}
-
-} // namespace kivro
+namespace kivro {} // namespace kivro

@@ -40,8 +40,6 @@ struct AppActions {
     std::function<QWidget*(QWidget* parent)> nowPlayingCard;
     std::function<QWidget*(QWidget* parent)> eventCard;
     std::function<QWidget*(QWidget* parent)> todoCard;
-
-    static AppActions& shared();
 };
 
 } // namespace kivro

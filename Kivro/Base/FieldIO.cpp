@@ -136,31 +136,32 @@ void leaveOnClipboard(const std::string& text, const RunningApp& app, RemoteKeyb
 
 // Keys sent through X would land in whichever X window has the focus, never in a native Wayland
 // app: its paste goes through the desktop's remote keyboard, which the desktop may not allow.
-void enqueuePaste(PasteQueue::Request request, const std::optional<RunningApp>& app,
-                  std::function<void(FieldIO::Outcome)> done) {
+void enqueuePaste(const FieldIO::Queue& queue, PasteQueue::Request request,
+                  const std::optional<RunningApp>& app, std::function<void(FieldIO::Outcome)> done) {
     request.done = [done](bool pasted) {
         if (done)
             done(pasted ? FieldIO::Outcome::pasted : FieldIO::Outcome::notPasted);
     };
     if (!app || !app->nativeWayland) {
-        PasteQueue::shared().enqueue(std::move(request));
+        queue().enqueue(std::move(request));
         return;
     }
-    Platform::remoteKeyboard().open([request, app = *app, done](RemoteKeyboard::Access access) mutable {
-        if (access != RemoteKeyboard::Access::ready) {
-            leaveOnClipboard(request.text, app, access, done);
-            return;
-        }
-        request.remote = true;
-        PasteQueue::shared().enqueue(std::move(request));
-    });
+    Platform::remoteKeyboard().open(
+        [queue, request, app = *app, done](RemoteKeyboard::Access access) mutable {
+            if (access != RemoteKeyboard::Access::ready) {
+                leaveOnClipboard(request.text, app, access, done);
+                return;
+            }
+            request.remote = true;
+            queue().enqueue(std::move(request));
+        });
 }
 } // namespace
 
-void FieldIO::insert(std::string text, const Target& target, Placement placement,
+void FieldIO::insert(const Queue& queue, std::string text, const Target& target, Placement placement,
                      std::function<void(Outcome)> done) {
     const std::string bundle = target.app ? target.app->appId : std::string();
-    auto pasteIt = [text, target, placement, bundle, done] {
+    auto pasteIt = [queue, text, target, placement, bundle, done] {
         PasteQueue::Request request;
         request.text = text;
         request.selectAllFirst = placement == Placement::wholeField;
@@ -168,7 +169,7 @@ void FieldIO::insert(std::string text, const Target& target, Placement placement
         if (target.app && target.app->window)
             request.window = target.app->window;
         request.element = target.element;
-        enqueuePaste(std::move(request), target.app, done);
+        enqueuePaste(queue, std::move(request), target.app, done);
     };
     if (writesByPaste(bundle, isElectron(target.app)) || !target.element) {
         pasteIt();
@@ -184,22 +185,22 @@ void FieldIO::insert(std::string text, const Target& target, Placement placement
                                     });
 }
 
-void FieldIO::paste(std::string text, bool selectAllFirst, std::function<void(Outcome)> done) {
+void FieldIO::paste(const Queue& queue, std::string text, bool selectAllFirst,
+                    std::function<void(Outcome)> done) {
     PasteQueue::Request request;
     request.text = std::move(text);
     request.selectAllFirst = selectAllFirst;
     auto app = Platform::frontApp().current();
     request.terminal = app && isTerminal(app->appId);
-    enqueuePaste(std::move(request), app, std::move(done));
+    enqueuePaste(queue, std::move(request), app, std::move(done));
 }
 
-void FieldIO::showNotPasted(Outcome outcome) {
+void FieldIO::showNotPasted(HUDModel& hud, Outcome outcome) {
     const bool copied = outcome == Outcome::leftOnClipboard;
-    HUDModel::shared().show(
-        {copied ? QStringLiteral("doc.on.clipboard") : QStringLiteral("exclamationmark.triangle.fill"),
-         std::nullopt, copied ? QStringLiteral("Copied: Ctrl+V") : QStringLiteral("Not pasted"),
-         Palette::gold()},
-        2.5);
+    hud.show({copied ? QStringLiteral("doc.on.clipboard") : QStringLiteral("exclamationmark.triangle.fill"),
+              std::nullopt, copied ? QStringLiteral("Copied: Ctrl+V") : QStringLiteral("Not pasted"),
+              Palette::gold()},
+             2.5);
 }
 
 } // namespace kivro

@@ -14,12 +14,17 @@
 
 namespace kivro {
 
+class HUDModel;
+class PasteQueue;
+
 // The one place that reads the focused text field of any app and puts text back into it: through
 // the accessibility interface when that is allowed and verifiably works, else by pasting.
 // GUI thread only.
 class FieldIO final {
 public:
     using Placement = Accessibility::Placement;
+    // The app's one paste queue, asked for only when a paste is due.
+    using Queue = std::function<PasteQueue&()>;
 
     // One captured field, taken when a feature starts and written back to later.
     struct Target {
@@ -65,14 +70,15 @@ public:
 
     // Puts `text` into the captured field; `done` runs on the GUI thread when the text is in place
     // (after a paste: after the clipboard came back) or known not to be.
-    static void insert(std::string text, const Target& target, Placement placement,
+    static void insert(const Queue& queue, std::string text, const Target& target, Placement placement,
                        std::function<void(Outcome)> done);
     // Pastes into whatever has the keyboard focus, with Ctrl+A first when `selectAllFirst`.
-    static void paste(std::string text, bool selectAllFirst, std::function<void(Outcome)> done);
+    static void paste(const Queue& queue, std::string text, bool selectAllFirst,
+                      std::function<void(Outcome)> done);
 
     // The notch's warning for text that could not be put in, gold, 2.5 s: "Not pasted", or
     // "Copied: Ctrl+V" when it was left on the clipboard.
-    static void showNotPasted(Outcome outcome = Outcome::notPasted);
+    static void showNotPasted(HUDModel& hud, Outcome outcome = Outcome::notPasted);
 };
 
 } // namespace kivro

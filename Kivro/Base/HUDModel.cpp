@@ -2,11 +2,6 @@
 
 namespace kivro {
 
-HUDModel& HUDModel::shared() {
-    static HUDModel* instance = new HUDModel;
-    return *instance;
-}
-
 HUDModel::HUDModel(QObject* parent) : QObject(parent) {}
 
 void HUDModel::setCurrent(std::optional<HUD> hud) {

@@ -26,7 +26,6 @@ public:
         bool operator==(const HUD&) const = default;
     };
 
-    static HUDModel& shared();
     explicit HUDModel(QObject* parent = nullptr);
 
     const std::optional<HUD>& current() const { return m_current; }

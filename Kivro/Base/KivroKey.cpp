@@ -9,12 +9,8 @@
 
 namespace kivro {
 
-KivroKey& KivroKey::shared() {
-    static KivroKey* instance = new KivroKey(Settings::shared());
-    return *instance;
-}
-
-KivroKey::KivroKey(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
+KivroKey::KivroKey(Settings& settings, const AppActions& actions, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_settings(settings), m_actions(actions), m_hud(hud) {}
 
 KivroKey::~KivroKey() {
     remove();
@@ -79,24 +75,23 @@ void KivroKey::updateTicker() {
     }
 }
 
-void KivroKey::startDictation(bool locked) {
-    const AppActions& actions = AppActions::shared();
+void KivroKey::startDictation(const AppActions& actions, HUDModel& hud, bool locked) {
     if (actions.startDictation && actions.startDictation(locked))
         return;
-    HUDModel::shared().show({QStringLiteral("mic.slash.fill"), std::nullopt,
-                             QStringLiteral("Needs speech engine"), Palette::gold()},
-                            kHudSeconds);
+    hud.show({QStringLiteral("mic.slash.fill"), std::nullopt, QStringLiteral("Needs speech engine"),
+              Palette::gold()},
+             kHudSeconds);
 }
 
 void KivroKey::dispatch(std::optional<KivroKeyAction> action) {
     if (!action)
         return;
-    const AppActions& actions = AppActions::shared();
+    const AppActions& actions = m_actions;
     const bool recording = actions.dictationIsRecording && actions.dictationIsRecording();
     switch (action->kind()) {
     case KivroKeyAction::Kind::holdBegan:
         if (!recording)
-            startDictation(action->locked());
+            startDictation(m_actions, m_hud, action->locked());
         break;
     case KivroKeyAction::Kind::tap:
         if (recording && actions.finishDictation)

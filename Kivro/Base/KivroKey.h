@@ -11,7 +11,9 @@
 
 namespace kivro {
 
+class HUDModel;
 class Settings;
+struct AppActions;
 
 // The special key (the right Alt key, or right Ctrl where the layout makes right Alt AltGr; see
 // KeyMonitor) pressed on its own, whichever app is in front. A tap runs
@@ -25,8 +27,8 @@ public:
     static constexpr double kTickInterval = 0.03;
     static constexpr double kHudSeconds = 2.5;
 
-    static KivroKey& shared();
-    explicit KivroKey(Settings& settings, QObject* parent = nullptr);
+    // `actions` are the features the key runs; `hud` shows what it cannot do.
+    KivroKey(Settings& settings, const AppActions& actions, HUDModel& hud, QObject* parent = nullptr);
     ~KivroKey() override;
 
     static bool enabled(const Settings& settings);
@@ -35,7 +37,7 @@ public:
     void apply();
 
     // Starts dictation, or shows on the HUD that it needs a speech engine.
-    static void startDictation(bool locked);
+    static void startDictation(const AppActions& actions, HUDModel& hud, bool locked);
 
     bool isInstalled() const { return m_installed; }
     bool isTicking() const { return m_ticker != nullptr; }
@@ -48,6 +50,8 @@ private:
     void dispatch(std::optional<KivroKeyAction> action);
 
     Settings& m_settings;
+    const AppActions& m_actions;
+    HUDModel& m_hud;
     KivroKeyMachine m_machine;
     bool m_installed = false;
     QMetaObject::Connection m_connection;

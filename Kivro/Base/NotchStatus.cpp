@@ -4,11 +4,6 @@
 
 namespace kivro {
 
-NotchStatus& NotchStatus::shared() {
-    static NotchStatus* status = new NotchStatus;
-    return *status;
-}
-
 NotchStatus::NotchStatus(QObject* parent) : QObject(parent) {}
 
 void NotchStatus::setCapturing(bool on) {

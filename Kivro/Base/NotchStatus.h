@@ -30,7 +30,6 @@ public:
         bool operator==(const Snapshot&) const = default;
     };
 
-    static NotchStatus& shared();
     explicit NotchStatus(QObject* parent = nullptr);
 
     const Snapshot& snapshot() const { return m_snapshot; }

@@ -23,23 +23,6 @@ QClipboard* clipboard() {
 }
 } // namespace
 
-namespace {
-PasteQueue*& sharedSlot() {
-    static PasteQueue* instance = nullptr;
-    return instance;
-}
-} // namespace
-
-PasteQueue& PasteQueue::shared() {
-    if (!sharedSlot())
-        sharedSlot() = new PasteQueue(qApp);
-    return *sharedSlot();
-}
-
-PasteQueue* PasteQueue::existing() {
-    return sharedSlot();
-}
-
 PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
     if (QClipboard* c = clipboard()) {
         connect(c, &QClipboard::dataChanged, this, [this] {
@@ -50,10 +33,7 @@ PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
     }
 }
 
-PasteQueue::~PasteQueue() {
-    if (sharedSlot() == this)
-        sharedSlot() = nullptr;
-}
+PasteQueue::~PasteQueue() = default;
 
 void PasteQueue::finishNow() {
     std::deque<Request> waiting;

@@ -49,9 +49,6 @@ public:
     static constexpr double kRestoreDelay = 0.35; // after the key press
     static constexpr double kOwnerWait = 0.3;     // for the clipboard's owner to answer at all
 
-    static PasteQueue& shared();
-    // The shared queue when something has used it; nothing otherwise.
-    static PasteQueue* existing();
     explicit PasteQueue(QObject* parent = nullptr);
     ~PasteQueue() override;
 

@@ -4,11 +4,6 @@
 
 namespace kivro {
 
-Settings& Settings::shared() {
-    static Settings* instance = new Settings(SettingsStore::defaultFile());
-    return *instance;
-}
-
 Settings::Settings(const std::filesystem::path& file, QObject* parent)
     : QObject(parent), m_store(std::make_unique<SettingsStore>(file)) {}
 

@@ -32,8 +32,6 @@ using SettingValue = std::conditional_t<K::hasDefault, typename K::Value, std::o
 class Settings final : public QObject {
     Q_OBJECT
 public:
-    // The process's settings, on ~/.config/Kivro/settings.json.
-    static Settings& shared();
     // A settings object on another file (tests).
     explicit Settings(const std::filesystem::path& file, QObject* parent = nullptr);
 

@@ -25,17 +25,6 @@ QString qt(const std::string& text) {
 
 } // namespace
 
-CalendarModel& CalendarModel::shared() {
-    static CalendarModel* instance = [] {
-        Environment env;
-        env.folder = Platform::productPaths().productFolder() / "Calendars";
-        env.settings = &Settings::shared();
-        env.hud = &HUDModel::shared();
-        return new CalendarModel(std::move(env));
-    }();
-    return *instance;
-}
-
 CalendarModel::CalendarModel(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)), m_folder(m_env.folder) {
     if (m_env.timeZone.empty())

@@ -52,7 +52,6 @@ public:
     static constexpr int kReloadMilliseconds = 60'000;
     static constexpr double kNudgeSeconds = 5;
 
-    static CalendarModel& shared();
     explicit CalendarModel(Environment environment, QObject* parent = nullptr);
     ~CalendarModel() override;
 

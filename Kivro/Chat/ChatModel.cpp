@@ -3,18 +3,12 @@
 #include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/AIStream.h"
 #include "Kivro/Chat/ChatSources.h"
-#include "Kivro/Chat/ReminderStore.h"
 #include "KivroCore/Chat/ReminderParser.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <QUuid>
 
 namespace kivro {
-
-ChatModel& ChatModel::shared() {
-    static ChatModel* instance = new ChatModel;
-    return *instance;
-}
 
 ChatModel::ChatModel(QObject* parent) : QObject(parent) {}
 
@@ -30,18 +24,12 @@ ChatModel::TurnEnvironment ChatModel::environment() const {
         env.now = dates::now;
     if (!env.calendar)
         env.calendar = Calendar::current;
-    if (!env.ai)
-        env.ai = &AIClient::shared();
-    if (!env.addReminder)
-        env.addReminder = [](const Reminder& r) { ReminderStore::shared().add(r); };
     if (!env.runBrief)
         env.runBrief = [](BriefKind) {};
     if (!env.context)
         env.context = [] { return nlohmann::json::object(); };
     if (!env.pet)
         env.pet = [](const MascotSignal&) {};
-    if (!env.sources)
-        env.sources = &ChatSources::shared();
     return env;
 }
 
@@ -180,7 +168,7 @@ void ChatModel::handle(const QString& line) {
         env.runBrief(*kind);
         return;
     }
-    if (!env.ai->installID()) {
+    if (!env.ai || !env.ai().installID()) {
         reply(
             QStringLiteral("Turn on AI in Settings to chat. Reminders already work: try \"remind me at 5 to "
                            "stretch\"."));
@@ -206,7 +194,7 @@ void ChatModel::startTurn(const QString& line) {
             context["memory"] = std::move(memory);
         nlohmann::json body{
             {"messages", messages}, {"context", context}, {"locale", AIClient::locale().toStdString()}};
-        m_stream = env.ai->stream(QStringLiteral("/v1/chat"), body);
+        m_stream = env.ai().stream(QStringLiteral("/v1/chat"), body);
         connect(m_stream.get(), &AIStream::piece, this,
                 [this, id](const QString& piece) { appendToMessage(id, piece, false); });
         connect(m_stream.get(), &AIStream::finished, this, [this] { endTurn(); });
@@ -215,7 +203,7 @@ void ChatModel::startTurn(const QString& line) {
             endTurn();
         });
     };
-    if (env.sources->recall) {
+    if (env.sources && env.sources->recall) {
         nlohmann::json earlier = messages;
         if (!earlier.empty())
             earlier.erase(earlier.end() - 1);

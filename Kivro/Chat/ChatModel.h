@@ -49,11 +49,13 @@ public:
     struct TurnEnvironment {
         std::function<TimePoint()> now;
         std::function<Calendar()> calendar;
-        AIClient* ai = nullptr;
+        // Absent: the AI is off.
+        std::function<AIClient&()> ai;
         std::function<void(const Reminder&)> addReminder;
         std::function<void(BriefKind)> runBrief;
         std::function<nlohmann::json()> context;
         std::function<void(const MascotSignal&)> pet;
+        // Absent: no memory recall.
         ChatSources* sources = nullptr;
     };
 
@@ -61,7 +63,6 @@ public:
     static constexpr std::size_t kHistoryEntries = 12;
     static constexpr std::size_t kHistoryLength = 4000;
 
-    static ChatModel& shared();
     explicit ChatModel(QObject* parent = nullptr);
     ~ChatModel() override;
 

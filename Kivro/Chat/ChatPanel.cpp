@@ -268,7 +268,7 @@ void ChatPanel::setDictationRoute(DictationRoute value) {
     route() = std::move(value);
 }
 
-ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent)
+ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, NotchStatus& status, QWidget* parent)
     : QWidget(parent), m_chat(chat), m_reminders(reminders) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -394,9 +394,9 @@ ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent)
     connect(&m_chat, &ChatModel::busyChanged, this, &ChatPanel::busyChanged);
 
     // The tab bar's dot follows the chat's unread mark.
-    NotchStatus::shared().setChatUnread(m_chat.unread());
+    status.setChatUnread(m_chat.unread());
     connect(&m_chat, &ChatModel::unreadChanged, this,
-            [this] { NotchStatus::shared().setChatUnread(m_chat.unread()); });
+            [this, &status] { status.setChatUnread(m_chat.unread()); });
 
     busyChanged();
     syncRows();

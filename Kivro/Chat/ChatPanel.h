@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace kivro {
 
 class IconButton;
+class NotchStatus;
 class ReminderStore;
 class SymbolImage;
 
@@ -34,7 +35,8 @@ public:
 
     static const QStringList& suggestions();
 
-    ChatPanel(ChatModel& chat, ReminderStore& reminders, QWidget* parent = nullptr);
+    // `status` carries the chat's unread mark to the tab bar.
+    ChatPanel(ChatModel& chat, ReminderStore& reminders, NotchStatus& status, QWidget* parent = nullptr);
     ~ChatPanel() override;
 
     static void setDictationRoute(DictationRoute route);

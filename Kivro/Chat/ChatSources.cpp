@@ -1,10 +1,3 @@
 #include "Kivro/Chat/ChatSources.h"
 
-namespace kivro {
-
-ChatSources& ChatSources::shared() {
-    static ChatSources instance;
-    return instance;
-}
-
-} // namespace kivro
+namespace kivro {} // namespace kivro

@@ -45,8 +45,6 @@ struct ChatSources {
                        std::function<void(nlohmann::json items)> done)>
         recall;
 
-    static ChatSources& shared();
-
     Focus currentFocus() const { return focus ? focus() : Focus{}; }
     std::vector<Todo> currentOpenTodos() const { return openTodos ? openTodos() : std::vector<Todo>{}; }
     std::vector<Todo> currentMaybeTodos() const { return maybeTodos ? maybeTodos() : std::vector<Todo>{}; }

@@ -41,17 +41,6 @@ std::size_t ReminderStore::removeLeftovers(const std::filesystem::path& file) {
     return storeFile(file).removeTempFiles();
 }
 
-ReminderStore& ReminderStore::shared() {
-    static ReminderStore* instance = [] {
-        Environment env;
-        env.file = defaultFile();
-        env.hud = &HUDModel::shared();
-        env.chat = &ChatModel::shared();
-        return new ReminderStore(std::move(env));
-    }();
-    return *instance;
-}
-
 ReminderStore::ReminderStore(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)) {}
 

@@ -61,7 +61,6 @@ public:
     // Reminders files larger than this are not read (and are kept aside).
     static constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
 
-    static ReminderStore& shared();
     // "reminders.json" in the product folder.
     static std::filesystem::path defaultFile();
     // Removes the temp files of writes of `file` cut short by a crash; before any store starts.

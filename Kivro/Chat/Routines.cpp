@@ -63,11 +63,16 @@ Routines::Routines(Environment environment, QObject* parent)
 }
 
 AIClient& Routines::ai() const {
-    return m_env.ai ? *m_env.ai : AIClient::shared();
+    return m_env.ai();
+}
+
+const ChatSources& Routines::sources() const {
+    static const ChatSources none;
+    return m_env.sources ? *m_env.sources : none;
 }
 
 bool Routines::aiOn() const {
-    return ai().installID().has_value();
+    return m_env.ai && ai().installID().has_value();
 }
 
 bool Routines::flag(const SettingKey<bool>& key) const {
@@ -119,7 +124,7 @@ void Routines::runBrief(BriefKind kind) {
     nlohmann::json context = m_env.context ? m_env.context() : nlohmann::json::object();
     if (!context.is_object())
         context = nlohmann::json::object();
-    const ChatSources& sources = m_env.sources ? *m_env.sources : ChatSources::shared();
+    const ChatSources& sources = this->sources();
     if (kind == BriefKind::morning && sources.digest) {
         const std::string day =
             DayParts::dayKey(now - std::chrono::duration<double>(86400), m_env.calendar());
@@ -175,7 +180,7 @@ void Routines::checkNudges(TimePoint now) {
     if (!flag(Keys::nudgesEnabled))
         return;
     const bool quiet = flag(Keys::petQuiet);
-    const ChatSources::Focus focus = (m_env.sources ? *m_env.sources : ChatSources::shared()).currentFocus();
+    const ChatSources::Focus focus = sources().currentFocus();
     const bool focusing = focus.counting && focus.focusing;
 
     if (m_env.sessions) {
@@ -219,7 +224,7 @@ QString Routines::personLine(const EntitySummary& person, TimePoint now) const {
         if (!person.apps.empty())
             line += QStringLiteral(" on ") + qt(person.apps.front());
     }
-    const ChatSources& sources = m_env.sources ? *m_env.sources : ChatSources::shared();
+    const ChatSources& sources = this->sources();
     const std::string name = EntityRules::normalize(person.name);
     QStringList open;
     for (const auto& todo : sources.currentOpenTodos()) {

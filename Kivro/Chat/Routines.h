@@ -37,8 +37,8 @@ public:
         Settings* settings = nullptr;
         ChatModel* chat = nullptr;
         HUDModel* hud = nullptr;
-        // Absent: the app's client.
-        AIClient* ai = nullptr;
+        // Absent: the AI is off.
+        std::function<AIClient&()> ai;
         std::function<bool()> screenLocked;
         std::function<void(const MascotSignal&)> pet;
         std::function<std::vector<AgentSession>()> sessions;
@@ -47,6 +47,7 @@ public:
         std::function<std::optional<EntitySummary>(const std::string& name)> findPerson;
         // The chat context of the moment.
         std::function<nlohmann::json()> context;
+        // Absent: nothing of the memory or the focus timer.
         ChatSources* sources = nullptr;
     };
 
@@ -78,6 +79,7 @@ private:
     int minuteOfDay(BriefKind kind) const;
     bool aiOn() const;
     AIClient& ai() const;
+    const ChatSources& sources() const;
     bool flag(const SettingKey<bool>& key) const;
 
     Environment m_env;

@@ -67,8 +67,10 @@ QPixmap imageTile(const QImage& image, qreal dpr) {
 }
 } // namespace
 
-ClipRow::ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> action, QWidget* parent)
-    : QWidget(parent), m_item(std::move(item)), m_model(model), m_action(std::move(action)) {
+ClipRow::ClipRow(ClipItem item, ClipboardModel& model, const AppActions& actions,
+                 std::function<void()> action, QWidget* parent)
+    : QWidget(parent), m_item(std::move(item)), m_model(model), m_actions(actions),
+      m_action(std::move(action)) {
     setAttribute(Qt::WA_Hover);
     setObjectName(QStringLiteral("clipRow"));
     auto* row = new QHBoxLayout(this);
@@ -216,7 +218,7 @@ void ClipRow::trigger(const QString& entry) {
             if (!path.isEmpty())
                 files << QUrl::fromEncoded(QByteArray::fromStdString(fileurl::fromPath(path.toStdString())),
                                            QUrl::StrictMode);
-        if (const auto& add = AppActions::shared().addToShelf)
+        if (const auto& add = m_actions.addToShelf)
             add(files);
     } else if (entry == QLatin1String("Open Link")) {
         if (auto url = openableLink(m_item))

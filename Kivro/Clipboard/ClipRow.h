@@ -12,18 +12,21 @@ class QLabel;
 namespace kivro {
 
 class ClipboardModel;
+struct AppActions;
 class ElidedLabel;
 class IconButton;
 
 // One history item in the clipboard panel: its icon, one-line preview, pin and age. A click (or
-// "Copy") runs `action`; the context menu pins, opens a web link or deletes. The panel keeps a row
+// "Copy") runs `action`; the context menu pins, opens a web link, deletes, or puts files on the
+// shelf through `actions`. The panel keeps a row
 // while its item stays in the history and hands it the item's newer state.
 class ClipRow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kIconSize = 26;
 
-    ClipRow(ClipItem item, ClipboardModel& model, std::function<void()> action, QWidget* parent = nullptr);
+    ClipRow(ClipItem item, ClipboardModel& model, const AppActions& actions, std::function<void()> action,
+            QWidget* parent = nullptr);
 
     const ClipItem& item() const { return m_item; }
     // The same item (same id) as the history now holds it: only what differs is redrawn.
@@ -57,6 +60,7 @@ private:
 
     ClipItem m_item;
     ClipboardModel& m_model;
+    const AppActions& m_actions;
     std::function<void()> m_action;
     bool m_hovering = false;
     QLabel* m_icon;

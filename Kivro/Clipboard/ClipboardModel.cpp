@@ -49,16 +49,11 @@ std::optional<QByteArray> plainPNG(const QImage& decoded) {
 }
 } // namespace
 
-ClipboardModel& ClipboardModel::shared() {
-    static ClipboardModel* instance = new ClipboardModel(Settings::shared(), Platform::systemClipboard(),
-                                                         ClipboardStore::defaultDirectory(), qApp);
-    return *instance;
-}
-
-ClipboardModel::ClipboardModel(Settings& settings, SystemClipboard& clipboard,
+ClipboardModel::ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboard& clipboard,
                                std::filesystem::path directory, QObject* parent)
-    : QObject(parent), m_settings(settings), m_clipboard(clipboard), m_store(std::move(directory)),
-      m_thumbnails(m_store.directory()), m_sourceApp([this] { return copyingApp(); }) {
+    : QObject(parent), m_settings(settings), m_hud(hud), m_clipboard(clipboard),
+      m_store(std::move(directory)), m_thumbnails(m_store.directory()),
+      m_sourceApp([this] { return copyingApp(); }) {
     connect(&m_thumbnails, &ClipThumbnails::ready, this, &ClipboardModel::thumbnailReady);
     m_saveSoon.setSingleShot(true);
     m_saveSoon.setInterval(0);
@@ -230,7 +225,7 @@ void ClipboardModel::copy(const ClipItem& item) {
     ClipItem again = item;
     again.date = dates::now();
     record(std::move(again));
-    HUDModel::shared().show(
+    m_hud.show(
         {QStringLiteral("doc.on.clipboard.fill"), std::nullopt, QStringLiteral("Copied"), std::nullopt},
         kCopiedSeconds);
 }

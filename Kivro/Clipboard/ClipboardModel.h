@@ -17,6 +17,7 @@
 
 namespace kivro {
 
+class HUDModel;
 class Settings;
 class SystemClipboard;
 
@@ -32,10 +33,9 @@ public:
     static constexpr double kOwnerWait = 0.3;
     static constexpr double kCopiedSeconds = 1.6;
 
-    static ClipboardModel& shared();
-    // A model over `clipboard`, keeping its files in `directory` (tests).
-    ClipboardModel(Settings& settings, SystemClipboard& clipboard, std::filesystem::path directory,
-                   QObject* parent = nullptr);
+    // A model over `clipboard`, keeping its files in `directory`; `hud` says when an item is copied.
+    ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboard& clipboard,
+                   std::filesystem::path directory, QObject* parent = nullptr);
     ~ClipboardModel() override;
 
     const ClipboardHistory& history() const { return m_history; }
@@ -88,6 +88,7 @@ private:
     void saveNow();
 
     Settings& m_settings;
+    HUDModel& m_hud;
     SystemClipboard& m_clipboard;
     ClipboardStore m_store;
     ClipboardHistory m_history;

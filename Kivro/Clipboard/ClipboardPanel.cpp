@@ -48,8 +48,9 @@ QLabel* symbolLabel(const QString& symbol, double size, QWidget* parent) {
 }
 } // namespace
 
-ClipboardPanel::ClipboardPanel(NotchState& state, ClipboardModel& model, QWidget* parent)
-    : QWidget(parent), m_state(state), m_model(model) {
+ClipboardPanel::ClipboardPanel(NotchState& state, ClipboardModel& model, const AppActions& actions,
+                               QWidget* parent)
+    : QWidget(parent), m_state(state), m_model(model), m_actions(actions) {
     setObjectName(QStringLiteral("clipboardPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -196,7 +197,7 @@ void ClipboardPanel::placeRows() {
         ClipRow*& row = m_byId[item.id];
         if (!row) {
             row = new ClipRow(
-                item, m_model,
+                item, m_model, m_actions,
                 [this, id = item.id] {
                     const auto& items = m_model.history().items;
                     auto it = std::find_if(items.begin(), items.end(),

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace kivro {
 
 class ClipboardModel;
+struct AppActions;
 class ClipRow;
 class NotchState;
 class PillButton;
@@ -31,7 +32,9 @@ class RelativeTimeTicker;
 class ClipboardPanel final : public QWidget {
     Q_OBJECT
 public:
-    ClipboardPanel(NotchState& state, ClipboardModel& model, QWidget* parent = nullptr);
+    // `actions` reach the shelf for a row's "Add to Shelf".
+    ClipboardPanel(NotchState& state, ClipboardModel& model, const AppActions& actions,
+                   QWidget* parent = nullptr);
 
     void pick(const ClipItem& item);
     QLineEdit* searchField() const { return m_search; }
@@ -57,6 +60,7 @@ private:
 
     NotchState& m_state;
     ClipboardModel& m_model;
+    const AppActions& m_actions;
     QLineEdit* m_search;
     PillButton* m_clear;
     QWidget* m_empty;

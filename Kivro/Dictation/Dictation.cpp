@@ -3,6 +3,7 @@
 #include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/MicLevel.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -26,10 +27,6 @@ Q_LOGGING_CATEGORY(lcDictation, "com.nelu.kivro.dictation")
 namespace {
 
 const QString kNoModel = QStringLiteral("Set up dictation in Settings first.");
-
-void showHUD(const char* symbol, const QString& label, const QColor& tint, double seconds) {
-    HUDModel::shared().show({QString::fromLatin1(symbol), std::nullopt, label, tint}, seconds);
-}
 
 // Pieces of the text between space characters, as the notch counts dictated words.
 qsizetype wordCount(const QString& text) {
@@ -71,16 +68,10 @@ struct Dictation::Recording {
     double loadStarted = 0;
 };
 
-Dictation& Dictation::shared() {
-    static Dictation* instance =
-        new Dictation(Settings::shared(), Platform::speechEngines(), Platform::audioRecorder());
-    return *instance;
-}
-
-Dictation::Dictation(Settings& settings, SpeechEngines& engines, AudioRecorder& audio, AIClient* ai,
-                     QObject* parent)
-    : QObject(parent), m_settings(settings), m_engines(engines), m_audio(audio), m_ai(ai),
-      m_worker(std::make_unique<QThreadPool>()) {
+Dictation::Dictation(Settings& settings, HUDModel& hud, SpeechEngines& engines, AudioRecorder& audio,
+                     std::function<AIClient&()> ai, FieldIO::Queue pasteQueue, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud), m_engines(engines), m_audio(audio),
+      m_ai(std::move(ai)), m_pasteQueue(std::move(pasteQueue)), m_worker(std::make_unique<QThreadPool>()) {
     // One worker: the engine decodes one recording at a time, in the order they ended.
     m_worker->setMaxThreadCount(1);
     m_worker->setExpiryTimeout(-1);
@@ -93,8 +84,8 @@ Dictation::~Dictation() {
     m_worker->waitForDone();
 }
 
-AIClient& Dictation::ai() {
-    return m_ai ? *m_ai : AIClient::shared();
+void Dictation::showHUD(const char* symbol, const QString& label, const QColor& tint, double seconds) {
+    m_hud.show({QString::fromLatin1(symbol), std::nullopt, label, tint}, seconds);
 }
 
 DictationStyle Dictation::style() const {
@@ -360,7 +351,7 @@ void Dictation::transcribed(std::shared_ptr<Recording> recording, const std::vec
         return;
     }
     if (redirect) {
-        HUDModel::shared().hideNow();
+        m_hud.hideNow();
         const Route route = redirect; // the route may clear itself
         route(QString::fromStdString(DictationCleanup::light(text)));
         finishProcessing(Outcome::redirected);
@@ -387,7 +378,7 @@ void Dictation::transcribed(std::shared_ptr<Recording> recording, const std::vec
 
 void Dictation::polish(const QString& text, const std::optional<FieldIO::Target>& target,
                        std::function<void(QString)> done) {
-    if (!ai().installID() || wordCount(text) < 6) {
+    if (!m_ai().installID() || wordCount(text) < 6) {
         done(text);
         return;
     }
@@ -418,10 +409,10 @@ void Dictation::polish(const QString& text, const std::optional<FieldIO::Target>
         done(trimmed.isEmpty() ? text : trimmed);
     };
     race->limit = Platform::clock().schedule(kPolishSeconds, false, [settle] { settle(std::nullopt); });
-    ai().complete(QStringLiteral("/v1/cleanup"), body, race->request.data(),
-                  [settle](std::expected<QString, AIError> answer) {
-                      settle(answer ? std::optional<QString>(*answer) : std::nullopt);
-                  });
+    m_ai().complete(QStringLiteral("/v1/cleanup"), body, race->request.data(),
+                    [settle](std::expected<QString, AIError> answer) {
+                        settle(answer ? std::optional<QString>(*answer) : std::nullopt);
+                    });
 }
 
 void Dictation::deliver(std::shared_ptr<Recording> recording, const QString& text) {
@@ -435,17 +426,18 @@ void Dictation::deliver(std::shared_ptr<Recording> recording, const QString& tex
         if (!self)
             return;
         if (!FieldIO::reached(outcome)) {
-            FieldIO::showNotPasted(outcome);
+            FieldIO::showNotPasted(self->m_hud, outcome);
             self->finishProcessing(Outcome::notPasted);
             return;
         }
         const qsizetype words = wordCount(text);
         qCInfo(lcDictation, "inserted: %lld words", qint64(words));
-        showHUD("checkmark.circle.fill", QStringLiteral("%1 words").arg(words), Palette::accent(), 1.5);
+        self->showHUD("checkmark.circle.fill", QStringLiteral("%1 words").arg(words), Palette::accent(), 1.5);
         self->finishProcessing(Outcome::inserted);
     };
     if (recording->target) {
-        FieldIO::insert(text.toStdString(), *recording->target, FieldIO::Placement::selectionOrCaret, done);
+        FieldIO::insert(m_pasteQueue, text.toStdString(), *recording->target,
+                        FieldIO::Placement::selectionOrCaret, done);
         return;
     }
     // Without a captured field the text goes to whatever has the focus, but only while the window
@@ -454,7 +446,7 @@ void Dictation::deliver(std::shared_ptr<Recording> recording, const QString& tex
         done(FieldIO::Outcome::notPasted);
         return;
     }
-    FieldIO::paste(text.toStdString(), false, done);
+    FieldIO::paste(m_pasteQueue, text.toStdString(), false, done);
 }
 
 void Dictation::fail(const QString& description) {

@@ -9,6 +9,7 @@
 #include "KivroCore/AI/DictationStyle.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ namespace kivro {
 
 class AIClient;
 class AudioRecorder;
+class HUDModel;
 class Settings;
 
 // Speech to text on this computer: while the special key is held (or hands-free after a double
@@ -47,10 +49,9 @@ public:
     static constexpr double kPolishSeconds = 6;
     static constexpr int kHistoryLimit = 20;
 
-    static Dictation& shared();
-    // `ai` is reached only for the polish style; none means AIClient::shared().
-    Dictation(Settings& settings, SpeechEngines& engines, AudioRecorder& audio, AIClient* ai = nullptr,
-              QObject* parent = nullptr);
+    // `ai` is reached only for the polish style, `pasteQueue` only when the text is pasted.
+    Dictation(Settings& settings, HUDModel& hud, SpeechEngines& engines, AudioRecorder& audio,
+              std::function<AIClient&()> ai, FieldIO::Queue pasteQueue, QObject* parent = nullptr);
     ~Dictation() override;
 
     bool isRecording() const { return m_isRecording; }
@@ -117,12 +118,14 @@ private:
     void finishProcessing(Outcome outcome);
     void scheduleUnload();
     void unload();
-    AIClient& ai();
+    void showHUD(const char* symbol, const QString& label, const QColor& tint, double seconds);
 
     Settings& m_settings;
+    HUDModel& m_hud;
     SpeechEngines& m_engines;
     AudioRecorder& m_audio;
-    AIClient* m_ai;
+    std::function<AIClient&()> m_ai;
+    FieldIO::Queue m_pasteQueue;
     std::unique_ptr<QThreadPool> m_worker;
 
     bool m_isRecording = false;

@@ -30,9 +30,6 @@ void select(QComboBox* box, const QString& value) {
 }
 } // namespace
 
-DictationSettingsSection::DictationSettingsSection(QWidget* parent)
-    : DictationSettingsSection(Dictation::shared(), Settings::shared(), parent) {}
-
 DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Settings& settings, QWidget* parent)
     : QWidget(parent), m_dictation(dictation), m_settings(settings) {
     setObjectName(QStringLiteral("dictationSettingsSection"));

@@ -19,7 +19,6 @@ class Settings;
 class DictationSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    explicit DictationSettingsSection(QWidget* parent = nullptr);
     DictationSettingsSection(Dictation& dictation, Settings& settings, QWidget* parent = nullptr);
 
     QLabel* engineNote() const { return m_engineNote; }

@@ -16,7 +16,8 @@
 
 namespace kivro {
 
-FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)) {
+FocusCard::FocusCard(FocusTimer& timer, Settings& settings, QWidget* parent)
+    : QWidget(parent), m_timer(timer), m_settings(settings), m_tick(new QTimer(this)) {
     // Drawn as a card of its own rather than in a Card, whose content keeps its natural height:
     // the buttons sit at the bottom.
     QWidget* content = this;
@@ -52,9 +53,9 @@ FocusCard::FocusCard(QWidget* parent) : QWidget(parent), m_tick(new QTimer(this)
     m_tick->setTimerType(Qt::CoarseTimer);
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &FocusCard::refreshTime);
-    connect(&FocusTimer::shared(), &FocusTimer::changed, this, &FocusCard::rebuild);
-    Settings::shared().watch(Keys::focusMinutes, this, [this] { rebuild(); });
-    Settings::shared().watch(Keys::restMinutes, this, [this] { rebuild(); });
+    connect(&m_timer, &FocusTimer::changed, this, &FocusCard::rebuild);
+    m_settings.watch(Keys::focusMinutes, this, [this] { rebuild(); });
+    m_settings.watch(Keys::restMinutes, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -63,7 +64,7 @@ void FocusCard::paintEvent(QPaintEvent*) {
 }
 
 void FocusCard::rebuild() {
-    FocusTimer& timer = FocusTimer::shared();
+    FocusTimer& timer = m_timer;
     const auto phase = timer.phase();
     m_symbol->setSymbol(phase == FocusTimer::Phase::rest ? QStringLiteral("cup.and.saucer.fill")
                                                          : QStringLiteral("timer"),
@@ -85,24 +86,23 @@ void FocusCard::rebuild() {
         auto* button = new PillButton(title, symbol, prominent, m_buttons);
         // The row is rebuilt by the click's own effect: act after the click has returned.
         connect(button, &QAbstractButton::clicked, this,
-                [action = std::move(action)] { QTimer::singleShot(0, &FocusTimer::shared(), action); });
+                [this, action = std::move(action)] { QTimer::singleShot(0, &m_timer, action); });
         m_buttonRow->addWidget(button);
     };
     if (timer.running())
-        add(QStringLiteral("Pause"), QStringLiteral("pause.fill"), false,
-            [] { FocusTimer::shared().pause(); });
+        add(QStringLiteral("Pause"), QStringLiteral("pause.fill"), false, [this] { m_timer.pause(); });
     else
         add(timer.paused() ? QStringLiteral("Resume") : QStringLiteral("Start"), QStringLiteral("play.fill"),
-            true, [] { FocusTimer::shared().start(); });
+            true, [this] { m_timer.start(); });
     if (timer.phase() != FocusTimer::Phase::idle) {
         add(QStringLiteral("Reset"), QStringLiteral("arrow.counterclockwise"), false,
-            [] { FocusTimer::shared().reset(); });
+            [this] { m_timer.reset(); });
     } else {
-        const int current = FocusTimer::focusMinutes();
+        const int current = timer.focusMinutes();
         for (int minutes : {25, 50})
             add(QString::number(minutes) + QStringLiteral("m"),
                 minutes == current ? QStringLiteral("checkmark") : QStringLiteral("clock"), false,
-                [minutes] { Settings::shared().set(Keys::focusMinutes, minutes); });
+                [this, minutes] { m_settings.set(Keys::focusMinutes, minutes); });
     }
 
     Palette::setTextColor(m_time, timer.running() ? Palette::text() : Palette::textSecondary());
@@ -115,7 +115,7 @@ void FocusCard::rebuild() {
 }
 
 void FocusCard::refreshTime() {
-    m_time->setText(QString::fromStdString(clock(FocusTimer::shared().remaining(Platform::clock().date()))));
+    m_time->setText(QString::fromStdString(clock(m_timer.remaining(Platform::clock().date()))));
 }
 
 QString FocusCard::title() const {

@@ -11,13 +11,15 @@ class QTimer;
 
 namespace kivro {
 
+class FocusTimer;
+class Settings;
 class SymbolImage;
 
 // The focus timer's card: its phase, the time left and the buttons that drive it.
 class FocusCard final : public QWidget {
     Q_OBJECT
 public:
-    explicit FocusCard(QWidget* parent = nullptr);
+    FocusCard(FocusTimer& timer, Settings& settings, QWidget* parent = nullptr);
 
     QString title() const;
     QString timeText() const;
@@ -36,6 +38,8 @@ private:
     void rebuild();
     void refreshTime();
 
+    FocusTimer& m_timer;
+    Settings& m_settings;
     SymbolImage* m_symbol;
     QLabel* m_title;
     QLabel* m_today;

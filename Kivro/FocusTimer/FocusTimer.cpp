@@ -20,19 +20,15 @@ bool sameState(const FocusTimerState& a, const FocusTimerState& b) {
 }
 } // namespace
 
-FocusTimer& FocusTimer::shared() {
-    static FocusTimer* instance = new FocusTimer();
-    return *instance;
+FocusTimer::FocusTimer(Settings& settings, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud) {}
+
+int FocusTimer::focusMinutes(const Settings& settings) {
+    return static_cast<int>(settings.value(Keys::focusMinutes));
 }
 
-FocusTimer::FocusTimer(QObject* parent) : QObject(parent) {}
-
-int FocusTimer::focusMinutes() {
-    return static_cast<int>(Settings::shared().value(Keys::focusMinutes));
-}
-
-int FocusTimer::restMinutes() {
-    return static_cast<int>(Settings::shared().value(Keys::restMinutes));
+int FocusTimer::restMinutes(const Settings& settings) {
+    return static_cast<int>(settings.value(Keys::restMinutes));
 }
 
 void FocusTimer::publish(const FocusTimerState& before) {
@@ -80,14 +76,14 @@ void FocusTimer::finish() {
         m_state.finish(Platform::clock().date(), focusMinutes(), restMinutes(), &breakLength);
     if (outcome == FocusTimerState::Finish::breakStarted) {
         emit petSignal(MascotSignal::celebrate());
-        HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
-                                 QStringLiteral("Break"), Palette::accent()},
-                                kHUDSeconds);
+        m_hud.show({QStringLiteral("checkmark.circle.fill"), std::nullopt, QStringLiteral("Break"),
+                    Palette::accent()},
+                   kHUDSeconds);
         Platform::sounds().play(kFocusDoneSound);
         schedule(breakLength);
     } else {
-        HUDModel::shared().show(
-            {QStringLiteral("timer"), std::nullopt, QStringLiteral("Go!"), Palette::accent()}, kHUDSeconds);
+        m_hud.show({QStringLiteral("timer"), std::nullopt, QStringLiteral("Go!"), Palette::accent()},
+                   kHUDSeconds);
         Platform::sounds().play(kBreakDoneSound);
     }
     publish(before);

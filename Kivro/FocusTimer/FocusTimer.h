@@ -11,6 +11,9 @@
 
 namespace kivro {
 
+class HUDModel;
+class Settings;
+
 // The work-and-break timer: a focus period ends with a chime, a HUD and a celebrating pet and hands
 // over to a break, whose end brings the timer back to idle. The wait counts time the computer
 // spends suspended, so a period ends when its wall-clock time is up. Nothing is saved. GUI thread.
@@ -19,8 +22,7 @@ class FocusTimer final : public QObject {
 public:
     using Phase = FocusTimerState::Phase;
 
-    static FocusTimer& shared();
-    explicit FocusTimer(QObject* parent = nullptr);
+    FocusTimer(Settings& settings, HUDModel& hud, QObject* parent = nullptr);
 
     Phase phase() const { return m_state.phase; }
     // Seconds since 2001 on the process clock's date.
@@ -37,8 +39,10 @@ public:
     double remaining(double date) const;
 
     // "focusMinutes" (25) and "restMinutes" (5), read each time.
-    static int focusMinutes();
-    static int restMinutes();
+    static int focusMinutes(const Settings& settings);
+    static int restMinutes(const Settings& settings);
+    int focusMinutes() const { return focusMinutes(m_settings); }
+    int restMinutes() const { return restMinutes(m_settings); }
 
 signals:
     // After any field changed.
@@ -51,6 +55,8 @@ private:
     void finish();
     void publish(const FocusTimerState& before);
 
+    Settings& m_settings;
+    HUDModel& m_hud;
     FocusTimerState m_state;
     std::unique_ptr<ClockTimer> m_finishTask;
 };

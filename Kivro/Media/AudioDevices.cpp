@@ -40,7 +40,7 @@ bool AudioDevices::micMuted() {
     return volume && *volume == 0;
 }
 
-void AudioDevices::setMicMuted(bool muted) {
+void AudioDevices::setMicMuted(Settings& settings, bool muted) {
     const auto device = defaultDevice(Selector::defaultInput);
     if (!device)
         return;
@@ -49,7 +49,6 @@ void AudioDevices::setMicMuted(bool muted) {
         server.setMuted(kInput, *device, muted);
         return;
     }
-    Settings& settings = Settings::shared();
     const bool hasVolume = server.volume(kInput, *device).has_value();
     if (muted) {
         if (const auto volume = inputVolume(*device); volume && *volume > 0)

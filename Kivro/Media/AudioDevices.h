@@ -8,6 +8,8 @@
 
 namespace kivro {
 
+class Settings;
+
 // The sound output devices, the default devices and the microphone mute of the default input.
 // A device without a mute of its own is muted by turning its volume to 0; the level it had is kept
 // under "micVolumeBeforeMute" and restored on unmute. GUI thread only.
@@ -23,7 +25,8 @@ struct AudioDevices {
     static bool setDefaultOutput(std::uint32_t id);
 
     static bool micMuted();
-    static void setMicMuted(bool muted);
+    // `settings` keeps the level of a microphone muted through its volume.
+    static void setMicMuted(Settings& settings, bool muted);
 
 private:
     static std::optional<double> inputVolume(std::uint32_t id);

@@ -4,11 +4,6 @@
 
 namespace kivro {
 
-KeepAwake& KeepAwake::shared() {
-    static KeepAwake* instance = new KeepAwake();
-    return *instance;
-}
-
 KeepAwake::KeepAwake(QObject* parent) : QObject(parent) {}
 
 void KeepAwake::set(bool on) {

@@ -9,7 +9,6 @@ namespace kivro {
 class KeepAwake final : public QObject {
     Q_OBJECT
 public:
-    static KeepAwake& shared();
     explicit KeepAwake(QObject* parent = nullptr);
 
     bool isOn() const { return m_on; }

@@ -34,11 +34,6 @@ std::optional<QString> optionalQt(const std::optional<std::string>& s) {
 
 } // namespace
 
-LyricsModel& LyricsModel::shared() {
-    static LyricsModel* instance = new LyricsModel(Settings::shared());
-    return *instance;
-}
-
 LyricsModel::LyricsModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
     // The switch takes effect at once for the track that plays.
     m_settings.watch(Keys::lyricsEnabled, this, [this] { trackChanged(m_last); });

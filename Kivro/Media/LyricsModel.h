@@ -29,7 +29,6 @@ public:
     static constexpr int kTimeoutMs = 8000;
     static constexpr qint64 kMaxBody = 1024 * 1024;
 
-    static LyricsModel& shared();
     explicit LyricsModel(Settings& settings, QObject* parent = nullptr);
 
     const std::vector<LyricLine>& lines() const { return m_lines; }

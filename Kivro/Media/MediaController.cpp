@@ -41,20 +41,21 @@ bool plausibleDesktopId(const QString& id) {
 
 } // namespace
 
-MediaController& MediaController::shared() {
-    static MediaController* instance = new MediaController(Settings::shared(), LyricsModel::shared());
-    return *instance;
-}
-
 MediaController::MediaController(Settings& settings, LyricsModel& lyrics, QObject* parent)
     : QObject(parent), m_settings(settings), m_lyrics(lyrics), m_program(defaultProgram()) {}
 
 MediaController::~MediaController() {
     m_restartTask.cancel();
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->terminate();
-        m_process->waitForFinished(1000);
+    // A stopped adapter may still be on its way out: each is waited for, never left running.
+    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect(this);
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(1000)) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
     }
 }
 

@@ -31,7 +31,6 @@ public:
     static constexpr qsizetype kMaxLine = 8 * 1024 * 1024;
     static constexpr int kDebounceMs = 80;
 
-    static MediaController& shared();
     MediaController(Settings& settings, LyricsModel& lyrics, QObject* parent = nullptr);
     ~MediaController() override;
 

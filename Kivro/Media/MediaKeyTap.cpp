@@ -30,15 +30,11 @@ std::set<int> keysWithALevel() {
 
 } // namespace
 
-MediaKeyTap& MediaKeyTap::shared() {
-    static MediaKeyTap* instance = new MediaKeyTap;
-    return *instance;
-}
-
-MediaKeyTap::MediaKeyTap(QObject* parent)
-    : QObject(parent), volumeKey(&SystemHUD::volumeKey), brightnessKey(&SystemHUD::brightnessKey),
-      answeringKeys(&keysWithALevel),
-      ownWindowActive([] { return QApplication::activeWindow() != nullptr; }) {
+MediaKeyTap::MediaKeyTap(HUDModel& hud, QObject* parent)
+    : QObject(parent), volumeKey([&hud](int key, bool fine) { return SystemHUD::volumeKey(hud, key, fine); }),
+      brightnessKey([&hud](bool up, bool fine) { return SystemHUD::brightnessKey(hud, up, fine); }),
+      answeringKeys(&keysWithALevel), ownWindowActive([] { return QApplication::activeWindow() != nullptr; }),
+      m_hud(hud) {
     m_capsOn = Platform::mediaKeys().capsLock();
 }
 
@@ -88,25 +84,24 @@ void MediaKeyTap::capsChanged(bool on) {
         return;
     m_capsOn = on;
     if (on)
-        HUDModel::shared().show(
-            {QStringLiteral("capslock.fill"), std::nullopt, QStringLiteral("On"), Palette::accent()}, 1.6);
+        m_hud.show({QStringLiteral("capslock.fill"), std::nullopt, QStringLiteral("On"), Palette::accent()},
+                   1.6);
     else
-        HUDModel::shared().show(
-            {QStringLiteral("capslock"), std::nullopt, QStringLiteral("Off"), std::nullopt}, 1.6);
+        m_hud.show({QStringLiteral("capslock"), std::nullopt, QStringLiteral("Off"), std::nullopt}, 1.6);
 }
 
-void HUDService::start() {
+void HUDService::start(Settings& settings, MediaKeyTap& tap) {
     static bool watching = false;
     if (!std::exchange(watching, true))
-        Settings::shared().watch(Keys::hudReplace, &MediaKeyTap::shared(), &HUDService::apply);
-    apply();
+        settings.watch(Keys::hudReplace, &tap, [&settings, &tap] { apply(settings, tap); });
+    apply(settings, tap);
 }
 
-void HUDService::apply() {
-    if (Settings::shared().value(Keys::hudReplace) && Platform::trust().canMonitorInput())
-        MediaKeyTap::shared().start();
+void HUDService::apply(Settings& settings, MediaKeyTap& tap) {
+    if (settings.value(Keys::hudReplace) && Platform::trust().canMonitorInput())
+        tap.start();
     else
-        MediaKeyTap::shared().stop();
+        tap.stop();
 }
 
 } // namespace kivro

@@ -7,6 +7,9 @@
 
 namespace kivro {
 
+class HUDModel;
+class Settings;
+
 // Takes the volume and brightness keys while "hudReplace" is on: each press changes the level
 // here and shows it in the notch (SystemHUD), and Caps Lock changes show "On" or "Off". On X11 a
 // grabbed key cannot be handed on, so only the keys whose level can be set here are taken, and
@@ -14,8 +17,7 @@ namespace kivro {
 class MediaKeyTap final : public QObject {
     Q_OBJECT
 public:
-    static MediaKeyTap& shared();
-    explicit MediaKeyTap(QObject* parent = nullptr);
+    explicit MediaKeyTap(HUDModel& hud, QObject* parent = nullptr);
 
     // Takes the keys whose level can be set now; nothing without input monitoring. Again while
     // running, it lets go of keys that no longer answer and takes those that now do.
@@ -40,6 +42,7 @@ private:
     void released(int code);
     void capsChanged(bool on);
 
+    HUDModel& m_hud;
     bool m_running = false;
     bool m_connected = false;
     std::set<int> m_held;
@@ -50,9 +53,9 @@ private:
 // Switches the key tap after the "hudReplace" setting and input monitoring.
 namespace HUDService {
 // Applies the setting now and again whenever it is written, whoever writes it.
-void start();
+void start(Settings& settings, MediaKeyTap& tap);
 // Applies it again (input monitoring may have changed).
-void apply();
+void apply(Settings& settings, MediaKeyTap& tap);
 } // namespace HUDService
 
 } // namespace kivro

@@ -268,7 +268,7 @@ void ProgressRow::refresh() {
 
 // ---- sound output ------------------------------------------------------------------------------
 
-OutputPicker::OutputPicker(QWidget* parent) : QToolButton(parent) {
+OutputPicker::OutputPicker(HUDModel& hud, QWidget* parent) : QToolButton(parent), m_hud(hud) {
     setToolTip(QStringLiteral("Sound output"));
     setAccessibleName(toolTip());
     setAutoRaise(true);
@@ -297,22 +297,21 @@ void OutputPicker::fill() {
         action->setCheckable(true);
         action->setChecked(current && *current == device.id);
         const std::uint32_t id = device.id;
-        connect(action, &QAction::triggered, this, [id, name] { choose(id, name); });
+        connect(action, &QAction::triggered, this, [this, id, name] { choose(id, name); });
     }
 }
 
 void OutputPicker::choose(std::uint32_t id, const QString& name) {
     AudioDevices::setDefaultOutput(id);
-    HUDModel::shared().show({QStringLiteral("hifispeaker.fill"), std::nullopt,
-                             QString::fromStdString(text::characterPrefix(name.toStdString(), 12)),
-                             Palette::accent()},
-                            1.6);
+    m_hud.show({QStringLiteral("hifispeaker.fill"), std::nullopt,
+                QString::fromStdString(text::characterPrefix(name.toStdString(), 12)), Palette::accent()},
+               1.6);
 }
 
 // ---- card --------------------------------------------------------------------------------------
 
-NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std::function<TimePoint()> now,
-                               QWidget* parent)
+NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, HUDModel& hud,
+                               std::function<TimePoint()> now, QWidget* parent)
     : QWidget(parent), m_media(media) {
     setMinimumWidth(200);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -345,7 +344,7 @@ NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, std:
                                Palette::text(), m_controls);
     for (auto* button : {m_back, m_play, m_forward})
         buttons->addWidget(button, 0, Qt::AlignVCenter);
-    m_output = new OutputPicker(m_controls);
+    m_output = new OutputPicker(hud, m_controls);
     buttons->addWidget(m_output, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     connect(m_back, &QAbstractButton::clicked, this, [this] {

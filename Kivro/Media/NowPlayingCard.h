@@ -19,6 +19,7 @@ class QVariantAnimation;
 namespace kivro {
 
 class ElidedLabel;
+class HUDModel;
 class IconButton;
 class LyricsModel;
 class MediaController;
@@ -102,11 +103,14 @@ private:
 class OutputPicker final : public QToolButton {
     Q_OBJECT
 public:
-    explicit OutputPicker(QWidget* parent = nullptr);
+    explicit OutputPicker(HUDModel& hud, QWidget* parent = nullptr);
 
     // Rebuilds the items from the devices there are now.
     void fill();
-    static void choose(std::uint32_t id, const QString& name);
+    void choose(std::uint32_t id, const QString& name);
+
+private:
+    HUDModel& m_hud;
 };
 
 // The home tab's card of what plays: cover, title, the lyric or artist line, progress and the
@@ -114,8 +118,8 @@ public:
 class NowPlayingCard final : public QWidget {
     Q_OBJECT
 public:
-    NowPlayingCard(MediaController& media, LyricsModel& lyrics, std::function<TimePoint()> now = dates::now,
-                   QWidget* parent = nullptr);
+    NowPlayingCard(MediaController& media, LyricsModel& lyrics, HUDModel& hud,
+                   std::function<TimePoint()> now = dates::now, QWidget* parent = nullptr);
 
     ArtworkSquare* artwork() const { return m_artwork; }
     SubtitleLine* subtitle() const { return m_subtitle; }

@@ -3,6 +3,7 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Spring.h"
 #include "Kivro/Media/AudioDevices.h"
@@ -42,12 +43,8 @@ const QColor& systemRed() {
 }
 } // namespace
 
-QuickTools& QuickTools::shared() {
-    static QuickTools* instance = new QuickTools();
-    return *instance;
-}
-
-QuickTools::QuickTools(QObject* parent) : QObject(parent), m_micMuted(AudioDevices::micMuted()) {
+QuickTools::QuickTools(Settings& settings, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud), m_micMuted(AudioDevices::micMuted()) {
     m_showPicker.setSingleShot(true);
     connect(&m_showPicker, &QTimer::timeout, this, [this] {
         if (m_picker && !m_picker->show())
@@ -77,15 +74,15 @@ void QuickTools::refreshMic() {
 }
 
 void QuickTools::toggleMic() {
-    AudioDevices::setMicMuted(!AudioDevices::micMuted());
+    AudioDevices::setMicMuted(m_settings, !AudioDevices::micMuted());
     // Read back: a microphone that did not change shows its real state.
     setMicMuted(AudioDevices::micMuted());
     if (m_micMuted)
-        HUDModel::shared().show(
-            {QStringLiteral("mic.slash.fill"), std::nullopt, QStringLiteral("Muted"), systemRed()}, 1.5);
+        m_hud.show({QStringLiteral("mic.slash.fill"), std::nullopt, QStringLiteral("Muted"), systemRed()},
+                   1.5);
     else
-        HUDModel::shared().show(
-            {QStringLiteral("mic.fill"), std::nullopt, QStringLiteral("Live"), Palette::accent()}, 1.5);
+        m_hud.show({QStringLiteral("mic.fill"), std::nullopt, QStringLiteral("Live"), Palette::accent()},
+                   1.5);
 }
 
 double QuickTools::collapseNotch() {
@@ -118,7 +115,7 @@ void QuickTools::colorPicked(const QColor& color) {
     auto* offer = new QMimeData;
     offer->setText(hex);
     Platform::systemClipboard().copy(offer);
-    HUDModel::shared().show({QStringLiteral("circle.fill"), std::nullopt, hex, rgb}, 2.5);
+    m_hud.show({QStringLiteral("circle.fill"), std::nullopt, hex, rgb}, 2.5);
 }
 
 QString QuickTools::grabFolder() {

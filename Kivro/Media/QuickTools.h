@@ -12,7 +12,9 @@ class QImage;
 
 namespace kivro {
 
+class HUDModel;
 class NotchHost;
+class Settings;
 
 // The tools tab's one-shot tools: the microphone's mute, a colour picked anywhere on screen and
 // copied as "#RRGGBB", and the text of a screen area copied through text recognition. GUI thread.
@@ -23,8 +25,7 @@ public:
     // (on the GUI thread) when recognition has ended, whatever the outcome.
     using CopyText = std::function<void(const QString& imagePath, std::function<void()> finished)>;
 
-    static QuickTools& shared();
-    explicit QuickTools(QObject* parent = nullptr);
+    QuickTools(Settings& settings, HUDModel& hud, QObject* parent = nullptr);
     ~QuickTools() override;
 
     bool micMuted() const { return m_micMuted; }
@@ -55,6 +56,8 @@ private:
     void colorPicked(const QColor& color);
     void areaSelected(const QImage& image);
 
+    Settings& m_settings;
+    HUDModel& m_hud;
     bool m_micMuted = false;
     std::unique_ptr<ScreenPicker> m_picker;
     // Starting it again replaces a pending show.

@@ -16,12 +16,8 @@ constexpr double kGreetingSeconds = 2.5;
 constexpr double kBatterySeconds = 3;
 } // namespace
 
-SystemEvents& SystemEvents::shared() {
-    static SystemEvents* instance = new SystemEvents();
-    return *instance;
-}
-
-SystemEvents::SystemEvents(QObject* parent) : QObject(parent) {}
+SystemEvents::SystemEvents(Settings& settings, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud) {}
 
 SystemEvents::~SystemEvents() = default;
 
@@ -39,12 +35,12 @@ void SystemEvents::start() {
     lock.start();
     connect(&Platform::bluetoothAudio(), &BluetoothAudio::connected, this, &SystemEvents::deviceConnected);
     // The switch takes effect however it was flipped; applying twice registers once.
-    Settings::shared().watch(Keys::airpodsHUD, this, [this] { applyBluetooth(); });
+    m_settings.watch(Keys::airpodsHUD, this, [this] { applyBluetooth(); });
     applyBluetooth();
 }
 
 void SystemEvents::applyBluetooth() {
-    Platform::bluetoothAudio().setWatching(Settings::shared().value(Keys::airpodsHUD));
+    Platform::bluetoothAudio().setWatching(m_settings.value(Keys::airpodsHUD));
 }
 
 void SystemEvents::screenLocked() {
@@ -55,9 +51,8 @@ void SystemEvents::screenUnlocked() {
     if (!m_lock.unlocked(Platform::clock().date()))
         return;
     emit petSignal(MascotSignal::welcomeBack());
-    HUDModel::shared().show(
-        {QStringLiteral("hand.wave.fill"), std::nullopt, QStringLiteral("Hi!"), Palette::accent()},
-        kGreetingSeconds);
+    m_hud.show({QStringLiteral("hand.wave.fill"), std::nullopt, QStringLiteral("Hi!"), Palette::accent()},
+               kGreetingSeconds);
 }
 
 void SystemEvents::deviceConnected(const QString& device, std::optional<std::uint32_t> deviceClass,
@@ -70,10 +65,9 @@ void SystemEvents::deviceConnected(const QString& device, std::optional<std::uin
     std::unique_ptr<ClockTimer> timer =
         Platform::clock().scheduleCountingSleep(kBatteryDelaySeconds, [this, device, shownName, notice] {
             const std::optional<int> level = Platform::bluetoothAudio().battery(device);
-            HUDModel::shared().show({QString::fromStdString(HeadphoneNotice::symbol(shownName)), std::nullopt,
-                                     QString::fromStdString(HeadphoneNotice::label(level)),
-                                     Palette::accent()},
-                                    kBatterySeconds);
+            m_hud.show({QString::fromStdString(HeadphoneNotice::symbol(shownName)), std::nullopt,
+                        QString::fromStdString(HeadphoneNotice::label(level)), Palette::accent()},
+                       kBatterySeconds);
             std::erase_if(m_notices,
                           [&](const std::unique_ptr<ClockTimer>& t) { return t.get() == *notice; });
         });

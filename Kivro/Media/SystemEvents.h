@@ -14,6 +14,9 @@
 
 namespace kivro {
 
+class HUDModel;
+class Settings;
+
 // Greets the user: an unlock after more than a minute locked makes the pet welcome them back with
 // "Hi!", and, while "airpodsHUD" is on, headphones connecting over Bluetooth show their battery.
 // Started once at launch; Settings calls applyBluetooth() when the switch changes. GUI thread.
@@ -22,8 +25,7 @@ class SystemEvents final : public QObject {
 public:
     static constexpr double kBatteryDelaySeconds = 2.5;
 
-    static SystemEvents& shared();
-    explicit SystemEvents(QObject* parent = nullptr);
+    SystemEvents(Settings& settings, HUDModel& hud, QObject* parent = nullptr);
     ~SystemEvents() override;
 
     void start();
@@ -40,6 +42,8 @@ private:
     void deviceConnected(const QString& device, std::optional<std::uint32_t> deviceClass,
                          const QString& alias, const QString& name);
 
+    Settings& m_settings;
+    HUDModel& m_hud;
     LockGreeting m_lock;
     bool m_started = false;
     // The pending battery notices; each shows once and is then dropped.

@@ -14,7 +14,7 @@ constexpr double kShowSeconds = 1.6;
 constexpr auto kOutput = SoundServer::Direction::output;
 } // namespace
 
-bool SystemHUD::volumeKey(int key, bool fine) {
+bool SystemHUD::volumeKey(HUDModel& hud, int key, bool fine) {
     const auto device = AudioOutput::defaultDevice();
     if (!device)
         return false;
@@ -41,13 +41,13 @@ bool SystemHUD::volumeKey(int key, bool fine) {
         muted = AudioOutput::isMuted(*device);
         level = muted ? 0.0 : AudioOutput::volume(*device).value_or(*volume);
     }
-    HUDModel::shared().show(
+    hud.show(
         {QString::fromStdString(LevelSteps::volumeSymbol(level, muted)), level, std::nullopt, std::nullopt},
         kShowSeconds);
     return true;
 }
 
-bool SystemHUD::brightnessKey(bool up, bool fine) {
+bool SystemHUD::brightnessKey(HUDModel& hud, bool up, bool fine) {
     const auto display = DisplayBrightness::builtin();
     if (!display)
         return false;
@@ -57,7 +57,7 @@ bool SystemHUD::brightnessKey(bool up, bool fine) {
     const double level = LevelSteps::brightnessKey(*brightness, up, fine);
     if (!DisplayBrightness::setBrightness(*display, level))
         return false;
-    HUDModel::shared().show(
+    hud.show(
         {QString::fromStdString(LevelSteps::brightnessSymbol(level)), level, std::nullopt, Palette::gold()},
         kShowSeconds);
     return true;

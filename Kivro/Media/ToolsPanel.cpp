@@ -114,8 +114,10 @@ void ToolTile::paintEvent(QPaintEvent*) {
 
 // ---- ToolsPanel --------------------------------------------------------------------------------
 
-ToolsPanel::ToolsPanel(PetShare petShare, QWidget* card, QWidget* parent)
-    : QWidget(parent), m_share(std::move(petShare)), m_card(card) {
+ToolsPanel::ToolsPanel(Settings& settings, KeepAwake& keepAwake, QuickTools& quickTools, PetShare petShare,
+                       QWidget* card, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_keepAwake(keepAwake), m_quickTools(quickTools),
+      m_share(std::move(petShare)), m_card(card) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -140,22 +142,20 @@ ToolsPanel::ToolsPanel(PetShare petShare, QWidget* card, QWidget* parent)
         layout->addWidget(t, index / 2, index % 2);
         if (action)
             connect(t, &QAbstractButton::clicked, this,
-                    [action = std::move(action)] { QTimer::singleShot(0, &QuickTools::shared(), action); });
+                    [this, action = std::move(action)] { QTimer::singleShot(0, &m_quickTools, action); });
         m_tiles.push_back(t);
         return t;
     };
     tile(QStringLiteral("cup.and.heat.waves.fill"), QStringLiteral("Keep awake"), Palette::accent(),
-         [] { KeepAwake::shared().set(!KeepAwake::shared().isOn()); });
+         [this] { m_keepAwake.set(!m_keepAwake.isOn()); });
     tile(QStringLiteral("mic.fill"), QStringLiteral("Mute mic"), systemRed(),
-         [] { QuickTools::shared().toggleMic(); });
+         [this] { m_quickTools.toggleMic(); });
     tile(QStringLiteral("eyedropper.halffull"), QStringLiteral("Pick color"), Palette::accent(),
-         [] { QuickTools::shared().pickColor(); });
+         [this] { m_quickTools.pickColor(); });
     tile(QStringLiteral("text.viewfinder"), QStringLiteral("Screen text"), Palette::accent(),
-         [] { QuickTools::shared().captureScreenText(); });
-    tile(QStringLiteral("moon.fill"), QStringLiteral("Quiet pet"), Palette::accent(), [] {
-        Settings& settings = Settings::shared();
-        settings.set(Keys::petQuiet, !settings.value(Keys::petQuiet));
-    });
+         [this] { m_quickTools.captureScreenText(); });
+    tile(QStringLiteral("moon.fill"), QStringLiteral("Quiet pet"), Palette::accent(),
+         [this] { m_settings.set(Keys::petQuiet, !m_settings.value(Keys::petQuiet)); });
     ToolTile* share = tile(QStringLiteral("sparkles.tv.fill"), QString(), Palette::accent(), nullptr);
     auto* menu = new QMenu(share);
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
@@ -171,21 +171,21 @@ ToolsPanel::ToolsPanel(PetShare petShare, QWidget* card, QWidget* parent)
     connect(share, &QAbstractButton::clicked, share,
             [share, menu] { menu->popup(share->mapToGlobal(QPoint(0, share->height()))); });
 
-    connect(&KeepAwake::shared(), &KeepAwake::isOnChanged, this, &ToolsPanel::refreshTiles);
-    connect(&QuickTools::shared(), &QuickTools::micMutedChanged, this, &ToolsPanel::refreshTiles);
-    Settings::shared().watch(Keys::petQuiet, this, [this] { refreshTiles(); });
-    Settings::shared().watch(Keys::petName, this, [this] { refreshTiles(); });
+    connect(&m_keepAwake, &KeepAwake::isOnChanged, this, &ToolsPanel::refreshTiles);
+    connect(&m_quickTools, &QuickTools::micMutedChanged, this, &ToolsPanel::refreshTiles);
+    m_settings.watch(Keys::petQuiet, this, [this] { refreshTiles(); });
+    m_settings.watch(Keys::petName, this, [this] { refreshTiles(); });
     refreshTiles();
 }
 
 void ToolsPanel::refreshTiles() {
-    const bool muted = QuickTools::shared().micMuted();
+    const bool muted = m_quickTools.micMuted();
     m_tiles[0]->setFace(QStringLiteral("cup.and.heat.waves.fill"), QStringLiteral("Keep awake"),
-                        KeepAwake::shared().isOn());
+                        m_keepAwake.isOn());
     m_tiles[1]->setFace(muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
                         muted ? QStringLiteral("Mic muted") : QStringLiteral("Mute mic"), muted);
     m_tiles[4]->setFace(QStringLiteral("moon.fill"), QStringLiteral("Quiet pet"),
-                        Settings::shared().value(Keys::petQuiet));
+                        m_settings.value(Keys::petQuiet));
     m_tiles[5]->setFace(QStringLiteral("sparkles.tv.fill"), QStringLiteral("Share ") + m_share.name(), false);
     fitTitles();
 }
@@ -208,7 +208,7 @@ bool ToolsPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void ToolsPanel::showEvent(QShowEvent* event) {
     // A change made elsewhere (another app muting the microphone) shows at once.
-    QuickTools::shared().refreshMic();
+    m_quickTools.refreshMic();
     QWidget::showEvent(event);
 }
 

@@ -13,6 +13,9 @@ class QTimer;
 
 namespace kivro {
 
+class KeepAwake;
+class QuickTools;
+class Settings;
 class SymbolImage;
 
 // One tile of the tools grid: a symbol on a circle (filled in `onColor` while on) and a title,
@@ -69,7 +72,8 @@ public:
     };
 
     // `card` (may be null) is the large card beside the tiles; the panel takes it.
-    ToolsPanel(PetShare petShare, QWidget* card, QWidget* parent = nullptr);
+    ToolsPanel(Settings& settings, KeepAwake& keepAwake, QuickTools& quickTools, PetShare petShare,
+               QWidget* card, QWidget* parent = nullptr);
 
     QWidget* card() const { return m_card; }
     // The tiles in grid order.
@@ -83,6 +87,9 @@ private:
     void refreshTiles();
     void fitTitles();
 
+    Settings& m_settings;
+    KeepAwake& m_keepAwake;
+    QuickTools& m_quickTools;
     PetShare m_share;
     QWidget* m_card;
     std::vector<ToolTile*> m_tiles;

@@ -34,24 +34,6 @@ std::optional<TimePoint> readDate(const Json& value) {
 
 } // namespace
 
-DigestCenter& DigestCenter::shared() {
-    static DigestCenter center(Services{
-        &Settings::shared(),
-        []() -> std::shared_ptr<MemoryStore> {
-            // The model keeps its store open after Memory is switched off; digests then rest.
-            if (!Settings::shared().value(Keys::memoryEnabled))
-                return nullptr;
-            return MemoryModel::shared().store();
-        },
-        [] { return MemoryModel::shared().isCapturing(); },
-        []() -> AIClient& { return AIClient::shared(); },
-        [] { return dates::now(); },
-        [] { return Calendar::current(); },
-        [] { return AIClient::locale().toStdString(); },
-    });
-    return center;
-}
-
 DigestCenter::DigestCenter(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)) {}
 

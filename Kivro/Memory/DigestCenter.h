@@ -39,7 +39,6 @@ public:
         std::function<std::string()> locale; // the AI service's locale tag
     };
 
-    static DigestCenter& shared();
     explicit DigestCenter(Services services, QObject* parent = nullptr);
     ~DigestCenter() override;
 

@@ -71,8 +71,9 @@ QString EntityRow::seenLine(const EntitySummary& entity, TimePoint now) {
 }
 
 EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<MemoryStore>()> store,
-                           KnowledgeCenter& knowledge, TodoCenter* todos, QWidget* parent)
-    : QWidget(parent), m_type(type), m_store(std::move(store)), m_knowledge(knowledge), m_todos(todos) {
+                           KnowledgeCenter& knowledge, HUDModel& hud, TodoCenter* todos, QWidget* parent)
+    : QWidget(parent), m_type(type), m_store(std::move(store)), m_knowledge(knowledge), m_hud(hud),
+      m_todos(todos) {
     setObjectName(QStringLiteral("entitiesPane"));
     const QString plural = QString::fromUtf8(title(type).data(), qsizetype(title(type).size())).toLower();
     auto* outer = new QVBoxLayout(this);
@@ -91,7 +92,7 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (type == EntityType::person) {
-        m_banner = new MergeBanner(knowledge, m_store, left);
+        m_banner = new MergeBanner(knowledge, m_store, hud, left);
         column->addWidget(m_banner);
     }
     auto* bar = new QHBoxLayout;
@@ -178,7 +179,8 @@ void EntitiesPane::select(std::optional<std::int64_t> id) {
     m_card = nullptr;
     if (id) {
         m_card = new EntityCardView(
-            *id, [this](std::int64_t other) { select(other); }, m_store, m_knowledge, m_todos, m_right);
+            *id, [this](std::int64_t other) { select(other); }, m_store, m_knowledge, m_hud, m_todos,
+            m_right);
         connect(m_card, &EntityCardView::forgottenEntity, this, [this] {
             // Leave the forgotten card to the event loop: it is still running its own slot.
             if (m_card)

@@ -18,6 +18,7 @@ class QListWidget;
 namespace kivro {
 
 class EntityCardView;
+class HUDModel;
 class KnowledgeCenter;
 class MergeBanner;
 class NoticeLine;
@@ -40,8 +41,10 @@ public:
 class EntitiesPane final : public QWidget {
     Q_OBJECT
 public:
+    // `hud` shows what failed where no notice line is around it.
     EntitiesPane(EntityType type, std::function<std::shared_ptr<MemoryStore>()> store,
-                 KnowledgeCenter& knowledge, TodoCenter* todos = nullptr, QWidget* parent = nullptr);
+                 KnowledgeCenter& knowledge, HUDModel& hud, TodoCenter* todos = nullptr,
+                 QWidget* parent = nullptr);
 
     // The type's raw value, the query, the switch and the graph's version, run together.
     QString reloadKey() const;
@@ -66,6 +69,7 @@ private:
     EntityType m_type;
     std::function<std::shared_ptr<MemoryStore>()> m_store;
     KnowledgeCenter& m_knowledge;
+    HUDModel& m_hud;
     std::vector<EntitySummary> m_items;
     QString m_loadedKey;
     QLineEdit* m_field;

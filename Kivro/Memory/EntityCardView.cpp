@@ -167,9 +167,9 @@ std::vector<QPushButton*> FlowChips::chips() const {
 
 EntityCardView::EntityCardView(std::int64_t id, std::function<void(std::int64_t)> open,
                                std::function<std::shared_ptr<MemoryStore>()> store,
-                               KnowledgeCenter& knowledge, TodoCenter* todos, QWidget* parent)
+                               KnowledgeCenter& knowledge, HUDModel& hud, TodoCenter* todos, QWidget* parent)
     : QScrollArea(parent), m_id(id), m_open(std::move(open)), m_store(std::move(store)),
-      m_knowledge(knowledge), m_todos(todos) {
+      m_knowledge(knowledge), m_hud(hud), m_todos(todos) {
     setObjectName(QStringLiteral("entityCard"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -274,7 +274,7 @@ bool EntityCardView::write(const QString& failedText, const std::function<void(M
         return true;
     } catch (const std::exception& error) {
         const QString name = m_detail ? qs(m_detail->summary.name) : QStringLiteral("them");
-        NoticeLine::report(this, failedText.arg(name), QString::fromUtf8(error.what()));
+        NoticeLine::report(this, failedText.arg(name), QString::fromUtf8(error.what()), &m_hud);
         return false;
     }
 }

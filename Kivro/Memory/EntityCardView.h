@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace kivro {
 
+class HUDModel;
 class KnowledgeCenter;
 class TodoCenter;
 
@@ -63,7 +64,7 @@ class EntityCardView final : public QScrollArea {
 public:
     EntityCardView(std::int64_t id, std::function<void(std::int64_t)> open,
                    std::function<std::shared_ptr<MemoryStore>()> store, KnowledgeCenter& knowledge,
-                   TodoCenter* todos, QWidget* parent = nullptr);
+                   HUDModel& hud, TodoCenter* todos, QWidget* parent = nullptr);
     ~EntityCardView() override;
 
     void load();
@@ -112,6 +113,7 @@ private:
     std::function<void(std::int64_t)> m_open;
     std::function<std::shared_ptr<MemoryStore>()> m_store;
     KnowledgeCenter& m_knowledge;
+    HUDModel& m_hud;
     TodoCenter* m_todos;
     std::optional<EntityDetail> m_detail;
     bool m_forgotten = false;

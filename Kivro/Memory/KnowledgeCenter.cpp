@@ -163,20 +163,6 @@ void drainRow(MemoryStore& store, const Json& item, TimePoint now) {
 
 } // namespace
 
-KnowledgeCenter& KnowledgeCenter::shared() {
-    static KnowledgeCenter center(Environment{
-        []() -> std::shared_ptr<MemoryStore> {
-            // The model keeps its store open after Memory is switched off; the graph then rests.
-            if (!Settings::shared().value(Keys::memoryEnabled))
-                return nullptr;
-            return MemoryModel::shared().store();
-        },
-        [] { return MemoryModel::shared().myNames(); },
-        [] { return dates::now(); },
-    });
-    return center;
-}
-
 KnowledgeCenter::KnowledgeCenter(Environment environment, QObject* parent)
     : QObject(parent), m_environment(std::move(environment)) {
     // One pass at a time, at low priority, so the graph never competes with the user's work.

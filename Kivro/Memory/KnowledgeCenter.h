@@ -44,7 +44,6 @@ public:
         std::function<TimePoint()> now;
     };
 
-    static KnowledgeCenter& shared();
     explicit KnowledgeCenter(Environment environment, QObject* parent = nullptr);
     ~KnowledgeCenter() override;
 

@@ -67,12 +67,8 @@ std::vector<std::string> splitNames(const std::string& typed) {
 
 } // namespace
 
-MemoryModel& MemoryModel::shared() {
-    static MemoryModel model(Settings::shared());
-    return model;
-}
-
-MemoryModel::MemoryModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
+MemoryModel::MemoryModel(Settings& settings, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud) {
     m_pausedUntil = m_settings.value(Keys::memoryPausedUntil);
     if (auto seen = m_settings.value(Keys::memorySeenApps)) {
         for (const auto& [id, name] : seen->items())
@@ -328,7 +324,7 @@ void MemoryModel::forget(std::optional<double> lastSeconds) {
         qCWarning(lcMemory).noquote() << "forgetting failed:" << error.what();
     }
     refreshStats();
-    HUDModel::shared().show({"eraser.fill", std::nullopt, QStringLiteral("Forgotten"), Palette::accent()}, 2);
+    m_hud.show({"eraser.fill", std::nullopt, QStringLiteral("Forgotten"), Palette::accent()}, 2);
 }
 
 void MemoryModel::pushSettings() {

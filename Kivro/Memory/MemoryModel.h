@@ -18,6 +18,7 @@
 
 namespace kivro {
 
+class HUDModel;
 class Settings;
 
 // The app's owner of screen memory: whether capture runs (the Memory switch, accessibility, a
@@ -29,8 +30,8 @@ public:
     using SeenApps = std::map<std::string, std::string>;
     using Now = std::function<TimePoint()>;
 
-    static MemoryModel& shared();
-    explicit MemoryModel(Settings& settings, QObject* parent = nullptr);
+    // `hud` is the notch that confirms a forgetting.
+    MemoryModel(Settings& settings, HUDModel& hud, QObject* parent = nullptr);
     ~MemoryModel() override;
 
     // "memory.sqlite" in the product's data folder.
@@ -101,6 +102,7 @@ private:
     void setStats(std::optional<MemoryStore::Stats> stats);
 
     Settings& m_settings;
+    HUDModel& m_hud;
     Now m_now;
     std::function<CaptureEngine::Environment()> m_makeEnvironment;
     bool m_isCapturing = false;

@@ -2,11 +2,6 @@
 
 namespace kivro {
 
-MemoryNav& MemoryNav::shared() {
-    static MemoryNav nav;
-    return nav;
-}
-
 void MemoryNav::setSection(MemorySection section) {
     if (section == m_section)
         return;

@@ -10,8 +10,6 @@ namespace kivro {
 class MemoryNav final : public QObject {
     Q_OBJECT
 public:
-    static MemoryNav& shared();
-
     MemorySection section() const { return m_section; }
     // Signals only a real change.
     void setSection(MemorySection section);

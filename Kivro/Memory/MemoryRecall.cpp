@@ -1,12 +1,6 @@
 #include "Kivro/Memory/MemoryRecall.h"
 
 #include "Kivro/Base/AIClient.h"
-#include "Kivro/Base/SettingKeys.h"
-#include "Kivro/Base/Settings.h"
-#include "Kivro/Memory/DigestCenter.h"
-#include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Memory/SemanticIndex.h"
-#include "Kivro/Memory/TodoCenter.h"
 
 #include "KivroCore/Memory/DayParts.h"
 
@@ -32,11 +26,8 @@ std::optional<Services>& override() {
     return services;
 }
 
-const Services& services() {
-    if (override())
-        return *override();
-    static const Services app = Services::app();
-    return app;
+const Services* services() {
+    return override() ? &*override() : nullptr;
 }
 
 Context contextNow(const Services& s) {
@@ -103,33 +94,14 @@ Json planBody(const std::string& question, const std::vector<Turn>& conversation
 
 } // namespace
 
-Services Services::app() {
-    Services s;
-    s.memoryEnabled = [] { return Settings::shared().value(Keys::memoryEnabled); };
-    s.store = []() -> std::shared_ptr<MemoryStore> {
-        // The model keeps its store open after Memory is switched off; recall then has no memory.
-        if (!Settings::shared().value(Keys::memoryEnabled))
-            return nullptr;
-        return MemoryModel::shared().store();
-    };
-    s.client = []() -> AIClient& { return AIClient::shared(); };
-    s.now = [] { return dates::now(); };
-    s.calendar = [] { return Calendar::current(); };
-    s.pausedUntil = [] { return MemoryModel::shared().pausedUntil(); };
-    s.openTodos = [] { return TodoCenter::shared().open(); };
-    s.digestText = [](const std::string& day) { return DigestCenter::shared().text(day); };
-    s.meaningSearch = [](std::string_view query, int limit) {
-        return SemanticIndex::shared().search(query, limit);
-    };
-    return s;
-}
-
 void setServices(std::optional<Services> replacement) {
     override() = std::move(replacement);
 }
 
 std::vector<RecallItem> heuristicItems(const std::string& question) {
-    const Services& s = services();
+    if (!services())
+        return {};
+    const Services& s = *services();
     std::shared_ptr<MemoryStore> store = s.store();
     if (!store)
         return {};
@@ -140,7 +112,11 @@ std::vector<RecallItem> heuristicItems(const std::string& question) {
 
 void items(const std::string& question, const std::vector<Turn>& conversation, QObject* context,
            std::function<void(std::vector<RecallItem>)> done) {
-    const Services& s = services();
+    if (!services()) {
+        done({});
+        return;
+    }
+    const Services& s = *services();
     // The store is held for the whole call, so a plan still runs on it when Memory goes off meanwhile.
     std::shared_ptr<MemoryStore> store = s.memoryEnabled() ? s.store() : nullptr;
     Json body = planBody(question, conversation, store, s);
@@ -160,7 +136,9 @@ void items(const std::string& question, const std::vector<Turn>& conversation, Q
                             done({RecallItem{"Memory note", kMemoryOffNote}});
                             return;
                         }
-                        done(run(plan, question, *store, contextNow(services())));
+                        const Services* current = services();
+                        done(current ? run(plan, question, *store, contextNow(*current))
+                                     : std::vector<RecallItem>{});
                     });
 }
 

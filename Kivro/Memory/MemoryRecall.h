@@ -23,7 +23,7 @@ namespace MemoryRecall {
 // One earlier turn of the conversation: "role" and "content".
 using Turn = std::map<std::string, std::string>;
 
-// What recall reads of the running app; the defaults are the app's shared services.
+// What recall reads of the running app.
 struct Services {
     std::function<bool()> memoryEnabled;
     std::function<std::shared_ptr<MemoryStore>()> store;
@@ -36,11 +36,9 @@ struct Services {
     std::function<std::vector<MemoryTodo>()> openTodos;
     std::function<std::optional<std::string>(const std::string& day)> digestText;
     std::function<std::vector<MemoryHit>(std::string_view query, int limit)> meaningSearch;
-
-    static Services app();
 };
 
-// Replaces the app's services (tests); nothing puts the app's back.
+// What recall reads from now on; the app sets it once at start. Without it recall finds nothing.
 void setServices(std::optional<Services> services);
 
 // Plans the question through the AI service ("/v1/plan") and runs the plan against memory; when

@@ -82,9 +82,6 @@ QWidget* captioned(QWidget* control, const QString& caption, QWidget* parent) {
 }
 } // namespace
 
-MemorySettingsSection::MemorySettingsSection(QWidget* parent)
-    : MemorySettingsSection(MemoryModel::shared(), Settings::shared(), Clock{}, parent) {}
-
 MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& settings, Clock clock,
                                              QWidget* parent)
     : QWidget(parent), m_memory(memory), m_settings(settings), m_clock(std::move(clock)) {

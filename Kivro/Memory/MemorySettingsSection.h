@@ -34,7 +34,6 @@ public:
         std::function<Calendar()> calendar = [] { return Calendar::current(); };
     };
 
-    explicit MemorySettingsSection(QWidget* parent = nullptr);
     MemorySettingsSection(MemoryModel& memory, Settings& settings, Clock clock, QWidget* parent = nullptr);
 
     // Whether the memory folder sits on an unencrypted disk; blocks on two child processes, so

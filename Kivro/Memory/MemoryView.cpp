@@ -7,7 +7,6 @@
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/EntitiesPane.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
-#include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryNav.h"
 #include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Memory/SearchPane.h"
@@ -42,7 +41,7 @@ EntityType entityType(MemorySection section) {
 }
 } // namespace
 
-MemoryView::MemoryView(QWidget* parent) : QWidget(parent) {
+MemoryView::MemoryView(Parts parts, QWidget* parent) : QWidget(parent), m_parts(std::move(parts)) {
     setObjectName(QStringLiteral("memoryView"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +102,7 @@ MemoryView::MemoryView(QWidget* parent) : QWidget(parent) {
             return;
         setSelection(static_cast<MemorySection>(current->data(0, kSectionRole).toInt()));
     });
-    connect(&MemoryNav::shared(), &MemoryNav::sectionChanged, this,
+    connect(&m_parts.nav, &MemoryNav::sectionChanged, this,
             [this](MemorySection section) { setSelection(section); });
     setSelection(m_selection);
 }
@@ -121,7 +120,7 @@ void MemoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_synced) {
         m_synced = true;
-        setSelection(MemoryNav::shared().section());
+        setSelection(m_parts.nav.section());
     }
     refreshDetail();
 }
@@ -136,7 +135,7 @@ void MemoryView::setSelection(std::optional<MemorySection> section) {
 }
 
 void MemoryView::refreshDetail() {
-    const bool enabled = Settings::shared().value(Keys::memoryEnabled);
+    const bool enabled = m_parts.settings.value(Keys::memoryEnabled);
     const MemorySection section = m_selection.value_or(MemorySection::todos);
     if (m_pane && m_shownEnabled == enabled && (!enabled || m_shownSection == section))
         return;
@@ -154,20 +153,19 @@ QWidget* MemoryView::makePane(MemorySection section) {
     QWidget* host = m_detailLayout->parentWidget();
     switch (section) {
     case MemorySection::todos:
-        return new TodosPane(TodoCenter::shared(), host);
+        return new TodosPane(m_parts.todos, host);
     case MemorySection::search:
-        return new SearchPane(host);
+        return new SearchPane(m_parts.search, host);
     case MemorySection::people:
     case MemorySection::projects:
     case MemorySection::orgs:
     case MemorySection::topics:
-        return new EntitiesPane(
-            entityType(section), [] { return MemoryModel::shared().store(); }, KnowledgeCenter::shared(),
-            &TodoCenter::shared(), host);
+        return new EntitiesPane(entityType(section), m_parts.store, m_parts.knowledge, m_parts.hud,
+                                &m_parts.todos, host);
     case MemorySection::timeline:
-        return new TimelinePane(DigestCenter::shared(), TimelineServices::app(), host);
+        return new TimelinePane(m_parts.digests, m_parts.timeline, host);
     }
-    return new TodosPane(TodoCenter::shared(), host);
+    return new TodosPane(m_parts.todos, host);
 }
 
 QWidget* MemoryView::makeOffState() {
@@ -204,9 +202,9 @@ QWidget* MemoryView::makeOffState() {
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* open = new QPushButton(QStringLiteral("Open Settings"), state);
     open->setObjectName(QStringLiteral("openSettings"));
-    connect(open, &QPushButton::clicked, state, [] {
-        if (AppActions::shared().showSettings)
-            AppActions::shared().showSettings();
+    connect(open, &QPushButton::clicked, state, [&actions = m_parts.actions] {
+        if (actions.showSettings)
+            actions.showSettings();
     });
     column->addWidget(open, 0, Qt::AlignHCenter);
     return state;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Kivro/Memory/MemorySection.h"
+#include "Kivro/Memory/SearchPane.h"
+#include "Kivro/Memory/TimelinePane.h"
 
 #include <QWidget>
 
@@ -12,13 +14,37 @@ class QVBoxLayout;
 
 namespace kivro {
 
+class AppActions;
+class DigestCenter;
+class HUDModel;
+class KnowledgeCenter;
+class MemoryNav;
+class Settings;
+class TodoCenter;
+
 // The Memory window's content: a sidebar of sections and the pane of the chosen one, or the
 // "Memory is off" state while the Memory switch is off. Follows MemoryNav's section; choosing a
 // row changes only the view's own selection.
 class MemoryView final : public QWidget {
     Q_OBJECT
 public:
-    explicit MemoryView(QWidget* parent = nullptr);
+    // What the window and its panes read and change.
+    struct Parts {
+        Settings& settings;
+        MemoryNav& nav;
+        // Its "Open Settings" slot.
+        AppActions& actions;
+        HUDModel& hud;
+        TodoCenter& todos;
+        KnowledgeCenter& knowledge;
+        DigestCenter& digests;
+        // The store as the people, projects and topics read it.
+        std::function<std::shared_ptr<MemoryStore>()> store;
+        SearchPane::Services search;
+        TimelineServices timeline;
+    };
+
+    explicit MemoryView(Parts parts, QWidget* parent = nullptr);
 
     std::optional<MemorySection> selection() const { return m_selection; }
     void setSelection(std::optional<MemorySection> section);
@@ -36,6 +62,7 @@ private:
     QWidget* makeOffState();
     QTreeWidgetItem* item(MemorySection section) const;
 
+    Parts m_parts;
     std::optional<MemorySection> m_selection = MemorySection::todos;
     QTreeWidget* m_sidebar;
     QVBoxLayout* m_detailLayout;

@@ -54,7 +54,8 @@ QPalette darkPalette() {
 
 class MemoryWindowWidget final : public QWidget {
 public:
-    MemoryWindowWidget() : QWidget(nullptr, Qt::Window) {
+    explicit MemoryWindowWidget(const MemoryView::Parts& parts)
+        : QWidget(nullptr, Qt::Window), m_settings(parts.settings) {
         setWindowTitle(QStringLiteral("Kivro Memory"));
         setObjectName(QStringLiteral("memoryWindow"));
         // Closing only hides the window; the app lives in the tray.
@@ -69,11 +70,10 @@ public:
         setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new MemoryView(this);
+        m_view = new MemoryView(parts, this);
         layout->addWidget(m_view);
         resize(960, 640);
-        if (auto saved = Settings::shared().value(Keys::memoryWindowGeometry);
-            !saved || !restoreGeometry(*saved))
+        if (auto saved = m_settings.value(Keys::memoryWindowGeometry); !saved || !restoreGeometry(*saved))
             centre();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (isVisible())
@@ -90,7 +90,7 @@ protected:
     }
 
 private:
-    void save() { Settings::shared().set(Keys::memoryWindowGeometry, saveGeometry()); }
+    void save() { m_settings.set(Keys::memoryWindowGeometry, saveGeometry()); }
     void centre() {
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         if (!screen)
@@ -100,6 +100,7 @@ private:
         move(frame.topLeft());
     }
 
+    Settings& m_settings;
     MemoryView* m_view;
 };
 
@@ -107,20 +108,39 @@ MemoryWindowWidget*& slot() {
     static MemoryWindowWidget* window = nullptr;
     return window;
 }
+
+std::function<MemoryView::Parts()>& makeParts() {
+    static std::function<MemoryView::Parts()> make;
+    return make;
+}
+
+std::optional<MemoryView::Parts>& parts() {
+    static std::optional<MemoryView::Parts> made;
+    return made;
+}
 } // namespace
 
+void MemoryWindow::setParts(std::function<MemoryView::Parts()> parts) {
+    makeParts() = std::move(parts);
+}
+
 void MemoryWindow::show(MemorySection section) {
-    MemoryNav::shared().setSection(section);
+    if (!parts()) {
+        if (!makeParts())
+            return;
+        parts().emplace(makeParts()());
+    }
+    parts()->nav.setSection(section);
     if (!slot())
-        slot() = new MemoryWindowWidget;
+        slot() = new MemoryWindowWidget(*parts());
     MemoryWindowWidget* window = slot();
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
     window->view()->refreshDetail();
-    KnowledgeCenter::shared().process();
-    TodoCenter::shared().reload();
+    parts()->knowledge.process();
+    parts()->todos.reload();
 }
 
 QWidget* MemoryWindow::window() {

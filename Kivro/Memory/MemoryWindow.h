@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Kivro/Memory/MemorySection.h"
+#include "Kivro/Memory/MemoryView.h"
 
 #include <QColor>
+
+#include <functional>
 
 class QWidget;
 
@@ -13,6 +16,9 @@ namespace kivro {
 class MemoryWindow final {
 public:
     MemoryWindow() = delete;
+
+    // What the window is made with, asked for on the first show().
+    static void setParts(std::function<MemoryView::Parts()> parts);
 
     // Moves the window to `section`, shows and fronts it, then starts a knowledge pass and reloads
     // the to-dos.

@@ -27,8 +27,8 @@ QLabel* plain(const QString& text, const QFont& font, const QColor& colour, QWid
 } // namespace
 
 MergeBanner::MergeBanner(KnowledgeCenter& knowledge, std::function<std::shared_ptr<MemoryStore>()> store,
-                         QWidget* parent)
-    : QWidget(parent), m_knowledge(knowledge), m_store(std::move(store)) {
+                         HUDModel& hud, QWidget* parent)
+    : QWidget(parent), m_knowledge(knowledge), m_store(std::move(store)), m_hud(hud) {
     setObjectName(QStringLiteral("mergeBanner"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +127,7 @@ void MergeBanner::mergeShown() {
             this,
             QStringLiteral("%1 and %2 weren't merged")
                 .arg(QString::fromStdString(shown.a.name), QString::fromStdString(shown.b.name)),
-            QString::fromStdString(*failure));
+            QString::fromStdString(*failure), &m_hud);
 }
 
 void MergeBanner::rejectShown() {
@@ -142,7 +142,7 @@ void MergeBanner::rejectShown() {
                 this,
                 QStringLiteral("“Not the Same” wasn't saved for %1 and %2")
                     .arg(QString::fromStdString(shown.a.name), QString::fromStdString(shown.b.name)),
-                QString::fromUtf8(error.what()));
+                QString::fromUtf8(error.what()), &m_hud);
         }
     }
     m_knowledge.refresh();
@@ -150,7 +150,8 @@ void MergeBanner::rejectShown() {
 
 void MergeBanner::undo() {
     if (const auto failure = m_knowledge.undoLastMerge())
-        NoticeLine::report(this, QStringLiteral("The merge wasn't undone"), QString::fromStdString(*failure));
+        NoticeLine::report(this, QStringLiteral("The merge wasn't undone"), QString::fromStdString(*failure),
+                           &m_hud);
 }
 
 } // namespace kivro

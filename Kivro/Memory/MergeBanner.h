@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace kivro {
 
+class HUDModel;
 class KnowledgeCenter;
 
 // Asks about one suggested duplicate at a time and offers to take back the last merge. Takes no
@@ -20,7 +21,7 @@ class MergeBanner final : public QWidget {
     Q_OBJECT
 public:
     MergeBanner(KnowledgeCenter& knowledge, std::function<std::shared_ptr<MemoryStore>()> store,
-                QWidget* parent = nullptr);
+                HUDModel& hud, QWidget* parent = nullptr);
 
     void mergeShown();
     void rejectShown();
@@ -36,6 +37,7 @@ private:
 
     KnowledgeCenter& m_knowledge;
     std::function<std::shared_ptr<MemoryStore>()> m_store;
+    HUDModel& m_hud;
     QWidget* m_card;
     QLabel* m_names;
     QLabel* m_reason;

@@ -74,15 +74,15 @@ NoticeLine* NoticeLine::around(const QWidget* where) {
     return nullptr;
 }
 
-void NoticeLine::report(const QWidget* where, const QString& text, const QString& failure) {
+void NoticeLine::report(const QWidget* where, const QString& text, const QString& failure, HUDModel* hud) {
     const QString message = failure.isEmpty() ? text : text + QStringLiteral(": ") + failure;
     qCWarning(lcMemoryEdits).noquote() << message;
     if (NoticeLine* line = around(where)) {
         line->say(message);
         return;
     }
-    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt, text, kWarning},
-                            4);
+    if (hud)
+        hud->show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt, text, kWarning}, 4);
 }
 
 } // namespace kivro

@@ -8,6 +8,8 @@ class QToolButton;
 
 namespace kivro {
 
+class HUDModel;
+
 // A line at the top of a Memory view that says what went wrong with what the user just did there:
 // a warning symbol, the text and a close button. Hidden while it has nothing to say.
 class NoticeLine final : public QWidget {
@@ -26,8 +28,8 @@ public:
     // The notice line of the nearest view holding `where`; null when none of them has one.
     static NoticeLine* around(const QWidget* where);
     // Something the user did failed at the memory store: logs `text` with `failure`, then shows
-    // both in the notice line around `where`, or on the notch when no view there has one.
-    static void report(const QWidget* where, const QString& text, const QString& failure);
+    // both in the notice line around `where`, or on the notch `hud` when no view there has one.
+    static void report(const QWidget* where, const QString& text, const QString& failure, HUDModel* hud);
 
 private:
     QLabel* m_text;

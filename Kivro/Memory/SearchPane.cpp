@@ -21,11 +21,11 @@
 
 namespace kivro {
 
-SearchPane::Services SearchPane::Services::app() {
+SearchPane::Services SearchPane::Services::app(MemoryModel& memory, SemanticIndex& index) {
     Services services;
-    services.store = [] { return MemoryModel::shared().store(); };
-    services.meaningSearch = [](std::string_view query, int limit) {
-        return SemanticIndex::shared().search(query, limit);
+    services.store = [&memory] { return memory.store(); };
+    services.meaningSearch = [&index](std::string_view query, int limit) {
+        return index.search(query, limit);
     };
     services.source = [](const MemoryHit& hit) {
         const RecallFormat format(Calendar::current());
@@ -33,8 +33,6 @@ SearchPane::Services SearchPane::Services::app() {
     };
     return services;
 }
-
-SearchPane::SearchPane(QWidget* parent) : SearchPane(Services::app(), parent) {}
 
 SearchPane::SearchPane(Services services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)) {

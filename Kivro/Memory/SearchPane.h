@@ -16,6 +16,9 @@ class QTextEdit;
 
 namespace kivro {
 
+class MemoryModel;
+class SemanticIndex;
+
 // The Memory window's search: by words through the store's full-text index, or by meaning
 // through the sentence vectors; every keystroke searches again.
 class SearchPane final : public QWidget {
@@ -27,7 +30,7 @@ public:
         // The source line of a hit: app, chat or site, and when.
         std::function<std::string(const MemoryHit&)> source;
 
-        static Services app();
+        static Services app(MemoryModel& memory, SemanticIndex& index);
     };
 
     // One run of a snippet's text, bold between "[" and "]".
@@ -37,8 +40,7 @@ public:
         bool operator==(const Run&) const = default;
     };
 
-    explicit SearchPane(QWidget* parent = nullptr);
-    SearchPane(Services services, QWidget* parent);
+    explicit SearchPane(Services services, QWidget* parent = nullptr);
 
     // Every "[" starts bold text and every "]" ends it, whatever their pairing; brackets vanish.
     static std::vector<Run> highlighted(const QString& snippet);

@@ -12,13 +12,6 @@ namespace kivro {
 
 Q_LOGGING_CATEGORY(lcSemantic, "com.nelu.kivro.semantic")
 
-SemanticIndex& SemanticIndex::shared() {
-    static SemanticIndex index(
-        {[] { return MemoryModel::shared().isCapturing(); }, [] { return MemoryModel::shared().store(); }},
-        SentenceEmbedder::standard());
-    return index;
-}
-
 SemanticIndex::SemanticIndex(Source source, const SentenceEmbedder& embedder, QObject* parent)
     : QObject(parent), m_source(std::move(source)), m_embedder(embedder) {
     // Passes run at low priority, one at a time, so embedding never competes with the user's work.

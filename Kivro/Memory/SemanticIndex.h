@@ -37,7 +37,6 @@ public:
         std::function<std::shared_ptr<MemoryStore>()> store;
     };
 
-    static SemanticIndex& shared();
     SemanticIndex(Source source, const SentenceEmbedder& embedder, QObject* parent = nullptr);
 
     void start();

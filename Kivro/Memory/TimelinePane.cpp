@@ -93,10 +93,11 @@ int partPosition(const std::string& part) {
 
 } // namespace
 
-TimelineServices TimelineServices::app() {
+TimelineServices TimelineServices::app(MemoryModel& memory, HUDModel& hud) {
     TimelineServices services;
-    services.store = [] { return MemoryModel::shared().store(); };
-    services.refreshStats = [] { MemoryModel::shared().refreshStats(); };
+    services.store = [&memory] { return memory.store(); };
+    services.refreshStats = [&memory] { memory.refreshStats(); };
+    services.hud = &hud;
     services.now = [] { return dates::now(); };
     services.calendar = [] { return Calendar::current(); };
     services.icon = [](const std::string& appId) { return DesktopEntries::icon(appId); };
@@ -223,7 +224,7 @@ void PartSection::forget(std::int64_t segment) {
         } catch (const std::exception& error) {
             // Still captured: the visit keeps its row.
             NoticeLine::report(this, QStringLiteral("That visit wasn't forgotten"),
-                               QString::fromUtf8(error.what()));
+                               QString::fromUtf8(error.what()), m_services.hud);
             return;
         }
     }

@@ -26,6 +26,8 @@ class QVBoxLayout;
 namespace kivro {
 
 class DigestCenter;
+class HUDModel;
+class MemoryModel;
 class NoticeLine;
 
 // What the timeline's views need besides the digests.
@@ -36,7 +38,9 @@ struct TimelineServices {
     std::function<Calendar()> calendar;
     // An app's icon by its app id; a null icon when it has none.
     std::function<QIcon(const std::string& appId)> icon;
-    static TimelineServices app();
+    // Where a failed action shows when no notice line is around it.
+    HUDModel* hud = nullptr;
+    static TimelineServices app(MemoryModel& memory, HUDModel& hud);
 };
 
 // One part of an opened day: its bullets and, behind "Sources", the visits it was written from,
@@ -122,8 +126,7 @@ private:
 class TimelinePane final : public QWidget {
     Q_OBJECT
 public:
-    explicit TimelinePane(DigestCenter& center, TimelineServices services = TimelineServices::app(),
-                          QWidget* parent = nullptr);
+    TimelinePane(DigestCenter& center, TimelineServices services, QWidget* parent = nullptr);
 
     std::vector<DayCard*> cards() const;
     QPushButton* summariseButton() const { return m_summarise; }

@@ -70,21 +70,6 @@ struct TodoCenter::Run {
     std::size_t sent = 0;
 };
 
-TodoCenter& TodoCenter::shared() {
-    Environment environment;
-    environment.store = []() -> std::shared_ptr<MemoryStore> {
-        // The model keeps its store open after Memory is switched off; to-dos then show nothing.
-        if (!Settings::shared().value(Keys::memoryEnabled))
-            return nullptr;
-        return MemoryModel::shared().store();
-    };
-    environment.isCapturing = [] { return MemoryModel::shared().isCapturing(); };
-    environment.now = dates::now;
-    environment.calendar = Calendar::current;
-    static TodoCenter center(Settings::shared(), AIClient::shared(), std::move(environment));
-    return center;
-}
-
 TodoCenter::TodoCenter(Settings& settings, AIClient& ai, Environment environment, QObject* parent)
     : QObject(parent), m_settings(settings), m_ai(ai), m_environment(std::move(environment)) {
     m_resolveWatermark = ChunkCursor{now(), std::nullopt};
@@ -356,11 +341,10 @@ void TodoCenter::ingest(const nlohmann::json& replyJson, const TodoExtraction::R
                 EntityInboxItem::write(reply.entities, reply.relations, reply.facts, ids), now());
         });
     }
-    if (newCount >= 1)
-        HUDModel::shared().show({QStringLiteral("checklist"), std::nullopt,
-                                 QString::fromStdString(TodoExtraction::newTodosLabel(newCount)),
-                                 Palette::accent()},
-                                3);
+    if (newCount >= 1 && hud())
+        hud()->show({QStringLiteral("checklist"), std::nullopt,
+                     QString::fromStdString(TodoExtraction::newTodosLabel(newCount)), Palette::accent()},
+                    3);
 }
 
 void TodoCenter::checkResolution() {
@@ -402,10 +386,10 @@ void TodoCenter::checkResolution() {
         writeInBackground("evidence not added:", [&] {
             current->knowledge().addEvidence(ticked.id, std::vector{chunk.chunkID}, chunk.ts);
         });
-        HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
-                                 QString::fromStdString(TodoExtraction::doneLabel(ticked.title)),
-                                 Palette::accent()},
-                                4);
+        if (hud())
+            hud()->show({QStringLiteral("checkmark.circle.fill"), std::nullopt,
+                         QString::fromStdString(TodoExtraction::doneLabel(ticked.title)), Palette::accent()},
+                        4);
         emit petSignal(MascotSignal::celebrate());
     }
     reload();

@@ -23,6 +23,7 @@
 namespace kivro {
 
 class AIClient;
+class HUDModel;
 class Settings;
 
 // The app's to-do engine: the lists the views show, refreshed from the memory store; every five
@@ -50,9 +51,11 @@ public:
         std::function<TimePoint()> now;
         // The user's calendar: the day of the run count and the offset of the times sent.
         std::function<Calendar()> calendar;
+        // The notch that tells of new and ticked-off to-dos, and of a failed action in a view
+        // without a notice line; absent, nothing is told there.
+        HUDModel* hud = nullptr;
     };
 
-    static TodoCenter& shared();
     TodoCenter(Settings& settings, AIClient& ai, Environment environment, QObject* parent = nullptr);
 
     // Suggested and confirmed to-dos in display order.
@@ -68,9 +71,10 @@ public:
     // The to-do with that id among the 5000 most recently seen, whatever its status.
     std::optional<MemoryTodo> todo(std::int64_t id) const;
 
-    // The engine's clock and the user's calendar, which the views' actions use too.
+    // The engine's clock, the user's calendar and the notch, which the views' actions use too.
     TimePoint now() const;
     Calendar calendar() const;
+    HUDModel* hud() const { return m_environment.hud; }
 
     // Reloads and starts the five-minute timer, without a first tick.
     void start();

@@ -29,8 +29,6 @@ QToolButton* symbolButton(const QString& symbol, double size, const QColor& colo
 }
 } // namespace
 
-TodoRow::TodoRow(const MemoryTodo& todo, QWidget* parent) : TodoRow(todo, TodoCenter::shared(), parent) {}
-
 TodoRow::TodoRow(const MemoryTodo& todo, TodoCenter& todos, QWidget* parent)
     : QWidget(parent), m_todo(todo), m_todos(todos) {
     setObjectName(QStringLiteral("todoRow"));
@@ -107,7 +105,7 @@ void TodoRow::write(TodoCenter& todos, const MemoryTodo& todo, const QWidget* wh
         } catch (const std::exception& error) {
             // The reload shows what is stored, so the row stays as it was; the notice says why.
             NoticeLine::report(where, QStringLiteral("“%1” wasn't saved").arg(shortTitle(todo)),
-                               QString::fromUtf8(error.what()));
+                               QString::fromUtf8(error.what()), todos.hud());
         }
     }
     todos.reload();
@@ -166,7 +164,7 @@ void TodoRow::neverSuggest() {
         NoticeLine::report(this,
                            QStringLiteral("The suggestions from %1 weren't all dismissed")
                                .arg(oneLine(QString::fromStdString(app))),
-                           QString::fromStdString(*failure));
+                           QString::fromStdString(*failure), m_todos.hud());
 }
 
 } // namespace kivro

@@ -20,7 +20,6 @@ class TodoCenter;
 class TodoRow final : public QWidget {
     Q_OBJECT
 public:
-    explicit TodoRow(const MemoryTodo& todo, QWidget* parent = nullptr);
     TodoRow(const MemoryTodo& todo, TodoCenter& todos, QWidget* parent = nullptr);
 
     const MemoryTodo& todo() const { return m_todo; }

@@ -31,20 +31,10 @@ QUrl fileUrl(const fs::path& file) {
     return QUrl::fromLocalFile(QString::fromStdString(file.string()));
 }
 
-void showFailed() {
-    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
-                             QStringLiteral("Failed"), QColor(Qt::red)},
-                            3);
-}
-
 } // namespace
 
-ClipExport& ClipExport::shared() {
-    static ClipExport* instance = new ClipExport;
-    return *instance;
-}
-
-ClipExport::ClipExport(QObject* parent) : QObject(parent) {
+ClipExport::ClipExport(PetModel& pet, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_pet(pet), m_hud(hud) {
     m_progress.setInterval(kProgressIntervalMs);
     connect(&m_progress, &QTimer::timeout, this, &ClipExport::showProgress);
 }
@@ -53,11 +43,16 @@ ClipExport::~ClipExport() {
     cancelAll();
 }
 
+void ClipExport::showFailed() {
+    m_hud.show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt, QStringLiteral("Failed"),
+                QColor(Qt::red)},
+               3);
+}
+
 void ClipExport::start(ClipStudio::Scene scene, const std::optional<fs::path>& folder) {
-    HUDModel::shared().show({kRenderingSymbol, std::nullopt, QStringLiteral("Rendering\u2026"), std::nullopt},
-                            30);
+    m_hud.show({kRenderingSymbol, std::nullopt, QStringLiteral("Rendering\u2026"), std::nullopt}, 30);
     m_shown.reset();
-    const PetModel& pet = PetModel::shared();
+    const PetModel& pet = m_pet;
     ClipRender::Job job;
     job.scene = scene;
     job.pet = ClipPet::of(pet);
@@ -103,7 +98,7 @@ void ClipExport::showProgress() {
     if (m_shown == least)
         return;
     m_shown = least;
-    HUDModel::shared().show({kRenderingSymbol, least, QStringLiteral("Rendering\u2026"), std::nullopt}, 30);
+    m_hud.show({kRenderingSymbol, least, QStringLiteral("Rendering\u2026"), std::nullopt}, 30);
 }
 
 void ClipExport::ended(int id, std::optional<std::string> error) {
@@ -123,11 +118,10 @@ void ClipExport::ended(int id, std::optional<std::string> error) {
         return;
     }
     // The bar is seen full before the result replaces it.
-    HUDModel::shared().show({kRenderingSymbol, 1.0, QStringLiteral("Rendering\u2026"), std::nullopt}, 30);
+    m_hud.show({kRenderingSymbol, 1.0, QStringLiteral("Rendering\u2026"), std::nullopt}, 30);
     m_shown.reset();
-    PetModel::shared().send(MascotSignal::celebrate());
-    HUDModel::shared().show(
-        {QStringLiteral("film.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
+    m_pet.send(MascotSignal::celebrate());
+    m_hud.show({QStringLiteral("film.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
     Share::show({fileUrl(files.first), fileUrl(files.second)});
     emit finished(true, QString::fromStdString(files.first.string()) + QLatin1Char('\n') +
                             QString::fromStdString(files.second.string()));
@@ -142,11 +136,5 @@ void ClipExport::cancelAll() {
     m_files.clear();
     m_progress.stop();
 }
-
-namespace ClipStudio {
-void exportScene(Scene scene) {
-    ClipExport::shared().start(scene);
-}
-} // namespace ClipStudio
 
 } // namespace kivro

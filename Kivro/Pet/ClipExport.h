@@ -13,6 +13,8 @@
 namespace kivro {
 
 class ClipRender;
+class HUDModel;
+class PetModel;
 
 // The app's promo-clip exports: each one takes the pet's values once, renders on worker threads
 // into two new files in Downloads, follows its progress in the HUD and ends with "Saved" (the pet
@@ -20,7 +22,9 @@ class ClipRender;
 class ClipExport final : public QObject {
     Q_OBJECT
 public:
-    static ClipExport& shared();
+    // Exports of `pet`, followed on `hud`.
+    ClipExport(PetModel& pet, HUDModel& hud, QObject* parent = nullptr);
+    ~ClipExport() override;
 
     // Starts an export of `scene` into `folder` (Downloads when absent) and returns at once.
     void start(ClipStudio::Scene scene, const std::optional<std::filesystem::path>& folder = {});
@@ -33,21 +37,17 @@ signals:
     void finished(bool ok, const QString& detail);
 
 private:
-    explicit ClipExport(QObject* parent = nullptr);
-    ~ClipExport() override;
     void showProgress();
+    void showFailed();
     void ended(int id, std::optional<std::string> error);
 
+    PetModel& m_pet;
+    HUDModel& m_hud;
     std::map<int, std::unique_ptr<ClipRender>> m_renders;
     std::map<int, std::pair<std::filesystem::path, std::filesystem::path>> m_files;
     int m_nextID = 1;
     QTimer m_progress;
     std::optional<double> m_shown;
 };
-
-namespace ClipStudio {
-// The clip menu's action: exports `scene` of the user's pet.
-void exportScene(Scene scene);
-} // namespace ClipStudio
 
 } // namespace kivro

@@ -3,8 +3,6 @@
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Pet/PetCorner.h"
-#include "Kivro/Pet/PetModel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -23,12 +21,14 @@ protected:
 };
 } // namespace
 
-HomePanel::HomePanel(NotchState& state, QWidget* parent) : QWidget(parent) {
+HomePanel::HomePanel(NotchState& state, PetModel& pet, PetCorner::Parts parts, const AppActions& actions,
+                     QWidget* parent)
+    : QWidget(parent), m_actions(actions) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
 
-    m_corner = new PetCorner(PetModel::shared(), this);
+    m_corner = new PetCorner(pet, std::move(parts), this);
     m_corner->setFixedWidth(kCornerWidth);
     m_corner->setAnticipating(state.dropTargeted());
     connect(&state, &NotchState::dropTargetedChanged, m_corner, &PetCorner::setAnticipating);
@@ -54,7 +54,7 @@ void HomePanel::showEvent(QShowEvent* event) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const AppActions& actions = AppActions::shared();
+    const AppActions& actions = m_actions;
     for (const auto* card : {&actions.nowPlayingCard, &actions.eventCard, &actions.todoCard}) {
         if (*card) {
             // Centred, unless the card asks for the column's whole width.

@@ -21,12 +21,8 @@ namespace kivro {
 
 Q_LOGGING_CATEGORY(lcRecorder, "com.nelu.kivro.recording")
 
-NotchRecorder& NotchRecorder::shared() {
-    static NotchRecorder* instance = new NotchRecorder;
-    return *instance;
-}
-
-NotchRecorder::NotchRecorder(QObject* parent) : QObject(parent) {
+NotchRecorder::NotchRecorder(PetModel& pet, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_pet(pet), m_hud(hud) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::screenRemoved, this, &NotchRecorder::screenRemoved);
 }
@@ -68,8 +64,7 @@ void NotchRecorder::countdown(int n) {
         begin();
         return;
     }
-    HUDModel::shared().show(
-        {QStringLiteral("record.circle"), std::nullopt, QString::number(n), QColor(Qt::red)}, 1.1);
+    m_hud.show({QStringLiteral("record.circle"), std::nullopt, QString::number(n), QColor(Qt::red)}, 1.1);
     m_tick = Platform::clock().schedule(1, false, [this, n] { countdown(n - 1); });
 }
 
@@ -88,7 +83,7 @@ void NotchRecorder::begin() {
     }
     try {
         m_file = ClipStudio::reserveRecordingFile(m_folder.value_or(paths::downloadsFolder()),
-                                                  PetModel::shared().name().toStdString());
+                                                  m_pet.name().toStdString());
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
         return;
@@ -121,8 +116,7 @@ void NotchRecorder::ended(std::optional<std::string> error) {
         fail(QString::fromStdString(*error));
         return;
     }
-    HUDModel::shared().show(
-        {QStringLiteral("film.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
+    m_hud.show({QStringLiteral("film.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
     Share::show({QUrl::fromLocalFile(QString::fromStdString(m_file.string()))});
     m_recording = false;
     emit finished(true, QString::fromStdString(m_file.string()));
@@ -130,9 +124,9 @@ void NotchRecorder::ended(std::optional<std::string> error) {
 
 void NotchRecorder::fail(const QString& cause) {
     qCWarning(lcRecorder).noquote() << "the notch recording failed:" << cause;
-    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
-                             QStringLiteral("Failed"), QColor(Qt::red)},
-                            3);
+    m_hud.show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt, QStringLiteral("Failed"),
+                QColor(Qt::red)},
+               3);
     // X11 asks no permission to record: the alert gives the cause itself.
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kivro"),
                                 QStringLiteral("Couldn't record the notch"), QMessageBox::Ok);

@@ -16,7 +16,9 @@ class QScreen;
 
 namespace kivro {
 
+class HUDModel;
 class NotchCapture;
+class PetModel;
 
 // Records a few seconds of the screen around the notch, after a three-second countdown in the
 // HUD, into "<name> in my notch.mp4" in Downloads, then says "Saved" and shows the file; on any
@@ -28,8 +30,8 @@ public:
     static constexpr int kWidth = 720;
     static constexpr int kHeight = 300;
 
-    static NotchRecorder& shared();
-    explicit NotchRecorder(QObject* parent = nullptr);
+    // Names the file after `pet` and counts down on `hud`.
+    NotchRecorder(PetModel& pet, HUDModel& hud, QObject* parent = nullptr);
     ~NotchRecorder() override;
 
     // Starts the countdown and then the recording; ignored while one runs.
@@ -61,6 +63,8 @@ private:
     void fail(const QString& cause);
     void screenRemoved(QScreen* screen);
 
+    PetModel& m_pet;
+    HUDModel& m_hud;
     bool m_recording = false;
     double m_seconds = 0;
     std::unique_ptr<ClockTimer> m_tick;

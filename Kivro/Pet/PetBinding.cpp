@@ -21,8 +21,8 @@ void followPet(TukView& view, PetModel& pet, bool gaze) {
     QObject::connect(&pet, &PetModel::hatChanged, &view, sync);
 }
 
-TukView* makeWingPet(PetModel& pet, QWidget* parent) {
-    auto* view = new TukView(parent);
+TukView* makeWingPet(PetModel& pet, SkinLibrary& skins, QWidget* parent) {
+    auto* view = new TukView(pet, skins, parent);
     followPet(*view, pet);
     view->setTracking(pet.lookActive());
     QObject::connect(&pet, &PetModel::lookActiveChanged, view,
@@ -30,8 +30,8 @@ TukView* makeWingPet(PetModel& pet, QWidget* parent) {
     return view;
 }
 
-TukView* makeBasketPet(PetModel& pet, QWidget* parent) {
-    auto* view = new TukView(parent);
+TukView* makeBasketPet(PetModel& pet, SkinLibrary& skins, QWidget* parent) {
+    auto* view = new TukView(pet, skins, parent);
     view->setSide(54);
     view->setLively(true);
     followPet(*view, pet, false);

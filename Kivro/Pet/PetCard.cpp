@@ -228,8 +228,7 @@ QImage PetCardView::render() const {
 
 namespace PetCard {
 
-std::optional<fs::path> render(const std::optional<fs::path>& folder) {
-    PetModel& pet = PetModel::shared();
+std::optional<fs::path> render(const PetModel& pet, const std::optional<fs::path>& folder) {
     try {
         const QImage image = PetCardView::of(pet).render();
         QByteArray png;
@@ -251,13 +250,12 @@ std::optional<fs::path> render(const std::optional<fs::path>& folder) {
     }
 }
 
-void share() {
-    const auto file = render();
+void share(PetModel& pet, HUDModel& hud) {
+    const auto file = render(pet);
     if (!file)
         return;
-    PetModel::shared().send(MascotSignal::celebrate());
-    HUDModel::shared().show(
-        {QStringLiteral("photo.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
+    pet.send(MascotSignal::celebrate());
+    hud.show({QStringLiteral("photo.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
     Share::show({QUrl::fromLocalFile(QString::fromStdString(file->string()))});
 }
 

@@ -19,6 +19,7 @@ class QPainter;
 
 namespace kivro {
 
+class HUDModel;
 class PetModel;
 
 // The square card of the pet for sharing: the pet drawn large on a dark card tinted with its
@@ -64,13 +65,14 @@ private:
 
 // Writes and shares the card.
 namespace PetCard {
-// Renders the card of PetModel::shared() to "<name> the <species>.png" in `folder` (Downloads by
-// default, created when missing), atomically replacing a file of that name. Nothing on any
-// failure, and nothing is reported.
-std::optional<std::filesystem::path> render(const std::optional<std::filesystem::path>& folder = {});
-// Renders the card to Downloads, makes the pet celebrate, says "Saved" and shows the file. Does
-// nothing at all when the card cannot be written.
-void share();
+// Renders the card of `pet` to "<name> the <species>.png" in `folder` (Downloads by default,
+// created when missing), atomically replacing a file of that name. Nothing on any failure, and
+// nothing is reported.
+std::optional<std::filesystem::path> render(const PetModel& pet,
+                                            const std::optional<std::filesystem::path>& folder = {});
+// Renders the card to Downloads, makes the pet celebrate, says "Saved" on `hud` and shows the
+// file. Does nothing at all when the card cannot be written.
+void share(PetModel& pet, HUDModel& hud);
 } // namespace PetCard
 
 } // namespace kivro

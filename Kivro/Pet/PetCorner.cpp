@@ -105,12 +105,13 @@ private:
 };
 } // namespace
 
-PetCorner::PetCorner(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet_model(pet) {
+PetCorner::PetCorner(PetModel& pet, Parts parts, QWidget* parent)
+    : QWidget(parent), m_pet_model(pet), m_parts(std::move(parts)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
 
-    m_pet = new TukView(this);
+    m_pet = new TukView(pet, m_parts.skins, this);
     m_pet->setSide(kPetSide);
     m_pet->setLively(true);
     followPet(*m_pet, pet);
@@ -155,13 +156,13 @@ PetCorner::PetCorner(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet_mo
 
     connect(&pet, &PetModel::genomeChanged, this, &PetCorner::refresh);
     connect(&pet, &PetModel::brainChanged, this, &PetCorner::refresh);
-    Settings::shared().watch(Keys::petHidden, this, [this] { refresh(); });
-    Settings::shared().watch(Keys::petName, this, [this] { refresh(); });
+    m_parts.settings.watch(Keys::petHidden, this, [this] { refresh(); });
+    m_parts.settings.watch(Keys::petName, this, [this] { refresh(); });
     refresh();
 }
 
 bool PetCorner::petHidden() const {
-    return Settings::shared().value(Keys::petHidden);
+    return m_parts.settings.value(Keys::petHidden);
 }
 
 double PetCorner::experienceWidth(double width, double progress) {
@@ -217,7 +218,7 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
         species->setChecked(true);
     }
     connect(species, &QAction::triggered, menu, [&pet] { pet.setSkinID(std::nullopt); });
-    SkinLibrary& library = SkinLibrary::shared();
+    SkinLibrary& library = m_parts.skins;
     std::vector<PetSkin> all = PetSkin::builtIn();
     all.insert(all.end(), library.custom().begin(), library.custom().end());
     for (const PetSkin& skin : all) {
@@ -242,13 +243,13 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
     menu->addSeparator();
     connect(
         menu->addAction(menuText(QStringLiteral("Share ") + pet.name() + QStringLiteral("'s Card\u2026"))),
-        &QAction::triggered, menu, [] { PetCard::share(); });
+        &QAction::triggered, menu, [this] { PetCard::share(m_pet_model, m_parts.hud); });
     QMenu* clips = menu->addMenu(QStringLiteral("Make a Clip"));
     for (ClipStudio::Scene scene : ClipStudio::allScenes())
         connect(clips->addAction(fromView(ClipStudio::title(scene))), &QAction::triggered, menu,
-                [scene] { ClipStudio::exportScene(scene); });
+                [this, scene] { m_parts.clips().start(scene); });
     connect(menu->addAction(QStringLiteral("Record My Notch (6 s)\u2026")), &QAction::triggered, menu,
-            [] { NotchRecorder::shared().record(6); });
+            [this] { m_parts.recorder().record(6); });
     darken(menu);
     return menu;
 }

@@ -2,11 +2,18 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace kivro {
 
+class ClipExport;
+class HUDModel;
+class NotchRecorder;
 class PetModel;
+class Settings;
+class SkinLibrary;
 class SymbolImage;
 class TukView;
 
@@ -18,7 +25,17 @@ public:
     static constexpr double kPetSide = 84;
     static constexpr double kBarHeight = 3;
 
-    explicit PetCorner(PetModel& pet, QWidget* parent = nullptr);
+    // What the corner and its menu reach besides the pet. The clip exports and the notch recorder
+    // are made on first use.
+    struct Parts {
+        Settings& settings;
+        SkinLibrary& skins;
+        HUDModel& hud;
+        std::function<ClipExport&()> clips;
+        std::function<NotchRecorder&()> recorder;
+    };
+
+    PetCorner(PetModel& pet, Parts parts, QWidget* parent = nullptr);
 
     void setAnticipating(bool on);
 
@@ -45,6 +62,7 @@ private:
     bool petHidden() const;
 
     PetModel& m_pet_model;
+    Parts m_parts;
     TukView* m_pet;
     SymbolImage* m_placeholder;
     QLabel* m_name;

@@ -35,12 +35,8 @@ std::string toStd(const QByteArray& bytes) {
 }
 } // namespace
 
-PetModel& PetModel::shared() {
-    static PetModel* instance = new PetModel(Settings::shared());
-    return *instance;
-}
-
-PetModel::PetModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
+PetModel::PetModel(Settings& settings, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud) {
     load();
 }
 
@@ -198,9 +194,9 @@ void PetModel::send(const MascotSignal& signal) {
     // Haptic feedback for `petted` has no counterpart on a Linux desktop.
     if (const auto m = MascotBrain::milestone(before.filesKivroed, m_brain.stats.filesKivroed)) {
         m_brain.handle(MascotSignal::milestone(), at);
-        HUDModel::shared().show({QStringLiteral("party.popper.fill"), std::nullopt,
-                                 QString::number(*m) + QStringLiteral(" files!"), Palette::gold()},
-                                3.0);
+        m_hud.show({QStringLiteral("party.popper.fill"), std::nullopt,
+                    QString::number(*m) + QStringLiteral(" files!"), Palette::gold()},
+                   3.0);
     }
     checkWardrobe();
     if (m_brain.stats != before)
@@ -220,7 +216,7 @@ void PetModel::checkWardrobe() {
     if (m_hat == Hat::none)
         setHat(fresh.front());
     m_brain.handle(MascotSignal::celebrate(), at);
-    HUDModel::shared().show(
+    m_hud.show(
         {QStringLiteral("gift.fill"), std::nullopt, QString::fromUtf8(title(fresh.front())), Palette::gold()},
         3.5);
     save();

@@ -19,6 +19,7 @@
 
 namespace kivro {
 
+class HUDModel;
 class Settings;
 
 // The app's one live pet: its identity, brain and stats, the mood it shows, what it wears, where
@@ -34,8 +35,7 @@ public:
     static constexpr double kKeyWindow = 2;
     static constexpr double kActiveWithin = 120;
 
-    static PetModel& shared();
-    explicit PetModel(Settings& settings, QObject* parent = nullptr);
+    PetModel(Settings& settings, HUDModel& hud, QObject* parent = nullptr);
     ~PetModel() override;
 
     // Starts the 15-second sampling; once.
@@ -97,6 +97,7 @@ private:
     TimePoint now() const;
 
     Settings& m_settings;
+    HUDModel& m_hud;
     PetGenome m_genome;
     MascotBrain m_brain;
     Mood m_mood = Mood::idle;

@@ -88,8 +88,9 @@ QLabel* valueLabel(QWidget* parent) {
 
 } // namespace
 
-PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settings& settings, QWidget* parent)
-    : QWidget(parent), m_pet(pet), m_skins(skins), m_settings(settings) {
+PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settings& settings, HUDModel& hud,
+                                       QWidget* parent)
+    : QWidget(parent), m_pet(pet), m_skins(skins), m_settings(settings), m_hud(hud) {
     m_confirm = [this](const QString& title, const QString& message) {
         return askUnbox(this, title, message);
     };
@@ -106,7 +107,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     stage->setStyleSheet(QStringLiteral("QFrame#petStage { background: black; border-radius: 12px; }"));
     auto* stageLayout = new QVBoxLayout(stage);
     stageLayout->setContentsMargins(6, 6, 6, 6);
-    m_preview = new TukView(stage);
+    m_preview = new TukView(m_pet, m_skins, stage);
     m_preview->setSide(60);
     m_preview->setLively(true);
     m_preview->setLook([] { return 0.0; }, [] { return 0.0; });
@@ -175,7 +176,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     skinButtons->addStretch(1);
     form->addRow(QString(), skinButtonRow);
     connect(m_makeSkin, &QPushButton::clicked, this, &PetSettingsSection::showSkinEditor);
-    connect(m_import, &QPushButton::clicked, this, [this] { importSkin(window()); });
+    connect(m_import, &QPushButton::clicked, this, [this] { importSkin(m_skins, window()); });
     connect(m_shareSkin, &QPushButton::clicked, this, [this] {
         if (auto skin = m_skins.skin(m_pet.skinID()))
             m_skins.share(*skin);
@@ -241,7 +242,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     actions->addStretch(1);
     actions->addWidget(m_rehatch);
     column->addLayout(actions);
-    connect(m_shareCard, &QPushButton::clicked, this, [] { PetCard::share(); });
+    connect(m_shareCard, &QPushButton::clicked, this, [this] { PetCard::share(m_pet, m_hud); });
     connect(m_rehatch, &QPushButton::clicked, this, &PetSettingsSection::askRehatch);
 
     m_footer = makeCaption(QString(), this);

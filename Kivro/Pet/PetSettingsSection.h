@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace kivro {
 
+class HUDModel;
 class PetModel;
 class RarityChip;
 class Settings;
@@ -27,7 +28,8 @@ class TukView;
 class PetSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settings& settings, QWidget* parent = nullptr);
+    PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settings& settings, HUDModel& hud,
+                       QWidget* parent = nullptr);
 
     // Runs after "React when I type" changed: the accessibility prompt when it was turned on
     // without trust, then the typing monitor's apply.
@@ -74,6 +76,7 @@ private:
     PetModel& m_pet;
     SkinLibrary& m_skins;
     Settings& m_settings;
+    HUDModel& m_hud;
     std::function<void(bool)> m_prompt;
     std::function<bool(const QString&, const QString&)> m_confirm;
     bool m_filling = false;

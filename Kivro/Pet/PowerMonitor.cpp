@@ -8,12 +8,8 @@
 
 namespace kivro {
 
-PowerMonitor& PowerMonitor::shared() {
-    static PowerMonitor* instance = new PowerMonitor(PetModel::shared());
-    return *instance;
-}
-
-PowerMonitor::PowerMonitor(PetModel& pet, QObject* parent) : QObject(parent), m_pet(pet) {}
+PowerMonitor::PowerMonitor(PetModel& pet, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_pet(pet), m_hud(hud) {}
 
 void PowerMonitor::start() {
     if (m_started)
@@ -38,9 +34,9 @@ void PowerMonitor::changed() {
             tint = Palette::accent();
         else if (notice->tint == BatteryNotice::Tint::red)
             tint = QColor(0xFF, 0x45, 0x3A);
-        HUDModel::shared().show({QString::fromStdString(notice->symbol), std::nullopt,
-                                 QString::fromStdString(notice->label), tint},
-                                notice->seconds);
+        m_hud.show({QString::fromStdString(notice->symbol), std::nullopt,
+                    QString::fromStdString(notice->label), tint},
+                   notice->seconds);
         if (notice->reaction == BatteryNotice::Reaction::pluggedIn)
             m_pet.send(MascotSignal::pluggedIn());
         else if (notice->reaction == BatteryNotice::Reaction::alert)

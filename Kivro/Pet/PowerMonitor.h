@@ -8,6 +8,7 @@
 
 namespace kivro {
 
+class HUDModel;
 class PetModel;
 
 // Follows the power source: every change reaches the pet, and plugging in, unplugging and the
@@ -15,8 +16,7 @@ class PetModel;
 class PowerMonitor final : public QObject {
     Q_OBJECT
 public:
-    static PowerMonitor& shared();
-    explicit PowerMonitor(PetModel& pet, QObject* parent = nullptr);
+    PowerMonitor(PetModel& pet, HUDModel& hud, QObject* parent = nullptr);
 
     // Starts listening, once. A machine without a battery, or without a power service, stays idle.
     void start();
@@ -27,6 +27,7 @@ private:
     void changed();
 
     PetModel& m_pet;
+    HUDModel& m_hud;
     std::optional<BatteryState> m_last;
     bool m_started = false;
     bool m_listening = false;

@@ -32,10 +32,10 @@ QColor fromHex(const char* text) {
 // One preview: the pet on a black rounded tile.
 class PreviewTile final : public QWidget {
 public:
-    explicit PreviewTile(QWidget* parent) : QWidget(parent) {
+    PreviewTile(PetModel& model, SkinLibrary& skins, QWidget* parent) : QWidget(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(kPreviewPadding, kPreviewPadding, kPreviewPadding, kPreviewPadding);
-        pet = new TukView(this);
+        pet = new TukView(model, skins, this);
         pet->setSide(kPreviewSide);
         layout->addWidget(pet);
     }
@@ -64,8 +64,6 @@ std::string skinHex(const QColor& color) {
     return PetSkin::hex(srgb.redF(), srgb.greenF(), srgb.blueF());
 }
 
-SkinEditor::SkinEditor(QWidget* parent) : SkinEditor(SkinLibrary::shared(), PetModel::shared(), parent) {}
-
 SkinEditor::SkinEditor(SkinLibrary& library, PetModel& pet, QWidget* parent)
     : QDialog(parent), m_library(library),
       m_pet(pet), m_colors{fromHex("#B8F28A"), fromHex("#5BB84A"), fromHex("#A6F25C"), fromHex("#FF6FA5")} {
@@ -88,7 +86,7 @@ SkinEditor::SkinEditor(SkinLibrary& library, PetModel& pet, QWidget* parent)
     previews->addStretch(1);
     const auto& characters = allCharacters();
     for (std::size_t i = 0; i < characters.size(); ++i) {
-        auto* tile = new PreviewTile(this);
+        auto* tile = new PreviewTile(m_pet, m_library, this);
         TukView* view = tile->pet;
         view->setMood(Mood::happy);
         view->setGenome(pet.genome());

@@ -29,7 +29,6 @@ public:
     // The colours the user picks, in the form's order.
     enum class Swatch { top, bottom, glow, cheeks };
 
-    explicit SkinEditor(QWidget* parent = nullptr);
     SkinEditor(SkinLibrary& library, PetModel& pet, QWidget* parent = nullptr);
 
     // The skin as the form stands.

@@ -53,11 +53,6 @@ void showAlert(const QString& message, const QString& details) {
 
 } // namespace
 
-SkinLibrary& SkinLibrary::shared() {
-    static SkinLibrary* library = new SkinLibrary(defaultFolder(), PetModel::shared());
-    return *library;
-}
-
 fs::path SkinLibrary::defaultFolder() {
     return Platform::productPaths().productFolder() / "Skins";
 }
@@ -67,9 +62,9 @@ std::size_t SkinLibrary::removeLeftovers(const fs::path& folder) {
                                   [](std::string_view target) { return target.ends_with(kExtension); });
 }
 
-SkinLibrary::SkinLibrary(fs::path folder, PetModel& pet, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)),
-      m_pet(pet), m_feedback{showAlert, [] { QApplication::beep(); }} {
+SkinLibrary::SkinLibrary(fs::path folder, PetModel& pet, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_pet(pet),
+      m_hud(hud), m_feedback{showAlert, [] { QApplication::beep(); }} {
     try {
         files::createDirectories(m_folder);
     } catch (const files::FileError& e) {
@@ -115,9 +110,9 @@ bool SkinLibrary::install(const QString& path) {
     qCInfo(lcSkins).noquote() << "installed" << path << "as" << qs(saved.id);
     m_pet.setSkinID(qs(saved.id));
     m_pet.send(MascotSignal::celebrate());
-    HUDModel::shared().show({QStringLiteral("paintpalette.fill"), std::nullopt,
-                             qs(text::characterPrefix(saved.name, 12)), Palette::accent()},
-                            3);
+    m_hud.show({QStringLiteral("paintpalette.fill"), std::nullopt, qs(text::characterPrefix(saved.name, 12)),
+                Palette::accent()},
+               3);
     return true;
 }
 
@@ -167,7 +162,7 @@ std::optional<fs::path> SkinLibrary::share(const PetSkin& skin) {
         return std::nullopt;
     }
     Share::show({QUrl::fromLocalFile(QString::fromStdString(reserved.string()))});
-    HUDModel::shared().show(
+    m_hud.show(
         {QStringLiteral("paintpalette.fill"), std::nullopt, QStringLiteral("Saved"), Palette::accent()}, 2);
     return reserved;
 }
@@ -185,11 +180,11 @@ std::optional<PetSkin> SkinLibrary::skin(const std::optional<QString>& id) const
     return std::nullopt;
 }
 
-void importSkin(QWidget* parent) {
+void importSkin(SkinLibrary& library, QWidget* parent) {
     const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Import a Skin"), QString(),
                                                       QStringLiteral("Pet skins (*.tukskin)"));
     if (!path.isEmpty())
-        SkinLibrary::shared().install(path);
+        library.install(path);
 }
 
 } // namespace kivro

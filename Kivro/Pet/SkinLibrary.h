@@ -12,6 +12,7 @@
 
 namespace kivro {
 
+class HUDModel;
 class PetModel;
 
 // The user's own pet skins, one "<id>.tukskin" file each in the product folder's "Skins": installs
@@ -27,9 +28,8 @@ public:
         std::function<void()> beep;
     };
 
-    static SkinLibrary& shared();
-    // A library on `folder` (created when missing) that dresses `pet`.
-    SkinLibrary(std::filesystem::path folder, PetModel& pet, QObject* parent = nullptr);
+    // A library on `folder` (created when missing) that dresses `pet` and says what it did on `hud`.
+    SkinLibrary(std::filesystem::path folder, PetModel& pet, HUDModel& hud, QObject* parent = nullptr);
 
     // "Skins" in the product folder.
     static std::filesystem::path defaultFolder();
@@ -67,11 +67,12 @@ private:
 
     std::filesystem::path m_folder;
     PetModel& m_pet;
+    HUDModel& m_hud;
     std::vector<PetSkin> m_custom;
     Feedback m_feedback;
 };
 
-// The import panel of the Settings window's skin section: one skin file, installed.
-void importSkin(QWidget* parent = nullptr);
+// The import panel of the Settings window's skin section: one skin file, installed in `library`.
+void importSkin(SkinLibrary& library, QWidget* parent = nullptr);
 
 } // namespace kivro

@@ -17,18 +17,17 @@ Q_LOGGING_CATEGORY(lcPetFrames, "com.nelu.kivro.pet.frames", QtWarningMsg)
 
 namespace {
 TukView::SkinLookup& lookupSlot() {
-    static TukView::SkinLookup lookup = [](const QString& id) { return SkinLibrary::shared().skin(id); };
+    static TukView::SkinLookup lookup;
     return lookup;
 }
 } // namespace
 
-TukView::TukView(QWidget* parent)
-    : PetView(parent), m_genome(PetModel::shared().genome()), m_look([] { return 0.0; }),
+TukView::TukView(PetModel& pet, SkinLibrary& skins, QWidget* parent)
+    : PetView(parent), m_pet(pet), m_skins(skins), m_genome(pet.genome()), m_look([] { return 0.0; }),
       m_lookY([] { return 0.0; }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFixedSize(sizeHint());
-    PetModel& pet = PetModel::shared();
     connect(&pet, &PetModel::characterChanged, this, [this] {
         if (!m_character)
             restart();
@@ -38,7 +37,7 @@ TukView::TukView(QWidget* parent)
             restart();
     });
     // A skin file installed or removed under the pet's skin id changes what it wears.
-    connect(&SkinLibrary::shared(), &SkinLibrary::customChanged, this, [this] {
+    connect(&skins, &SkinLibrary::customChanged, this, [this] {
         if (!m_skin)
             restart();
     });
@@ -53,7 +52,13 @@ void TukView::setSkinLookup(SkinLookup lookup) {
 }
 
 std::optional<PetSkin> TukView::skin(const QString& id) {
-    return lookupSlot() ? lookupSlot()(id) : std::nullopt;
+    if (lookupSlot())
+        return lookupSlot()(id);
+    const std::string wanted = id.toStdString();
+    for (const PetSkin& builtIn : PetSkin::builtIn())
+        if (builtIn.id == wanted)
+            return builtIn;
+    return std::nullopt;
 }
 
 QSize TukView::sizeHint() const {
@@ -213,7 +218,7 @@ void TukView::hideEvent(QHideEvent* event) {
 }
 
 TukFrame TukView::currentFrame() const {
-    const PetModel& pet = PetModel::shared();
+    const PetModel& pet = m_pet;
     const double d = m_frameDate;
     TukFrame frame;
     frame.mood = m_mood;
@@ -225,7 +230,7 @@ TukFrame TukView::currentFrame() const {
     if (m_skin)
         frame.colors = TukColors::fromSkin(*m_skin);
     else if (pet.skinID())
-        if (const auto found = skin(*pet.skinID()))
+        if (const auto found = lookupSlot() ? skin(*pet.skinID()) : m_skins.skin(*pet.skinID()))
             frame.colors = TukColors::fromSkin(*found);
     if (m_time)
         frame.t = *m_time;

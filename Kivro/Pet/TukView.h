@@ -15,17 +15,20 @@
 
 namespace kivro {
 
+class PetModel;
+class SkinLibrary;
+
 // The animated pet at any square size: the one view every place that shows Tuk embeds. It
 // redraws only as often as its schedule asks (two frames per blink period while calm, none while
 // hidden), and only when the frame differs from the one drawn last (a mood whose time stands still
 // looks the same from entry to entry), and hands each frame to TukPainter. Character and skin
-// follow the pet model unless set.
+// follow `pet` and the skins of `skins` unless set.
 class TukView final : public PetView {
     Q_OBJECT
 public:
     using SkinLookup = std::function<std::optional<PetSkin>(const QString& id)>;
 
-    explicit TukView(QWidget* parent = nullptr);
+    TukView(PetModel& pet, SkinLibrary& skins, QWidget* parent = nullptr);
     ~TukView() override;
 
     void setMood(Mood mood);
@@ -57,7 +60,9 @@ public:
     // The frame the next paint draws, as gathered on the GUI thread.
     TukFrame currentFrame() const;
 
-    // Where a skin id is looked up: the skin library unless replaced (tests).
+    // Where a skin id is looked up by what draws the pet without a view (the card, the clips, the
+    // unboxing) and by every view, in place of its own library. Unset, those find only the
+    // built-in skins and a view asks its library.
     static void setSkinLookup(SkinLookup lookup);
     static std::optional<PetSkin> skin(const QString& id);
 
@@ -75,6 +80,8 @@ private:
     void updateAccessibleName();
     void showMood();
 
+    PetModel& m_pet;
+    SkinLibrary& m_skins;
     // The mood shown: the one set, or eating while that is on.
     Mood m_mood = Mood::idle;
     Mood m_setMood = Mood::idle;

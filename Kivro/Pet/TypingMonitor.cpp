@@ -11,11 +11,6 @@
 
 namespace kivro {
 
-TypingMonitor& TypingMonitor::shared() {
-    static TypingMonitor* instance = new TypingMonitor(Settings::shared(), PetModel::shared());
-    return *instance;
-}
-
 TypingMonitor::TypingMonitor(Settings& settings, PetModel& pet, QObject* parent)
     : QObject(parent), m_settings(settings), m_pet(pet) {
     m_settings.watch(Keys::reactToTyping, this, [this] { apply(); });

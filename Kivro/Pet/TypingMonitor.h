@@ -13,7 +13,6 @@ class Settings;
 class TypingMonitor final : public QObject {
     Q_OBJECT
 public:
-    static TypingMonitor& shared();
     TypingMonitor(Settings& settings, PetModel& pet, QObject* parent = nullptr);
 
     // Installs or removes the key watch to match the setting and the trust; runs again by itself

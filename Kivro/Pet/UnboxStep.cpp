@@ -51,9 +51,6 @@ QPushButton#last { border-top-right-radius: 7px; border-bottom-right-radius: 7px
 
 } // namespace
 
-UnboxStep::UnboxStep(std::function<void()> next, QWidget* parent)
-    : UnboxStep(std::move(next), PetModel::shared(), Settings::shared(), parent) {}
-
 UnboxStep::UnboxStep(std::function<void()> next, PetModel& pet, Settings& settings, QWidget* parent)
     : QWidget(parent), m_next(std::move(next)), m_pet(pet), m_settings(settings) {
     setAutoFillBackground(true);

@@ -25,7 +25,6 @@ class UnboxScene;
 class UnboxStep final : public QWidget {
     Q_OBJECT
 public:
-    explicit UnboxStep(std::function<void()> next, QWidget* parent = nullptr);
     UnboxStep(std::function<void()> next, PetModel& pet, Settings& settings, QWidget* parent = nullptr);
     ~UnboxStep() override;
 

@@ -29,6 +29,17 @@ WelcomeParts& partsSlot() {
     return parts;
 }
 
+// Set together by Onboarding::setUp.
+Settings*& settingsSlot() {
+    static Settings* settings = nullptr;
+    return settings;
+}
+
+const SettingsHooks*& hooksSlot() {
+    static const SettingsHooks* hooks = nullptr;
+    return hooks;
+}
+
 NotchHost*& notchSlot() {
     static NotchHost* notch = nullptr;
     return notch;
@@ -91,7 +102,7 @@ public:
         paintBlack(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new OnboardingView(&Onboarding::finish, this));
+        layout->addWidget(new OnboardingView(*settingsSlot(), *hooksSlot(), &Onboarding::finish, this));
     }
 };
 
@@ -114,7 +125,9 @@ void Onboarding::show() {
     window->activateWindow();
 }
 
-void Onboarding::setParts(WelcomeParts parts) {
+void Onboarding::setUp(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts) {
+    settingsSlot() = &settings;
+    hooksSlot() = &hooks;
     partsSlot() = std::move(parts);
 }
 
@@ -127,7 +140,7 @@ void Onboarding::setNotch(NotchHost* notch) {
 }
 
 void Onboarding::finish() {
-    Settings::shared().set(Keys::onboarded, true);
+    settingsSlot()->set(Keys::onboarded, true);
     if (QWidget* window = slot()) {
         window->hide();
         window->deleteLater();
@@ -143,8 +156,9 @@ QWidget* Onboarding::window() {
 
 // ---- the pager ----------------------------------------------------------------------------------
 
-OnboardingView::OnboardingView(std::function<void()> done, QWidget* parent)
-    : QWidget(parent), m_done(std::move(done)) {
+OnboardingView::OnboardingView(Settings& settings, const SettingsHooks& hooks, std::function<void()> done,
+                               QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_hooks(hooks), m_done(std::move(done)) {
     paintBlack(this);
     setFixedSize(Onboarding::kWidth, Onboarding::kHeight);
     auto* column = new QVBoxLayout(this);
@@ -184,9 +198,9 @@ void OnboardingView::setStep(int step) {
     if (step == 0)
         m_page = parts.unbox ? parts.unbox([this] { setStep(1); }, m_pageHolder) : nullptr;
     else if (step == 1)
-        m_page = new PermissionsStep(parts, m_pageHolder);
+        m_page = new PermissionsStep(m_settings, m_hooks, parts, m_pageHolder);
     else
-        m_page = new TipsStep(parts, m_pageHolder);
+        m_page = new TipsStep(m_settings, parts, m_pageHolder);
     if (!m_page) {
         // Without the pet's unboxing the tour opens on its permissions.
         setStep(step + 1);
@@ -236,7 +250,8 @@ void OnboardingView::keyPressEvent(QKeyEvent* event) {
 
 // ---- tips ---------------------------------------------------------------------------------------
 
-TipsStep::TipsStep(WelcomeParts parts, QWidget* parent) : QWidget(parent), m_parts(std::move(parts)) {
+TipsStep::TipsStep(Settings& settings, WelcomeParts parts, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -258,7 +273,7 @@ TipsStep::TipsStep(WelcomeParts parts, QWidget* parent) : QWidget(parent), m_par
     const auto refresh = [this] {
         m_title->setText(QStringLiteral("How ") + m_parts.pet() + QStringLiteral(" helps"));
     };
-    Settings::shared().watch(Keys::petName, this, refresh);
+    settings.watch(Keys::petName, this, refresh);
     refresh();
 }
 

@@ -13,6 +13,8 @@ class QLabel;
 namespace kivro {
 
 class NotchHost;
+class Settings;
+struct SettingsHooks;
 
 // The welcome tour's window: 520 × 480, black, made on the first show() and kept (closing only
 // hides it, on the page it was on) until finish() releases it. GUI thread only.
@@ -30,8 +32,9 @@ public:
     static void finish();
     // The notch the finished tour opens on its home tab; none until set.
     static void setNotch(NotchHost* notch);
-    // What the tour shows of other features; the app gives it before the first show().
-    static void setParts(WelcomeParts parts);
+    // The settings the tour writes, the hooks it calls and what it shows of other features; the app
+    // gives them before the first show().
+    static void setUp(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts);
     static const WelcomeParts& parts();
     // The window, or null while there is none.
     static QWidget* window();
@@ -43,7 +46,8 @@ public:
 class OnboardingView final : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingView(std::function<void()> done, QWidget* parent = nullptr);
+    OnboardingView(Settings& settings, const SettingsHooks& hooks, std::function<void()> done,
+                   QWidget* parent = nullptr);
 
     int step() const { return m_step; }
     QWidget* page() const { return m_page; }
@@ -61,6 +65,8 @@ protected:
 private:
     void advance();
 
+    Settings& m_settings;
+    const SettingsHooks& m_hooks;
     std::function<void()> m_done;
     int m_step = -1;
     QWidget* m_pageHolder;
@@ -74,7 +80,7 @@ private:
 class TipsStep final : public QWidget {
     Q_OBJECT
 public:
-    explicit TipsStep(WelcomeParts parts, QWidget* parent = nullptr);
+    TipsStep(Settings& settings, WelcomeParts parts, QWidget* parent = nullptr);
 
     QLabel* title() const { return m_title; }
     // The tips' titles, in order.

@@ -80,8 +80,10 @@ void PermissionRow::paintEvent(QPaintEvent*) {
 
 // ---- the page -----------------------------------------------------------------------------------
 
-PermissionsStep::PermissionsStep(WelcomeParts parts, QWidget* parent)
-    : QWidget(parent), m_parts(std::move(parts)), m_trust(new TrustPoll(kTrustPollMs, this)) {
+PermissionsStep::PermissionsStep(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts,
+                                 QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_hooks(hooks), m_parts(std::move(parts)),
+      m_trust(new TrustPoll(kTrustPollMs, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -98,8 +100,8 @@ PermissionsStep::PermissionsStep(WelcomeParts parts, QWidget* parent)
                                  QStringLiteral("Volume & brightness in the notch"),
                                  QStringLiteral("Replaces the system popups. Needs Accessibility."), this);
     column->addWidget(m_volume);
-    connect(m_volume, &PermissionRow::allowClicked, this, [] {
-        Settings::shared().set(Keys::hudReplace, true);
+    connect(m_volume, &PermissionRow::allowClicked, this, [this] {
+        m_settings.set(Keys::hudReplace, true);
         // Switches accessibility on; the poll notices.
         Platform::trust().requestAccessibility();
     });
@@ -144,10 +146,10 @@ PermissionsStep::PermissionsStep(WelcomeParts parts, QWidget* parent)
     connect(m_trust, &TrustPoll::known, this, &PermissionsStep::refreshVolume);
     connect(m_trust, &TrustPoll::changed, this, [this] {
         refreshVolume();
-        if (const auto& apply = SettingsHooks::shared().applyHUD)
+        if (const auto& apply = m_hooks.applyHUD)
             apply();
     });
-    Settings::shared().watch(Keys::hudReplace, this, [this] { refreshVolume(); });
+    m_settings.watch(Keys::hudReplace, this, [this] { refreshVolume(); });
 }
 
 QList<PermissionRow*> PermissionsStep::rows() const {
@@ -157,7 +159,7 @@ QList<PermissionRow*> PermissionsStep::rows() const {
 void PermissionsStep::refreshVolume() {
     // Ticked only while the display is on, not merely allowed.
     const bool trusted = m_trust->trusted().value_or(false);
-    m_volume->setGranted(trusted && Settings::shared().value(Keys::hudReplace));
+    m_volume->setGranted(trusted && m_settings.value(Keys::hudReplace));
 }
 
 void PermissionsStep::refreshCalendar() {

@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace kivro {
 
+class Settings;
+struct SettingsHooks;
 class TrustPoll;
 
 // One offer of the permissions page: symbol, title and detail, then a check mark once granted or
@@ -48,7 +50,8 @@ class PermissionsStep final : public QWidget {
 public:
     static constexpr int kTrustPollMs = 1000;
 
-    explicit PermissionsStep(WelcomeParts parts, QWidget* parent = nullptr);
+    PermissionsStep(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts,
+                    QWidget* parent = nullptr);
 
     PermissionRow* volumeRow() const { return m_volume; }
     PermissionRow* calendarRow() const { return m_calendar; }
@@ -67,6 +70,8 @@ private:
     void refreshVolume();
     void refreshCalendar();
 
+    Settings& m_settings;
+    const SettingsHooks& m_hooks;
     WelcomeParts m_parts;
     TrustPoll* m_trust;
     QLabel* m_title;

@@ -20,10 +20,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcFlags, "com.nelu.kivro.flags")
 } // namespace
 
-bool mediaRemote() {
-    return mediaRemote(Settings::shared());
-}
-
 bool mediaRemote(const Settings& settings) {
     return settings.value(Keys::flagMediaRemote);
 }
@@ -37,11 +33,8 @@ QUrl url(const Settings& settings) {
     return out;
 }
 
-void refresh() {
-    refresh(Settings::shared(), Updater::shared(), {});
-}
-
-void refresh(Settings& settings, const Updater& updater, std::function<void()> finished) {
+void refresh(Settings& settings, const Updater& updater, const SettingsHooks& hooks,
+             std::function<void()> finished) {
     // A user who turned off automatic update checks gets no flag requests either.
     if (!updater.automaticallyChecksForUpdates()) {
         if (finished)
@@ -49,13 +42,12 @@ void refresh(Settings& settings, const Updater& updater, std::function<void()> f
         return;
     }
     SmallFetch::get(url(settings), kTimeoutMs, updates::kMaxReplyBytes, &settings,
-                    [&settings, finished = std::move(finished)](const SmallFetch::Reply& reply) {
+                    [&settings, &hooks, finished = std::move(finished)](const SmallFetch::Reply& reply) {
                         std::optional<bool> value;
                         if (reply.status == 200 && reply.body)
                             value = updates::readMediaRemote(reply.body->toStdString());
                         if (value) {
                             settings.set(Keys::flagMediaRemote, *value);
-                            const SettingsHooks& hooks = SettingsHooks::shared();
                             if (const auto& act = *value ? hooks.startMedia : hooks.stopMedia)
                                 act();
                         } else {

@@ -7,6 +7,7 @@
 namespace kivro {
 
 class Settings;
+struct SettingsHooks;
 class Updater;
 
 // The one feature the maker can switch from afar: whether the now-playing adapter runs. The
@@ -17,18 +18,16 @@ namespace RemoteFlags {
 inline constexpr int kTimeoutMs = 10000;
 
 // "flag.mediaRemote": true unless a Boolean false is stored.
-bool mediaRemote();
 bool mediaRemote(const Settings& settings);
 
 // "flagsBaseURL" when it is an allowed address, else the download host; the path is fixed.
 QUrl url(const Settings& settings);
 
-// Fetches the flags file; on a good answer stores the flag and starts or stops the media
-// controller. Returns at once; any failure changes nothing.
-void refresh();
-// The same on other settings and updater; `finished` runs when the fetch is over (or at once when
-// none starts).
-void refresh(Settings& settings, const Updater& updater, std::function<void()> finished);
+// Fetches the flags file; on a good answer stores the flag in `settings` and starts or stops the
+// media controller through `hooks` (both kept until the fetch is over). Returns at once; any
+// failure changes nothing. `finished` runs when the fetch is over (or at once when none starts).
+void refresh(Settings& settings, const Updater& updater, const SettingsHooks& hooks,
+             std::function<void()> finished = {});
 
 } // namespace RemoteFlags
 

@@ -1,10 +1,3 @@
 #include "Kivro/Settings/SettingsHooks.h"
 
-namespace kivro {
-
-SettingsHooks& SettingsHooks::shared() {
-    static SettingsHooks hooks;
-    return hooks;
-}
-
-} // namespace kivro
+namespace kivro {} // namespace kivro

@@ -18,8 +18,6 @@ struct SettingsHooks {
     // The now-playing adapter, switched by the remote flag.
     std::function<void()> startMedia;
     std::function<void()> stopMedia;
-
-    static SettingsHooks& shared();
 };
 
 } // namespace kivro

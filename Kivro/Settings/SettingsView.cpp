@@ -60,8 +60,8 @@ protected:
 
 } // namespace
 
-SettingsView::SettingsView(const SettingsPages& pages, QWidget* parent)
-    : QWidget(parent), m_pages(pages), m_trust(new TrustPoll(kTrustPollMs, this)) {
+SettingsView::SettingsView(const SettingsEnvironment& env, const SettingsPages& pages, QWidget* parent)
+    : QWidget(parent), m_env(env), m_pages(pages), m_trust(new TrustPoll(kTrustPollMs, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     m_sections = new QVBoxLayout;
@@ -74,8 +74,8 @@ SettingsView::SettingsView(const SettingsPages& pages, QWidget* parent)
                    [this](TrustPoll&, QWidget*) { return makeNotch(); }});
     all.push_back({SettingsPlace::general, QStringLiteral("General"),
                    [this](TrustPoll&, QWidget*) { return makeGeneral(); }});
-    all.push_back({SettingsPlace::updates, QStringLiteral("Updates"), [](TrustPoll&, QWidget* parent) {
-                       return new UpdatesSettingsSection(Updater::shared(), parent);
+    all.push_back({SettingsPlace::updates, QStringLiteral("Updates"), [this](TrustPoll&, QWidget* parent) {
+                       return new UpdatesSettingsSection(m_env.updater(), parent);
                    }});
     all.push_back({SettingsPlace::about, QStringLiteral("About"),
                    [this](TrustPoll&, QWidget*) { return makeAbout(); }});
@@ -105,13 +105,13 @@ SettingsView::~SettingsView() = default;
 
 QWidget* SettingsView::makeNotch() {
     // The notch controller and the basket follow the settings themselves.
-    Settings& settings = Settings::shared();
+    Settings& settings = m_env.settings;
     QWidget* notch = newSection(QStringLiteral("Notch"));
     SettingsRows::addToggle(settings, notch, Keys::notchEnabled, QStringLiteral("Show Kivro in the notch"));
     SettingsRows::addToggle(settings, notch, Keys::notchAllDisplays, QStringLiteral("Show on every display"));
     SettingsRows::addToggle(settings, notch, Keys::notchExpandOnHover,
                             QStringLiteral("Open when the pointer hovers over it"));
-    if (SettingsHooks::shared().basketAvailable)
+    if (m_env.hooks.basketAvailable)
         SettingsRows::addToggle(settings, notch, Keys::basketEnabled,
                                 QStringLiteral("Shake while dragging files to open a drop basket"));
     return notch;
@@ -204,7 +204,7 @@ QCheckBox* SettingsView::toggle(const QString& key) const {
 }
 
 void SettingsView::trustChanged(bool) {
-    if (const auto& apply = SettingsHooks::shared().applyHUD)
+    if (const auto& apply = m_env.hooks.applyHUD)
         apply();
     m_pages.trustChanged();
 }

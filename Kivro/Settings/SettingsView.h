@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Settings/SettingsEnvironment.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -23,7 +24,7 @@ class SettingsView final : public QWidget {
 public:
     static constexpr int kTrustPollMs = 1500;
 
-    explicit SettingsView(const SettingsPages& pages, QWidget* parent = nullptr);
+    SettingsView(const SettingsEnvironment& env, const SettingsPages& pages, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // The sections' titles, top to bottom, as shown.
@@ -65,6 +66,7 @@ private:
     void embed(const QString& title, QWidget* section);
     void trustChanged(bool trusted);
 
+    SettingsEnvironment m_env;
     SettingsPages m_pages;
     QVBoxLayout* m_sections;
     TrustPoll* m_trust;

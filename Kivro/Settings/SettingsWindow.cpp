@@ -17,10 +17,13 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <optional>
+
 namespace kivro {
 
 namespace {
 SettingsPages& pages();
+std::optional<SettingsEnvironment>& environment();
 } // namespace
 
 namespace {
@@ -50,9 +53,10 @@ QString sidebarStyle() {
 
 class SettingsWindowWidget final : public QWidget {
 public:
-    SettingsWindowWidget()
+    explicit SettingsWindowWidget(const SettingsEnvironment& env)
         : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                               Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint) {
+                               Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint),
+          m_settings(env.settings) {
         setWindowTitle(QStringLiteral("Kivro Settings"));
         // Closing only hides the window; the app lives in the tray.
         setAttribute(Qt::WA_DeleteOnClose, false);
@@ -71,7 +75,7 @@ public:
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_view = new SettingsView(pages());
+        m_view = new SettingsView(env, pages());
         m_view->setMinimumSize(500, 420);
         m_scroll->setWidget(m_view);
         layout->addWidget(m_scroll, 1);
@@ -89,7 +93,7 @@ public:
         // As wide as the content and 620 high (less on a small screen); the rest scrolls.
         m_view->installEventFilter(this);
         fit();
-        if (auto saved = Settings::shared().value(Keys::settingsWindowGeometry))
+        if (auto saved = m_settings.value(Keys::settingsWindowGeometry))
             restoreGeometry(*saved);
         centre();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -149,7 +153,7 @@ private:
         const QSignalBlocker quiet(m_sections);
         m_sections->setCurrentRow(reading);
     }
-    void save() { Settings::shared().set(Keys::settingsWindowGeometry, saveGeometry()); }
+    void save() { m_settings.set(Keys::settingsWindowGeometry, saveGeometry()); }
     void centre() {
         const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
         if (!screen)
@@ -159,6 +163,7 @@ private:
         move(frame.topLeft());
     }
 
+    Settings& m_settings;
     QListWidget* m_sections;
     QScrollArea* m_scroll;
     SettingsView* m_view;
@@ -170,6 +175,11 @@ SettingsPages& pages() {
     return registered;
 }
 
+std::optional<SettingsEnvironment>& environment() {
+    static std::optional<SettingsEnvironment> env;
+    return env;
+}
+
 QWidget*& slot() {
     static QWidget* window = nullptr;
     return window;
@@ -178,7 +188,7 @@ QWidget*& slot() {
 
 void SettingsWindow::show() {
     if (!slot())
-        slot() = new SettingsWindowWidget;
+        slot() = new SettingsWindowWidget(environment().value());
     QWidget* window = slot();
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -186,7 +196,8 @@ void SettingsWindow::show() {
     window->activateWindow();
 }
 
-void SettingsWindow::setPages(SettingsPages registered) {
+void SettingsWindow::setUp(SettingsEnvironment env, SettingsPages registered) {
+    environment().emplace(std::move(env));
     pages() = std::move(registered);
 }
 

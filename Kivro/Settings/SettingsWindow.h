@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Base/SettingsPages.h"
+#include "Kivro/Settings/SettingsEnvironment.h"
 
 class QWidget;
 
@@ -14,8 +15,9 @@ class SettingsWindow final {
 public:
     SettingsWindow() = delete;
 
-    // The features' sections the window shows when it is first made (beside its own).
-    static void setPages(SettingsPages pages);
+    // What the window reaches and the features' sections it shows (beside its own) when it is first
+    // made; before the first show().
+    static void setUp(SettingsEnvironment env, SettingsPages pages);
     // Shows the window and brings it to the front with keyboard focus.
     static void show();
     // The window, or null before the first show().

@@ -67,14 +67,11 @@ Updater::Presenter windows() {
 
 } // namespace
 
-Updater& Updater::shared() {
-    static Updater* instance = [] {
-        auto key = updates::publicKeyFromBase64(KIVRO_UPDATE_PUBLIC_KEY);
-        if (!key)
-            qCWarning(lcUpdates) << "the built-in update key is not a key; no feed will verify";
-        return new Updater(Settings::shared(), key.value_or(updates::PublicKey{}));
-    }();
-    return *instance;
+updates::PublicKey Updater::builtInKey() {
+    auto key = updates::publicKeyFromBase64(KIVRO_UPDATE_PUBLIC_KEY);
+    if (!key)
+        qCWarning(lcUpdates) << "the built-in update key is not a key; no feed will verify";
+    return key.value_or(updates::PublicKey{});
 }
 
 Updater::Updater(Settings& settings, const updates::PublicKey& key, QObject* parent)

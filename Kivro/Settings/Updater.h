@@ -32,8 +32,8 @@ public:
     static constexpr int kTimeoutMs = 15000;
     static constexpr int kDailyMs = 24 * 60 * 60 * 1000;
 
-    // The app's updater: the settings of the app and the maker's key built into Kivro.
-    static Updater& shared();
+    // The maker's key built in, or an empty key (no feed verifies) if it is not one.
+    static updates::PublicKey builtInKey();
     Updater(Settings& settings, const updates::PublicKey& key, QObject* parent = nullptr);
 
     // "1.4", or "1.4 (57)" for a build numbered apart from its version; "?" when unknown.

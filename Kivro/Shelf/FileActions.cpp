@@ -15,23 +15,9 @@
 #include <QMessageBox>
 #include <QThreadPool>
 
-#include <mutex>
-
 namespace kivro {
 
 namespace {
-
-struct Config {
-    std::mutex lock;
-    FileActions::Feedback feedback;
-    std::function<std::filesystem::path()> downloads = [] { return paths::downloadsFolder(); };
-    std::function<bool(const std::filesystem::path&)> writable = outputs::canWrite;
-};
-
-Config& config() {
-    static Config instance;
-    return instance;
-}
 
 void defaultAlert(const QString& details) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivro"), QStringLiteral("Tuk couldn't do that"),
@@ -43,16 +29,6 @@ void defaultAlert(const QString& details) {
     box.raise();
     box.activateWindow();
     box.exec();
-}
-
-FileActions::Feedback feedback() {
-    std::lock_guard guard(config().lock);
-    FileActions::Feedback result = config().feedback;
-    if (!result.alert)
-        result.alert = defaultAlert;
-    if (!result.askName)
-        result.askName = [](const QString& name) { return RenameDialog::ask(name); };
-    return result;
 }
 
 QThreadPool& workers() {
@@ -112,40 +88,28 @@ std::filesystem::path FileActions::pathOf(const QUrl& url) {
     return ShelfModel::localPath(url);
 }
 
-void FileActions::setFeedback(Feedback feedback) {
-    std::lock_guard guard(config().lock);
-    config().feedback = std::move(feedback);
-}
-
-void FileActions::setDownloadsFolder(std::function<std::filesystem::path()> folder) {
-    std::lock_guard guard(config().lock);
-    config().downloads = std::move(folder);
-}
-
-void FileActions::setWritableTest(std::function<bool(const std::filesystem::path&)> writable) {
-    std::lock_guard guard(config().lock);
-    config().writable = std::move(writable);
-}
+FileActions::FileActions(HUDModel& hud, ShelfModel& shelf, Feedback feedback, Folder downloads,
+                         WritableTest writable)
+    : m_hud(hud),
+      m_shelf(shelf), m_feedback{feedback.alert ? std::move(feedback.alert) : defaultAlert,
+                                 feedback.askName
+                                     ? std::move(feedback.askName)
+                                     : [](const QString& name) { return RenameDialog::ask(name); }},
+      m_downloads(downloads ? std::move(downloads) : [] { return paths::downloadsFolder(); }),
+      m_writable(writable ? std::move(writable) : outputs::canWrite) {}
 
 std::filesystem::path
 FileActions::writeOutput(const std::filesystem::path& source, const std::optional<std::string>& suffix,
                          const std::string& ext,
-                         const std::function<void(const std::filesystem::path& temp)>& fill) {
+                         const std::function<void(const std::filesystem::path& temp)>& fill) const {
     return writeNamedOutput(source, outputs::name(source, suffix), ext, fill);
 }
 
 std::filesystem::path
 FileActions::writeNamedOutput(const std::filesystem::path& source, const std::string& name,
                               const std::string& ext,
-                              const std::function<void(const std::filesystem::path& temp)>& fill) {
-    std::function<std::filesystem::path()> downloads;
-    std::function<bool(const std::filesystem::path&)> writable;
-    {
-        std::lock_guard guard(config().lock);
-        downloads = config().downloads;
-        writable = config().writable;
-    }
-    std::filesystem::path folder = outputs::folderFor(source, downloads(), writable);
+                              const std::function<void(const std::filesystem::path& temp)>& fill) const {
+    std::filesystem::path folder = outputs::folderFor(source, m_downloads(), m_writable);
     if (!std::filesystem::exists(folder))
         files::createDirectories(folder, 0755);
     OutputFile output = OutputFile::reserve(folder, name, ext);
@@ -154,11 +118,11 @@ FileActions::writeNamedOutput(const std::filesystem::path& source, const std::st
 }
 
 void FileActions::run(const QString& title, const QList<QUrl>& files, Work work) {
-    HUDModel::shared().show({QStringLiteral("wand.and.stars"), std::nullopt, title, std::nullopt}, 60);
+    m_hud.show({QStringLiteral("wand.and.stars"), std::nullopt, title, std::nullopt}, 60);
     std::vector<std::filesystem::path> inputs;
     for (const QUrl& url : files)
         inputs.push_back(pathOf(url));
-    workers().start([inputs = std::move(inputs), work = std::move(work)] {
+    workers().start([this, inputs = std::move(inputs), work = std::move(work)] {
         QList<QUrl> outputs;
         qsizetype kept = 0;
         for (const std::filesystem::path& input : inputs) {
@@ -169,31 +133,29 @@ void FileActions::run(const QString& title, const QList<QUrl>& files, Work work)
                     ++kept;
             } catch (const std::exception& error) {
                 const QString message = QString::fromUtf8(error.what());
-                onGuiThread([message] { fail(message); });
+                onGuiThread([this, message] { fail(message); });
                 return;
             }
         }
-        onGuiThread([outputs, kept] { finish(outputs, kept); });
+        onGuiThread([this, outputs, kept] { finish(outputs, kept); });
     });
 }
 
 void FileActions::finish(const QList<QUrl>& outputs, qsizetype alreadyCompact) {
-    ShelfModel& shelf = ShelfModel::shared();
-    shelf.add(outputs);
-    shelf.tellPet(MascotSignal::filesDropped(outputs.size()));
+    m_shelf.add(outputs);
+    m_shelf.tellPet(MascotSignal::filesDropped(outputs.size()));
     QString label = QStringLiteral("Done");
     if (alreadyCompact > 0 && outputs.isEmpty())
         label =
             alreadyCompact == 1 ? QStringLiteral("Already compact") : QStringLiteral("All already compact");
     else if (alreadyCompact > 0)
         label = QStringLiteral("Done, %1 already compact").arg(alreadyCompact);
-    HUDModel::shared().show({QStringLiteral("checkmark.circle.fill"), std::nullopt, label, Palette::accent()},
-                            2);
+    m_hud.show({QStringLiteral("checkmark.circle.fill"), std::nullopt, label, Palette::accent()}, 2);
 }
 
 std::optional<std::filesystem::path>
 FileActions::writeCompressed(const std::filesystem::path& source, const std::string& ext,
-                             const std::function<void(const std::filesystem::path& temp)>& fill) {
+                             const std::function<void(const std::filesystem::path& temp)>& fill) const {
     // Thrown out of the fill so that writeOutput removes its reservation and the temp file.
     struct NotSmaller {};
     try {
@@ -211,10 +173,10 @@ FileActions::writeCompressed(const std::filesystem::path& source, const std::str
 }
 
 void FileActions::fail(const QString& message) {
-    HUDModel::shared().show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
-                             QStringLiteral("Failed"), QColor(Qt::red)},
-                            3);
-    feedback().alert(message);
+    m_hud.show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt, QStringLiteral("Failed"),
+                QColor(Qt::red)},
+               3);
+    m_feedback.alert(message);
 }
 
 void FileActions::zip(const QList<QUrl>& files) {
@@ -223,7 +185,7 @@ void FileActions::zip(const QList<QUrl>& files) {
     std::vector<std::filesystem::path> items;
     for (const QUrl& url : files)
         items.push_back(pathOf(url));
-    run(QStringLiteral("Zipping…"), {files.front()}, [items](const std::filesystem::path&) {
+    run(QStringLiteral("Zipping…"), {files.front()}, [this, items](const std::filesystem::path&) {
         // Planned before anything is reserved, so the archive never holds its own output.
         const std::vector<ziparchive::Entry> entries = ziparchive::plan(items);
         const std::string name =
@@ -241,7 +203,7 @@ void FileActions::zip(const QList<QUrl>& files) {
 void FileActions::rename(const ShelfItem& item) {
     const std::filesystem::path from = ShelfModel::localPath(item);
     const QString current = QString::fromUtf8(item.name());
-    const std::optional<QString> typed = feedback().askName(current);
+    const std::optional<QString> typed = m_feedback.askName(current);
     if (!typed)
         return;
     const auto name = filerename::requestedName(typed->toStdString(), current.toStdString());
@@ -254,9 +216,8 @@ void FileActions::rename(const ShelfItem& item) {
         fail(QString::fromUtf8(error.what()));
         return;
     }
-    ShelfModel::shared().replace(item, ShelfModel::fileUrl(to));
-    HUDModel::shared().show(
-        {QStringLiteral("pencil"), std::nullopt, QStringLiteral("Renamed"), Palette::accent()}, 1.6);
+    m_shelf.replace(item, ShelfModel::fileUrl(to));
+    m_hud.show({QStringLiteral("pencil"), std::nullopt, QStringLiteral("Renamed"), Palette::accent()}, 1.6);
 }
 
 } // namespace kivro

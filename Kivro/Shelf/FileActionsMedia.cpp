@@ -72,22 +72,6 @@ std::function<void(const fs::path&)> imageWriter(const QImage& image, imagecodec
     };
 }
 
-// `work` that moves the batch HUD's level bar on by one file each time it ends.
-FileActions::Work countedFiles(const QString& title, qsizetype count, FileActions::Work work) {
-    auto progress = std::make_shared<ProgressHUD>(
-        HUDModel::HUD{QStringLiteral("wand.and.stars"), std::nullopt, title, std::nullopt}, 60);
-    auto done = std::make_shared<std::atomic<qsizetype>>(0);
-    return [=](const fs::path& input) {
-        auto output = work(input);
-        progress->report(double(++*done) / double(std::max<qsizetype>(count, 1)));
-        return output;
-    };
-}
-
-void batch(const QString& title, const QList<QUrl>& files, FileActions::Work work) {
-    FileActions::run(title, files, countedFiles(title, files.size(), std::move(work)));
-}
-
 std::vector<fs::path> pathsOf(const QList<QUrl>& files) {
     std::vector<fs::path> paths;
     for (const QUrl& url : files)
@@ -110,8 +94,23 @@ void onGuiThread(std::function<void()> call) {
 
 } // namespace
 
+FileActions::Work FileActions::countedFiles(const QString& title, qsizetype count, Work work) {
+    auto progress = std::make_shared<ProgressHUD>(
+        HUDModel::HUD{QStringLiteral("wand.and.stars"), std::nullopt, title, std::nullopt}, 60, m_hud);
+    auto done = std::make_shared<std::atomic<qsizetype>>(0);
+    return [=](const fs::path& input) {
+        auto output = work(input);
+        progress->report(double(++*done) / double(std::max<qsizetype>(count, 1)));
+        return output;
+    };
+}
+
+void FileActions::batch(const QString& title, const QList<QUrl>& files, Work work) {
+    run(title, files, countedFiles(title, files.size(), std::move(work)));
+}
+
 void FileActions::convert(const QList<QUrl>& files, ImageFormat format) {
-    batch(QStringLiteral("Converting…"), files, [format](const fs::path& input) {
+    batch(QStringLiteral("Converting…"), files, [this, format](const fs::path& input) {
         const imagecodec::Format to = codecFormat(format);
         return writeOutput(input, std::nullopt, imagecodec::extension(to).toStdString(),
                            imageWriter(readImage(input), to, 0.9));
@@ -119,7 +118,7 @@ void FileActions::convert(const QList<QUrl>& files, ImageFormat format) {
 }
 
 void FileActions::compressImages(const QList<QUrl>& files) {
-    batch(QStringLiteral("Compressing…"), files, [](const fs::path& input) {
+    batch(QStringLiteral("Compressing…"), files, [this](const fs::path& input) {
         const auto format =
             imagecodec::isPngName(qtPath(input)) ? imagecodec::Format::png : imagecodec::Format::jpeg;
         return writeCompressed(input, imagecodec::extension(format).toStdString(),
@@ -131,7 +130,7 @@ void FileActions::imagesToPDF(const QList<QUrl>& files) {
     if (files.isEmpty())
         return;
     const std::vector<fs::path> images = pathsOf(files);
-    run(QStringLiteral("Making PDF…"), {files.front()}, [images](const fs::path&) {
+    run(QStringLiteral("Making PDF…"), {files.front()}, [this, images](const fs::path&) {
         QStringList sources;
         for (const fs::path& image : images)
             sources << qtPath(image);
@@ -145,7 +144,7 @@ void FileActions::imagesToPDF(const QList<QUrl>& files) {
 }
 
 void FileActions::compressPDF(const QList<QUrl>& files) {
-    batch(QStringLiteral("Compressing PDF…"), files, [](const fs::path& input) {
+    batch(QStringLiteral("Compressing PDF…"), files, [this](const fs::path& input) {
         const QString source = qtPath(input);
         if (!media().pdfOpens(source))
             failWith(QStringLiteral("Couldn't open the PDF"));
@@ -157,7 +156,7 @@ void FileActions::compressPDF(const QList<QUrl>& files) {
 }
 
 void FileActions::removeBackground(const QList<QUrl>& files) {
-    batch(QStringLiteral("Cutting out…"), files, [](const fs::path& input) {
+    batch(QStringLiteral("Cutting out…"), files, [this](const fs::path& input) {
         auto subject = media().subjectOf(readImage(input));
         if (!subject)
             failWith(subject.error());
@@ -168,15 +167,15 @@ void FileActions::removeBackground(const QList<QUrl>& files) {
 void FileActions::compressVideo(const QList<QUrl>& files, VideoQuality quality) {
     const HUDModel::HUD exporting{QStringLiteral("film"), std::nullopt, QStringLiteral("Exporting…"),
                                   std::nullopt};
-    HUDModel::shared().show(exporting, 60);
+    m_hud.show(exporting, 60);
     if (files.isEmpty()) {
         finish({});
         return;
     }
-    auto progress = std::make_shared<ProgressHUD>(exporting, 60);
+    auto progress = std::make_shared<ProgressHUD>(exporting, 60, m_hud);
     const MediaWork::VideoPreset preset =
         quality == VideoQuality::hevc1080 ? MediaWork::VideoPreset::hevc1080 : MediaWork::VideoPreset::p720;
-    mediaWorkers().start([inputs = pathsOf(files), preset, label = toString(quality), progress] {
+    mediaWorkers().start([this, inputs = pathsOf(files), preset, label = toString(quality), progress] {
         QList<QUrl> outputs;
         qsizetype kept = 0;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -196,27 +195,27 @@ void FileActions::compressVideo(const QList<QUrl>& files, VideoQuality quality) 
                     ++kept;
             } catch (const std::exception& error) {
                 const QString message = QString::fromUtf8(error.what());
-                onGuiThread([message] { fail(message); });
+                onGuiThread([this, message] { fail(message); });
                 return;
             }
         }
-        onGuiThread([outputs, kept] { finish(outputs, kept); });
+        onGuiThread([this, outputs, kept] { finish(outputs, kept); });
     });
 }
 
 void FileActions::copyText(const QList<QUrl>& files, std::function<void()> finished) {
     const HUDModel::HUD reading{QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("Reading…"),
                                 std::nullopt};
-    HUDModel::shared().show(reading, 30);
-    auto progress = std::make_shared<ProgressHUD>(reading, 30);
+    m_hud.show(reading, 30);
+    auto progress = std::make_shared<ProgressHUD>(reading, 30, m_hud);
     QStringList sources;
     for (const fs::path& path : pathsOf(files))
         sources << qtPath(path);
-    mediaWorkers().start([sources, progress, finished = std::move(finished)] {
+    mediaWorkers().start([this, sources, progress, finished = std::move(finished)] {
         QString missing;
         MediaWork* work = MediaWork::get(&missing);
         if (!work) {
-            onGuiThread([missing, finished] {
+            onGuiThread([this, missing, finished] {
                 fail(missing);
                 if (finished)
                     finished();
@@ -224,7 +223,7 @@ void FileActions::copyText(const QList<QUrl>& files, std::function<void()> finis
             return;
         }
         const QString text = work->textOf(sources, [&](double share) { progress->report(share); });
-        onGuiThread([text, finished] {
+        onGuiThread([this, text, finished] {
             putOnClipboard(text);
             if (finished)
                 finished();
@@ -234,7 +233,7 @@ void FileActions::copyText(const QList<QUrl>& files, std::function<void()> finis
 
 void FileActions::putOnClipboard(const QString& text) {
     if (text.isEmpty()) {
-        HUDModel::shared().show(
+        m_hud.show(
             {QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("No text"), QColor(Qt::red)},
             2.5);
         return;
@@ -242,9 +241,9 @@ void FileActions::putOnClipboard(const QString& text) {
     auto* offer = new QMimeData;
     offer->setText(text);
     Platform::systemClipboard().copy(offer);
-    HUDModel::shared().show(
-        {QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("Copied"), Palette::accent()}, 2);
-    ShelfModel::shared().tellPet(MascotSignal::clipboardCopied());
+    m_hud.show({QStringLiteral("text.viewfinder"), std::nullopt, QStringLiteral("Copied"), Palette::accent()},
+               2);
+    m_shelf.tellPet(MascotSignal::clipboardCopied());
 }
 
 } // namespace kivro

@@ -9,7 +9,8 @@
 
 namespace kivro {
 
-FileActionsMenu::FileActionsMenu(QList<ShelfItem> items) : m_items(std::move(items)) {}
+FileActionsMenu::FileActionsMenu(FileActions& actions, QList<ShelfItem> items)
+    : m_actions(actions), m_items(std::move(items)) {}
 
 FileActionsMenu::Kind FileActionsMenu::kindOf(const QUrl& url) {
     const QString name = QString::fromUtf8(ShelfModel::localPath(url).filename().native());
@@ -32,30 +33,40 @@ bool FileActionsMenu::allOf(const QList<QUrl>& files, Kind kind) {
     return !files.isEmpty();
 }
 
-void FileActionsMenu::addImageRows(std::vector<Entry>& rows, const QList<QUrl>& files) {
+void FileActionsMenu::addImageRows(std::vector<Entry>& rows, const QList<QUrl>& files) const {
     Entry convert{QStringLiteral("Convert Image"), {}, {}};
     for (auto format :
          {FileActions::ImageFormat::png, FileActions::ImageFormat::jpeg, FileActions::ImageFormat::heic})
-        convert.submenu.push_back(
-            {toString(format), [files, format] { FileActions::convert(files, format); }, {}});
-    convert.submenu.push_back({QStringLiteral("PDF"), [files] { FileActions::imagesToPDF(files); }, {}});
+        convert.submenu.push_back({toString(format),
+                                   [&actions = m_actions, files, format] { actions.convert(files, format); },
+                                   {}});
+    convert.submenu.push_back(
+        {QStringLiteral("PDF"), [&actions = m_actions, files] { actions.imagesToPDF(files); }, {}});
     rows.push_back(std::move(convert));
-    rows.push_back({QStringLiteral("Compress Image"), [files] { FileActions::compressImages(files); }, {}});
+    rows.push_back({QStringLiteral("Compress Image"),
+                    [&actions = m_actions, files] { actions.compressImages(files); },
+                    {}});
+    rows.push_back({QStringLiteral("Remove Background"),
+                    [&actions = m_actions, files] { actions.removeBackground(files); },
+                    {}});
     rows.push_back(
-        {QStringLiteral("Remove Background"), [files] { FileActions::removeBackground(files); }, {}});
-    rows.push_back({QStringLiteral("Copy Text (OCR)"), [files] { FileActions::copyText(files); }, {}});
+        {QStringLiteral("Copy Text (OCR)"), [&actions = m_actions, files] { actions.copyText(files); }, {}});
 }
 
-void FileActionsMenu::addPDFRows(std::vector<Entry>& rows, const QList<QUrl>& files) {
-    rows.push_back({QStringLiteral("Compress PDF"), [files] { FileActions::compressPDF(files); }, {}});
-    rows.push_back({QStringLiteral("Copy Text (OCR)"), [files] { FileActions::copyText(files); }, {}});
+void FileActionsMenu::addPDFRows(std::vector<Entry>& rows, const QList<QUrl>& files) const {
+    rows.push_back(
+        {QStringLiteral("Compress PDF"), [&actions = m_actions, files] { actions.compressPDF(files); }, {}});
+    rows.push_back(
+        {QStringLiteral("Copy Text (OCR)"), [&actions = m_actions, files] { actions.copyText(files); }, {}});
 }
 
-void FileActionsMenu::addMovieRows(std::vector<Entry>& rows, const QList<QUrl>& files) {
+void FileActionsMenu::addMovieRows(std::vector<Entry>& rows, const QList<QUrl>& files) const {
     Entry compress{QStringLiteral("Compress Video"), {}, {}};
     for (auto quality : {FileActions::VideoQuality::hevc1080, FileActions::VideoQuality::p720})
         compress.submenu.push_back(
-            {toString(quality), [files, quality] { FileActions::compressVideo(files, quality); }, {}});
+            {toString(quality),
+             [&actions = m_actions, files, quality] { actions.compressVideo(files, quality); },
+             {}});
     rows.push_back(std::move(compress));
 }
 
@@ -70,10 +81,12 @@ std::vector<FileActionsMenu::Entry> FileActionsMenu::entries() const {
         addPDFRows(rows, files);
     if (allOf(files, Kind::movie))
         addMovieRows(rows, files);
-    rows.push_back({QStringLiteral("Compress to ZIP"), [files] { FileActions::zip(files); }, {}});
+    rows.push_back(
+        {QStringLiteral("Compress to ZIP"), [&actions = m_actions, files] { actions.zip(files); }, {}});
     if (m_items.size() == 1)
-        rows.push_back(
-            {QStringLiteral("Rename…"), [item = m_items.front()] { FileActions::rename(item); }, {}});
+        rows.push_back({QStringLiteral("Rename…"),
+                        [&actions = m_actions, item = m_items.front()] { actions.rename(item); },
+                        {}});
     return rows;
 }
 

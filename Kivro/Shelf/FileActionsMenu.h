@@ -13,6 +13,8 @@ class QMenu;
 
 namespace kivro {
 
+class FileActions;
+
 // The file-action entries of a context menu for some shelf items, chosen by the files' kinds
 // (decided by the name's extension alone). Built afresh each time the menu opens.
 class FileActionsMenu final {
@@ -26,8 +28,8 @@ public:
         std::vector<Entry> submenu;
     };
 
-    // `items` is never empty, in shelf order.
-    explicit FileActionsMenu(QList<ShelfItem> items);
+    // `items` is never empty, in shelf order. The entries run on `actions`, which outlives them.
+    FileActionsMenu(FileActions& actions, QList<ShelfItem> items);
 
     std::vector<Entry> entries() const;
     void addTo(QMenu* menu) const;
@@ -39,10 +41,11 @@ public:
 private:
     // The rows of one kind of file, added only when every file is of that kind. The image, PDF
     // and video actions put their entries here.
-    static void addImageRows(std::vector<Entry>& rows, const QList<QUrl>& files);
-    static void addPDFRows(std::vector<Entry>& rows, const QList<QUrl>& files);
-    static void addMovieRows(std::vector<Entry>& rows, const QList<QUrl>& files);
+    void addImageRows(std::vector<Entry>& rows, const QList<QUrl>& files) const;
+    void addPDFRows(std::vector<Entry>& rows, const QList<QUrl>& files) const;
+    void addMovieRows(std::vector<Entry>& rows, const QList<QUrl>& files) const;
 
+    FileActions& m_actions;
     QList<ShelfItem> m_items;
 };
 

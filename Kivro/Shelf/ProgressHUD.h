@@ -16,7 +16,7 @@ namespace kivro {
 // message of another kind (a "Copied", another action's title) is left alone.
 class ProgressHUD final {
 public:
-    ProgressHUD(HUDModel::HUD hud, double seconds, HUDModel& model = HUDModel::shared());
+    ProgressHUD(HUDModel::HUD hud, double seconds, HUDModel& model);
 
     // `share` from 0 to 1.
     void report(double share);

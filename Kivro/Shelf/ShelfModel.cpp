@@ -48,12 +48,9 @@ bool isSkin(const QUrl& url) {
 
 } // namespace
 
-ShelfModel& ShelfModel::shared() {
-    static ShelfModel* instance = new ShelfModel(Settings::shared());
-    return *instance;
-}
-
-ShelfModel::ShelfModel(Settings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
+ShelfModel::ShelfModel(Settings& settings, NotchStatus& status, HUDModel& hud, const AppActions& actions,
+                       QObject* parent)
+    : QObject(parent), m_settings(settings), m_status(status), m_hud(hud), m_actions(actions) {
     m_workers.setMaxThreadCount(2);
     if (auto bytes = m_settings.value(Keys::shelf)) {
         try {
@@ -64,7 +61,7 @@ ShelfModel::ShelfModel(Settings& settings, QObject* parent) : QObject(parent), m
         }
     }
     m_shelf.prune(existsAt);
-    NotchStatus::shared().setShelfCount(static_cast<int>(m_shelf.items.size()));
+    m_status.setShelfCount(static_cast<int>(m_shelf.items.size()));
 }
 
 ShelfModel::~ShelfModel() {
@@ -99,7 +96,7 @@ void ShelfModel::setShelf(Shelf shelf) {
         return;
     m_shelf = std::move(shelf);
     save();
-    NotchStatus::shared().setShelfCount(static_cast<int>(m_shelf.items.size()));
+    m_status.setShelfCount(static_cast<int>(m_shelf.items.size()));
     emit shelfChanged();
 }
 
@@ -118,7 +115,7 @@ void ShelfModel::take(const QList<QUrl>& urls) {
     QList<QUrl> others;
     for (const QUrl& url : urls) {
         if (url.isLocalFile() && isSkin(url)) {
-            if (const auto& install = AppActions::shared().installSkin)
+            if (const auto& install = m_actions.installSkin)
                 install(displayPath(localPath(url)));
             else
                 qCInfo(lcShelf) << "no skin library to install" << url;
@@ -219,7 +216,7 @@ void ShelfModel::copyPath(const ShelfItem& item) {
     auto* offer = new QMimeData;
     offer->setText(displayPath(localPath(item)));
     Platform::systemClipboard().copy(offer);
-    HUDModel::shared().show(
+    m_hud.show(
         {QStringLiteral("doc.on.clipboard.fill"), std::nullopt, QStringLiteral("Copied"), std::nullopt}, 1.6);
 }
 

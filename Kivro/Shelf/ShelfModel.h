@@ -17,6 +17,9 @@
 
 namespace kivro {
 
+class AppActions;
+class HUDModel;
+class NotchStatus;
 class Settings;
 
 // The app's one owner of the shelf: takes dropped files (pet skins go to the skin library), keeps
@@ -27,9 +30,10 @@ class ShelfModel final : public QObject {
 public:
     static constexpr int kThumbnailPoints = 104;
 
-    static ShelfModel& shared();
-    // A model on `settings`: reads "shelf" and drops the files that no longer exist.
-    explicit ShelfModel(Settings& settings, QObject* parent = nullptr);
+    // A model on `settings`: reads "shelf" and drops the files that no longer exist. It shows its
+    // count in `status`, its notices on `hud`, and installs skins through `actions`.
+    ShelfModel(Settings& settings, NotchStatus& status, HUDModel& hud, const AppActions& actions,
+               QObject* parent = nullptr);
     ~ShelfModel() override;
 
     const Shelf& shelf() const { return m_shelf; }
@@ -80,6 +84,9 @@ private:
     void requestThumbnail(const QString& key, const std::filesystem::path& path);
 
     Settings& m_settings;
+    NotchStatus& m_status;
+    HUDModel& m_hud;
+    const AppActions& m_actions;
     Shelf m_shelf;
     int m_thumbnailsVersion = 0;
     QHash<QString, QImage> m_thumbnails;

@@ -69,8 +69,8 @@ private:
 
 } // namespace
 
-ShelfPanel::ShelfPanel(NotchState& state, ShelfModel& model, QWidget* parent)
-    : QWidget(parent), m_state(state), m_model(model) {
+ShelfPanel::ShelfPanel(NotchState& state, ShelfModel& model, FileActions& actions, QWidget* parent)
+    : QWidget(parent), m_state(state), m_model(model), m_actions(actions) {
     setObjectName(QStringLiteral("shelfPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -189,7 +189,7 @@ void ShelfPanel::refresh() {
         }
         int index = 0;
         for (const ShelfItem& item : shelf.items)
-            m_tiles->insertWidget(index++, new ShelfTile(m_model, item, m_row));
+            m_tiles->insertWidget(index++, new ShelfTile(m_model, m_actions, item, m_row));
     }
     m_empty->setVisible(!any);
     m_scroll->setVisible(any);

@@ -11,6 +11,7 @@ class QScrollArea;
 
 namespace kivro {
 
+class FileActions;
 class NotchState;
 class PillButton;
 class ShelfModel;
@@ -22,7 +23,8 @@ class ShelfTile;
 class ShelfPanel final : public QWidget {
     Q_OBJECT
 public:
-    ShelfPanel(NotchState& state, ShelfModel& model, QWidget* parent = nullptr);
+    // The tiles' menus run their file actions on `actions`.
+    ShelfPanel(NotchState& state, ShelfModel& model, FileActions& actions, QWidget* parent = nullptr);
 
     std::vector<ShelfTile*> tiles() const;
     QString countText() const;
@@ -40,6 +42,7 @@ private:
 
     NotchState& m_state;
     ShelfModel& m_model;
+    FileActions& m_actions;
     QLabel* m_count;
     PillButton* m_clear;
     QWidget* m_empty;

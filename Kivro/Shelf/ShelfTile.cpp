@@ -28,8 +28,8 @@ QString displayName(const ShelfItem& item) {
 }
 } // namespace
 
-ShelfTile::ShelfTile(ShelfModel& model, ShelfItem item, QWidget* parent)
-    : QWidget(parent), m_model(model), m_item(std::move(item)) {
+ShelfTile::ShelfTile(ShelfModel& model, FileActions& actions, ShelfItem item, QWidget* parent)
+    : QWidget(parent), m_model(model), m_actions(actions), m_item(std::move(item)) {
     setObjectName(QStringLiteral("shelfTile"));
     setToolTip(ShelfModel::displayPath(ShelfModel::localPath(m_item)));
     setAttribute(Qt::WA_Hover);
@@ -152,7 +152,7 @@ void ShelfTile::open() {
 QStringList ShelfTile::menuEntries() const {
     QStringList entries{QStringLiteral("Open"), QStringLiteral("Preview"), QStringLiteral("Show in Files"),
                         QString()};
-    for (const FileActionsMenu::Entry& entry : FileActionsMenu({m_item}).entries())
+    for (const FileActionsMenu::Entry& entry : FileActionsMenu(m_actions, {m_item}).entries())
         entries << entry.title;
     entries << QString() << QStringLiteral("Copy Path") << QString() << QStringLiteral("Remove from Shelf");
     return entries;
@@ -173,7 +173,7 @@ void ShelfTile::trigger(const QString& entry) {
     } else if (entry == QLatin1String("Remove from Shelf")) {
         model.remove(item);
     } else {
-        for (const FileActionsMenu::Entry& action : FileActionsMenu({item}).entries())
+        for (const FileActionsMenu::Entry& action : FileActionsMenu(m_actions, {item}).entries())
             if (action.title == entry && action.action)
                 action.action();
     }
@@ -187,7 +187,7 @@ void ShelfTile::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QStringLiteral("Preview"), [&model, item] { model.preview(item); });
     menu.addAction(QStringLiteral("Show in Files"), [&model, item] { model.reveal({item}); });
     menu.addSeparator();
-    FileActionsMenu({item}).addTo(&menu);
+    FileActionsMenu(m_actions, {item}).addTo(&menu);
     menu.addSeparator();
     menu.addAction(QStringLiteral("Copy Path"), [&model, item] { model.copyPath(item); });
     menu.addSeparator();

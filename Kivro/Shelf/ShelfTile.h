@@ -7,6 +7,7 @@
 
 namespace kivro {
 
+class FileActions;
 class ShelfModel;
 
 // One file on the shelf: its thumbnail and name on a well that lightens under the pointer. A double
@@ -18,7 +19,7 @@ public:
     static constexpr int kIconSide = 52;
     static constexpr int kNameWidth = 76;
 
-    ShelfTile(ShelfModel& model, ShelfItem item, QWidget* parent = nullptr);
+    ShelfTile(ShelfModel& model, FileActions& actions, ShelfItem item, QWidget* parent = nullptr);
 
     const ShelfItem& item() const { return m_item; }
     bool isHovering() const { return m_hovering; }
@@ -45,6 +46,7 @@ private:
     void startDrag();
 
     ShelfModel& m_model;
+    FileActions& m_actions;
     ShelfItem m_item;
     bool m_hovering = false;
     QPoint m_pressAt;

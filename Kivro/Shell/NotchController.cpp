@@ -1,6 +1,9 @@
 #include "Kivro/Shell/NotchController.h"
 
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
@@ -37,13 +40,8 @@ NotchController::Options NotchController::Options::read(const Settings& settings
     return o;
 }
 
-NotchController& NotchController::shared() {
-    static NotchController* instance = new NotchController(Settings::shared());
-    return *instance;
-}
-
-NotchController::NotchController(Settings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_dragBaseline(Platform::pointerMonitor().dragChangeCount()) {}
+NotchController::NotchController(const NotchEnvironment& env, QObject* parent)
+    : QObject(parent), m_env(env), m_dragBaseline(Platform::pointerMonitor().dragChangeCount()) {}
 
 NotchController::~NotchController() {
     if (m_started)
@@ -54,11 +52,11 @@ void NotchController::start() {
     if (m_started)
         return;
     m_started = true;
-    m_settings.watch(Keys::notchEnabled, this, [this] { settingsChanged(); });
-    m_settings.watch(Keys::notchAllDisplays, this, [this] { settingsChanged(); });
-    m_settings.watch(Keys::notchExpandOnHover, this, [this] { settingsChanged(); });
+    m_env.settings.watch(Keys::notchEnabled, this, [this] { settingsChanged(); });
+    m_env.settings.watch(Keys::notchAllDisplays, this, [this] { settingsChanged(); });
+    m_env.settings.watch(Keys::notchExpandOnHover, this, [this] { settingsChanged(); });
     connect(&Platform::screens(), &Screens::changed, this, [this] {
-        m_applied = Options::read(m_settings);
+        m_applied = Options::read(m_env.settings);
         rebuild(*m_applied);
     });
     connect(&Platform::windowSystem(), &WindowSystem::desktopChanged, this,
@@ -66,12 +64,12 @@ void NotchController::start() {
     connect(&Platform::windowSystem(), &WindowSystem::activeWindowChanged, this,
             &NotchController::scheduleFullScreenCheck);
     installMonitors();
-    m_applied = Options::read(m_settings);
+    m_applied = Options::read(m_env.settings);
     rebuild(*m_applied);
 }
 
 void NotchController::settingsChanged() {
-    const Options options = Options::read(m_settings);
+    const Options options = Options::read(m_env.settings);
     if (m_applied && *m_applied == options)
         return;
     m_applied = options;
@@ -134,7 +132,7 @@ void NotchController::rebuild(const Options& options) {
             continue;
         auto& window = m_windows[*target.id];
         if (!window) {
-            window = std::make_unique<NotchWindow>(*target.id, &m_pages);
+            window = std::make_unique<NotchWindow>(*target.id, m_env, &m_pages);
             connect(&window->panel(), &NotchPanel::pointerCrossed, this,
                     [this] { handle(PointerMonitor::Event::Moved); });
             connect(window.get(), &NotchWindow::menuRequested, this, &NotchController::menuRequested);

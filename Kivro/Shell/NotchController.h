@@ -5,6 +5,7 @@
 #include "Kivro/Base/NotchTab.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/PointerMonitor.h"
+#include "Kivro/Shell/NotchEnvironment.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Notch/ShakeDetector.h"
 
@@ -48,8 +49,7 @@ public:
     static constexpr double kNearSlop = 40;
     static constexpr double kShakeRadius = 320;
 
-    static NotchController& shared();
-    explicit NotchController(Settings& settings, QObject* parent = nullptr);
+    explicit NotchController(const NotchEnvironment& env, QObject* parent = nullptr);
     ~NotchController() override;
 
     // Starts watching the settings, the screens, the desktop and the pointer; once.
@@ -93,7 +93,7 @@ private:
     void handle(PointerMonitor::Event event);
     NotchWindow* firstVisible() const;
 
-    Settings& m_settings;
+    NotchEnvironment m_env;
     std::map<std::uint32_t, std::unique_ptr<NotchWindow>> m_windows;
     NotchPages m_pages;
     std::optional<Options> m_applied;

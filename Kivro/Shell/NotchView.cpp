@@ -74,10 +74,10 @@ void boxBlurAlpha(QImage& image, int radius, bool rows) {
 }
 } // namespace
 
-NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent)
-    : QWidget(parent), m_state(state), m_pageMakers(pages), m_animation(new QVariantAnimation(this)),
-      m_hudAnimation(new QVariantAnimation(this)), m_shownGeometry(state.geometry()),
-      m_geometryAnimation(new QVariantAnimation(this)) {
+NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const NotchPages* pages, QWidget* parent)
+    : QWidget(parent), m_state(state), m_env(env), m_pageMakers(pages),
+      m_animation(new QVariantAnimation(this)), m_hudAnimation(new QVariantAnimation(this)),
+      m_shownGeometry(state.geometry()), m_geometryAnimation(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(false);
     setAcceptDrops(true);
@@ -86,7 +86,7 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
     auto* band = new QHBoxLayout(m_band);
     band->setContentsMargins(0, 0, 0, 0);
     band->setSpacing(4);
-    m_tabBar = new TabBar(state, m_band);
+    m_tabBar = new TabBar(state, env.status, m_band);
     band->addWidget(m_tabBar, 0, Qt::AlignVCenter);
     band->addStretch(1);
     m_memory = new IconButton(QStringLiteral("brain.head.profile"),
@@ -96,16 +96,16 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
     band->addWidget(m_memory, 0, Qt::AlignVCenter);
     connect(m_memory, &QAbstractButton::clicked, this, [this] {
         m_state.requestCollapse();
-        if (AppActions::shared().showMemory)
-            AppActions::shared().showMemory();
+        if (m_env.actions.showMemory)
+            m_env.actions.showMemory();
     });
     m_settings = new IconButton(QStringLiteral("gearshape.fill"), QStringLiteral("Settings"), 11,
                                 Palette::textSecondary(), m_band);
     band->addWidget(m_settings, 0, Qt::AlignVCenter);
     connect(m_settings, &QAbstractButton::clicked, this, [this] {
         m_state.requestCollapse();
-        if (AppActions::shared().showSettings)
-            AppActions::shared().showSettings();
+        if (m_env.actions.showSettings)
+            m_env.actions.showSettings();
     });
 
     m_pages = new QStackedWidget(this);
@@ -131,7 +131,7 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
     m_wings = new QWidget(this);
     m_pet = pages ? pages->makePet(m_wings) : nullptr;
     m_symbol = new SymbolImage(kHUDSymbolSize, m_wings);
-    m_status = new StatusWing(NotchStatus::shared(), m_wings);
+    m_status = new StatusWing(env.status, m_wings);
     m_readout = new HUDReadout(m_wings);
     connect(m_status, &StatusWing::contentChanged, this, &NotchView::layoutWings);
 
@@ -184,8 +184,8 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
         refreshWings();
         update();
     });
-    connect(&HUDModel::shared(), &HUDModel::currentChanged, this, [this] { hudOrExpansionChanged(true); });
-    Settings::shared().watch(Keys::petHidden, this, [this] { refreshWings(); });
+    connect(&env.hud, &HUDModel::currentChanged, this, [this] { hudOrExpansionChanged(true); });
+    env.settings.watch(Keys::petHidden, this, [this] { refreshWings(); });
     m_compositing = Platform::windowSystem().isCompositing();
     m_hudShown = showHUD();
     m_hudProgress = m_hudShown ? 1 : 0;
@@ -194,11 +194,11 @@ NotchView::NotchView(NotchState& state, const NotchPages* pages, QWidget* parent
 }
 
 bool NotchView::petHidden() const {
-    return Settings::shared().value(Keys::petHidden);
+    return m_env.settings.value(Keys::petHidden);
 }
 
 bool NotchView::showHUD() const {
-    return HUDModel::shared().current().has_value() && !m_state.expanded();
+    return m_env.hud.current().has_value() && !m_state.expanded();
 }
 
 NotchView::Leading NotchView::leading() const {
@@ -245,7 +245,7 @@ void NotchView::setHUDProgress(double progress) {
 
 void NotchView::refreshWings() {
     const Leading lead = leading();
-    const auto& hud = HUDModel::shared().current();
+    const auto& hud = m_env.hud.current();
     if (m_pet)
         m_pet->setAnticipating(m_state.dropTargeted());
     if (lead == Leading::hudSymbol && hud) {
@@ -428,7 +428,7 @@ void NotchView::fillPages() {
 void NotchView::showContent(bool shown) {
     if (shown)
         fillPages();
-    m_memory->setVisible(static_cast<bool>(AppActions::shared().showMemory));
+    m_memory->setVisible(static_cast<bool>(m_env.actions.showMemory));
     m_band->setVisible(shown);
     m_pages->setVisible(shown);
     // The wings belong to the resting collapsed bar only.
@@ -555,8 +555,8 @@ void NotchView::dropEvent(QDropEvent* event) {
     m_state.setDropTargeted(false);
     // The drop is reported as taken whatever becomes of it.
     event->acceptProposedAction();
-    if (!urls.isEmpty() && AppActions::shared().acceptDrop)
-        AppActions::shared().acceptDrop(urls);
+    if (!urls.isEmpty() && m_env.actions.acceptDrop)
+        m_env.actions.acceptDrop(urls);
 }
 
 } // namespace kivro

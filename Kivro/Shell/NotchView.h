@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Kit/Spring.h"
+#include "Kivro/Shell/NotchEnvironment.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
 #include <QImage>
@@ -38,7 +39,8 @@ public:
     // What the trailing wing shows.
     enum class Trailing { buttons, readout, status };
 
-    explicit NotchView(NotchState& state, const NotchPages* pages, QWidget* parent = nullptr);
+    NotchView(NotchState& state, const NotchEnvironment& env, const NotchPages* pages,
+              QWidget* parent = nullptr);
 
     // The outline as drawn now, in view coordinates.
     QPainterPath shapePath() const;
@@ -90,6 +92,7 @@ private:
     QImage shadowImage(const QPainterPath& outline) const;
 
     NotchState& m_state;
+    NotchEnvironment m_env;
     const NotchPages* m_pageMakers;
     const Spring m_spring{0.36, 0.8};
     // Asked of the desktop when the shape starts to change, not on every frame.

@@ -12,12 +12,13 @@
 
 namespace kivro {
 
-NotchWindow::NotchWindow(std::uint32_t displayID, const NotchPages* pages, QObject* parent)
+NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, const NotchPages* pages,
+                         QObject* parent)
     : QObject(parent), m_displayID(displayID), m_state(std::make_unique<NotchState>()),
       m_panel(std::make_unique<NotchPanel>()) {
     auto* layout = new QVBoxLayout(m_panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new NotchView(*m_state, pages, m_panel.get());
+    m_view = new NotchView(*m_state, env, pages, m_panel.get());
     layout->addWidget(m_view);
     connect(m_state.get(), &NotchState::collapseRequested, this, &NotchWindow::collapse);
     connect(m_state.get(), &NotchState::toggleRequested, this, &NotchWindow::toggle);

@@ -3,6 +3,7 @@
 #include "Kivro/Base/NotchTab.h"
 #include "Kivro/Platform/DelayedTask.h"
 #include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Shell/NotchEnvironment.h"
 #include "KivroCore/Notch/Geometry.h"
 
 #include <QObject>
@@ -32,8 +33,8 @@ public:
     static constexpr double kSlop = 4;
 
     // `pages` (kept by the caller, may be null) gives the expanded notch's tabs their content.
-    explicit NotchWindow(std::uint32_t displayID, const NotchPages* pages = nullptr,
-                         QObject* parent = nullptr);
+    NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, const NotchPages* pages = nullptr,
+                QObject* parent = nullptr);
     ~NotchWindow() override;
 
     std::uint32_t displayID() const { return m_displayID; }

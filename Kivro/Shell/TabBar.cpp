@@ -44,8 +44,8 @@ QPainterPath capsule(const QRectF& r) {
 
 class TabButton final : public QAbstractButton {
 public:
-    TabButton(NotchTab tab, NotchState& state, QWidget* parent)
-        : QAbstractButton(parent), m_tab(tab), m_state(state) {
+    TabButton(NotchTab tab, NotchState& state, NotchStatus& status, QWidget* parent)
+        : QAbstractButton(parent), m_tab(tab), m_state(state), m_status(status) {
         setFixedSize(kButtonWidth, kButtonHeight);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -65,7 +65,7 @@ protected:
         const QPointF c = QRectF(rect()).center();
         painter.drawPixmap(QPointF(c.x() - kSymbolSize / 2, c.y() - kSymbolSize / 2),
                            Symbols::pixmap(symbolFor(m_tab), kSymbolSize, color, devicePixelRatioF()));
-        if (m_tab == NotchTab::chat && NotchStatus::shared().snapshot().chatUnread) {
+        if (m_tab == NotchTab::chat && m_status.snapshot().chatUnread) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::accent());
             painter.drawEllipse(TabBar::unreadDot(rect()));
@@ -76,6 +76,7 @@ protected:
 private:
     NotchTab m_tab;
     NotchState& m_state;
+    NotchStatus& m_status;
 };
 } // namespace
 
@@ -83,17 +84,17 @@ QRectF TabBar::unreadDot(const QRectF& button) {
     return QRectF(button.right() - 5 - kUnreadDot, button.top() + 3, kUnreadDot, kUnreadDot);
 }
 
-TabBar::TabBar(NotchState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+TabBar::TabBar(NotchState& state, NotchStatus& status, QWidget* parent) : QWidget(parent), m_state(state) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     for (NotchTab tab : notchTabBar()) {
-        auto* button = new TabButton(tab, state, this);
+        auto* button = new TabButton(tab, state, status, this);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { m_state.setTab(tab); });
         layout->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons[tab] = button;
     }
-    connect(&NotchStatus::shared(), &NotchStatus::chatUnreadChanged, this, [this] {
+    connect(&status, &NotchStatus::chatUnreadChanged, this, [this] {
         if (QAbstractButton* chat = button(NotchTab::chat))
             chat->update();
     });

@@ -11,6 +11,7 @@
 namespace kivro {
 
 class NotchState;
+class NotchStatus;
 
 // The row of tab buttons in the expanded notch. A click selects its tab; the selected button is
 // bright over a lighter capsule. The edit tab has no button, so while it is selected none is marked.
@@ -19,7 +20,7 @@ class TabBar final : public QWidget {
 public:
     static constexpr double kUnreadDot = 5;
 
-    explicit TabBar(NotchState& state, QWidget* parent = nullptr);
+    TabBar(NotchState& state, NotchStatus& status, QWidget* parent = nullptr);
 
     // Where the chat's unread dot sits on a button's rectangle: its top-trailing corner, 5 in and
     // 3 down.

@@ -1,6 +1,9 @@
 #include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/AI/TurnstileView.h"
 #include "Kivro/AI/VerifySheet.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
@@ -29,15 +32,18 @@ protected:
         auto monitor = std::make_unique<FakeKeyMonitor>();
         keyMonitor = monitor.get();
         Platform::setKeyMonitor(std::move(monitor));
+        kivroKey = std::make_unique<KivroKey>(*settings, actions, hud);
     }
 
     void TearDown() override {
         section.reset();
+        kivroKey.reset();
         AIClientFixture::TearDown();
     }
 
     void makeSection() {
-        section = std::make_unique<AISettingsSection>(*client, *settings, QUrl("http://127.0.0.1:9/verify"));
+        section = std::make_unique<AISettingsSection>(*client, *settings, *kivroKey,
+                                                      QUrl("http://127.0.0.1:9/verify"));
         section->setReveal([this](const std::filesystem::path& p) { revealed.push_back(p); });
         section->resize(560, 420);
     }
@@ -49,6 +55,9 @@ protected:
 
     FakeTrust* trust_ = nullptr;
     FakeKeyMonitor* keyMonitor = nullptr;
+    AppActions actions;
+    HUDModel hud;
+    std::unique_ptr<KivroKey> kivroKey;
     std::unique_ptr<AISettingsSection> section;
     std::vector<std::filesystem::path> revealed;
 };

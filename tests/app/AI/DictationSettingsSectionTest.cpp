@@ -1,5 +1,8 @@
 #include "Kivro/Dictation/DictationSettingsSection.h"
 
+#include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Dictation/Dictation.h"
@@ -7,6 +10,7 @@
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeSpeechEngines.h"
+#include "Kivro/Platform/fake/MemoryKeyStore.h"
 
 #include "TestEnv.h"
 
@@ -29,7 +33,10 @@ protected:
         keys = monitor.get();
         Platform::setKeyMonitor(std::move(monitor));
         settings = std::make_unique<Settings>(test::testHome() / "settings.json");
-        dictation = std::make_unique<Dictation>(*settings, engines, recorder);
+        client = std::make_unique<AIClient>(*settings, keyStore, test::testHome() / "ai-requests.jsonl");
+        dictation = std::make_unique<Dictation>(
+            *settings, hud, engines, recorder, [this]() -> AIClient& { return *client; },
+            [this]() -> PasteQueue& { return pasteQueue; });
     }
     std::unique_ptr<DictationSettingsSection> section() {
         auto s = std::make_unique<DictationSettingsSection>(*dictation, *settings);
@@ -41,6 +48,10 @@ protected:
     FakeSpeechEngines engines;
     FakeAudioRecorder recorder;
     std::unique_ptr<Settings> settings;
+    MemoryKeyStore keyStore;
+    std::unique_ptr<AIClient> client;
+    HUDModel hud;
+    PasteQueue pasteQueue;
     std::unique_ptr<Dictation> dictation;
 };
 

@@ -64,11 +64,13 @@ protected:
 
     void TearDown() override {
         dictation.reset();
-        HUDModel::shared().hideNow();
+        pasteQueue.finishNow();
     }
 
     void makeDictation() {
-        dictation = std::make_unique<Dictation>(*settings, engines, recorder, client.get());
+        dictation = std::make_unique<Dictation>(
+            *settings, hud, engines, recorder, [this]() -> AIClient& { return *client; },
+            [this]() -> PasteQueue& { return pasteQueue; });
         QObject::connect(dictation.get(), &Dictation::processed,
                          [this](Outcome o) { outcomes.push_back(o); });
         QObject::connect(dictation.get(), &Dictation::petSignal,
@@ -113,7 +115,7 @@ protected:
     }
 
     std::optional<QString> hudLabel() const {
-        const auto& current = HUDModel::shared().current();
+        const auto& current = hud.current();
         return current ? current->label : std::nullopt;
     }
 
@@ -122,6 +124,8 @@ protected:
         return requests.empty() ? nlohmann::json() : nlohmann::json::parse(requests.back().body);
     }
 
+    HUDModel hud;
+    PasteQueue pasteQueue;
     FakeSpeechEngines engines;
     FakeAudioRecorder recorder;
     std::unique_ptr<Dictation> dictation;
@@ -179,7 +183,7 @@ TEST_F(DictationTest, PastesIntoTheFocusWithAWordCountAndKeepsTheClipboard) {
     EXPECT_EQ(dictate(3 * kSecond, 0.5f, {"um hello", "new line world"}), Outcome::inserted);
     EXPECT_EQ(pasted, "um hello new line world");
     EXPECT_EQ(hudLabel(), "5 words");
-    EXPECT_TRUE(runUntil([] { return !PasteQueue::shared().isBusy(); }));
+    EXPECT_TRUE(runUntil([this] { return !pasteQueue.isBusy(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "user text");
     EXPECT_EQ(MicLevel::value.load(), 0.0f);
 
@@ -245,7 +249,7 @@ TEST_F(DictationTest, TwoFinishesShareOneLoadAndTheEngineUnloadsWhenIdle) {
     recorder.level(0.5f);
     dictation->finish();
     ASSERT_TRUE(runUntil([&] { return outcomes.size() == 2; }));
-    ASSERT_TRUE(runUntil([] { return !PasteQueue::shared().isBusy(); }));
+    ASSERT_TRUE(runUntil([this] { return !pasteQueue.isBusy(); }));
     EXPECT_EQ(m_keys->sent, (std::vector<std::string>{"ctrl+v", "ctrl+v"}))
         << "both pasted, one after the other";
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "user text") << "the overlap never loses the clipboard";

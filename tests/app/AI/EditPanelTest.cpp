@@ -23,7 +23,7 @@ protected:
         WritingFixture::SetUp();
         // The name of the key in the placeholder follows the layout; the rig's may change under us.
         Platform::setKeyMonitor(std::make_unique<FakeKeyMonitor>());
-        session = std::make_unique<EditSession>(*client);
+        session = std::make_unique<EditSession>(*client, hud, pastes());
         session->setNotchHooks([] {}, [] {});
         panel = std::make_unique<EditPanel>(*session);
         panel->resize(560, 300);

@@ -14,7 +14,7 @@ class EditSessionTest : public WritingFixture {
 protected:
     void SetUp() override {
         WritingFixture::SetUp();
-        session = std::make_unique<EditSession>(*client);
+        session = std::make_unique<EditSession>(*client, hud, pastes());
         session->setNotchHooks([this] { ++opened; }, [this] { ++collapsed; });
         QObject::connect(session.get(), &EditSession::petSignal,
                          [this](const MascotSignal& s) { pet << describe(s); });
@@ -214,7 +214,8 @@ struct SilentAudio final : AudioRecorder {
 TEST_F(EditSessionTest, DictationIsRoutedWhileTheSessionHoldsAField) {
     SilentEngines engines;
     SilentAudio audio;
-    Dictation dictation(*settings, engines, audio, client.get());
+    Dictation dictation(
+        *settings, hud, engines, audio, [this]() -> AIClient& { return *client; }, pastes());
     session->setDictation(&dictation);
     registerOrFail();
     beginOn("draft zero");

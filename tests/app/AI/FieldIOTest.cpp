@@ -77,6 +77,10 @@ protected:
         return RunningApp{7, 4242, std::move(id), "Some App", "/usr/bin/some", electron};
     }
 
+    FieldIO::Queue pastes() {
+        return [this]() -> PasteQueue& { return m_pasteQueue; };
+    }
+
     FieldIO::Target target(std::string id, bool electron = false) {
         auto field = std::make_shared<FakeAccessibility::Field>();
         field->value = "before";
@@ -92,6 +96,8 @@ protected:
     FakeAccessibility::Field* m_field = nullptr;
     FakeClipboardOwner* m_owner = nullptr;
     FakeRemoteKeyboard* m_remote = nullptr;
+    HUDModel m_hud;
+    PasteQueue m_pasteQueue;
 };
 
 struct AppCase {
@@ -232,7 +238,7 @@ TEST_F(FieldIOTest, InsertWritesOrPastesAsTheAppAndTheWriteDecide) {
                                                Accessibility::Placement) { return r; };
         m_windows->active = 7;
         std::optional<Outcome> outcome;
-        FieldIO::insert("New", target(c.app, c.electron), FieldIO::Placement::wholeField,
+        FieldIO::insert(pastes(), "New", target(c.app, c.electron), FieldIO::Placement::wholeField,
                         [&](Outcome o) { outcome = o; });
         advance(1.0);
         ASSERT_TRUE(outcome);
@@ -450,7 +456,7 @@ TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElsePastedThroughTheDesktopElseT
         t.app->nativeWayland = true;
         m_windows->active = 8;
         std::optional<Outcome> outcome;
-        FieldIO::insert("New", t, FieldIO::Placement::wholeField, [&](Outcome o) { outcome = o; });
+        FieldIO::insert(pastes(), "New", t, FieldIO::Placement::wholeField, [&](Outcome o) { outcome = o; });
         advance(1.0);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(*outcome, c.outcome);
@@ -481,7 +487,7 @@ TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElsePastedThroughTheDesktopElseT
         m_remote->access = access;
         setClipboard({{"text/plain", "user text"}});
         std::optional<Outcome> outcome;
-        FieldIO::paste("Spoken", false, [&](Outcome o) { outcome = o; });
+        FieldIO::paste(pastes(), "Spoken", false, [&](Outcome o) { outcome = o; });
         advance(1.0);
         EXPECT_TRUE(m_keys->sent.empty());
         if (access == Access::ready) {
@@ -502,13 +508,13 @@ TEST_F(FieldIOTest, TextThatMissedItsFieldShowsTheGoldWarning) {
     };
     for (const auto& [outcome, symbol, label] : cases) {
         EXPECT_FALSE(FieldIO::reached(outcome));
-        FieldIO::showNotPasted(outcome);
-        auto hud = HUDModel::shared().current();
+        FieldIO::showNotPasted(m_hud, outcome);
+        auto hud = m_hud.current();
         ASSERT_TRUE(hud);
         EXPECT_EQ(hud->symbol, symbol);
         EXPECT_EQ(hud->label, label);
         EXPECT_EQ(hud->tint, Palette::gold());
-        HUDModel::shared().hideNow();
+        m_hud.hideNow();
     }
 }
 

@@ -11,7 +11,7 @@ class WriteActionTest : public WritingFixture {
 protected:
     void SetUp() override {
         WritingFixture::SetUp();
-        action = std::make_unique<WriteAction>(*client);
+        action = std::make_unique<WriteAction>(*client, hud, pastes());
         QObject::connect(action.get(), &WriteAction::petSignal,
                          [this](const MascotSignal& s) { pet << describe(s); });
     }

@@ -2,6 +2,7 @@
 
 #include "AIClientFixture.h"
 
+#include "Kivro/Base/FieldIO.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
@@ -19,7 +20,8 @@
 namespace kivro::test {
 
 // A registered client on the stand-in service, and a focused field of another app held by the
-// fake accessibility bus: what the writing features read and write.
+// fake accessibility bus: what the writing features read and write, and the notch message and
+// paste queue they are handed.
 class WritingFixture : public AIClientFixture {
 protected:
     void SetUp() override {
@@ -35,13 +37,15 @@ protected:
         Platform::setAccessibility(std::move(ax));
         Platform::setFrontApp(std::move(front));
         Platform::setWindowSystem(std::move(windows));
-        HUDModel::shared().hideNow();
     }
 
     void TearDown() override {
-        if (PasteQueue* queue = PasteQueue::existing())
-            queue->finishNow();
+        pasteQueue.finishNow();
         AIClientFixture::TearDown();
+    }
+
+    FieldIO::Queue pastes() {
+        return [this]() -> PasteQueue& { return pasteQueue; };
     }
 
     // Puts the caret in a field of `appId` holding `value`, with `selection` selected.
@@ -72,12 +76,12 @@ protected:
     }
 
     QString hudLabel() const {
-        const auto& hud = HUDModel::shared().current();
-        return hud && hud->label ? *hud->label : QString();
+        const auto& current = hud.current();
+        return current && current->label ? *current->label : QString();
     }
     QString hudSymbol() const {
-        const auto& hud = HUDModel::shared().current();
-        return hud ? hud->symbol : QString();
+        const auto& current = hud.current();
+        return current ? current->symbol : QString();
     }
 
     // The pet signals heard, as text: "busy", "idle", "happy".
@@ -94,6 +98,8 @@ protected:
 
     std::vector<nlohmann::json> bodies(const std::string& path) const { return server.bodies(path); }
 
+    HUDModel hud;
+    PasteQueue pasteQueue;
     FakeAccessibility* ax_ = nullptr;
     FakeFrontApp* front_ = nullptr;
     FakeAccessibility::Field* field = nullptr;

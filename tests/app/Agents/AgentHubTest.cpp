@@ -84,7 +84,6 @@ protected:
         auto sounds = std::make_unique<FakeSounds>();
         m_sounds = sounds.get();
         Platform::setSounds(std::move(sounds));
-        HUDModel::shared().hideNow();
 
         AgentHub::Surroundings around;
         around.openAgentsTab = [this] { ++m_opens; };
@@ -92,7 +91,7 @@ protected:
         around.frontmostApp = [this] { return m_front; };
         around.now = [this] { return dates::fromUnixSeconds(1.8e9 + m_clock->now()); };
         m_socket = (paths::productFolder() / "agent.sock").string();
-        m_hub = std::make_unique<AgentHub>(m_settings, m_socket, around);
+        m_hub = std::make_unique<AgentHub>(m_settings, m_hud, m_socket, around);
         QObject::connect(m_hub.get(), &AgentHub::petSignal,
                          [this](const MascotSignal& signal) { m_signals.push_back(signal); });
         m_hub->start();
@@ -121,6 +120,7 @@ protected:
     const AgentSession* session(std::string_view id) const { return m_hub->tracker().session(id); }
 
     Settings m_settings{test::testHome() / "settings.json"};
+    HUDModel m_hud;
     FakeClock* m_clock = nullptr;
     FakeSounds* m_sounds = nullptr;
     std::string m_socket;
@@ -267,7 +267,7 @@ TEST_P(AgentHubLine, BecomesSessionStateMessagePetSignalAndReply) {
     } else {
         EXPECT_TRUE(m_hub->tracker().sessions().empty());
     }
-    const auto& hud = HUDModel::shared().current();
+    const auto& hud = m_hud.current();
     if (*c.hud) {
         ASSERT_TRUE(hud.has_value());
         EXPECT_EQ(hud->symbol, c.hud);
@@ -301,7 +301,7 @@ TEST_F(AgentHubTest, AllowAndDenyWriteTheDecisionAndCollapseAfterTheLastPrompt) 
         *allowed,
         R"(.hookSpecificOutput | .hookEventName == "PermissionRequest" and .decision == {"behavior":"allow"})"));
     EXPECT_EQ(m_collapses, 0) << "a prompt is still waiting";
-    EXPECT_EQ(HUDModel::shared().current()->label, QString("Allowed"));
+    EXPECT_EQ(m_hud.current()->label, QString("Allowed"));
     EXPECT_EQ(stateText(*session("a")), "working:");
 
     m_hub->decide(m_hub->pending()[0].id, false);
@@ -311,7 +311,7 @@ TEST_F(AgentHubTest, AllowAndDenyWriteTheDecisionAndCollapseAfterTheLastPrompt) 
         *denied,
         R"(.hookSpecificOutput.decision | .behavior == "deny" and .reason == "Denied from the Kivro notch" and .message == "Denied from the Kivro notch")"));
     EXPECT_EQ(m_collapses, 1);
-    EXPECT_EQ(HUDModel::shared().current()->symbol, "xmark.circle.fill");
+    EXPECT_EQ(m_hud.current()->symbol, "xmark.circle.fill");
     EXPECT_TRUE(m_hub->pending().empty());
     EXPECT_EQ(m_signals.back(), MascotSignal::agentActivity(AgentActivity::thinking));
 }
@@ -336,10 +336,10 @@ TEST_F(AgentHubTest, AnUnansweredPromptClosesAfterThirtySecondsAndTheSessionWork
 TEST_F(AgentHubTest, AskInTerminalClosesWithoutALine) {
     m_settings.set(Keys::agentApprovals, true);
     auto hook = send(request("s"));
-    HUDModel::shared().hideNow();
+    m_hud.hideNow();
     m_hub->askInTerminal(m_hub->pending()[0].id);
     EXPECT_EQ(hook->reply(), std::optional<std::string>(""));
-    EXPECT_FALSE(HUDModel::shared().current().has_value());
+    EXPECT_FALSE(m_hud.current().has_value());
     EXPECT_EQ(stateText(*session("s")), "working:");
 }
 
@@ -375,7 +375,7 @@ TEST_F(AgentHubTest, LabelsAreCutToTwelveCharacters) {
     EXPECT_EQ(AgentHub::cutLabel("\u00e9t\u00e9-\u00e9t\u00e9-\u00e9t\u00e9-"),
               "\u00e9t\u00e9-\u00e9t\u00e9-\u00e9t\u00e9-");
     send(line("claude", R"({"hook_event_name":"Stop","session_id":"s","cwd":"/w/abcdefghijklmnopqrst"})"));
-    EXPECT_EQ(HUDModel::shared().current()->label, QString::fromUtf8("abcdefghijk\u2026"));
+    EXPECT_EQ(m_hud.current()->label, QString::fromUtf8("abcdefghijk\u2026"));
 }
 
 TEST_F(AgentHubTest, SessionsExpireOnTheTimerWhichStopsWithTheLastOne) {

@@ -1,6 +1,8 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -30,30 +32,33 @@ namespace fs = std::filesystem;
 namespace {
 class AgentLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override { Settings::shared().remove(Keys::agentApprovals); }
-    void TearDown() override { Settings::shared().remove(Keys::agentApprovals); }
+    void SetUp() override {
+        settings = std::make_unique<Settings>(test::testHome() / ".config/Kivro/settings.json");
+    }
 
     static nlohmann::json json(const fs::path& path) { return nlohmann::json::parse(test::readFile(path)); }
     static bool hasGroup(const fs::path& path, const char* event) {
         const auto j = json(path);
         return j.contains("hooks") && j["hooks"].contains(event);
     }
+
+    std::unique_ptr<Settings> settings;
 };
 } // namespace
 
 TEST_F(AgentLinkTest, ConnectingClaudeInstallsTheScriptAndBacksUpAnExistingFileOnce) {
-    AgentLink::connectClaude(false);
+    AgentLink::connectClaude(*settings, false);
     EXPECT_FALSE(fs::exists(ForeignFile::backupPath(AgentLink::claudeSettingsPath())));
     EXPECT_EQ(files::permissions(AgentLink::helperPath()), std::optional<mode_t>(0755));
     EXPECT_EQ(test::readFile(AgentLink::helperPath()),
               test::readFile(test::sourceDir() / "resources/kivro-agent"));
     EXPECT_TRUE(hasGroup(AgentLink::claudeSettingsPath(), "Stop"));
-    EXPECT_FALSE(Settings::shared().find(Keys::agentApprovals).value_or(true));
+    EXPECT_FALSE(settings->find(Keys::agentApprovals).value_or(true));
 
     const std::string first = test::readFile(AgentLink::claudeSettingsPath());
-    AgentLink::connectClaude(true);
+    AgentLink::connectClaude(*settings, true);
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(AgentLink::claudeSettingsPath())), first);
-    AgentLink::connectClaude(false);
+    AgentLink::connectClaude(*settings, false);
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(AgentLink::claudeSettingsPath())), first)
         << "the backup keeps the file from before the first change";
 }
@@ -71,11 +76,11 @@ TEST_F(AgentLinkTest, ALinkedSettingsFileIsEditedAtItsTargetAndStaysALink) {
 }
 
 TEST_F(AgentLinkTest, CodexPermissionGroupFollowsTheApprovalsSwitch) {
-    AgentLink::connectCodex();
+    AgentLink::connectCodex(*settings);
     EXPECT_FALSE(hasGroup(AgentLink::codexHooksPath(), "PermissionRequest"));
-    AgentLink::connectClaude(true);
+    AgentLink::connectClaude(*settings, true);
     EXPECT_TRUE(hasGroup(AgentLink::codexHooksPath(), "PermissionRequest"));
-    AgentLink::disconnectClaude();
+    AgentLink::disconnectClaude(*settings);
     EXPECT_FALSE(hasGroup(AgentLink::codexHooksPath(), "PermissionRequest"));
     EXPECT_FALSE(AgentHookConfig::claudeStatus(test::readFile(AgentLink::claudeSettingsPath())).connected);
     EXPECT_TRUE(AgentLink::codexConnected());
@@ -83,7 +88,8 @@ TEST_F(AgentLinkTest, CodexPermissionGroupFollowsTheApprovalsSwitch) {
 
 TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOff) {
     test::writeFile(AgentLink::claudeSettingsPath(), "[1, 2]");
-    AgentsSettingsSection section;
+    MCPConnector connector(*settings, MCPConnector::Links::real());
+    AgentsSettingsSection section(*settings, connector);
     section.claudeSwitch()->click();
     EXPECT_FALSE(section.claudeSwitch()->isChecked());
     EXPECT_EQ(section.errorLabel()->text(),
@@ -99,13 +105,14 @@ TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOf
 }
 
 TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApply) {
-    AgentsSettingsSection section;
+    MCPConnector connector(*settings, MCPConnector::Links::real());
+    AgentsSettingsSection section(*settings, connector);
     EXPECT_TRUE(section.approvalsSwitch()->parentWidget()->isHidden());
     section.claudeSwitch()->click();
     EXPECT_FALSE(section.approvalsSwitch()->parentWidget()->isHidden());
     section.approvalsSwitch()->click();
     EXPECT_TRUE(section.approvalsSwitch()->isChecked());
-    EXPECT_TRUE(Settings::shared().value(Keys::agentApprovals));
+    EXPECT_TRUE(settings->value(Keys::agentApprovals));
     EXPECT_TRUE(section.codexHint()->isHidden());
     section.codexSwitch()->click();
     EXPECT_FALSE(section.codexHint()->isHidden());
@@ -117,11 +124,12 @@ TEST_F(AgentLinkTest, SendTestGivesThreeFinishedTestSessionsThroughTheRealScript
     Platform::setClock(std::make_unique<FakeClock>());
     Platform::setSounds(std::make_unique<FakeSounds>());
     {
-        AgentHub hub(Settings::shared(), (paths::productFolder() / "agent.sock").string());
+        HUDModel hud;
+        AgentHub hub(*settings, hud, (paths::productFolder() / "agent.sock").string());
         hub.start();
         ASSERT_TRUE(hub.isListening());
-        AgentLink::connectClaude(false);
-        AgentLink::connectCodex();
+        AgentLink::connectClaude(*settings, false);
+        AgentLink::connectCodex(*settings);
         AgentLink::connectGrok();
         AgentLink::sendTest();
         ASSERT_TRUE(QTest::qWaitFor([&] { return hub.tracker().sessions().size() == 3; }, 10000));

@@ -6,6 +6,7 @@
 #include "Kivro/Agents/EmptyAgents.h"
 #include "Kivro/Agents/PermissionCard.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/ElidedLabel.h"
@@ -51,7 +52,7 @@ protected:
         Platform::setSounds(std::make_unique<FakeSounds>());
         AgentHub::Surroundings around;
         around.now = [this] { return m_now; };
-        m_hub = std::make_unique<AgentHub>(m_settings, "/nonexistent/agent.sock", around);
+        m_hub = std::make_unique<AgentHub>(m_settings, m_hud, "/nonexistent/agent.sock", around);
     }
     void TearDown() override {
         m_hub.reset();
@@ -77,6 +78,8 @@ protected:
     }
 
     Settings m_settings{test::testHome() / "settings.json"};
+    HUDModel m_hud;
+    AppActions m_actions;
     FakeClock* m_clock = nullptr;
     TimePoint m_now = kNow;
     std::unique_ptr<AgentHub> m_hub;
@@ -150,8 +153,9 @@ TEST_F(AgentViews, ARowShowsTheTimeAgoAndOpenOnlyWithAHostApp) {
 // With no agent connected, "Connect…" leads to the settings window through the app's slot.
 TEST(EmptyAgentsText, ConnectOpensTheSettings) {
     int shown = 0;
-    AppActions::shared().showSettings = [&] { ++shown; };
-    EmptyAgents view;
+    AppActions actions;
+    actions.showSettings = [&] { ++shown; };
+    EmptyAgents view(actions);
     QAbstractButton* connect = nullptr;
     for (auto* button : view.findChildren<QAbstractButton*>())
         if (button->text().startsWith(QStringLiteral("Connect")))
@@ -159,7 +163,6 @@ TEST(EmptyAgentsText, ConnectOpensTheSettings) {
     ASSERT_NE(connect, nullptr);
     connect->click();
     EXPECT_EQ(shown, 1);
-    AppActions::shared().showSettings = nullptr;
 }
 
 TEST(EmptyAgentsText, WatchingNamesTheConnectedAgents) {
@@ -172,14 +175,14 @@ TEST(EmptyAgentsText, WatchingNamesTheConnectedAgents) {
 
 TEST_F(AgentViews, EmptyStateInvitesOrSaysWhoIsWatched) {
     {
-        EmptyAgents none;
+        EmptyAgents none(m_actions);
         EXPECT_FALSE(none.claude());
         EXPECT_NE(none.findChild<PillButton*>(), nullptr);
     }
     test::writeFile(AgentLink::codexHooksPath(),
                     AgentHookConfig::installCodex(std::nullopt, "/x/kivro-agent", false, 45));
     test::writeFile(AgentLink::claudeSettingsPath(), "{ not json");
-    EmptyAgents codex;
+    EmptyAgents codex(m_actions);
     EXPECT_TRUE(codex.codex());
     EXPECT_FALSE(codex.claude()) << "a settings file that is not JSON counts as not connected";
     EXPECT_EQ(codex.watching(), "Codex");
@@ -194,7 +197,7 @@ TEST_F(AgentViews, PanelShowsTheCardThenTheSessionsAndClearKeepsWaitingOnes) {
     tracker.apply(event("wait", AgentEvent::Kind{AgentEvent::Kind::PermissionRequest{"Bash", {}}}), kNow,
                   std::nullopt);
     m_hub->setTracker(tracker);
-    AgentsPanel panel(*m_hub);
+    AgentsPanel panel(*m_hub, m_actions);
     EXPECT_EQ(panel.shows(), AgentsPanel::Shows::sessions);
     EXPECT_EQ(panel.countText(), "3");
     EXPECT_FALSE(panel.clearButton()->isHidden());
@@ -226,7 +229,7 @@ TEST_F(AgentViews, SessionAgesTickWhileThePanelIsShownAndRestWhileHidden) {
     tracker.apply(event("work", AgentEvent::Kind{AgentEvent::Kind::ToolUse{"Edit"}}), kNow, std::nullopt);
     m_hub->setTracker(tracker);
     m_now = kNow + std::chrono::duration<double>(50.5);
-    AgentsPanel panel(*m_hub);
+    AgentsPanel panel(*m_hub, m_actions);
     panel.show();
     ASSERT_EQ(panel.rows().size(), 1);
     const QLabel* age = panel.rows()[0]->findChild<QLabel*>("time");

@@ -124,7 +124,10 @@ TEST(MCPConnectorSectionTest, CopyRewritesTheLauncherAndCountsRequests) {
 }
 
 TEST(MCPConnectorSectionTest, FollowsTheAgentsSectionInSettings) {
-    AgentsSettingsSection agents;
+    Settings settings(test::makeTempDir("settings") / "settings.json");
+    Fake fake;
+    MCPConnector connector(settings, fake.links());
+    AgentsSettingsSection agents(settings, connector);
     auto* memory = agents.findChild<MCPConnectorSection*>();
     ASSERT_TRUE(memory);
     auto* column = qobject_cast<QVBoxLayout*>(agents.layout());

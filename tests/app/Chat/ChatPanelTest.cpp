@@ -1,5 +1,6 @@
 #include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Kit/IconButton.h"
@@ -46,6 +47,7 @@ protected:
     }
 
     HUDModel hud;
+    NotchStatus status;
     ChatModel chat;
     FakeNotifications notifications;
     FakeSystemWake wake;
@@ -53,7 +55,7 @@ protected:
 };
 
 TEST_F(ChatPanelTest, TheEmptyStateGivesWayToTheList) {
-    ChatPanel panel(chat, *reminders);
+    ChatPanel panel(chat, *reminders, status);
     panel.resize(520, 300);
     panel.show();
     EXPECT_TRUE(panel.showsEmptyState());
@@ -68,7 +70,7 @@ TEST_F(ChatPanelTest, TheEmptyStateGivesWayToTheList) {
 }
 
 TEST_F(ChatPanelTest, ASuggestionSendsAndClearsTheInput) {
-    ChatPanel panel(chat, *reminders);
+    ChatPanel panel(chat, *reminders, status);
     panel.show();
     chat.setDraft("half typed");
     EXPECT_EQ(panel.input()->text(), "half typed");
@@ -79,7 +81,7 @@ TEST_F(ChatPanelTest, ASuggestionSendsAndClearsTheInput) {
 }
 
 TEST_F(ChatPanelTest, ReminderRowsFollowTheirReminder) {
-    ChatPanel panel(chat, *reminders);
+    ChatPanel panel(chat, *reminders, status);
     panel.show();
     chat.send(QStringLiteral("remind me in 20 minutes to stretch"));
     const auto& message = chat.messages().back();
@@ -107,7 +109,7 @@ TEST_F(ChatPanelTest, AReminderThatFiredShowsDoneAndNoCancel) {
     turn.context = [] { return nlohmann::json::object(); };
     turn.pet = [](const MascotSignal&) {};
     chat.setTurnEnvironment(std::move(turn));
-    ChatPanel panel(chat, *reminders);
+    ChatPanel panel(chat, *reminders, status);
     panel.show();
     chat.send(QStringLiteral("remind me in 20 minutes to stretch"));
     ASSERT_EQ(chat.messages()[1].kind, Kind::reminder);
@@ -121,7 +123,7 @@ TEST_F(ChatPanelTest, AReminderThatFiredShowsDoneAndNoCancel) {
 }
 
 TEST_F(ChatPanelTest, AnswersRenderInlineMarkdownAndUserLinesStayAsTyped) {
-    ChatPanel panel(chat, *reminders);
+    ChatPanel panel(chat, *reminders, status);
     panel.show();
     chat.reply("| a | b |\n|---|---|\n**bold** <i>x</i> [l](javascript:x)");
     QLabel* answer = panel.row(chat.messages().back().id)->findChild<QLabel*>();
@@ -150,7 +152,7 @@ TEST_F(ChatPanelTest, LeavingTheChatKeepsAnotherOwnersDictationRoute) {
                                       ++cleared;
                                   }});
     {
-        ChatPanel panel(chat, *reminders);
+        ChatPanel panel(chat, *reminders, status);
         panel.show();
         EXPECT_EQ(owner, "chat");
         owner = "edit";

@@ -16,7 +16,7 @@ protected:
         ChatModel::TurnEnvironment env;
         env.now = [this] { return now; };
         env.calendar = [] { return Calendar("UTC"); };
-        env.ai = client.get();
+        env.ai = [this]() -> AIClient& { return *client; };
         env.addReminder = [this](const Reminder& r) { added.push_back(r); };
         env.runBrief = [this](BriefKind kind) { briefs.push_back(kind); };
         env.context = [] { return nlohmann::json{{"now", "x"}}; };

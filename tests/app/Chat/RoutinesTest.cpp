@@ -29,7 +29,7 @@ protected:
         env.settings = settings.get();
         env.chat = &chat;
         env.hud = &hud;
-        env.ai = client.get();
+        env.ai = [this]() -> AIClient& { return *client; };
         env.screenLocked = [this] { return locked; };
         env.pet = [this](const MascotSignal& s) { petSignals.push_back(s); };
         env.sessions = [this] { return sessions; };

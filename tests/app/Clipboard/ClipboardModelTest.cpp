@@ -1,5 +1,7 @@
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipThumbnails.h"
@@ -63,7 +65,7 @@ protected:
     }
     void make() {
         model.reset();
-        model = std::make_unique<ClipboardModel>(settings, clipboard, dir);
+        model = std::make_unique<ClipboardModel>(settings, hud, clipboard, dir);
         model->setSourceApp([] { return std::optional<std::string>("Files"); });
     }
     // Another program copies `content`; the next tick sees it.
@@ -74,6 +76,7 @@ protected:
     const std::vector<ClipItem>& items() { return model->history().items; }
 
     Settings settings;
+    HUDModel hud;
     fs::path dir;
     FakeSystemClipboard clipboard;
     std::unique_ptr<ClipboardModel> model;
@@ -198,10 +201,10 @@ TEST_F(ClipboardModelTest, APickIsCopiedBackMovedToTheTopAndNotRecordedAgain) {
         EXPECT_GT(items()[0].date, link.date);
         EXPECT_EQ(clipboard.written->text(), "https://a.b");
         EXPECT_EQ(clipboard.written->urls().value(0), QUrl("https://a.b"));
-        const auto& hud = HUDModel::shared().current();
-        ASSERT_TRUE(hud);
-        EXPECT_EQ(hud->label, "Copied");
-        EXPECT_EQ(hud->symbol, "doc.on.clipboard.fill");
+        const auto& shown = hud.current();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->label, "Copied");
+        EXPECT_EQ(shown->symbol, "doc.on.clipboard.fill");
         model->clearUnpinned();
     }
 
@@ -357,9 +360,14 @@ TEST(ClipboardCopiesInKivro, CopyPathAndRecognisedTextReachTheHistory) {
     FakeSystemClipboard& clipboard = *owned;
     Platform::setSystemClipboard(std::move(owned));
     Settings settings(test::testHome() / "settings.json");
-    ClipboardModel history(settings, clipboard, test::testHome() / "Clipboard");
+    HUDModel hud;
+    ClipboardModel history(settings, hud, clipboard, test::testHome() / "Clipboard");
     history.setSourceApp({});
-    ShelfModel shelf(settings);
+    NotchStatus status;
+    HUDModel shelfHud;
+    AppActions actions;
+    ShelfModel shelf(settings, status, shelfHud, actions);
+    FileActions fileActions(shelfHud, shelf);
 
     const fs::path file = test::makeTempDir("shelf") / "report final.pdf";
     test::writeFile(file, "%PDF");
@@ -374,7 +382,7 @@ TEST(ClipboardCopiesInKivro, CopyPathAndRecognisedTextReachTheHistory) {
     };
     const Case cases[] = {
         {"Copy Path on the shelf", [&] { shelf.copyPath(item); }, file.string()},
-        {"text recognised in a picture", [] { FileActions::putOnClipboard("Invoice 4711"); }, "Invoice 4711"},
+        {"text recognised in a picture", [&] { fileActions.putOnClipboard("Invoice 4711"); }, "Invoice 4711"},
     };
     for (const Case& c : cases) {
         c.copy();

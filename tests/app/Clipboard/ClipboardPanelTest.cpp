@@ -1,4 +1,6 @@
 #include "Kivro/Clipboard/ClipboardPanel.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Clipboard/ClipRow.h"
@@ -35,7 +37,7 @@ class ClipboardPanelTest : public ::testing::Test {
 protected:
     ClipboardPanelTest()
         : settings(test::testHome() / "settings.json"),
-          model(settings, clipboard, test::testHome() / "Clipboard"), panel(state, model) {
+          model(settings, hud, clipboard, test::testHome() / "Clipboard"), panel(state, model, actions) {
         model.setSourceApp({});
         panel.resize(600, 300);
         panel.show();
@@ -62,9 +64,11 @@ protected:
     InstalledClock installed;
     FakeClock& clock = *installed.clock;
     Settings settings;
+    HUDModel hud;
     FakeSystemClipboard clipboard;
     ClipboardModel model;
     NotchState state;
+    AppActions actions;
     ClipboardPanel panel;
 };
 

@@ -6,6 +6,7 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
+#include "TestEnv.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -16,22 +17,19 @@ namespace {
 class FocusTimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Settings::shared().remove(Keys::focusMinutes);
-        Settings::shared().remove(Keys::restMinutes);
-        HUDModel::shared().hideNow();
-    }
-    void TearDown() override {
-        Settings::shared().remove(Keys::focusMinutes);
-        Settings::shared().remove(Keys::restMinutes);
+        settings.remove(Keys::focusMinutes);
+        settings.remove(Keys::restMinutes);
     }
 
     test::FakeDesktop desktop = test::FakeDesktop::install();
-    FocusTimer timer;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
+    FocusTimer timer{settings, hud};
 };
 } // namespace
 
 TEST_F(FocusTimerTest, AFocusPeriodEndsInABreakAndTheBreakInIdle) {
-    Settings::shared().set(Keys::restMinutes, 2);
+    settings.set(Keys::restMinutes, 2);
     int celebrations = 0;
     QObject guard;
     QObject::connect(&timer, &FocusTimer::petSignal, &guard, [&](const MascotSignal& s) {
@@ -48,19 +46,18 @@ TEST_F(FocusTimerTest, AFocusPeriodEndsInABreakAndTheBreakInIdle) {
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(timer.completedToday(), 1);
     EXPECT_EQ(celebrations, 1);
-    EXPECT_EQ(HUDModel::shared().current(),
+    EXPECT_EQ(hud.current(),
               (HUDModel::HUD{"checkmark.circle.fill", std::nullopt, QString("Break"), Palette::accent()}));
     EXPECT_EQ(desktop.sounds->played, std::vector<std::string>{"complete"});
     EXPECT_NEAR(timer.remaining(desktop.clock->date()), 119.9, 1e-6);
 
     desktop.clock->advance(4); // the HUD's 4 s
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
     desktop.clock->advance(116);
     EXPECT_EQ(timer.phase(), FocusTimer::Phase::idle);
     EXPECT_FALSE(timer.running());
     EXPECT_EQ(timer.completedToday(), 1);
-    EXPECT_EQ(HUDModel::shared().current(),
-              (HUDModel::HUD{"timer", std::nullopt, QString("Go!"), Palette::accent()}));
+    EXPECT_EQ(hud.current(), (HUDModel::HUD{"timer", std::nullopt, QString("Go!"), Palette::accent()}));
     EXPECT_EQ(desktop.sounds->played, (std::vector<std::string>{"complete", "alarm-clock-elapsed"}));
     EXPECT_EQ(desktop.clock->pendingCount(), 1); // only the HUD's own timer
 }
@@ -82,20 +79,20 @@ TEST_F(FocusTimerTest, PauseCancelsTheEndAndResumeKeepsTheTimeLeft) {
 }
 
 TEST_F(FocusTimerTest, ResetDuringABreakIsSilentAndKeepsTheCount) {
-    Settings::shared().set(SettingKey<double>{"focusMinutes"}, 2.5); // not an integer: 25 minutes
+    settings.set(SettingKey<double>{"focusMinutes"}, 2.5); // not an integer: 25 minutes
     timer.start();
     EXPECT_DOUBLE_EQ(timer.remaining(desktop.clock->date()), 1500);
     desktop.clock->advance(1500.5);
     ASSERT_EQ(timer.phase(), FocusTimer::Phase::rest);
     desktop.sounds->played.clear();
-    HUDModel::shared().hideNow();
+    hud.hideNow();
     timer.reset();
     desktop.clock->advance(1000);
     EXPECT_EQ(timer.phase(), FocusTimer::Phase::idle);
     EXPECT_EQ(timer.completedToday(), 1);
     EXPECT_TRUE(desktop.sounds->played.empty());
-    EXPECT_FALSE(HUDModel::shared().current());
-    Settings::shared().set(Keys::focusMinutes, 50);
+    EXPECT_FALSE(hud.current());
+    settings.set(Keys::focusMinutes, 50);
     EXPECT_DOUBLE_EQ(timer.remaining(desktop.clock->date()), 3000);
 }
 

@@ -1,6 +1,8 @@
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentReply.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/App/MCPPlug.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
 
 #include "TestEnv.h"
@@ -30,8 +32,10 @@ std::string answer(AgentHub& hub, const std::string& line) {
 
 TEST(MCPBridge, TheHubHandsMcpLinesToTheBridgeAndEachGetsOneLine) {
     Settings settings(test::testHome() / "settings.json");
-    AgentHub hub(settings, (test::testHome() / "agent.sock").string());
-    plugMCP(hub);
+    HUDModel hud;
+    AgentHub hub(settings, hud, (test::testHome() / "agent.sock").string());
+    AppParts parts;
+    plugMCP(parts, hub);
     struct Case {
         std::string line;
         std::string reply;

@@ -174,6 +174,23 @@ TEST_F(MediaControllerTest, NothingRestartsAfterStop) {
     EXPECT_TRUE(media->available());
 }
 
+// Quitting stops the adapter and ends the event loop before the controller goes: the adapter on its
+// way out is waited for, not left to Qt's warning and a kill.
+TEST_F(MediaControllerTest, AnAdapterStoppedAtQuitIsWaitedForWhenTheControllerGoes) {
+    hold();
+    media->start();
+    ASSERT_TRUE(waitFor([&] { return calls().size() == 1; }));
+    media->stop();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    media.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("still running")).isEmpty())
+        << warnings.join('\n').toStdString();
+}
+
 TEST_F(MediaControllerTest, UnavailableWithoutTheProgramOrWhenTheFlagIsOff) {
     settings.set(Keys::flagMediaRemote, false);
     media->start();

@@ -23,8 +23,7 @@ protected:
         auto trust = std::make_unique<FakeTrust>();
         this->trust = trust.get();
         Platform::setTrust(std::move(trust));
-        HUDModel::shared().hideNow();
-        tap = std::make_unique<MediaKeyTap>();
+        tap = std::make_unique<MediaKeyTap>(hud);
         tap->answeringKeys = [this] { return answering; };
         tap->volumeKey = [this](int key, bool fine) {
             volumeCalls.push_back({key, fine});
@@ -40,6 +39,7 @@ protected:
 
     FakeMediaKeys* fake = nullptr;
     FakeTrust* trust = nullptr;
+    HUDModel hud;
     std::unique_ptr<MediaKeyTap> tap;
     std::set<int> answering{0, 1, 7, 2, 3};
     bool handles = true;
@@ -115,8 +115,7 @@ TEST_F(MediaKeyTapTest, PressesGoToTheirLevelAndShiftAltIsFine) {
 TEST_F(MediaKeyTapTest, CapsLockShowsOnAndOffOnlyWhenItChanges) {
     tap->start();
     std::vector<std::optional<HUDModel::HUD>> shown;
-    QObject::connect(&HUDModel::shared(), &HUDModel::currentChanged, tap.get(),
-                     [&] { shown.push_back(HUDModel::shared().current()); });
+    QObject::connect(&hud, &HUDModel::currentChanged, tap.get(), [&] { shown.push_back(hud.current()); });
     fake->setCaps(true);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(*shown[0], (HUDModel::HUD{"capslock.fill", std::nullopt, QString("On"), Palette::accent()}));

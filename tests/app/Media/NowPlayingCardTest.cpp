@@ -29,7 +29,7 @@ class NowPlayingCardTest : public test::MediaFixture {
 protected:
     void SetUp() override {
         MediaFixture::SetUp();
-        card = std::make_unique<NowPlayingCard>(*media, lyrics, [] { return kNow; });
+        card = std::make_unique<NowPlayingCard>(*media, lyrics, hud, [] { return kNow; });
         card->resize(400, 100);
         card->show();
     }
@@ -44,6 +44,7 @@ protected:
         return p;
     }
 
+    HUDModel hud;
     std::unique_ptr<NowPlayingCard> card;
 };
 
@@ -214,8 +215,8 @@ TEST_F(NowPlayingCardTest, TheOutputMenuListsTheDevicesAndSwitchesTheDefault) {
     EXPECT_FALSE(items[1]->isChecked());
     items[1]->trigger();
     EXPECT_EQ(fake->defaultOutput, 5u);
-    ASSERT_TRUE(HUDModel::shared().current());
-    EXPECT_EQ(*HUDModel::shared().current(),
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(*hud.current(),
               (HUDModel::HUD{"hifispeaker.fill", std::nullopt, QString("Headphones o"), Palette::accent()}));
 
     // Without a default device no item is checked.

@@ -5,6 +5,7 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
+#include "TestEnv.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -14,19 +15,16 @@ using namespace kivro;
 namespace {
 class SystemEventsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Settings::shared().remove(Keys::airpodsHUD);
-        HUDModel::shared().hideNow();
-        events.start();
-    }
-    void TearDown() override { Settings::shared().remove(Keys::airpodsHUD); }
+    void SetUp() override { events.start(); }
     std::optional<QString> label() {
-        const auto& hud = HUDModel::shared().current();
-        return hud ? hud->label : std::nullopt;
+        const auto& shown = hud.current();
+        return shown ? shown->label : std::nullopt;
     }
 
     test::FakeDesktop desktop = test::FakeDesktop::install();
-    SystemEvents events;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
+    SystemEvents events{settings, hud};
 };
 } // namespace
 
@@ -39,25 +37,25 @@ TEST_F(SystemEventsTest, AnUnlockAfterMoreThanAMinuteGreets) {
     desktop.lockEvents->lock();
     desktop.clock->advance(60);
     desktop.lockEvents->unlock();
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 
     desktop.lockEvents->lock();
     desktop.lockEvents->lock(); // a second service reports the same lock
     desktop.clock->advance(61);
     desktop.lockEvents->unlock();
-    EXPECT_EQ(HUDModel::shared().current(),
+    EXPECT_EQ(hud.current(),
               (HUDModel::HUD{"hand.wave.fill", std::nullopt, QString("Hi!"), Palette::accent()}));
     EXPECT_EQ(pet, std::vector<MascotSignal::Kind>{MascotSignal::Kind::welcomeBack});
     desktop.clock->advance(2.5);
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
     desktop.lockEvents->unlock(); // its duplicate greets nobody
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 }
 
 TEST_F(SystemEventsTest, HeadphonesShowTheirBatteryWhileTheSwitchIsOn) {
     desktop.bluetooth->connect("/buds", 0x240404, "Buds");
     EXPECT_FALSE(desktop.bluetooth->watching());
-    Settings::shared().set(Keys::airpodsHUD, true);
+    settings.set(Keys::airpodsHUD, true);
     events.applyBluetooth();
     events.applyBluetooth();
     EXPECT_EQ(desktop.bluetooth->registrations, 1);
@@ -65,23 +63,22 @@ TEST_F(SystemEventsTest, HeadphonesShowTheirBatteryWhileTheSwitchIsOn) {
     desktop.bluetooth->batteries["/pods"] = 80;
     desktop.bluetooth->connect("/pods", 0x240418, "", "AirPods Pro");
     desktop.clock->advance(2.4);
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
     desktop.clock->advance(0.1);
-    EXPECT_EQ(HUDModel::shared().current(),
-              (HUDModel::HUD{"airpods", std::nullopt, QString("80%"), Palette::accent()}));
+    EXPECT_EQ(hud.current(), (HUDModel::HUD{"airpods", std::nullopt, QString("80%"), Palette::accent()}));
 
     desktop.bluetooth->connect("/studio", 0x240418, "Studio");
     desktop.clock->advance(2.5);
-    EXPECT_EQ(HUDModel::shared().current()->symbol, "headphones");
+    EXPECT_EQ(hud.current()->symbol, "headphones");
     EXPECT_EQ(label(), "Connected");
 
-    HUDModel::shared().hideNow();
+    hud.hideNow();
     desktop.bluetooth->connect("/mouse", 0x002580, "Mouse");
     desktop.bluetooth->connect("/nameless", std::nullopt, "Thing");
     desktop.clock->advance(3);
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 
-    Settings::shared().set(Keys::airpodsHUD, false);
+    settings.set(Keys::airpodsHUD, false);
     EXPECT_FALSE(desktop.bluetooth->watching()) << "the switch is heard without a call";
     events.applyBluetooth();
     EXPECT_FALSE(desktop.bluetooth->watching());

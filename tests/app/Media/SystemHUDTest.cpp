@@ -7,6 +7,7 @@
 #include "Kivro/Platform/fake/FakeBacklight.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSoundServer.h"
+#include "TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -30,43 +31,42 @@ protected:
         auto panel = std::make_unique<FakeBacklight>();
         backlight = panel.get();
         Platform::setBacklight(std::move(panel));
-        Settings::shared().remove(Keys::micVolumeBeforeMute);
-        HUDModel::shared().hideNow();
     }
     void TearDown() override {
         Platform::setSoundServer(nullptr);
         Platform::setBacklight(nullptr);
-        HUDModel::shared().hideNow();
     }
     FakeSoundServer::Fake& speakers() { return sound->devices[kSpeakers]; }
     FakeSoundServer::Fake& mic() { return sound->devices[kMic]; }
     HUDModel::HUD shown() {
-        const auto& hud = HUDModel::shared().current();
-        EXPECT_TRUE(hud.has_value());
-        return hud.value_or(HUDModel::HUD{});
+        const auto& current = hud.current();
+        EXPECT_TRUE(current.has_value());
+        return current.value_or(HUDModel::HUD{});
     }
 
     FakeSoundServer* sound = nullptr;
     FakeBacklight* backlight = nullptr;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
 };
 } // namespace
 
 TEST_F(SystemHUDTest, VolumeKeysWriteTheDeviceAndShowIt) {
     speakers().volume = 0.97;
-    ASSERT_TRUE(SystemHUD::volumeKey(0, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 0, false));
     EXPECT_DOUBLE_EQ(*speakers().volume, 1.0);
     EXPECT_EQ(shown(), (HUDModel::HUD{"speaker.wave.3.fill", 1.0, std::nullopt, std::nullopt}));
 
     speakers().volume = 0.5;
     speakers().muted = true;
-    ASSERT_TRUE(SystemHUD::volumeKey(0, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 0, false));
     EXPECT_DOUBLE_EQ(*speakers().volume, 0.5625);
     EXPECT_EQ(speakers().muted, false);
 
-    ASSERT_TRUE(SystemHUD::volumeKey(7, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 7, false));
     EXPECT_EQ(speakers().muted, true);
     EXPECT_EQ(shown(), (HUDModel::HUD{"speaker.slash.fill", 0.0, std::nullopt, std::nullopt}));
-    ASSERT_TRUE(SystemHUD::volumeKey(1, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 1, false));
     EXPECT_DOUBLE_EQ(*speakers().volume, 0.5);
     EXPECT_EQ(speakers().muted, true);
     EXPECT_EQ(shown().symbol, "speaker.slash.fill");
@@ -75,60 +75,60 @@ TEST_F(SystemHUDTest, VolumeKeysWriteTheDeviceAndShowIt) {
 TEST_F(SystemHUDTest, ARefusedWriteShowsTheLevelAsItStands) {
     speakers().volume = 0.5;
     sound->refuseWrites = true;
-    ASSERT_TRUE(SystemHUD::volumeKey(0, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 0, false));
     EXPECT_DOUBLE_EQ(*speakers().volume, 0.5);
     EXPECT_EQ(shown(), (HUDModel::HUD{"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt}));
-    ASSERT_TRUE(SystemHUD::volumeKey(7, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 7, false));
     EXPECT_EQ(speakers().muted, false);
     EXPECT_EQ(shown(), (HUDModel::HUD{"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt}));
 }
 
 TEST_F(SystemHUDTest, KeysTheAppCannotServeGoToTheDesktop) {
     speakers().volumeSettable = false;
-    EXPECT_FALSE(SystemHUD::volumeKey(0, false));
+    EXPECT_FALSE(SystemHUD::volumeKey(hud, 0, false));
     sound->defaultOutput.reset();
-    EXPECT_FALSE(SystemHUD::volumeKey(0, false));
+    EXPECT_FALSE(SystemHUD::volumeKey(hud, 0, false));
     backlight->device.reset();
-    EXPECT_FALSE(SystemHUD::brightnessKey(true, false));
-    EXPECT_FALSE(HUDModel::shared().current().has_value());
+    EXPECT_FALSE(SystemHUD::brightnessKey(hud, true, false));
+    EXPECT_FALSE(hud.current().has_value());
     EXPECT_EQ(sound->writes, 0);
 }
 
 TEST_F(SystemHUDTest, BrightnessKeysStepTheBuiltInPanel) {
     backlight->level = 0.49;
-    ASSERT_TRUE(SystemHUD::brightnessKey(true, false));
+    ASSERT_TRUE(SystemHUD::brightnessKey(hud, true, false));
     EXPECT_DOUBLE_EQ(*backlight->level, 0.5625);
     EXPECT_EQ(shown(), (HUDModel::HUD{"sun.max.fill", 0.5625, std::nullopt, Palette::gold()}));
 
     backlight->level = 0.0;
-    ASSERT_TRUE(SystemHUD::brightnessKey(false, false));
+    ASSERT_TRUE(SystemHUD::brightnessKey(hud, false, false));
     EXPECT_DOUBLE_EQ(*backlight->level, 0.0);
     EXPECT_EQ(shown(), (HUDModel::HUD{"sun.min.fill", 0.0, std::nullopt, Palette::gold()}));
 
     backlight->refuseWrites = true;
-    EXPECT_FALSE(SystemHUD::brightnessKey(true, false));
+    EXPECT_FALSE(SystemHUD::brightnessKey(hud, true, false));
 }
 
 TEST_F(SystemHUDTest, MicrophoneWithAMuteUsesIt) {
     EXPECT_FALSE(AudioDevices::micMuted());
-    AudioDevices::setMicMuted(true);
+    AudioDevices::setMicMuted(settings, true);
     EXPECT_EQ(mic().muted, true);
     EXPECT_DOUBLE_EQ(*mic().volume, 0.6);
     EXPECT_TRUE(AudioDevices::micMuted());
-    AudioDevices::setMicMuted(false);
+    AudioDevices::setMicMuted(settings, false);
     EXPECT_FALSE(AudioDevices::micMuted());
 }
 
 TEST_F(SystemHUDTest, MicrophoneWithoutAMuteGoesThroughItsVolume) {
     mic().muted.reset();
-    AudioDevices::setMicMuted(true);
+    AudioDevices::setMicMuted(settings, true);
     EXPECT_DOUBLE_EQ(*mic().volume, 0.0);
     EXPECT_TRUE(AudioDevices::micMuted());
-    EXPECT_DOUBLE_EQ(Settings::shared().find(Keys::micVolumeBeforeMute).value_or(-1), 0.6);
+    EXPECT_DOUBLE_EQ(settings.find(Keys::micVolumeBeforeMute).value_or(-1), 0.6);
     // Muting again at 0 keeps the stored level.
-    AudioDevices::setMicMuted(true);
-    EXPECT_DOUBLE_EQ(Settings::shared().find(Keys::micVolumeBeforeMute).value_or(-1), 0.6);
-    AudioDevices::setMicMuted(false);
+    AudioDevices::setMicMuted(settings, true);
+    EXPECT_DOUBLE_EQ(settings.find(Keys::micVolumeBeforeMute).value_or(-1), 0.6);
+    AudioDevices::setMicMuted(settings, false);
     EXPECT_DOUBLE_EQ(*mic().volume, 0.6);
     EXPECT_FALSE(AudioDevices::micMuted());
 }
@@ -137,20 +137,20 @@ TEST_F(SystemHUDTest, MicrophoneRestoresTheDefaultLevelWhenNothingUsableWasStore
     mic().muted.reset();
     mic().volume = 0.0;
     EXPECT_TRUE(AudioDevices::micMuted());
-    Settings::shared().set(SettingKey<QString>{"micVolumeBeforeMute"}, "loud");
-    AudioDevices::setMicMuted(false);
+    settings.set(SettingKey<QString>{"micVolumeBeforeMute"}, "loud");
+    AudioDevices::setMicMuted(settings, false);
     EXPECT_DOUBLE_EQ(*mic().volume, 0.75);
 
     // Neither a mute nor a volume: never muted, and nothing to do.
     mic().volume.reset();
     EXPECT_FALSE(AudioDevices::micMuted());
-    AudioDevices::setMicMuted(true);
+    AudioDevices::setMicMuted(settings, true);
     EXPECT_FALSE(mic().volume.has_value());
 
     sound->defaultInput.reset();
     EXPECT_FALSE(AudioDevices::micMuted());
     const int writes = sound->writes;
-    AudioDevices::setMicMuted(true);
+    AudioDevices::setMicMuted(settings, true);
     EXPECT_EQ(sound->writes, writes);
 }
 

@@ -1,4 +1,5 @@
 #include "Kivro/Media/ToolsPanel.h"
+#include "Kivro/App/AppParts.h"
 
 #include "../Shell/FakeDesktop.h"
 #include "Kivro/App/FocusTimerPlug.h"
@@ -13,6 +14,7 @@
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Pet/PetModel.h"
+#include "TestEnv.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -31,18 +33,15 @@ protected:
     void SetUp() override {
         desktop.sound->devices[kMic] = {"Microphone", false, 0.6, true, false, true};
         desktop.sound->defaultInput = kMic;
-        Settings::shared().remove(Keys::focusMinutes);
-        Settings::shared().remove(Keys::petQuiet);
-        FocusTimer::shared().reset();
-        KeepAwake::shared().set(false);
-        QuickTools::shared().refreshMic();
-        HUDModel::shared().hideNow();
+        // The focus card is the app's, over the app's timer and settings.
+        app.settings().remove(Keys::focusMinutes);
+        app.focusTimer().reset();
+        tools.refreshMic();
     }
     void TearDown() override {
-        FocusTimer::shared().reset();
-        KeepAwake::shared().set(false);
-        Settings::shared().remove(Keys::focusMinutes);
-        Settings::shared().remove(Keys::petQuiet);
+        app.focusTimer().reset();
+        keepAwake.set(false);
+        app.settings().remove(Keys::focusMinutes);
     }
     // Clicks act after the click returns.
     void click(QAbstractButton* button) {
@@ -52,11 +51,17 @@ protected:
     }
 
     test::FakeDesktop desktop = test::FakeDesktop::install();
+    AppParts app;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
+    KeepAwake keepAwake;
+    QuickTools tools{settings, hud};
+    PetModel pet{settings, hud};
 };
 } // namespace
 
 TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
-    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
+    ToolsPanel panel(settings, keepAwake, tools, petShare(app, pet), makeFocusTimerCard(app, nullptr));
     panel.resize(560, 150);
     panel.show();
     const auto& tiles = panel.tiles();
@@ -68,7 +73,7 @@ TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
               (QStringList{"Keep awake", "Mute mic", "Pick color", "Screen text", "Quiet pet", "Share Tuk"}));
 
     click(tiles[0]);
-    EXPECT_TRUE(KeepAwake::shared().isOn());
+    EXPECT_TRUE(keepAwake.isOn());
     EXPECT_TRUE(tiles[0]->isOn());
     click(tiles[0]);
     EXPECT_FALSE(tiles[0]->isOn());
@@ -79,20 +84,19 @@ TEST_F(ToolsPanelTest, TilesShowTheirServicesAndActOnThem) {
     EXPECT_TRUE(tiles[1]->isOn());
     EXPECT_EQ(tiles[1]->title(), "Mic muted");
     EXPECT_EQ(tiles[1]->symbol(), "mic.slash.fill");
-    EXPECT_EQ(HUDModel::shared().current()->label, "Muted");
+    EXPECT_EQ(hud.current()->label, "Muted");
     click(tiles[1]);
-    EXPECT_EQ(HUDModel::shared().current(),
-              (HUDModel::HUD{"mic.fill", std::nullopt, QString("Live"), Palette::accent()}));
+    EXPECT_EQ(hud.current(), (HUDModel::HUD{"mic.fill", std::nullopt, QString("Live"), Palette::accent()}));
 
     click(tiles[4]);
-    EXPECT_TRUE(Settings::shared().value(Keys::petQuiet));
+    EXPECT_TRUE(settings.value(Keys::petQuiet));
     EXPECT_TRUE(tiles[4]->isOn());
     EXPECT_FALSE(tiles[2]->isOn());
     EXPECT_FALSE(tiles[3]->isOn());
 }
 
 TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
-    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
+    ToolsPanel panel(settings, keepAwake, tools, petShare(app, pet), makeFocusTimerCard(app, nullptr));
     auto* menu = panel.tiles().back()->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
@@ -105,7 +109,7 @@ TEST_F(ToolsPanelTest, TheShareTileOffersTheCardTheClipsAndTheRecording) {
 }
 
 TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
-    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
+    ToolsPanel panel(settings, keepAwake, tools, petShare(app, pet), makeFocusTimerCard(app, nullptr));
     desktop.sound->devices[kMic].muted = true;
     EXPECT_FALSE(panel.tiles()[1]->isOn());
     panel.show();
@@ -114,16 +118,16 @@ TEST_F(ToolsPanelTest, AMicrophoneMutedElsewhereShowsWhenTheTabOpens) {
 }
 
 TEST_F(ToolsPanelTest, ARefusedMuteShowsTheMicrophoneAsItIs) {
-    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
+    ToolsPanel panel(settings, keepAwake, tools, petShare(app, pet), makeFocusTimerCard(app, nullptr));
     panel.show();
     desktop.sound->refuseWrites = true;
     click(panel.tiles()[1]);
     EXPECT_FALSE(panel.tiles()[1]->isOn());
-    EXPECT_EQ(HUDModel::shared().current()->label, "Live");
+    EXPECT_EQ(hud.current()->label, "Live");
 }
 
 TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
-    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
+    ToolsPanel panel(settings, keepAwake, tools, petShare(app, pet), makeFocusTimerCard(app, nullptr));
     panel.show();
     FocusCard& card = *qobject_cast<FocusCard*>(panel.card());
     EXPECT_EQ(card.title(), "Focus timer");
@@ -138,17 +142,17 @@ TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
     EXPECT_EQ(symbolOf("50m"), "clock");
 
     click(card.button("50m"));
-    EXPECT_EQ(Settings::shared().find(Keys::focusMinutes).value_or(0), 50);
+    EXPECT_EQ(app.settings().find(Keys::focusMinutes).value_or(0), 50);
     EXPECT_EQ(card.timeText(), "50:00");
     EXPECT_EQ(symbolOf("50m"), "checkmark");
     EXPECT_EQ(symbolOf("25m"), "clock");
-    Settings::shared().set(Keys::focusMinutes, 30);
+    app.settings().set(Keys::focusMinutes, 30);
     EXPECT_EQ(symbolOf("25m"), "clock");
     EXPECT_EQ(symbolOf("50m"), "clock");
     EXPECT_EQ(card.timeText(), "30:00");
-    Settings::shared().set(Keys::focusMinutes, 90);
+    app.settings().set(Keys::focusMinutes, 90);
     EXPECT_EQ(card.timeText(), "1:30:00");
-    Settings::shared().set(Keys::focusMinutes, 25);
+    app.settings().set(Keys::focusMinutes, 25);
 
     click(card.button("Start"));
     EXPECT_EQ(card.title(), "Focusing");
@@ -172,7 +176,7 @@ TEST_F(ToolsPanelTest, TheFocusCardFollowsTheTimer) {
 }
 
 TEST_F(ToolsPanelTest, EveryTileTitleIsDrawnInOneSize) {
-    ToolsPanel panel(petShare(PetModel::shared()), makeFocusTimerCard(nullptr));
+    ToolsPanel panel(settings, keepAwake, tools, petShare(app, pet), makeFocusTimerCard(app, nullptr));
     panel.resize(560, 150);
     panel.show();
     QCoreApplication::processEvents();

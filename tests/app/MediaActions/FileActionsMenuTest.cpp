@@ -1,5 +1,7 @@
 #include "Kivro/Shelf/FileActionsMenu.h"
 
+#include "ShelfRig.h"
+
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -12,12 +14,12 @@ ShelfItem item(const std::string& name) {
 }
 
 // Every entry's title, a submenu as "Title: a, b".
-QStringList titles(const std::vector<std::string>& names) {
+QStringList titles(FileActions& actions, const std::vector<std::string>& names) {
     QList<ShelfItem> items;
     for (const std::string& name : names)
         items << item(name);
     QStringList result;
-    for (const auto& entry : FileActionsMenu(items).entries()) {
+    for (const auto& entry : FileActionsMenu(actions, items).entries()) {
         QString line = entry.title;
         if (!entry.submenu.empty()) {
             QStringList inner;
@@ -48,6 +50,7 @@ TEST(FileActionsMenuTest, EntriesFollowTheKindOfEveryFile) {
         {{"a.png", "b.pdf"}, {"Compress to ZIP"}},
         {{"scan.png.pdf"}, {"Compress PDF", "Copy Text (OCR)", "Compress to ZIP", "Rename…"}},
     };
+    test::ShelfRig rig;
     for (const auto& c : cases)
-        EXPECT_EQ(titles(c.files), c.expected) << c.files.front();
+        EXPECT_EQ(titles(rig.actions, c.files), c.expected) << c.files.front();
 }

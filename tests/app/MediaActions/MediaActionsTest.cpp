@@ -2,10 +2,9 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "KivroCore/Shelf/OutputFile.h"
-#include "KivroCore/Support/Paths.h"
 
 #include "MediaFixtures.h"
+#include "ShelfRig.h"
 #include "TestEnv.h"
 
 #include <QTest>
@@ -21,18 +20,7 @@ namespace {
 
 class MediaActionsTest : public ::testing::Test {
 protected:
-    MediaActionsTest() {
-        ShelfModel::shared().removeAll();
-        FileActions::setFeedback({[this](const QString& details) { alerts << details; },
-                                  [](const QString&) -> std::optional<QString> { return std::nullopt; }});
-        FileActions::setWritableTest([](const fs::path&) { return true; });
-        FileActions::setDownloadsFolder([] { return test::testHome() / "Downloads"; });
-    }
-    ~MediaActionsTest() override {
-        FileActions::setFeedback({});
-        FileActions::setWritableTest(outputs::canWrite);
-        FileActions::setDownloadsFolder([] { return paths::downloadsFolder(); });
-    }
+    MediaActionsTest() { shelf.removeAll(); }
     QString file(const QString& name) const { return path(dir / name.toStdString()); }
     QUrl url(const QString& name) const { return ShelfModel::fileUrl(dir / name.toStdString()); }
     std::set<std::string> names() const {
@@ -44,20 +32,26 @@ protected:
     // In shelf order.
     std::vector<std::string> shelfNames() const {
         std::vector<std::string> found;
-        for (const auto& item : ShelfModel::shared().shelf().items)
+        for (const auto& item : shelf.shelf().items)
             found.push_back(item.name());
         return found;
     }
     // Waits for the batch's end: outputs on the shelf or an alert.
     void waitForShelf(std::size_t count, int timeoutMs = 60'000) {
-        QTRY_VERIFY_WITH_TIMEOUT(ShelfModel::shared().shelf().items.size() >= count || !alerts.isEmpty(),
-                                 timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shelf.shelf().items.size() >= count || !alerts.isEmpty(), timeoutMs);
         ASSERT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
     }
     void waitForAlert(int timeoutMs = 60'000) { QTRY_VERIFY_WITH_TIMEOUT(!alerts.isEmpty(), timeoutMs); }
 
     fs::path dir = test::makeTempDir("shelf");
     QStringList alerts;
+    test::ShelfRig rig{{[this](const QString& details) { alerts << details; },
+                        [](const QString&) -> std::optional<QString> { return std::nullopt; }},
+                       [] { return test::testHome() / "Downloads"; },
+                       [](const fs::path&) { return true; }};
+    ShelfModel& shelf = rig.shelf;
+    HUDModel& hud = rig.hud;
+    FileActions& actions = rig.actions;
 };
 
 } // namespace
@@ -67,7 +61,7 @@ TEST_F(MediaActionsTest, ImageOutputsAreNamedAfterTheirSources) {
     make("convert", {"-size", "4000x3000", "gradient:blue-yellow", file("beach.jpg")});
     make("convert", {"-size", "3000x2000", "plasma:", file("chart.png")});
     make("convert", {"-size", "1200x900", "plasma:", "-quality", "100", file("leaf.heic")});
-    FileActions::compressImages({url("beach.jpg"), url("chart.png"), url("leaf.heic")});
+    actions.compressImages({url("beach.jpg"), url("chart.png"), url("leaf.heic")});
     waitForShelf(3);
     const auto outputs = shelfNames();
     EXPECT_EQ(std::set<std::string>(outputs.begin(), outputs.end()),
@@ -77,9 +71,9 @@ TEST_F(MediaActionsTest, ImageOutputsAreNamedAfterTheirSources) {
     EXPECT_EQ(run("identify", {"-format", "%m", file("chart (compressed).png")}).out, "PNG");
 
     make("convert", {"-size", "32x32", "xc:red", file("icon.png")});
-    FileActions::convert({url("icon.png")}, FileActions::ImageFormat::jpeg);
+    actions.convert({url("icon.png")}, FileActions::ImageFormat::jpeg);
     waitForShelf(4);
-    FileActions::convert({url("icon.png")}, FileActions::ImageFormat::png);
+    actions.convert({url("icon.png")}, FileActions::ImageFormat::png);
     waitForShelf(5);
     EXPECT_TRUE(names().contains("icon.jpeg"));
     EXPECT_TRUE(names().contains("icon 2.png"));
@@ -92,7 +86,7 @@ TEST_F(MediaActionsTest, OutputsNeverReplaceAFile) {
         if (n != 7)
             test::writeFile(dir / (n == 1 ? std::string("icon.jpeg") : "icon " + std::to_string(n) + ".jpeg"),
                             "taken " + std::to_string(n));
-    FileActions::convert({url("icon.png")}, FileActions::ImageFormat::jpeg);
+    actions.convert({url("icon.png")}, FileActions::ImageFormat::jpeg);
     waitForShelf(1);
     EXPECT_EQ(shelfNames(), std::vector<std::string>{"icon 7.jpeg"});
     for (int n = 1; n <= 12; ++n)
@@ -109,26 +103,26 @@ TEST_F(MediaActionsTest, PdfActionsNameTheirOutputsAndReportTheirErrors) {
                      "-quality", "95", file("a.jpeg")});
     test::writeFile(dir / "b.png", "unreadable");
     make("convert", {"-size", "100x80", "xc:blue", file("c.png")});
-    FileActions::imagesToPDF({url("a.jpeg"), url("b.png"), url("c.png")});
+    actions.imagesToPDF({url("a.jpeg"), url("b.png"), url("c.png")});
     waitForShelf(1);
     EXPECT_EQ(shelfNames(), std::vector<std::string>{"a (images).pdf"});
     EXPECT_TRUE(run("pdfinfo", {file("a (images).pdf")}).out.contains(QRegularExpression("Pages:\\s+2\\b")));
     EXPECT_EQ(run("qpdf", {"--check", file("a (images).pdf")}).exitCode, 0);
 
     const auto before = names();
-    FileActions::imagesToPDF({url("b.png")});
+    actions.imagesToPDF({url("b.png")});
     waitForAlert();
     EXPECT_EQ(alerts, QStringList{"Couldn't read the image"});
     EXPECT_EQ(names(), before) << "no PDF, no reservation left";
 
     alerts.clear();
     QFile::copy(file("c.png"), file("fake.pdf"));
-    FileActions::compressPDF({url("fake.pdf")});
+    actions.compressPDF({url("fake.pdf")});
     waitForAlert();
     EXPECT_EQ(alerts, QStringList{"Couldn't open the PDF"});
 
     alerts.clear();
-    FileActions::compressPDF({url("a (images).pdf")});
+    actions.compressPDF({url("a (images).pdf")});
     waitForShelf(2);
     EXPECT_EQ(shelfNames().front(), "a (images) (compressed).pdf");
 }
@@ -136,13 +130,13 @@ TEST_F(MediaActionsTest, PdfActionsNameTheirOutputsAndReportTheirErrors) {
 TEST_F(MediaActionsTest, CutOutWritesAPngBesideTheSource) {
     make("convert", {"-size", "400x300", "xc:#3a7", "-fill", "#c33", "-draw", "circle 200,150 200,60",
                      file("disc.png")});
-    FileActions::removeBackground({url("disc.png")});
+    actions.removeBackground({url("disc.png")});
     waitForShelf(1);
     EXPECT_EQ(shelfNames(), std::vector<std::string>{"disc (cutout).png"});
     EXPECT_EQ(dimensions(file("disc (cutout).png")), "400x300");
 
     make("convert", {"-size", "200x200", "xc:gray", file("flat.png")});
-    FileActions::removeBackground({url("flat.png")});
+    actions.removeBackground({url("flat.png")});
     waitForAlert();
     EXPECT_EQ(alerts, QStringList{"No subject found"});
 }
@@ -154,32 +148,32 @@ TEST_F(MediaActionsTest, VideosExportOneAfterTheOtherAndStopAtTheFirstFailure) {
                               "-t",           "1",         "-pix_fmt", "yuv420p",
                               "-preset",      "ultrafast"};
     make("ffmpeg", clip + QStringList{file("trip.mov")});
-    FileActions::compressVideo({url("trip.mov")}, FileActions::VideoQuality::p720);
+    actions.compressVideo({url("trip.mov")}, FileActions::VideoQuality::p720);
     waitForShelf(1);
-    FileActions::compressVideo({url("trip.mov")}, FileActions::VideoQuality::p720);
+    actions.compressVideo({url("trip.mov")}, FileActions::VideoQuality::p720);
     waitForShelf(2);
     EXPECT_EQ(shelfNames(), (std::vector<std::string>{"trip (compressed) 2.mp4", "trip (compressed).mp4"}));
 
-    ShelfModel::shared().removeAll();
+    shelf.removeAll();
     QFile::copy(file("trip.mov"), file("a.mov"));
     test::writeFile(dir / "b.mov", "not a video");
     QFile::copy(file("trip.mov"), file("c.mov"));
-    FileActions::compressVideo({url("a.mov"), url("b.mov"), url("c.mov")}, FileActions::VideoQuality::p720);
+    actions.compressVideo({url("a.mov"), url("b.mov"), url("c.mov")}, FileActions::VideoQuality::p720);
     waitForAlert();
     EXPECT_EQ(alerts, QStringList{"This video can't be exported at 720p"});
     EXPECT_TRUE(names().contains("a (compressed).mp4"));
     EXPECT_FALSE(names().contains("b (compressed).mp4"));
     EXPECT_FALSE(names().contains("c (compressed).mp4"));
-    EXPECT_TRUE(ShelfModel::shared().shelf().items.empty());
+    EXPECT_TRUE(shelf.shelf().items.empty());
 }
 
 TEST_F(MediaActionsTest, CompressingWhatIsAlreadyCompactKeepsTheOriginalAndSaysSo) {
     // A letter compressed once already, a low-resolution image on a page, a tiny image.
     textPdf(file("letter.pdf"), {"Dear Ana, the invoice is attached."});
-    FileActions::compressPDF({url("letter.pdf")});
+    actions.compressPDF({url("letter.pdf")});
     waitForShelf(1);
     ASSERT_EQ(shelfNames(), std::vector<std::string>{"letter (compressed).pdf"});
-    ShelfModel::shared().removeAll();
+    shelf.removeAll();
     {
         QPdfWriter writer(file("preview.pdf"));
         writer.setResolution(72);
@@ -189,9 +183,7 @@ TEST_F(MediaActionsTest, CompressingWhatIsAlreadyCompactKeepsTheOriginalAndSaysS
         painter.drawImage(QRectF(0, 0, 240, 180), image);
     }
     make("convert", {"-size", "32x32", "xc:red", file("dot.png")});
-    const auto hudSays = [](const QString& text) {
-        return HUDModel::shared().current() && HUDModel::shared().current()->label == text;
-    };
+    const auto hudSays = [&](const QString& text) { return hud.current() && hud.current()->label == text; };
     struct Case {
         const char* what;
         QString source;
@@ -199,14 +191,14 @@ TEST_F(MediaActionsTest, CompressingWhatIsAlreadyCompactKeepsTheOriginalAndSaysS
     };
     const Case cases[] = {
         {"compressed PDF", "letter (compressed).pdf",
-         [&] { FileActions::compressPDF({url("letter (compressed).pdf")}); }},
-        {"image PDF", "preview.pdf", [&] { FileActions::compressPDF({url("preview.pdf")}); }},
-        {"small image", "dot.png", [&] { FileActions::compressImages({url("dot.png")}); }},
+         [&] { actions.compressPDF({url("letter (compressed).pdf")}); }},
+        {"image PDF", "preview.pdf", [&] { actions.compressPDF({url("preview.pdf")}); }},
+        {"small image", "dot.png", [&] { actions.compressImages({url("dot.png")}); }},
     };
     for (const Case& c : cases) {
         const auto before = names();
         const std::string bytes = test::readFile(dir / c.source.toStdString());
-        HUDModel::shared().hideNow();
+        hud.hideNow();
         c.compress();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return hudSays("Already compact") || hudSays("Done") || !alerts.isEmpty(); }, 60'000))
@@ -215,7 +207,7 @@ TEST_F(MediaActionsTest, CompressingWhatIsAlreadyCompactKeepsTheOriginalAndSaysS
         EXPECT_TRUE(alerts.isEmpty()) << c.what << ": " << alerts.join("; ").toStdString();
         EXPECT_EQ(names(), before) << c.what << ": no \"(compressed)\" copy, no reservation left";
         EXPECT_EQ(test::readFile(dir / c.source.toStdString()), bytes) << c.what;
-        EXPECT_TRUE(ShelfModel::shared().shelf().items.empty()) << c.what;
+        EXPECT_TRUE(shelf.shelf().items.empty()) << c.what;
     }
 
     // In a batch, the files that shrink are written and the HUD counts the others.
@@ -226,7 +218,7 @@ TEST_F(MediaActionsTest, CompressingWhatIsAlreadyCompactKeepsTheOriginalAndSaysS
         QPainter painter(&writer);
         painter.drawImage(QRectF(0, 0, 240, 160), QImage(file("photo.png")));
     }
-    FileActions::compressPDF({url("preview.pdf"), url("photo.pdf")});
+    actions.compressPDF({url("preview.pdf"), url("photo.pdf")});
     waitForShelf(1);
     EXPECT_EQ(shelfNames(), std::vector<std::string>{"photo (compressed).pdf"});
     EXPECT_FALSE(names().contains("preview (compressed).pdf"));

@@ -1,4 +1,5 @@
 #include "Kivro/Memory/MemoryModel.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/SemanticIndex.h"
@@ -45,7 +46,7 @@ protected:
         auto timersPtr = std::make_unique<FakeClock>();
         timers = timersPtr.get();
         Platform::setClock(std::move(timersPtr));
-        model = std::make_unique<MemoryModel>(settings);
+        model = std::make_unique<MemoryModel>(settings, hud);
         model->setNow([this] { return clock; });
     }
     void TearDown() override { model.reset(); }
@@ -61,6 +62,7 @@ protected:
     }
 
     Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
     FakeTrust* trust = nullptr;
     FakeFrontApp* front = nullptr;
     FakeAccessibility* a11y = nullptr;
@@ -105,7 +107,7 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
 
     showWindow(43, "com.bitwarden.desktop", {"Vault item password"});
     EXPECT_FALSE(model->seenApps().contains("com.bitwarden.desktop")) << "denied apps are not listed";
-    MemoryModel again(settings);
+    MemoryModel again(settings, hud);
     EXPECT_EQ(again.seenApps(), model->seenApps()) << "seen apps are kept in the settings";
 }
 
@@ -132,7 +134,7 @@ TEST_F(MemoryModelTest, PauseUntilTomorrowEndsAtTheNextLocalMidnight) {
 TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
     settings.set(Keys::memoryEnabled, true);
     model->pause(0.3);
-    MemoryModel next(settings);
+    MemoryModel next(settings, hud);
     next.setNow([this] { return clock; });
     EXPECT_EQ(next.pausedUntil(), model->pausedUntil());
     model.reset();
@@ -145,7 +147,7 @@ TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
     EXPECT_FALSE(next.pausedUntil());
 
     settings.set(SettingKey<QString>{"memoryPausedUntil"}, "tomorrow");
-    EXPECT_FALSE(MemoryModel(settings).pausedUntil()) << "a value of another type is no pause";
+    EXPECT_FALSE(MemoryModel(settings, hud).pausedUntil()) << "a value of another type is no pause";
 }
 
 TEST_F(MemoryModelTest, RetentionAndForgetting) {
@@ -220,7 +222,7 @@ TEST_F(MemoryModelTest, SettingsOfTheWrongTypeTakeTheirDefaults) {
     settings.set(SettingKey<QString>{"memoryRetentionDays"}, "7");
     settings.set(SettingKey<QString>{"memorySeenApps"}, "nope");
     settings.set(SettingKey<qint64>{"memoryExcludedApps"}, 3);
-    MemoryModel fresh(settings);
+    MemoryModel fresh(settings, hud);
     fresh.apply();
     EXPECT_FALSE(fresh.isCapturing());
     EXPECT_TRUE(fresh.seenApps().empty());

@@ -1,4 +1,5 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Calendar/EventCard.h"
@@ -93,12 +94,13 @@ protected:
         environment.isCapturing = [] { return true; };
         environment.now = [this] { return at(clock); };
         environment.calendar = [] { return Calendar("Europe/Berlin"); };
+        environment.hud = &notch;
         center = std::make_unique<TodoCenter>(*settings, *client, std::move(environment));
     }
 
     void TearDown() override {
         center.reset();
-        HUDModel::shared().hideNow();
+        notch.hideNow();
     }
 
     MemoryTodo stored(const std::string& title, Status status, std::optional<std::string> chat = "Ana Lopez",
@@ -142,6 +144,7 @@ protected:
         environment.store = [this] { return store; };
         environment.now = [this] { return at(clock); };
         environment.calendar = Calendar::current;
+        environment.hud = &notch;
         return environment;
     }
     // The digest engine over this test's store, client and clock, in Berlin.
@@ -161,7 +164,25 @@ protected:
         services.refreshStats = [] {};
         services.now = [this] { return at(clock); };
         services.calendar = [] { return Calendar("Europe/Berlin"); };
+        services.hud = &notch;
         return services;
+    }
+    // The Memory window's parts over this test's settings, store and to-do engine.
+    MemoryView::Parts viewParts(MemoryNav& nav, KnowledgeCenter& knowledge, DigestCenter& digests) {
+        SearchPane::Services search;
+        search.store = [this] { return store; };
+        search.meaningSearch = [](std::string_view, int) { return std::vector<MemoryHit>{}; };
+        search.source = [](const MemoryHit& hit) { return hit.app; };
+        return {.settings = *settings,
+                .nav = nav,
+                .actions = actions,
+                .hud = notch,
+                .todos = *center,
+                .knowledge = knowledge,
+                .digests = digests,
+                .store = [this] { return store; },
+                .search = std::move(search),
+                .timeline = timelineServices()};
     }
     // Half an hour in Slack this morning, enough for a digest.
     void halfAnHourInSlackThisMorning() {
@@ -208,6 +229,8 @@ protected:
         return todo.value_or(MemoryTodo());
     }
 
+    HUDModel notch;
+    AppActions actions;
     std::filesystem::path file;
     std::shared_ptr<MemoryStore> store;
     std::unique_ptr<TodoCenter> center;
@@ -453,35 +476,37 @@ TEST_F(MemoryViewsTest, SearchByWordsAndByMeaning) {
 }
 
 TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemoryIsOff) {
-    Settings::shared().set(Keys::memoryEnabled, false);
-    MemoryView view;
+    settings->set(Keys::memoryEnabled, false);
+    MemoryNav nav;
+    KnowledgeCenter knowledge({});
+    DigestCenter digests(digestServices());
+    MemoryView view(viewParts(nav, knowledge, digests));
     view.show();
     EXPECT_EQ(view.detail()->objectName(), "memoryOff");
     view.sidebar()->setCurrentItem(
         view.sidebar()->findItems("Search", Qt::MatchExactly | Qt::MatchRecursive).value(0));
     EXPECT_EQ(view.selection(), MemorySection::search);
     EXPECT_EQ(view.detail()->objectName(), "memoryOff") << "the sidebar still moves";
-    EXPECT_EQ(MemoryNav::shared().section(), MemorySection::todos)
-        << "the sidebar never writes the shared section";
+    EXPECT_EQ(nav.section(), MemorySection::todos) << "the sidebar never writes the shared section";
 
-    Settings::shared().set(Keys::memoryEnabled, true);
+    settings->set(Keys::memoryEnabled, true);
     EXPECT_EQ(view.detail()->objectName(), "memoryOff") << "kept until the detail is drawn again";
-    MemoryNav::shared().setSection(MemorySection::people);
+    nav.setSection(MemorySection::people);
     EXPECT_EQ(view.selection(), MemorySection::people);
-    MemoryNav::shared().setSection(MemorySection::search);
+    nav.setSection(MemorySection::search);
     EXPECT_EQ(view.detail()->objectName(), "searchPane");
     view.sidebar()->setCurrentItem(view.sidebar()->findItems("To-dos", Qt::MatchExactly).value(0));
     EXPECT_EQ(view.detail()->objectName(), "todosPane");
-    MemoryNav::shared().setSection(MemorySection::search);
+    nav.setSection(MemorySection::search);
     EXPECT_EQ(view.selection(), MemorySection::todos) << "an unchanged section publishes nothing";
-    MemoryNav::shared().setSection(MemorySection::todos);
-    Settings::shared().remove(Keys::memoryEnabled);
+    nav.setSection(MemorySection::todos);
+    settings->remove(Keys::memoryEnabled);
 }
 
 TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
-    Settings& shared = Settings::shared();
+    Settings& shared = *settings;
     shared.remove(Keys::memoryEnabled);
-    MemoryModel model(shared);
+    MemoryModel model(shared, notch);
     model.setNow([this] { return at(clock); });
     MemorySettingsSection::Clock sectionClock;
     sectionClock.now = [this] { return at(clock); };
@@ -547,7 +572,7 @@ TEST(EntityRow, ShowsRoleOrganisationAndAtMostThreeApps) {
 TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
     KnowledgeCenter knowledge({});
     EntitiesPane pane(
-        EntityType::person, [this] { return store; }, knowledge);
+        EntityType::person, [this] { return store; }, knowledge, notch);
     EXPECT_EQ(pane.reloadKey(), "personfalse0");
     EXPECT_EQ(pane.field()->placeholderText(), "Search people");
     EXPECT_TRUE(pane.items().empty());
@@ -558,7 +583,7 @@ TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
     pane.everyone()->setChecked(true);
     EXPECT_EQ(pane.reloadKey(), "personzedtrue0");
     EntitiesPane topics(
-        EntityType::topic, [] { return nullptr; }, knowledge);
+        EntityType::topic, [] { return nullptr; }, knowledge, notch);
     EXPECT_FALSE(topics.everyone()) << "only people have the Everyone switch";
     EXPECT_EQ(topics.emptyText()->text(), "No topics yet. They appear as Kivro sees them in chats and mail.");
 }
@@ -644,7 +669,7 @@ TEST_F(MemoryViewsTest, CardWritesOnlyWhatChangedWhenItGoes) {
                                     std::nullopt, std::nullopt);
     const auto storeOf = [this] { return store; };
     {
-        EntityCardView card(id, {}, storeOf, knowledge, nullptr);
+        EntityCardView card(id, {}, storeOf, knowledge, notch, nullptr);
         ASSERT_TRUE(card.detail());
         EXPECT_EQ(card.roleField()->text(), "Designer");
         EXPECT_EQ(card.notesEditor()->toPlainText(), "Met at the fair");
@@ -656,7 +681,7 @@ TEST_F(MemoryViewsTest, CardWritesOnlyWhatChangedWhenItGoes) {
     EXPECT_EQ(sql("SELECT role || '|' || notes FROM entities WHERE id = " + std::to_string(id)),
               "Lead|Newer notes");
     {
-        EntityCardView card(id, {}, storeOf, knowledge, nullptr);
+        EntityCardView card(id, {}, storeOf, knowledge, notch, nullptr);
         card.orgField()->setText("Acme");
         store->knowledge().updateEntity(id, std::nullopt, std::nullopt, std::nullopt, "Typed elsewhere",
                                         std::nullopt, std::nullopt);
@@ -679,7 +704,7 @@ TEST_F(MemoryViewsTest, CardConnectsTwentyRelatedAsTwelvePointsAndTwentyChips) {
         store->knowledge().addRelation(id, others.back(), i % 2 ? "talks_with" : "works_at", std::nullopt);
     }
     EntitiesPane pane(
-        EntityType::person, [this] { return store; }, knowledge);
+        EntityType::person, [this] { return store; }, knowledge, notch);
     pane.select(id);
     ASSERT_TRUE(pane.card());
     auto* graph = pane.card()->findChild<RelatedGraph*>();
@@ -708,7 +733,7 @@ TEST_F(MemoryViewsTest, ForgetThenCloseWritesNothing) {
     const std::int64_t id = person(*store, "Robert Smith", {"Bob"}, "Designer");
     {
         EntitiesPane pane(
-            EntityType::person, [this] { return store; }, knowledge);
+            EntityType::person, [this] { return store; }, knowledge, notch);
         pane.everyone()->setChecked(true);
         ASSERT_EQ(pane.list()->count(), 1);
         pane.list()->setCurrentRow(0);
@@ -736,7 +761,7 @@ TEST_F(MemoryViewsTest, MergeBannerMergesUndoesAndNeverAsksAboutARejectedPairAga
     knowledge.refresh();
     ASSERT_EQ(knowledge.suggestions().size(), 2u);
     EntitiesPane pane(
-        EntityType::person, [this] { return store; }, knowledge);
+        EntityType::person, [this] { return store; }, knowledge, notch);
     MergeBanner* banner = pane.banner();
     ASSERT_TRUE(banner);
     EXPECT_FALSE(banner->isHidden());
@@ -762,7 +787,7 @@ TEST_F(MemoryViewsTest, MergeBannerMergesUndoesAndNeverAsksAboutARejectedPairAga
     EXPECT_TRUE(knowledge.suggestions().empty()) << "a rejected pair never comes back";
     EXPECT_TRUE(banner->isHidden());
     EntitiesPane topics(
-        EntityType::topic, [this] { return store; }, knowledge);
+        EntityType::topic, [this] { return store; }, knowledge, notch);
     EXPECT_FALSE(topics.banner()) << "only people have the banner";
 }
 
@@ -1066,7 +1091,7 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
     const TimelineServices services = timelineServices();
 
     TodosPane todos(*center);
-    EntitiesPane people(EntityType::person, storeOf, knowledge, center.get());
+    EntitiesPane people(EntityType::person, storeOf, knowledge, notch, center.get());
     people.select(ana);
     ASSERT_TRUE(people.card());
     TimelinePane timeline(digests, services);
@@ -1218,7 +1243,7 @@ TEST_F(MemoryViewsTest, PinningWritesWhatWasTypedBeforeTheCardIsReadAgain) {
     KnowledgeCenter knowledge({});
     const std::int64_t id = person(*store, "Ana Lopez", {}, "Designer");
     EntityCardView card(
-        id, {}, [this] { return store; }, knowledge, nullptr);
+        id, {}, [this] { return store; }, knowledge, notch, nullptr);
     card.notesEditor()->setPlainText("Prefers mornings");
     card.roleField()->setText("Lead designer");
     card.togglePin();
@@ -1231,7 +1256,11 @@ TEST_F(MemoryViewsTest, PinningWritesWhatWasTypedBeforeTheCardIsReadAgain) {
 }
 
 TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatToType) {
-    Settings::shared().set(Keys::memoryEnabled, true);
+    settings->set(Keys::memoryEnabled, true);
+    MemoryNav nav;
+    KnowledgeCenter knowledge({});
+    DigestCenter digests(digestServices());
+    MemoryWindow::setParts([&] { return viewParts(nav, knowledge, digests); });
     MemoryWindow::show(MemorySection::search);
     QWidget* window = MemoryWindow::window();
     ASSERT_TRUE(window);
@@ -1258,5 +1287,5 @@ TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatT
     search->field()->clear();
     EXPECT_TRUE(hint->isVisible());
     window->close();
-    Settings::shared().set(Keys::memoryEnabled, false);
+    settings->set(Keys::memoryEnabled, false);
 }

@@ -38,12 +38,13 @@ protected:
         environment.isCapturing = [this] { return capturing; };
         environment.now = [this] { return at(clock); };
         environment.calendar = [] { return Calendar("Europe/Berlin"); };
+        environment.hud = &notch;
         center = std::make_unique<TodoCenter>(*settings, *client, std::move(environment));
     }
 
     void TearDown() override {
         center.reset();
-        HUDModel::shared().hideNow();
+        notch.hideNow();
     }
 
     std::int64_t segment(const std::string& app = "Slack", std::optional<std::string> chat = "Ana Lopez",
@@ -89,6 +90,7 @@ protected:
         return {{"title", title}, {"source_ref", "c" + std::to_string(source)}, {"confidence", confidence}};
     }
 
+    HUDModel notch;
     std::shared_ptr<MemoryStore> store;
     std::unique_ptr<TodoCenter> center;
     double clock = kNow;
@@ -240,7 +242,7 @@ TEST_F(TodoCenterTest, TheReplyBecomesToDosEvidenceAndOneInboxItem) {
         {"relations", "not an array"},
         {"facts", Json::array({1})}};
     server.script("/v1/extract", Answer::json(200, reply));
-    QSignalSpy hud(&HUDModel::shared(), &HUDModel::currentChanged);
+    QSignalSpy hud(&notch, &HUDModel::currentChanged);
     runExtraction();
 
     auto byTitle = [&](const std::string& title) -> std::optional<MemoryTodo> {
@@ -284,9 +286,9 @@ TEST_F(TodoCenterTest, TheReplyBecomesToDosEvidenceAndOneInboxItem) {
     EXPECT_EQ(promoted->lastEvidence, at(kNow - 600 + 5));
 
     ASSERT_FALSE(hud.isEmpty());
-    ASSERT_TRUE(HUDModel::shared().current());
-    EXPECT_EQ(HUDModel::shared().current()->label, "3 new to-dos");
-    EXPECT_EQ(HUDModel::shared().current()->symbol, "checklist");
+    ASSERT_TRUE(notch.current());
+    EXPECT_EQ(notch.current()->label, "3 new to-dos");
+    EXPECT_EQ(notch.current()->symbol, "checklist");
 
     auto inbox = store->knowledge().takeEntityInbox(10);
     ASSERT_EQ(inbox.size(), 1u);
@@ -313,7 +315,7 @@ TEST_F(TodoCenterTest, TwoEqualToDosOfOneReplyAreBothKept) {
             200, {{"todos", {replyTodo("Send the deck", id, 0.9), replyTodo("Send the deck", id, 0.9)}}}));
     runExtraction();
     EXPECT_EQ(store->knowledge().todos(std::vector{Status::suggested}, 10).size(), 2u);
-    EXPECT_EQ(HUDModel::shared().current()->label, "2 new to-dos");
+    EXPECT_EQ(notch.current()->label, "2 new to-dos");
 }
 
 TEST_F(TodoCenterTest, AReplyForForgottenChunksStoresNothingAndTheRunKeepsItsStore) {
@@ -483,9 +485,9 @@ TEST_F(TickOffTest, ATickedToDoIsSavedShownAndCelebrated) {
         celebrated += signal == MascotSignal::celebrate() ? 1 : 0;
     });
     QStringList labels;
-    QObject::connect(&HUDModel::shared(), &HUDModel::currentChanged, center.get(), [&] {
+    QObject::connect(&notch, &HUDModel::currentChanged, center.get(), [&] {
         // The pet may show news of its own (a seasonal hat).
-        if (const auto& hud = HUDModel::shared().current(); hud && hud->symbol == "checkmark.circle.fill")
+        if (const auto& hud = notch.current(); hud && hud->symbol == "checkmark.circle.fill")
             labels << hud->label.value_or(QString());
     });
 
@@ -555,7 +557,7 @@ TEST_F(TickOffTest, AFailedWriteShowsNothingAndAddsNoEvidence) {
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     int petSignals = 0;
     QObject::connect(center.get(), &TodoCenter::petSignal, center.get(), [&] { ++petSignals; });
-    QSignalSpy hud(&HUDModel::shared(), &HUDModel::currentChanged);
+    QSignalSpy hud(&notch, &HUDModel::currentChanged);
     chunk(segment("Firefox", std::nullopt, "org.mozilla.firefox"), kNow + 10, "order shipped");
     center->checkResolution();
     EXPECT_TRUE(hud.isEmpty());

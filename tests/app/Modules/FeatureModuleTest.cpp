@@ -11,6 +11,7 @@
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfThumbnail.h"
 
+#include "ShelfRig.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -52,30 +53,30 @@ TEST_F(FeatureModuleTest, EachModuleLoadsFromBesideTheProgram) {
 TEST_F(FeatureModuleTest, AFileActionWithoutItsModuleFailsNamingIt) {
     withoutModules();
     QStringList alerts;
-    FileActions::setFeedback({[&](const QString& details) { alerts << details; },
-                              [](const QString&) -> std::optional<QString> { return std::nullopt; }});
-    FileActions::setWritableTest([](const fs::path&) { return true; });
+    test::ShelfRig rig({[&](const QString& details) { alerts << details; },
+                        [](const QString&) -> std::optional<QString> { return std::nullopt; }},
+                       {}, [](const fs::path&) { return true; });
+    FileActions& actions = rig.actions;
     QImage image(20, 10, QImage::Format_RGB32);
     image.fill(Qt::blue);
     ASSERT_TRUE(image.save(QString::fromStdString((dir / "a.png").string())));
 
-    FileActions::convert({ShelfModel::fileUrl(dir / "a.png")}, FileActions::ImageFormat::jpeg);
+    actions.convert({ShelfModel::fileUrl(dir / "a.png")}, FileActions::ImageFormat::jpeg);
     QTRY_VERIFY_WITH_TIMEOUT(!alerts.isEmpty(), 30'000);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.front().contains(QLatin1String(MediaWork::kModule))) << alerts.front().toStdString();
     EXPECT_FALSE(fs::exists(dir / "a.jpeg"));
 
     alerts.clear();
-    FileActions::zip({ShelfModel::fileUrl(dir / "a.png")});
+    actions.zip({ShelfModel::fileUrl(dir / "a.png")});
     QTRY_VERIFY_WITH_TIMEOUT(!alerts.isEmpty(), 30'000);
     EXPECT_TRUE(alerts.front().contains(QLatin1String(MediaWork::kModule))) << alerts.front().toStdString();
     EXPECT_FALSE(fs::exists(dir / "a.zip"));
 
     alerts.clear();
-    FileActions::copyText({ShelfModel::fileUrl(dir / "a.png")});
+    actions.copyText({ShelfModel::fileUrl(dir / "a.png")});
     QTRY_VERIFY_WITH_TIMEOUT(!alerts.isEmpty(), 30'000);
     EXPECT_TRUE(alerts.front().contains(QLatin1String(MediaWork::kModule))) << alerts.front().toStdString();
-    FileActions::setFeedback({});
 }
 
 TEST_F(FeatureModuleTest, ThumbnailsOfImagesNeedNoModule) {

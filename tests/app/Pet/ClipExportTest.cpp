@@ -32,13 +32,15 @@ protected:
             if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 ++drawnOnGuiThread;
         });
-        QObject::connect(&HUDModel::shared(), &HUDModel::currentChanged, &context, [this] {
-            if (const auto& current = HUDModel::shared().current())
+        pet = std::make_unique<PetModel>(settings, hudModel);
+        exports = std::make_unique<ClipExport>(*pet, hudModel);
+        QObject::connect(&hudModel, &HUDModel::currentChanged, &context, [this] {
+            if (const auto& current = hudModel.current())
                 huds.push_back(*current);
         });
     }
     void TearDown() override {
-        ClipExport::shared().cancelAll();
+        exports.reset();
         ClipRender::setFrameDrawnHook(nullptr);
     }
 
@@ -50,16 +52,18 @@ protected:
     std::atomic<int> drawnOnGuiThread{0};
     std::vector<HUDModel::HUD> huds;
     QObject context;
+    std::unique_ptr<PetModel> pet;
+    std::unique_ptr<ClipExport> exports;
 };
 
 } // namespace
 
 TEST_F(ClipExportTest, RendersOffTheGuiThreadAndFillsTheBarBeforeSaved) {
     std::vector<MascotSignal::Kind> handled;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &context,
+    QObject::connect(pet.get(), &PetModel::signalHandled, &context,
                      [&](const MascotSignal& signal) { handled.push_back(signal.kind()); });
-    QSignalSpy finished(&ClipExport::shared(), &ClipExport::finished);
-    ClipStudio::exportScene(ClipStudio::Scene::levelUp);
+    QSignalSpy finished(exports.get(), &ClipExport::finished);
+    exports->start(ClipStudio::Scene::levelUp);
     // "Rendering…" shows at once, before any frame.
     ASSERT_FALSE(huds.empty());
     EXPECT_EQ(huds.front().symbol, "film.stack");
@@ -96,19 +100,19 @@ TEST_F(ClipExportTest, RendersOffTheGuiThreadAndFillsTheBarBeforeSaved) {
 }
 
 TEST_F(ClipExportTest, ANameThatIsAPathStaysInDownloads) {
-    Settings::shared().set(Keys::petName, "../../.config/evil");
-    QSignalSpy finished(&ClipExport::shared(), &ClipExport::finished);
-    ClipStudio::exportScene(ClipStudio::Scene::dance);
+    settings.set(Keys::petName, "../../.config/evil");
+    QSignalSpy finished(exports.get(), &ClipExport::finished);
+    exports->start(ClipStudio::Scene::dance);
     ASSERT_TRUE(finished.wait(180000));
-    Settings::shared().remove(Keys::petName);
+    settings.remove(Keys::petName);
     EXPECT_EQ(files(), (std::set<std::string>{"-..-.config-evil \u2013 Dance party.mp4",
                                               "-..-.config-evil \u2013 Dance party.gif"}));
 }
 
 TEST_F(ClipExportTest, AMissingDownloadsFolderFailsWithNoFile) {
     fs::remove_all(downloads);
-    QSignalSpy finished(&ClipExport::shared(), &ClipExport::finished);
-    ClipStudio::exportScene(ClipStudio::Scene::snack);
+    QSignalSpy finished(exports.get(), &ClipExport::finished);
+    exports->start(ClipStudio::Scene::snack);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(finished.at(0).at(1).toString().contains("does not exist"));
@@ -117,20 +121,20 @@ TEST_F(ClipExportTest, AMissingDownloadsFolderFailsWithNoFile) {
     EXPECT_EQ(hud()->tint, QColor(Qt::red));
     EXPECT_FALSE(fs::exists(downloads));
     EXPECT_TRUE(share->revealed.empty());
-    EXPECT_EQ(ClipExport::shared().running(), 0);
+    EXPECT_EQ(exports->running(), 0);
 }
 
 TEST_F(ClipExportTest, QuittingMidExportRemovesItsFiles) {
-    ClipStudio::exportScene(ClipStudio::Scene::pet);
-    ClipStudio::exportScene(ClipStudio::Scene::pet);
+    exports->start(ClipStudio::Scene::pet);
+    exports->start(ClipStudio::Scene::pet);
     EXPECT_EQ(files().size(), 4u) << "both exports claimed their names";
     while (drawn.load() < 3)
         QThread::msleep(5);
-    ClipExport::shared().cancelAll();
-    EXPECT_EQ(ClipExport::shared().running(), 0);
+    exports->cancelAll();
+    EXPECT_EQ(exports->running(), 0);
     EXPECT_TRUE(files().empty());
     // The cancelled exports report nothing later.
-    QSignalSpy finished(&ClipExport::shared(), &ClipExport::finished);
+    QSignalSpy finished(exports.get(), &ClipExport::finished);
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.size(), 0);
     EXPECT_TRUE(share->revealed.empty());

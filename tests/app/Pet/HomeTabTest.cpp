@@ -5,8 +5,11 @@
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/HomePanel.h"
+#include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetCorner.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/WardrobeMenu.h"
 #include "KivroCore/Mascot/PetSkin.h"
@@ -24,13 +27,21 @@ class HomeTabTest : public test::PetFixture {
 protected:
     void SetUp() override {
         PetFixture::SetUp();
-        Settings::shared().set(Keys::petHidden, false);
-        Settings::shared().remove(Keys::petName);
-        pet = std::make_unique<PetModel>(Settings::shared());
+        settings.set(Keys::petHidden, false);
+        settings.remove(Keys::petName);
+        pet = std::make_unique<PetModel>(settings, hudModel);
+        skins = std::make_unique<SkinLibrary>(test::makeTempDir("skins"), *pet, hudModel);
+        exports = std::make_unique<ClipExport>(*pet, hudModel);
+        recorder = std::make_unique<NotchRecorder>(*pet, hudModel);
     }
     void TearDown() override {
-        Settings::shared().set(Keys::petHidden, false);
-        Settings::shared().remove(Keys::petName);
+        settings.set(Keys::petHidden, false);
+        settings.remove(Keys::petName);
+    }
+
+    PetCorner::Parts parts() {
+        return {settings, *skins, hudModel, [this]() -> ClipExport& { return *exports; },
+                [this]() -> NotchRecorder& { return *recorder; }};
     }
 
     // The visible texts of `menu` in order, "-" for a separator.
@@ -55,12 +66,16 @@ protected:
     }
 
     std::unique_ptr<PetModel> pet;
+    std::unique_ptr<SkinLibrary> skins;
+    std::unique_ptr<ClipExport> exports;
+    std::unique_ptr<NotchRecorder> recorder;
+    AppActions actions;
 };
 } // namespace
 
 TEST_F(HomeTabTest, TheCornerStays128WideAndFollowsTheDrag) {
     NotchState state;
-    HomePanel home(state);
+    HomePanel home(state, *pet, parts(), actions);
     for (int width : {528, 300, 900}) {
         home.resize(width, 180);
         home.show();
@@ -74,15 +89,14 @@ TEST_F(HomeTabTest, TheCornerStays128WideAndFollowsTheDrag) {
 }
 
 TEST_F(HomeTabTest, CardsThatExpandTakeTheColumnsWidthOthersAreCentred) {
-    AppActions saved = AppActions::shared();
-    AppActions::shared().eventCard = [](QWidget* parent) {
+    actions.eventCard = [](QWidget* parent) {
         auto* card = new QWidget(parent);
         card->setObjectName("wide");
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         card->setMinimumHeight(40);
         return card;
     };
-    AppActions::shared().todoCard = [](QWidget* parent) {
+    actions.todoCard = [](QWidget* parent) {
         auto* card = new QWidget(parent);
         card->setObjectName("narrow");
         card->setFixedSize(100, 40);
@@ -90,7 +104,7 @@ TEST_F(HomeTabTest, CardsThatExpandTakeTheColumnsWidthOthersAreCentred) {
     };
     {
         NotchState state;
-        HomePanel home(state);
+        HomePanel home(state, *pet, parts(), actions);
         home.resize(528, 180);
         home.show();
         QApplication::processEvents();
@@ -102,11 +116,10 @@ TEST_F(HomeTabTest, CardsThatExpandTakeTheColumnsWidthOthersAreCentred) {
         EXPECT_EQ(narrow->width(), 100);
         EXPECT_NEAR(narrow->geometry().center().x(), column / 2, 1);
     }
-    AppActions::shared() = saved;
 }
 
 TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
-    PetCorner corner(*pet);
+    PetCorner corner(*pet, parts());
     const PetSkin& builtIn = PetSkin::builtIn().at(1);
     struct Case {
         const char* name;
@@ -155,8 +168,8 @@ TEST_F(HomeTabTest, MenusForNoSkinABuiltInSkinAndAnUnknownOne) {
 }
 
 TEST_F(HomeTabTest, NamesStayPlainTextInMenusTooltipsAndLabels) {
-    Settings::shared().set(Keys::petName, "Tom & <img src=x>");
-    PetCorner corner(*pet);
+    settings.set(Keys::petName, "Tom & <img src=x>");
+    PetCorner corner(*pet, parts());
     std::unique_ptr<QMenu> menu(corner.buildMenu());
     EXPECT_EQ(menu->actions().at(0)->text(), "Pet Tom && <img src=x>") << "no mnemonic from the name";
     EXPECT_TRUE(corner.pet()->toolTip().contains("&lt;img src=x&gt;"))
@@ -166,14 +179,14 @@ TEST_F(HomeTabTest, NamesStayPlainTextInMenusTooltipsAndLabels) {
 }
 
 TEST_F(HomeTabTest, AHiddenPetTakesNoTapAndNoMenu) {
-    PetCorner corner(*pet);
+    PetCorner corner(*pet, parts());
     corner.resize(128, 200);
     corner.show();
     QSignalSpy petted(pet.get(), &PetModel::signalHandled);
     QTest::mouseClick(corner.pet(), Qt::LeftButton, {}, corner.pet()->rect().center());
     EXPECT_EQ(petted.count(), 1) << "a tap pets a shown pet";
 
-    Settings::shared().set(Keys::petHidden, true);
+    settings.set(Keys::petHidden, true);
     EXPECT_FALSE(corner.pet()->isVisible());
     EXPECT_TRUE(corner.placeholder()->isVisible());
     EXPECT_EQ(corner.placeholder()->symbol(), "eye.slash");
@@ -192,7 +205,7 @@ TEST_F(HomeTabTest, TheExperienceBarIsNeverLessThanADot) {
     EXPECT_EQ(PetCorner::experienceWidth(120, 0.5), 60);
     EXPECT_NEAR(PetCorner::experienceWidth(120, 0.99), 118.8, 1e-9);
 
-    PetCorner corner(*pet); // a new pet: level 1, no progress
+    PetCorner corner(*pet, parts()); // a new pet: level 1, no progress
     corner.resize(128, 200);
     corner.show();
     QApplication::processEvents();
@@ -267,7 +280,7 @@ protected:
 
 TEST_F(HomeTabTest, ARightClickOnThePetOpensOnlyThePetsMenu) {
     PressCounter notch;
-    auto* corner = new PetCorner(*pet, &notch);
+    auto* corner = new PetCorner(*pet, parts(), &notch);
     corner->resize(128, 200);
     notch.resize(128, 200);
     notch.show();

@@ -29,9 +29,11 @@ protected:
         Platform::setScreenCapture(std::move(c));
         downloads = paths::downloadsFolder();
         fs::create_directories(downloads);
+        pet = std::make_unique<PetModel>(settings, hudModel);
+        recorder = std::make_unique<NotchRecorder>(*pet, hudModel);
     }
     void TearDown() override {
-        recorder.cancel();
+        recorder->cancel();
         Platform::setScreenCapture(nullptr);
     }
 
@@ -40,7 +42,8 @@ protected:
     FakeShare* share = nullptr;
     FakeScreenCapture* capture = nullptr;
     fs::path downloads;
-    NotchRecorder recorder;
+    std::unique_ptr<PetModel> pet;
+    std::unique_ptr<NotchRecorder> recorder;
 };
 
 QString probe(const fs::path& file) {
@@ -57,15 +60,15 @@ QString probe(const fs::path& file) {
 TEST_F(NotchRecorderTest, CountsDownThenRecordsOnceIntoTheNextFreeName) {
     test::writeFile(downloads / "Tuk in my notch.mp4", "older");
     test::writeFile(downloads / "Tuk in my notch 2.mp4", "older");
-    QSignalSpy finished(&recorder, &NotchRecorder::finished);
-    recorder.record(0.5);
+    QSignalSpy finished(recorder.get(), &NotchRecorder::finished);
+    recorder->record(0.5);
     ASSERT_TRUE(hud().has_value());
     EXPECT_EQ(hud()->symbol, "record.circle");
     EXPECT_EQ(hud()->label, "3");
     EXPECT_EQ(hud()->tint, QColor(Qt::red));
     clock->advance(0.5);
     // A second call while one runs starts nothing: no second "3" half a second later.
-    recorder.record(0.5);
+    recorder->record(0.5);
     EXPECT_EQ(hud()->label, "3");
     clock->advance(0.5);
     EXPECT_EQ(hud()->label, "2");
@@ -86,7 +89,7 @@ TEST_F(NotchRecorderTest, CountsDownThenRecordsOnceIntoTheNextFreeName) {
     EXPECT_EQ(hud()->label, "Saved");
     ASSERT_EQ(share->revealed.size(), 1u);
     EXPECT_EQ(share->revealed[0], QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(recorder->isRecording());
 }
 
 TEST_F(NotchRecorderTest, TheAreaIsTheTopCentreOfTheScreen) {
@@ -120,27 +123,27 @@ TEST(NotchRecorderArea, IsClampedToTheScreenInDevicePixels) {
 
 TEST_F(NotchRecorderTest, AScreenLostMidRecordingFailsAndLeavesNoFile) {
     capture->failAfter = 3;
-    QSignalSpy finished(&recorder, &NotchRecorder::finished);
-    recorder.record(6);
+    QSignalSpy finished(recorder.get(), &NotchRecorder::finished);
+    recorder->record(6);
     clock->advance(3);
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(finished.at(0).at(1).toString().contains("left the screen"));
     EXPECT_TRUE(files().empty());
-    ASSERT_NE(recorder.alert(), nullptr);
-    recorder.alert()->done(QMessageBox::Ok);
+    ASSERT_NE(recorder->alert(), nullptr);
+    recorder->alert()->done(QMessageBox::Ok);
 }
 
 TEST_F(NotchRecorderTest, AFailureShowsItsCauseAndLeavesNoFile) {
     capture->failure = "There is no X11 display to record";
-    QSignalSpy finished(&recorder, &NotchRecorder::finished);
-    recorder.record(6);
+    QSignalSpy finished(recorder.get(), &NotchRecorder::finished);
+    recorder->record(6);
     clock->advance(3);
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_EQ(hud()->label, "Failed");
     EXPECT_EQ(hud()->symbol, "exclamationmark.triangle.fill");
-    QMessageBox* alert = recorder.alert();
+    QMessageBox* alert = recorder->alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), "Couldn't record the notch");
     EXPECT_EQ(alert->informativeText(), "There is no X11 display to record");
@@ -149,15 +152,15 @@ TEST_F(NotchRecorderTest, AFailureShowsItsCauseAndLeavesNoFile) {
     EXPECT_TRUE(files().empty());
     EXPECT_TRUE(share->revealed.empty());
     // The next recording waits until the alert is closed.
-    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_TRUE(recorder->isRecording());
     alert->done(QMessageBox::Ok);
-    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(recorder->isRecording());
 }
 
 TEST_F(NotchRecorderTest, AnUnwritableDownloadsFolderFailsBeforeCapturing) {
     fs::remove_all(downloads);
-    QSignalSpy finished(&recorder, &NotchRecorder::finished);
-    recorder.record(6);
+    QSignalSpy finished(recorder.get(), &NotchRecorder::finished);
+    recorder->record(6);
     clock->advance(3);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.at(0).at(1).toString().contains("does not exist"));
@@ -166,12 +169,12 @@ TEST_F(NotchRecorderTest, AnUnwritableDownloadsFolderFailsBeforeCapturing) {
 }
 
 TEST_F(NotchRecorderTest, QuittingMidRecordingRemovesTheFile) {
-    recorder.record(30);
+    recorder->record(30);
     clock->advance(3);
     while (capture->grabs.load() < 2)
         QThread::msleep(5);
     ASSERT_EQ(files().size(), 1u);
-    recorder.cancel();
+    recorder->cancel();
     EXPECT_TRUE(files().empty());
-    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(recorder->isRecording());
 }

@@ -23,9 +23,10 @@ protected:
         auto fake = std::make_unique<FakeShare>();
         share = fake.get();
         Platform::setShare(std::move(fake));
-        Settings::shared().set(Keys::petName, "Biscuit");
+        settings.set(Keys::petName, "Biscuit");
+        pet = std::make_unique<PetModel>(settings, hudModel);
     }
-    void TearDown() override { Settings::shared().remove(Keys::petName); }
+    void TearDown() override { settings.remove(Keys::petName); }
 
     static PetCardView card(PetGenome genome, MascotStats stats, TimePoint now) {
         return PetCardView({.name = "Biscuit",
@@ -35,11 +36,11 @@ protected:
                             .calendar = Calendar("Europe/London")});
     }
     fs::path cardFile() const {
-        return paths::downloadsFolder() /
-               ("Biscuit the " + displayName(PetModel::shared().genome().species) + ".png");
+        return paths::downloadsFolder() / ("Biscuit the " + displayName(pet->genome().species) + ".png");
     }
 
     FakeShare* share = nullptr;
+    std::unique_ptr<PetModel> pet;
 };
 
 } // namespace
@@ -105,9 +106,9 @@ TEST_F(PetCardTest, ChipsAndSpeciesLinesByRarity) {
 TEST_F(PetCardTest, SharingWritesA1080SquarePngCelebratesAndShowsIt) {
     std::vector<MascotSignal::Kind> handled;
     QObject context;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &context,
+    QObject::connect(pet.get(), &PetModel::signalHandled, &context,
                      [&](const MascotSignal& signal) { handled.push_back(signal.kind()); });
-    PetCard::share();
+    PetCard::share(*pet, hudModel);
     const QImage image(QString::fromStdString(cardFile().string()));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1080, 1080));
@@ -120,7 +121,7 @@ TEST_F(PetCardTest, SharingWritesA1080SquarePngCelebratesAndShowsIt) {
               QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(cardFile().string()))});
 
     // A second share replaces the same file.
-    PetCard::share();
+    PetCard::share(*pet, hudModel);
     EXPECT_EQ(share->revealed.size(), 2u);
     EXPECT_EQ(share->revealed[1], share->revealed[0]);
     int pngs = 0;
@@ -130,8 +131,8 @@ TEST_F(PetCardTest, SharingWritesA1080SquarePngCelebratesAndShowsIt) {
 }
 
 TEST_F(PetCardTest, ANameThatIsAPathStaysInDownloads) {
-    Settings::shared().set(Keys::petName, "../../.config/evil");
-    const auto file = PetCard::render();
+    settings.set(Keys::petName, "../../.config/evil");
+    const auto file = PetCard::render(*pet);
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->parent_path(), paths::downloadsFolder());
     EXPECT_EQ(file->filename().string().rfind("-..-.config-evil the ", 0), 0u) << file->string();
@@ -143,8 +144,8 @@ TEST_F(PetCardTest, AnUnwritableDownloadsFolderMeansNoCelebrationAndNoHUD) {
     test::writeFile(downloads, "not a folder");
     int handled = 0;
     QObject context;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &context, [&] { ++handled; });
-    PetCard::share();
+    QObject::connect(pet.get(), &PetModel::signalHandled, &context, [&] { ++handled; });
+    PetCard::share(*pet, hudModel);
     EXPECT_EQ(handled, 0);
     EXPECT_FALSE(hud().has_value());
     EXPECT_TRUE(share->revealed.empty());

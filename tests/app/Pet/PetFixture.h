@@ -43,7 +43,6 @@ protected:
         Platform::setKeyPresses(std::move(k));
         Platform::setMotion(std::move(m));
         Platform::setTrust(std::move(t));
-        HUDModel::shared().hideNow();
     }
 
     // Sets the date to a day of 2026 at noon UTC.
@@ -51,7 +50,7 @@ protected:
         const auto date = Calendar("UTC").date(2026, month, day, 12);
         clock->setDate(dates::referenceSeconds(*date));
     }
-    std::optional<HUDModel::HUD> hud() const { return HUDModel::shared().current(); }
+    std::optional<HUDModel::HUD> hud() const { return hudModel.current(); }
 
     FakeClock* clock = nullptr;
     FakeInputIdle* idle = nullptr;
@@ -59,6 +58,7 @@ protected:
     FakeKeyPresses* keys = nullptr;
     FakeMotion* motion = nullptr;
     FakeTrust* trust = nullptr;
+    HUDModel hudModel;
     Settings settings{testHome() / "settings.json"};
 };
 

@@ -22,7 +22,7 @@ protected:
 } // namespace
 
 TEST_F(PetModelTest, FirstLaunchHatchesAndStoresAPetAtOnce) {
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     ASSERT_TRUE(settings.value(Keys::petGenome));
     const auto genome = PetGenome::decode(settings.value(Keys::petGenome)->toStdString());
     ASSERT_TRUE(genome);
@@ -44,7 +44,7 @@ TEST_F(PetModelTest, FirstLaunchHatchesAndStoresAPetAtOnce) {
     EXPECT_TRUE(file["petGenome"]["$data"].is_string());
 
     // A second start keeps the same pet.
-    PetModel again(settings);
+    PetModel again(settings, hudModel);
     EXPECT_EQ(again.genome(), pet.genome());
     EXPECT_EQ(again.brain().stats.hatched, pet.brain().stats.hatched);
 }
@@ -52,7 +52,7 @@ TEST_F(PetModelTest, FirstLaunchHatchesAndStoresAPetAtOnce) {
 TEST_F(PetModelTest, UndecodableBlobsAreKeptAsideBeforeTheNewPetIsSaved) {
     settings.set(Keys::petGenome, "{\"seed\": \"not a number\"");
     settings.set(Keys::petStats, "{\"xp\": \"25\"}");
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petGenomeCorrupt}),
               QByteArray("{\"seed\": \"not a number\""));
     EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petStatsCorrupt}), QByteArray("{\"xp\": \"25\"}"));
@@ -63,7 +63,7 @@ TEST_F(PetModelTest, UndecodableBlobsAreKeptAsideBeforeTheNewPetIsSaved) {
     Settings other{test::makeTempDir("other") / "settings.json"};
     other.set(SettingKey<QString>{Keys::petStats.name}, "12");
     other.set(SettingKey<bool>{Keys::petGenome.name}, true);
-    PetModel second(other);
+    PetModel second(other, hudModel);
     EXPECT_EQ(other.find(SettingKey<QString>{Keys::petStatsCorrupt}), "12");
     EXPECT_TRUE(other.find(SettingKey<bool>{Keys::petGenomeCorrupt}).value_or(false));
 }
@@ -74,7 +74,7 @@ TEST_F(PetModelTest, UnusableSettingsFallBackToTheDefaults) {
     settings.set(Keys::petCharacter, "Classic");
     settings.set(SettingKey<qint64>{"petSkin"}, 3);
     settings.set(SettingKey<QString>{"petQuiet"}, "yes");
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     EXPECT_EQ(pet.brain().stats.pets, 0) << "a counter that does not fit fails the whole record";
     EXPECT_EQ(pet.hat(), Hat::none);
     EXPECT_EQ(pet.character(), PetCharacter::retro);
@@ -82,7 +82,7 @@ TEST_F(PetModelTest, UnusableSettingsFallBackToTheDefaults) {
     EXPECT_FALSE(pet.brain().quiet);
 
     settings.set(Keys::petStats, "{\"xp\": -40, \"pets\": 3}");
-    PetModel negative(settings);
+    PetModel negative(settings, hudModel);
     EXPECT_EQ(negative.brain().stats.xp, 0);
     EXPECT_EQ(negative.brain().stats.pets, 3);
 }
@@ -90,7 +90,7 @@ TEST_F(PetModelTest, UnusableSettingsFallBackToTheDefaults) {
 TEST_F(PetModelTest, MilestonesShowInTheNotchAndTheOwnerCelebrates) {
     // The party hat of level 2 is already announced, so only milestones speak.
     settings.set(Keys::petStats, "{\"collected\": [\"party\"]}");
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     pet.send(MascotSignal::filesDropped(30));
     ASSERT_TRUE(hud());
     EXPECT_EQ(hud()->label, "10 files!");
@@ -107,7 +107,7 @@ TEST_F(PetModelTest, MilestonesShowInTheNotchAndTheOwnerCelebrates) {
     EXPECT_EQ(pet.mood(), Mood::idle) << "the refresh task ends the reaction by itself";
     EXPECT_FALSE(hud());
 
-    PetModel jump(settings);
+    PetModel jump(settings, hudModel);
     jump.send(MascotSignal::filesDropped(-5));
     EXPECT_EQ(jump.brain().stats.filesKivroed, 60);
     jump.send(MascotSignal::filesDropped(240));
@@ -116,7 +116,7 @@ TEST_F(PetModelTest, MilestonesShowInTheNotchAndTheOwnerCelebrates) {
 
 TEST_F(PetModelTest, QuietModeChangesNothingVisibleAndSavesNothing) {
     settings.set(Keys::petQuiet, true);
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     const auto before = settings.value(Keys::petStats);
     pet.send(MascotSignal::clipboardCopied());
     EXPECT_EQ(pet.mood(), Mood::idle);
@@ -124,7 +124,7 @@ TEST_F(PetModelTest, QuietModeChangesNothingVisibleAndSavesNothing) {
 }
 
 TEST_F(PetModelTest, ANewHatIsAnnouncedAndPutOnOnlyWhenNoneIsWorn) {
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     while (pet.brain().stats.level() < 2)
         pet.send(MascotSignal::petted());
     EXPECT_EQ(pet.hat(), Hat::party);
@@ -140,7 +140,7 @@ TEST_F(PetModelTest, ANewHatIsAnnouncedAndPutOnOnlyWhenNoneIsWorn) {
     EXPECT_FALSE(hud());
 
     Settings other{test::makeTempDir("other") / "settings.json"};
-    PetModel worn(other);
+    PetModel worn(other, hudModel);
     worn.setHat(Hat::crown);
     while (worn.brain().stats.level() < 2)
         worn.send(MascotSignal::petted());
@@ -151,7 +151,7 @@ TEST_F(PetModelTest, ANewHatIsAnnouncedAndPutOnOnlyWhenNoneIsWorn) {
 TEST_F(PetModelTest, SeasonalHatsComeWithTheirSeasonAndStayStored) {
     setDay(12, 24);
     idle->seconds = 30;
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     pet.start();
     EXPECT_EQ(pet.hat(), Hat::santa);
     ASSERT_TRUE(hud());
@@ -161,7 +161,7 @@ TEST_F(PetModelTest, SeasonalHatsComeWithTheirSeasonAndStayStored) {
     Settings other{test::makeTempDir("other") / "settings.json"};
     other.set(Keys::petHat, "santa");
     setDay(2, 10);
-    PetModel later(other);
+    PetModel later(other, hudModel);
     EXPECT_EQ(later.hat(), Hat::none);
     EXPECT_EQ(other.value(Keys::petHat), "santa");
 }
@@ -171,7 +171,7 @@ TEST_F(PetModelTest, SamplingFeedsIdleBatteryAndCpuAndRecordsActiveDays) {
     test::writeFile(stat, "cpu  100 0 0 100 0 0 0\n");
     idle->seconds = std::nullopt;
     power->state = BatteryState{0.1, false};
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     pet.cpu().setStatFile(stat);
     pet.start();
     EXPECT_TRUE(pet.brain().batteryLow);
@@ -195,7 +195,7 @@ TEST_F(PetModelTest, SamplingFeedsIdleBatteryAndCpuAndRecordsActiveDays) {
 }
 
 TEST_F(PetModelTest, TypingCountsBurstsAndHeat) {
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     pet.keyPressed();
     clock->advance(19);
     pet.keyPressed();
@@ -218,7 +218,7 @@ TEST_F(PetModelTest, TypingCountsBurstsAndHeat) {
 
 TEST_F(PetModelTest, RehatchStartsOverButKeepsLooksAndName) {
     settings.set(Keys::petName, "Bolt");
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     pet.setCharacter(PetCharacter::candy);
     pet.setSkinID(QStringLiteral("mint"));
     while (pet.brain().stats.level() < 2)
@@ -244,7 +244,7 @@ TEST_F(PetModelTest, RehatchStartsOverButKeepsLooksAndName) {
 }
 
 TEST_F(PetModelTest, WakingAndGazing) {
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     pet.wakeIfSleeping();
     EXPECT_EQ(pet.mood(), Mood::idle);
     pet.send(MascotSignal::musicPlaying(true));
@@ -267,7 +267,7 @@ TEST_F(PetModelTest, WakingAndGazing) {
 }
 
 TEST_F(PetModelTest, WornThingsAreWrittenBackEvenWhenEqual) {
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     settings.remove(Keys::petCharacter);
     pet.setCharacter(PetCharacter::retro);
     EXPECT_EQ(settings.value(Keys::petCharacter), "retro");

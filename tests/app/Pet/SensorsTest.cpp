@@ -13,7 +13,7 @@ class SensorsTest : public test::PetFixture {};
 } // namespace
 
 TEST_F(SensorsTest, TypingFollowsTheSettingAndTheTrust) {
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     TypingMonitor monitor(settings, pet);
     monitor.apply();
     EXPECT_FALSE(keys->isInstalled()) << "off unless asked for";
@@ -42,7 +42,7 @@ TEST_F(SensorsTest, TypingFollowsTheSettingAndTheTrust) {
 
 TEST_F(SensorsTest, TypingStaysOffInAWaylandSession) {
     test::WaylandSessionEnv wayland;
-    PetModel pet(settings);
+    PetModel pet(settings, hudModel);
     TypingMonitor monitor(settings, pet);
     settings.set(Keys::reactToTyping, true);
     monitor.apply();
@@ -51,23 +51,23 @@ TEST_F(SensorsTest, TypingStaysOffInAWaylandSession) {
 }
 
 TEST_F(SensorsTest, PowerMonitorStaysIdleWithoutABattery) {
-    PetModel pet(settings);
-    PowerMonitor none(pet);
+    PetModel pet(settings, hudModel);
+    PowerMonitor none(pet, hudModel);
     none.start();
     EXPECT_FALSE(none.isListening());
     EXPECT_EQ(power->watches, 0);
 
     power->state = BatteryState{0.5, true};
     power->canWatch = false;
-    PowerMonitor unheard(pet);
+    PowerMonitor unheard(pet, hudModel);
     unheard.start();
     EXPECT_FALSE(unheard.isListening());
 }
 
 TEST_F(SensorsTest, PowerChangesReachThePetAndTheNotch) {
     power->state = BatteryState{0.5, true};
-    PetModel pet(settings);
-    PowerMonitor monitor(pet);
+    PetModel pet(settings, hudModel);
+    PowerMonitor monitor(pet, hudModel);
     monitor.start();
     monitor.start();
     EXPECT_EQ(power->watches, 1);

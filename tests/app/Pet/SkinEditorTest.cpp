@@ -23,10 +23,10 @@ protected:
         auto fake = std::make_unique<FakeShare>();
         share = fake.get();
         Platform::setShare(std::move(fake));
-        pet = std::make_unique<PetModel>(settings);
+        pet = std::make_unique<PetModel>(settings, hudModel);
     }
     void makeLibrary(const fs::path& at) {
-        library = std::make_unique<SkinLibrary>(at, *pet);
+        library = std::make_unique<SkinLibrary>(at, *pet, hudModel);
         library->setFeedback({[](const QString&, const QString&) {}, [this] { ++beeps; }});
         editor = std::make_unique<SkinEditor>(*library, *pet);
         editor->show();

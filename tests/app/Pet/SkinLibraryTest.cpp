@@ -36,9 +36,9 @@ protected:
         auto fake = std::make_unique<FakeShare>();
         share = fake.get();
         Platform::setShare(std::move(fake));
-        pet = std::make_unique<PetModel>(settings);
+        pet = std::make_unique<PetModel>(settings, hudModel);
         folder = test::testHome() / "data" / "Kivro" / "Skins";
-        library = std::make_unique<SkinLibrary>(folder, *pet);
+        library = std::make_unique<SkinLibrary>(folder, *pet, hudModel);
         library->setFeedback({[this](const QString& message, const QString& details) {
                                   alerts.push_back({message, details});
                               },
@@ -143,7 +143,7 @@ TEST_F(SkinLibraryTest, TheListHoldsOnlyValidExactlyNamedFilesSortedByName) {
     test::writeFile(folder / "shout.TUKSKIN", skinDocument("shout", "Shout"));
     test::writeFile(folder / "bad.tukskin", skinDocument("bad", "Bad", "#12345G"));
     test::writeFile(folder / ".hidden.tukskin", skinDocument("hidden", "Hidden"));
-    SkinLibrary again(folder, *pet);
+    SkinLibrary again(folder, *pet, hudModel);
     again.setFeedback({[this](const QString& m, const QString& d) { alerts.push_back({m, d}); }, [] {}});
     std::vector<std::string> listed;
     for (const PetSkin& skin : again.custom())
@@ -172,7 +172,7 @@ TEST_F(SkinLibraryTest, RemoveDeletesTheIdsFileAndUndressesOnlyItsWearer) {
 
 TEST_F(SkinLibraryTest, ABuiltInSkinWinsTheLookup) {
     test::writeFile(folder / "midnight.tukskin", skinDocument("midnight", "Fake Midnight"));
-    SkinLibrary again(folder, *pet);
+    SkinLibrary again(folder, *pet, hudModel);
     ASSERT_EQ(again.custom().size(), 1u);
     EXPECT_EQ(again.skin(QStringLiteral("midnight"))->name, "Midnight");
     EXPECT_FALSE(again.skin(QStringLiteral("gone")).has_value());

@@ -1,6 +1,7 @@
 #include "PetFixture.h"
 
 #include "Kivro/Base/MicLevel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 
 #include <QApplication>
@@ -10,6 +11,11 @@ using namespace kivro;
 namespace {
 class TukViewTest : public test::PetFixture {
 protected:
+    void SetUp() override {
+        PetFixture::SetUp();
+        model = std::make_unique<PetModel>(settings, hudModel);
+        skins = std::make_unique<SkinLibrary>(test::makeTempDir("skins"), *model, hudModel);
+    }
     // Frames the view asks for while the clock runs `seconds` further, in small steps.
     int framesOver(TukView& view, double seconds) {
         const int before = view.frameCount();
@@ -40,12 +46,15 @@ protected:
         int& paints;
     };
     std::unique_ptr<TukView> shown(Mood mood) {
-        auto view = std::make_unique<TukView>();
+        auto view = std::make_unique<TukView>(*model, *skins);
         view->setMood(mood);
         view->setSide(26);
         view->show();
         return view;
     }
+
+    std::unique_ptr<PetModel> model;
+    std::unique_ptr<SkinLibrary> skins;
 };
 } // namespace
 
@@ -64,7 +73,7 @@ TEST_F(TukViewTest, FramesFollowTheSchedule) {
     idle->hide();
     EXPECT_EQ(framesOver(*idle, 30), 0);
 
-    TukView never;
+    TukView never(*model, *skins);
     never.setMood(Mood::dancing);
     EXPECT_EQ(framesOver(never, 5), 0) << "a view never shown never draws";
 
@@ -107,7 +116,7 @@ TEST_F(TukViewTest, DrawsOnlyTheEntriesWhoseFrameChanged) {
     // Only the key presses move a typing pet whose time stands still.
     view->setMood(Mood::typing);
     paintsOver(*view, 0.1);
-    PetModel::shared().keyPressed();
+    model->keyPressed();
     EXPECT_GE(paintsOver(*view, 0.2), 2);
 
     // A sweaty pet, as a calm one, draws its blinks only.
@@ -136,7 +145,7 @@ TEST_F(TukViewTest, GathersTheFrameFromTheViewAndThePet) {
     EXPECT_TRUE(view->currentFrame().extras);
     EXPECT_EQ(view->size(), QSize(40, 40));
 
-    PetModel& pet = PetModel::shared();
+    PetModel& pet = *model;
     pet.setCharacter(PetCharacter::candy);
     EXPECT_EQ(view->currentFrame().character, PetCharacter::candy);
     view->setCharacter(PetCharacter::classic);
@@ -196,9 +205,9 @@ TEST_F(TukViewTest, HatsAndEffectsStayInsideTheViewAtEverySizeTheAppDraws) {
     const Hat hats[] = {Hat::none, Hat::santa, Hat::party, Hat::headphones};
     // The moods that leap, tilt, or float symbols, a bubble or confetti above the pet.
     const Mood moods[] = {Mood::celebrating, Mood::thinking, Mood::love, Mood::dancing, Mood::dizzy};
-    PetGenome shiny = PetModel::shared().genome();
+    PetGenome shiny = model->genome();
     shiny.shiny = true;
-    TukView view;
+    TukView view(*model, *skins);
     view.setGenome(shiny);
     for (double side : sides)
         for (Hat hat : hats)

@@ -25,7 +25,7 @@ class UnboxStepTest : public test::PetFixture {
 protected:
     void SetUp() override {
         PetFixture::SetUp();
-        pet = std::make_unique<PetModel>(settings);
+        pet = std::make_unique<PetModel>(settings, hudModel);
         step = std::make_unique<UnboxStep>([this] { ++nexts; }, *pet, settings);
         QObject::connect(pet.get(), &PetModel::signalHandled, step.get(),
                          [this](const MascotSignal& signal) { signals_.push_back(signal.kind()); });
@@ -165,7 +165,7 @@ TEST_F(UnboxStepTest, ALongTitleIsNeverCutAndAShortOneKeepsItsChipBeside) {
     };
     for (const Case& c : cases) {
         settings.set(Keys::petGenome, QByteArray::fromStdString(c.genome.encoded()));
-        PetModel unboxed(settings);
+        PetModel unboxed(settings, hudModel);
         unboxed.setCharacter(c.character);
         UnboxStep page([] {}, unboxed, settings);
         page.resize(448, 412);

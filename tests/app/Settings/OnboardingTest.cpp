@@ -1,9 +1,12 @@
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/App/WelcomePlug.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 #include "Kivro/Settings/LoginItem.h"
@@ -34,22 +37,27 @@ class TourTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
-        Onboarding::setParts(welcomeParts());
-        Settings::shared().remove(Keys::onboarded);
-        Settings::shared().remove(Keys::petName);
-        Settings::shared().remove(Keys::agentApprovals);
-        Settings::shared().remove(Keys::hudReplace);
-        SettingsHooks::shared() = SettingsHooks{};
-        SettingsHooks::shared().applyHUD = [this] { ++hudApplied; };
+        settingsHooks.applyHUD = [this] { ++hudApplied; };
+        Onboarding::setUp(settings, settingsHooks, parts());
     }
     void TearDown() override {
         if (QWidget* window = Onboarding::window())
             delete window;
-        SettingsHooks::shared() = SettingsHooks{};
+    }
+    // The app's parts, the pet's name read from this test's settings.
+    WelcomeParts parts() {
+        WelcomeParts out = welcomeParts(app);
+        out.petName = [this] { return pet.name(); };
+        return out;
     }
     OnboardingView* view() const { return Onboarding::window()->findChild<OnboardingView*>(); }
 
     test::FakeDesktop desktop;
+    AppParts app;
+    Settings settings{test::testHome() / "settings.json"};
+    SettingsHooks settingsHooks;
+    HUDModel hud;
+    PetModel pet{settings, hud};
     int hudApplied = 0;
 };
 
@@ -77,14 +85,14 @@ TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
     EXPECT_EQ(view()->step(), 2);
     EXPECT_EQ(view()->button()->text(), "Let's go");
 
-    Settings::shared().set(Keys::petName, "Pip");
+    settings.set(Keys::petName, "Pip");
     auto* tips = qobject_cast<TipsStep*>(view()->page());
     ASSERT_NE(tips, nullptr);
     EXPECT_EQ(tips->title()->text(), "How Pip helps");
     EXPECT_EQ(tips->tipTitles().at(1), "Shift+Super+Space opens your clipboard");
 
     QTest::keyClick(view(), Qt::Key_Return);
-    EXPECT_TRUE(Settings::shared().value(Keys::onboarded));
+    EXPECT_TRUE(settings.value(Keys::onboarded));
     EXPECT_EQ(Onboarding::window(), nullptr);
     QTest::qWait(0);
     EXPECT_FALSE(window->isVisible());
@@ -96,7 +104,7 @@ TEST_F(TourTest, ClosedOnPageOneItComesBackThere) {
     view()->setStep(1);
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(Settings::shared().value(Keys::onboarded));
+    EXPECT_FALSE(settings.value(Keys::onboarded));
     Onboarding::show();
     EXPECT_EQ(Onboarding::window(), window);
     EXPECT_EQ(view()->step(), 1);
@@ -104,7 +112,7 @@ TEST_F(TourTest, ClosedOnPageOneItComesBackThere) {
 }
 
 TEST_F(TourTest, WithoutAgentsThePermissionsPageHasThreeRows) {
-    PermissionsStep page(welcomeParts());
+    PermissionsStep page(settings, settingsHooks, parts());
     EXPECT_EQ(titles(page),
               (QStringList{"Volume & brightness in the notch", "Your next meeting", "Open at login"}));
     EXPECT_EQ(page.agentsRow(), nullptr);
@@ -117,14 +125,14 @@ TEST_F(TourTest, WithoutAgentsThePermissionsPageHasThreeRows) {
 
 TEST_F(TourTest, TheVolumeRowAsksForAccessibilityAndFollowsTheGrant) {
     desktop.trust->accessibility = false;
-    PermissionsStep page(welcomeParts());
+    PermissionsStep page(settings, settingsHooks, parts());
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 3000));
     EXPECT_FALSE(page.volumeRow()->granted());
     EXPECT_EQ(hudApplied, 0);
 
     page.volumeRow()->allowButton()->click();
-    EXPECT_TRUE(Settings::shared().value(Keys::hudReplace));
+    EXPECT_TRUE(settings.value(Keys::hudReplace));
     EXPECT_EQ(desktop.trust->accessibilityRequests, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.volumeRow()->granted(); }, 1800));
     QTest::qWait(1200);
@@ -133,17 +141,17 @@ TEST_F(TourTest, TheVolumeRowAsksForAccessibilityAndFollowsTheGrant) {
 
 TEST_F(TourTest, TheVolumeRowIsTickedOnlyWhileTheDisplayIsOn) {
     desktop.trust->accessibility = true;
-    PermissionsStep page(welcomeParts());
+    PermissionsStep page(settings, settingsHooks, parts());
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 3000));
     EXPECT_FALSE(page.volumeRow()->granted()) << "allowed, but the display is off";
 
     page.volumeRow()->allowButton()->click();
-    EXPECT_TRUE(Settings::shared().value(Keys::hudReplace));
+    EXPECT_TRUE(settings.value(Keys::hudReplace));
     EXPECT_TRUE(page.volumeRow()->granted());
 
     // Switched off in Settings: the row offers it again.
-    Settings::shared().set(Keys::hudReplace, false);
+    settings.set(Keys::hudReplace, false);
     EXPECT_FALSE(page.volumeRow()->granted());
 }
 
@@ -152,7 +160,7 @@ TEST_F(TourTest, OnlyGrokInstalledGetsItsHooksWithABackupKeptOnASecondRun) {
     const std::string original =
         R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "mine"}]}]}})";
     test::writeFile(hooks, original);
-    PermissionsStep page(welcomeParts());
+    PermissionsStep page(settings, settingsHooks, parts());
     ASSERT_NE(page.agentsRow(), nullptr);
     EXPECT_FALSE(page.agentsRow()->granted());
     page.agentsRow()->allowButton()->click();
@@ -161,15 +169,15 @@ TEST_F(TourTest, OnlyGrokInstalledGetsItsHooksWithABackupKeptOnASecondRun) {
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(hooks)), original);
     EXPECT_FALSE(fs::exists(paths::home() / ".claude"));
 
-    AgentLink::linkInstalled();
+    AgentLink::linkInstalled(app.settings());
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(hooks)), original) << "the first backup stays";
 }
 
 TEST_F(TourTest, LinkingAgentsKeepsTheUsersApprovalsChoice) {
     fs::create_directories(paths::home() / ".claude");
-    Settings::shared().set(Keys::agentApprovals, true);
-    AgentLink::linkInstalled();
-    EXPECT_TRUE(Settings::shared().value(Keys::agentApprovals));
+    app.settings().set(Keys::agentApprovals, true);
+    AgentLink::linkInstalled(app.settings());
+    EXPECT_TRUE(app.settings().value(Keys::agentApprovals));
     const auto status = AgentHookConfig::claudeStatus(test::readFile(AgentLink::claudeSettingsPath()));
     EXPECT_TRUE(status.connected);
     EXPECT_TRUE(status.approvals);
@@ -180,7 +188,7 @@ TEST_F(TourTest, AnUnreadableAgentFileLeavesTheRowOnAllow) {
     fs::create_directories(paths::home() / ".claude");
     test::writeFile(AgentLink::claudeSettingsPath(), "{ // a comment\n \"x\": 1 }}");
     test::writeFile(AgentLink::grokHooksPath(), "{ not json");
-    PermissionsStep page(welcomeParts());
+    PermissionsStep page(settings, settingsHooks, parts());
     page.agentsRow()->allowButton()->click();
     EXPECT_FALSE(page.agentsRow()->granted());
     EXPECT_EQ(test::readFile(AgentLink::claudeSettingsPath()), "{ // a comment\n \"x\": 1 }}");

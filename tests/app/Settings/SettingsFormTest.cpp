@@ -1,5 +1,6 @@
 #include "Kivro/App/AIPlug.h"
 #include "Kivro/App/AgentsPlug.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/App/CalendarPlug.h"
 #include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/ClipboardPlug.h"
@@ -8,6 +9,7 @@
 #include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/App/MemoryPlug.h"
 #include "Kivro/App/PetPlug.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -28,6 +30,7 @@
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsView.h"
+#include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/MascotStats.h"
 #include "KivroCore/Support/Paths.h"
 
@@ -99,16 +102,14 @@ protected:
         desktop.trust->accessibilityRequests = 0;
         settings.remove(Keys::hudReplace);
         settings.remove(Keys::reactToTyping);
-        TypingMonitor::shared().apply();
+        app.typingMonitor().apply();
         // The lengths the focus timer reads: its defaults.
         settings.remove(Keys::focusMinutes);
         settings.remove(Keys::restMinutes);
-        Features::addSettingsPages(pages, settings);
-        SettingsHooks& hooks = SettingsHooks::shared();
-        hooks = SettingsHooks{};
+        Features::addSettingsPages(app, pages);
         hooks.applyHUD = [this] {
             ++calls.trustReapply;
-            typingInstalledAtHUD = TypingMonitor::shared().isInstalled();
+            typingInstalledAtHUD = app.typingMonitor().isInstalled();
         };
         // The owners of these switches follow the key itself, as the lyrics, the headphone
         // notice and the media keys do.
@@ -117,10 +118,16 @@ protected:
         settings.watch(Keys::hudReplace, &owners, [this] { ++calls.hud; });
         hooks.basketAvailable = true;
     }
-    void TearDown() override { SettingsHooks::shared() = SettingsHooks{}; }
+    SettingsEnvironment env() {
+        return {settings, hooks, [this]() -> Updater& { return updater; }};
+    }
 
     Desktop& desktop = Desktop::get();
-    Settings& settings = Settings::shared();
+    // The features' sections watch the app's settings themselves.
+    AppParts app;
+    Settings& settings = app.settings();
+    SettingsHooks hooks;
+    Updater updater{settings, updates::PublicKey{}};
     // The sections as the app adds them.
     SettingsPages pages;
     Calls calls;
@@ -131,7 +138,7 @@ protected:
 } // namespace
 
 TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
-    SettingsView full(pages);
+    SettingsView full(env(), pages);
     EXPECT_EQ(full.sectionTitles(),
               (QStringList{"Pet", "Notch", "Music & Headphones", "Volume & Brightness", "Clipboard",
                            "AI (beta)", "Dictation", "Briefs and nudges", "Memory (beta)", "AI Agents",
@@ -139,17 +146,17 @@ TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
     EXPECT_NE(full.toggle("basketEnabled"), nullptr);
 
     // Without the media features, the focus timer and the basket.
-    SettingsHooks::shared() = SettingsHooks{};
+    hooks = SettingsHooks{};
     SettingsPages barePages;
-    addPetSettings(barePages, settings);
-    addClipboardSettings(barePages, settings);
-    addAISettings(barePages);
-    addDictationSettings(barePages);
+    addPetSettings(app, barePages, settings);
+    addClipboardSettings(app, barePages, settings);
+    addAISettings(app, barePages);
+    addDictationSettings(app, barePages);
     addRoutinesSettings(barePages, settings);
-    addMemorySettings(barePages);
-    addAgentsSettings(barePages);
-    addCalendarSettings(barePages, settings);
-    SettingsView bare(barePages);
+    addMemorySettings(app, barePages, settings);
+    addAgentsSettings(app, barePages);
+    addCalendarSettings(app, barePages, settings);
+    SettingsView bare(env(), barePages);
     EXPECT_EQ(bare.sectionTitles(),
               (QStringList{"Pet", "Notch", "Clipboard", "AI (beta)", "Dictation", "Briefs and nudges",
                            "Memory (beta)", "AI Agents", "Calendar", "General", "Updates", "About"}));
@@ -161,10 +168,10 @@ TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
 TEST_F(SettingsFormTest, AFeaturesSectionShowsInItsPlaceWhateverOrderItWasAddedIn) {
     SettingsPages reversed;
     addFocusTimerSettings(reversed, settings);
-    addCalendarSettings(reversed, settings);
-    addClipboardSettings(reversed, settings);
-    addPetSettings(reversed, settings);
-    SettingsView view(reversed);
+    addCalendarSettings(app, reversed, settings);
+    addClipboardSettings(app, reversed, settings);
+    addPetSettings(app, reversed, settings);
+    SettingsView view(env(), reversed);
     EXPECT_EQ(view.sectionTitles(), (QStringList{"Pet", "Notch", "Clipboard", "Calendar", "Focus Timer",
                                                  "General", "Updates", "About"}));
 }
@@ -194,7 +201,7 @@ TEST_F(SettingsFormTest, EachSwitchShowsItsDefaultWritesItsKeyAndCallsItsOwner) 
     const auto stored = [](const Row& row) { return SettingKey<bool>{row.key}; };
     for (const Row& row : rows)
         settings.remove(stored(row));
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     for (const Row& row : rows) {
         QCheckBox* box = view.toggle(row.key);
         ASSERT_NE(box, nullptr) << row.key;
@@ -218,10 +225,10 @@ TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapp
     desktop.trust->accessibility = false;
     desktop.trust->input = false;
     settings.set(Keys::reactToTyping, true);
-    TypingMonitor::shared().apply();
-    ASSERT_FALSE(TypingMonitor::shared().isInstalled());
+    app.typingMonitor().apply();
+    ASSERT_FALSE(app.typingMonitor().isInstalled());
 
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.trustPoll().trusted().has_value(); }, 3000));
     desktop.trust->accessibility = false;
@@ -240,7 +247,7 @@ TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapp
     desktop.trust->input = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls.trustReapply == 1; }, 2500));
     EXPECT_FALSE(typingInstalledAtHUD);
-    EXPECT_TRUE(TypingMonitor::shared().isInstalled());
+    EXPECT_TRUE(app.typingMonitor().isInstalled());
     EXPECT_FALSE(view.accessibilityWarning()->isVisibleTo(&view));
 
     hud->click();
@@ -248,7 +255,7 @@ TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapp
     EXPECT_EQ(calls.hud, 2);
     EXPECT_EQ(calls.trustReapply, 1);
     settings.remove(Keys::reactToTyping);
-    TypingMonitor::shared().apply();
+    app.typingMonitor().apply();
 }
 
 // What Wayland lets no app observe is off there, and the form says why beside each switch.
@@ -257,7 +264,7 @@ TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineS
     settings.set(Keys::hudReplace, true);
     settings.set(Keys::reactToTyping, true);
     test::WaylandSessionEnv wayland;
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     view.show();
     for (const char* key : {"hudReplace", "reactToTyping"}) {
         QCheckBox* box = view.findChild<QCheckBox*>(key);
@@ -277,7 +284,7 @@ TEST_F(SettingsFormTest, InAWaylandSessionTheKeyWatchingSwitchesAreOffWithALineS
 }
 
 TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     QSpinBox* focus = view.focusStepper();
     QSpinBox* rest = view.restStepper();
     EXPECT_EQ(focus->value(), 25);
@@ -309,9 +316,9 @@ TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
 }
 
 TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
-    ClipboardModel& clipboard = ClipboardModel::shared();
+    ClipboardModel& clipboard = app.clipboard();
     clipboard.setSourceApp([] { return std::optional<std::string>("Files"); });
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     EXPECT_FALSE(view.clearHistoryButton()->isEnabled());
     for (int i = 0; i < 3 && clipboard.history().items.empty(); ++i) {
         desktop.clipboard->offer({{"text/plain", QByteArray("pinned note")}});
@@ -328,7 +335,7 @@ TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
 
 TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind) {
     FakeHotKeys& keys = *desktop.hotKeys;
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     auto* note = view.findChild<QWidget*>("shortcutNote");
     ASSERT_NE(note, nullptr);
     auto noteText = [note] { return note->findChild<QLabel*>()->text(); };
@@ -371,7 +378,7 @@ TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind
 TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealState) {
     const auto entry = LoginItem::entryPath();
     std::filesystem::remove_all(entry.parent_path());
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     QCheckBox* login = view.loginToggle();
     EXPECT_FALSE(login->isChecked());
     login->click();
@@ -401,7 +408,7 @@ TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealSta
 }
 
 TEST_F(SettingsFormTest, AboutShowsTheVersionAndCreditsNoOutsideAdapter) {
-    SettingsView view(pages);
+    SettingsView view(env(), pages);
     EXPECT_FALSE(view.versionLabel()->text().isEmpty());
     EXPECT_FALSE(view.aboutCaption()->text().contains("adapter", Qt::CaseInsensitive));
 }
@@ -418,12 +425,13 @@ protected:
         stats.longestStreak = 7;
         stats.pets = 2;
         settings.set(Keys::petStats, QByteArray::fromStdString(stats.encoded()));
-        pet = std::make_unique<PetModel>(settings);
-        skins = std::make_unique<SkinLibrary>(test::testHome() / "Skins", *pet);
+        pet = std::make_unique<PetModel>(settings, hud);
+        skins = std::make_unique<SkinLibrary>(test::testHome() / "Skins", *pet, hud);
         skins->setFeedback({[](const QString&, const QString&) {}, [] {}});
-        section = std::make_unique<PetSettingsSection>(*pet, *skins, settings);
+        section = std::make_unique<PetSettingsSection>(*pet, *skins, settings, hud);
     }
     Settings settings{test::testHome() / "pet-settings.json"};
+    HUDModel hud;
     std::unique_ptr<PetModel> pet;
     std::unique_ptr<SkinLibrary> skins;
     std::unique_ptr<PetSettingsSection> section;
@@ -525,8 +533,8 @@ TEST_F(PetBlockTest, EveryPickerStartsAtOneEdgeAndOneIsCountedInTheSingular) {
     one.burps = 1;
     one.pets = 1;
     settings.set(Keys::petStats, QByteArray::fromStdString(one.encoded()));
-    PetModel fresh(settings);
-    PetSettingsSection block(fresh, *skins, settings);
+    PetModel fresh(settings, hud);
+    PetSettingsSection block(fresh, *skins, settings, hud);
     EXPECT_EQ(block.streak()->text(), "1 day (best 1)");
     EXPECT_EQ(block.counters()->text(), "1 file kivroed \u00B7 1 burp \u00B7 petted 1\u00D7");
     EXPECT_EQ(section->counters()->text(), "0 files kivroed \u00B7 0 burps \u00B7 petted 2\u00D7");

@@ -34,11 +34,9 @@ protected:
         updater.setRunningVersion("1.4", "57");
         updater.setPresenter({[this](const updates::Release& r) { available.push_back(r.version); },
                               [this] { ++upToDate; }, [this] { ++failed; }});
-        SettingsHooks::shared() = SettingsHooks{};
-        SettingsHooks::shared().startMedia = [this] { ++mediaStarts; };
-        SettingsHooks::shared().stopMedia = [this] { ++mediaStops; };
+        hooks.startMedia = [this] { ++mediaStarts; };
+        hooks.stopMedia = [this] { ++mediaStops; };
     }
-    void TearDown() override { SettingsHooks::shared() = SettingsHooks{}; }
 
     void serve(const std::string& body, const std::string& signature, int status = 200) {
         server.set(kFeedPath, {status, body});
@@ -52,7 +50,7 @@ protected:
     }
     void refreshFlags() {
         bool done = false;
-        RemoteFlags::refresh(settings, updater, [&done] { done = true; });
+        RemoteFlags::refresh(settings, updater, hooks, [&done] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 15000));
     }
 
@@ -60,6 +58,7 @@ protected:
     Settings settings{test::testHome() / "settings.json"};
     test::SigningKeyPair maker;
     Updater updater{settings, maker.publicKey};
+    SettingsHooks hooks;
     std::vector<std::string> available;
     int upToDate = 0;
     int failed = 0;

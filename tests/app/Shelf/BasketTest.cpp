@@ -1,9 +1,13 @@
 #include "Kivro/Shelf/Basket.h"
 #include "Kivro/App/ShelfPlug.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
@@ -21,16 +25,22 @@ namespace {
 
 class BasketTest : public ::testing::Test {
 protected:
-    BasketTest() : settings(test::testHome() / "settings.json"), pet(settings), shelf(settings) {
+    BasketTest()
+        : settings(test::testHome() / "settings.json"), pet(settings, hud),
+          skins(test::makeTempDir("skins"), pet, hud), shelf(settings, status, hud, actions) {
         auto fake = std::make_unique<FakeWindowSystem>();
         windows = fake.get();
         Platform::setWindowSystem(std::move(fake));
-        basket.reset(makeBasket(settings, shelf, pet));
+        basket.reset(makeBasket(settings, shelf, pet, skins));
     }
     ~BasketTest() override { basket.reset(); }
 
     Settings settings;
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
     PetModel pet;
+    SkinLibrary skins;
     ShelfModel shelf;
     FakeWindowSystem* windows = nullptr;
     std::unique_ptr<Basket> basket;

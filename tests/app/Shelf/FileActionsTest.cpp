@@ -1,9 +1,8 @@
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
-#include "KivroCore/Shelf/OutputFile.h"
 #include "KivroCore/Shelf/ZipArchive.h"
-#include "KivroCore/Support/Paths.h"
 
+#include "ShelfRig.h"
 #include "TestEnv.h"
 
 #include <QSignalSpy>
@@ -21,36 +20,33 @@ namespace {
 
 class FileActionsTest : public ::testing::Test {
 protected:
-    FileActionsTest() {
-        ShelfModel::shared().removeAll();
-        FileActions::setFeedback({[this](const QString& details) { alerts << details; },
-                                  [this](const QString& name) -> std::optional<QString> {
-                                      asked << name;
-                                      return typed;
-                                  }});
-        FileActions::setWritableTest([](const fs::path&) { return true; });
-        FileActions::setDownloadsFolder([] { return test::testHome() / "Downloads"; });
-    }
-    ~FileActionsTest() override {
-        FileActions::setFeedback({});
-        FileActions::setWritableTest(outputs::canWrite);
-        FileActions::setDownloadsFolder([] { return paths::downloadsFolder(); });
-    }
+    FileActionsTest() { shelf.removeAll(); }
     static QUrl url(const fs::path& path) { return ShelfModel::fileUrl(path); }
     static std::set<std::string> namesIn(const fs::path& folder) { return test::fileNames(folder); }
+
+    // Stands in for an image action: one output per input, written slowly so batches overlap.
+    FileActions::Work slowCopy() {
+        return [this](const fs::path& input) {
+            return actions.writeOutput(input, std::nullopt, "png", [&](const fs::path& temp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                test::writeFile(temp, test::readFile(input));
+            });
+        };
+    }
 
     QStringList alerts;
     QStringList asked;
     std::optional<QString> typed;
+    test::ShelfRig rig{{[this](const QString& details) { alerts << details; },
+                        [this](const QString& name) -> std::optional<QString> {
+                            asked << name;
+                            return typed;
+                        }},
+                       [] { return test::testHome() / "Downloads"; },
+                       [](const fs::path&) { return true; }};
+    ShelfModel& shelf = rig.shelf;
+    FileActions& actions = rig.actions;
 };
-
-// Stands in for an image action: one output per input, written slowly so batches overlap.
-fs::path slowCopy(const fs::path& input) {
-    return FileActions::writeOutput(input, std::nullopt, "png", [&](const fs::path& temp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        test::writeFile(temp, test::readFile(input));
-    });
-}
 
 } // namespace
 
@@ -58,8 +54,8 @@ TEST_F(FileActionsTest, SixteenBatchesOnOneSourceGiveSixteenOutputs) {
     const fs::path folder = test::makeTempDir("batches");
     test::writeFile(folder / "photo.png", "pixels");
     for (int i = 0; i < 16; ++i)
-        FileActions::run(QStringLiteral("Converting…"), {url(folder / "photo.png")}, slowCopy);
-    QTRY_COMPARE_WITH_TIMEOUT(ShelfModel::shared().shelf().items.size(), std::size_t(16), 10000);
+        actions.run(QStringLiteral("Converting…"), {url(folder / "photo.png")}, slowCopy());
+    QTRY_COMPARE_WITH_TIMEOUT(shelf.shelf().items.size(), std::size_t(16), 10000);
     const std::set<std::string> names = namesIn(folder);
     EXPECT_EQ(names.size(), 17u);
     EXPECT_TRUE(names.contains("photo 2.png"));
@@ -74,21 +70,21 @@ TEST_F(FileActionsTest, AFailureStopsTheBatchKeepsEarlierOutputsAndRemovesTheHal
     for (const char* name : {"a.png", "b.png", "c.png"})
         test::writeFile(folder / name, name);
     std::atomic<int> calls = 0;
-    FileActions::run(
-        QStringLiteral("Converting…"), {url(folder / "a.png"), url(folder / "b.png"), url(folder / "c.png")},
-        [&](const fs::path& input) {
-            ++calls;
-            return FileActions::writeOutput(input, std::nullopt, "jpeg", [&](const fs::path& temp) {
-                test::writeFile(temp, "half");
-                if (input.filename() == "b.png")
-                    throw FileActions::ActionError("Couldn't read the image");
-            });
-        });
+    actions.run(QStringLiteral("Converting…"),
+                {url(folder / "a.png"), url(folder / "b.png"), url(folder / "c.png")},
+                [&](const fs::path& input) {
+                    ++calls;
+                    return actions.writeOutput(input, std::nullopt, "jpeg", [&](const fs::path& temp) {
+                        test::writeFile(temp, "half");
+                        if (input.filename() == "b.png")
+                            throw FileActions::ActionError("Couldn't read the image");
+                    });
+                });
     QTRY_COMPARE(alerts.size(), 1);
     EXPECT_EQ(alerts.front(), "Couldn't read the image");
     EXPECT_EQ(calls.load(), 2) << "the third file is not processed";
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"a.jpeg", "a.png", "b.png", "c.png"}));
-    EXPECT_TRUE(ShelfModel::shared().shelf().items.empty()) << "nothing goes on the shelf";
+    EXPECT_TRUE(shelf.shelf().items.empty()) << "nothing goes on the shelf";
 }
 
 TEST_F(FileActionsTest, ZipPutsTheArchiveOnTheShelfAndAFailedZipLeavesNoFile) {
@@ -96,20 +92,19 @@ TEST_F(FileActionsTest, ZipPutsTheArchiveOnTheShelfAndAFailedZipLeavesNoFile) {
     test::writeFile(folder / "a.txt", "a");
     test::writeFile(folder / "b.txt", "b");
     test::writeFile(folder / "Archive.zip", "taken");
-    FileActions::zip({url(folder / "a.txt"), url(folder / "b.txt")});
-    QTRY_COMPARE(ShelfModel::shared().shelf().items.size(), std::size_t(1));
-    EXPECT_EQ(ShelfModel::shared().shelf().items[0].name(), "Archive 2.zip");
+    actions.zip({url(folder / "a.txt"), url(folder / "b.txt")});
+    QTRY_COMPARE(shelf.shelf().items.size(), std::size_t(1));
+    EXPECT_EQ(shelf.shelf().items[0].name(), "Archive 2.zip");
 
     // The archive's plan is made, then a file vanishes before it is read.
     const auto entries = ziparchive::plan({folder / "a.txt", folder / "b.txt"});
     fs::remove(folder / "b.txt");
-    EXPECT_THROW(
-        FileActions::writeNamedOutput(folder / "a.txt", "Archive", "zip",
-                                      [&](const fs::path& temp) { ziparchive::write(entries, temp); }),
-        ZipError);
+    EXPECT_THROW(actions.writeNamedOutput(folder / "a.txt", "Archive", "zip",
+                                          [&](const fs::path& temp) { ziparchive::write(entries, temp); }),
+                 ZipError);
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"Archive 2.zip", "Archive.zip", "a.txt"}));
 
-    FileActions::zip({url(folder / "gone.txt")});
+    actions.zip({url(folder / "gone.txt")});
     QTRY_COMPARE(alerts.size(), 1);
     EXPECT_EQ(alerts.front(), "zip failed");
 }
@@ -118,7 +113,6 @@ TEST_F(FileActionsTest, RenameMovesTheFileAndKeepsTheShelfItem) {
     const fs::path folder = test::makeTempDir("rename");
     test::writeFile(folder / "notes.txt", "n");
     test::writeFile(folder / "other.txt", "o");
-    ShelfModel& shelf = ShelfModel::shared();
     shelf.add({url(folder / "other.txt"), url(folder / "notes.txt")});
     const ShelfItem before = shelf.shelf().items[0];
 
@@ -137,7 +131,7 @@ TEST_F(FileActionsTest, RenameMovesTheFileAndKeepsTheShelfItem) {
     for (const Case& c : cases) {
         alerts.clear();
         typed = QString::fromUtf8(c.typed);
-        FileActions::rename(shelf.shelf().items[0]);
+        actions.rename(shelf.shelf().items[0]);
         EXPECT_EQ(alerts.join(""), QString::fromUtf8(c.alert)) << c.typed;
         EXPECT_EQ(fs::exists(folder / "plan.txt"), c.renamed) << c.typed;
     }
@@ -149,12 +143,12 @@ TEST_F(FileActionsTest, RenameMovesTheFileAndKeepsTheShelfItem) {
     EXPECT_EQ(test::readFile(folder / "other.txt"), "o");
 
     typed = QString(300, QLatin1Char('x'));
-    FileActions::rename(shelf.shelf().items[0]);
+    actions.rename(shelf.shelf().items[0]);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.front().contains("File name too long")) << alerts.front().toStdString();
 
     alerts.clear();
     typed = std::nullopt;
-    FileActions::rename(shelf.shelf().items[0]);
+    actions.rename(shelf.shelf().items[0]);
     EXPECT_TRUE(alerts.isEmpty()) << "cancelled";
 }

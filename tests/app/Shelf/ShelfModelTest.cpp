@@ -1,10 +1,13 @@
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 #include "Kivro/Shelf/FileActionsMenu.h"
 
+#include "ShelfRig.h"
 #include "TestEnv.h"
 
 #include <QGuiApplication>
@@ -29,16 +32,24 @@ std::vector<std::string> names(const ShelfModel& model) {
     return out;
 }
 
+// What a model reports to beside its settings.
+struct Surroundings {
+    NotchStatus status;
+    HUDModel hud;
+    AppActions actions;
+};
+
 } // namespace
 
 TEST(ShelfModel, SkinsGoToTheSkinLibraryAndTheRestToTheShelf) {
+    Surroundings around;
     Settings settings(test::testHome() / "settings.json");
-    ShelfModel model(settings);
+    ShelfModel model(settings, around.status, around.hud, around.actions);
     const fs::path folder = test::makeTempDir("drop");
     for (const char* name : {"a.txt", "b.pdf", "Fox.TukSkin"})
         test::writeFile(folder / name, "x");
     QStringList installed;
-    AppActions::shared().installSkin = [&](const QString& path) { installed << path; };
+    around.actions.installSkin = [&](const QString& path) { installed << path; };
     std::vector<MascotSignal> pet;
     QObject::connect(&model, &ShelfModel::petSignal,
                      [&](const MascotSignal& signal) { pet.push_back(signal); });
@@ -59,38 +70,40 @@ TEST(ShelfModel, SkinsGoToTheSkinLibraryAndTheRestToTheShelf) {
     model.accept({url(folder / "Fox.TukSkin")});
     QCoreApplication::processEvents();
     EXPECT_EQ(pet.size(), 2u) << "a skin alone does not feed the pet";
-    AppActions::shared().installSkin = nullptr;
+    around.actions.installSkin = nullptr;
     model.accept({url(folder / "Fox.tukskin")});
     QCoreApplication::processEvents();
     EXPECT_EQ(model.shelf().items.size(), 2u) << "with no skin library the skin is skipped";
 }
 
 TEST(ShelfModel, SurvivesARestartMinusDeletedFilesAndAnUnreadableValueGivesAnEmptyShelf) {
+    Surroundings around;
     const fs::path settingsFile = test::testHome() / "settings.json";
     const fs::path folder = test::makeTempDir("restart");
     for (const char* name : {"keep.txt", "gone.txt", "odd\xFF\nname.txt"})
         test::writeFile(folder / name, "x");
     {
         Settings settings(settingsFile);
-        ShelfModel model(settings);
+        ShelfModel model(settings, around.status, around.hud, around.actions);
         model.add({url(folder / "keep.txt"), url(folder / "gone.txt"), url(folder / "odd\xFF\nname.txt")});
     }
     fs::remove(folder / "gone.txt");
     {
         Settings settings(settingsFile);
-        ShelfModel model(settings);
+        ShelfModel model(settings, around.status, around.hud, around.actions);
         EXPECT_EQ(names(model), (std::vector<std::string>{"odd\xFF\nname.txt", "keep.txt"}));
         EXPECT_EQ(ShelfModel::localPath(model.shelf().items[0]), folder / "odd\xFF\nname.txt");
         settings.set(Keys::shelf, QByteArray("{\"items\": 3}"));
     }
     Settings settings(settingsFile);
-    ShelfModel model(settings);
+    ShelfModel model(settings, around.status, around.hud, around.actions);
     EXPECT_TRUE(model.shelf().items.empty());
 }
 
 TEST(ShelfModel, RevealCopyPathAndIcons) {
+    Surroundings around;
     Settings settings(test::testHome() / "settings.json");
-    ShelfModel model(settings);
+    ShelfModel model(settings, around.status, around.hud, around.actions);
     auto share = std::make_unique<FakeShare>();
     FakeShare* shared = share.get();
     Platform::setShare(std::move(share));
@@ -107,8 +120,9 @@ TEST(ShelfModel, RevealCopyPathAndIcons) {
 }
 
 TEST(ShelfModel, ThumbnailsArriveForImagesAndNeverForBrokenMedia) {
+    Surroundings around;
     Settings settings(test::testHome() / "settings.json");
-    ShelfModel model(settings);
+    ShelfModel model(settings, around.status, around.hud, around.actions);
     const fs::path folder = test::makeTempDir("thumbs");
     QImage picture(400, 200, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -150,6 +164,7 @@ TEST(FileActionsMenu, EntriesFollowTheFilesKinds) {
         {"image and PDF", {"a.png", "b.pdf"}, {Kind::image, Kind::pdf}, {"Compress to ZIP"}},
         {"PNG named .pdf", {"shot.pdf"}, {Kind::pdf}, {"Compress to ZIP", "Rename…"}},
     };
+    test::ShelfRig rig;
     for (const Case& c : cases) {
         QList<ShelfItem> items;
         for (const char* file : c.files) {
@@ -160,7 +175,7 @@ TEST(FileActionsMenu, EntriesFollowTheFilesKinds) {
         for (std::size_t i = 0; i < c.files.size(); ++i)
             EXPECT_EQ(FileActionsMenu::kindOf(ShelfModel::url(items[int(i)])), c.kinds[i]) << c.name;
         QStringList titles;
-        for (const auto& entry : FileActionsMenu(items).entries())
+        for (const auto& entry : FileActionsMenu(rig.actions, items).entries())
             titles << entry.title;
         // The kind's own rows come first; zip and rename always close the block.
         EXPECT_EQ(titles.mid(titles.size() - c.tail.size()), c.tail) << c.name;

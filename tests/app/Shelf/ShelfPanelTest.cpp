@@ -1,7 +1,11 @@
 #include "Kivro/Shelf/ShelfPanel.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/PillButton.h"
+#include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
 
@@ -17,7 +21,9 @@ namespace {
 
 class ShelfPanelTest : public ::testing::Test {
 protected:
-    ShelfPanelTest() : settings(test::testHome() / "settings.json"), model(settings), panel(state, model) {
+    ShelfPanelTest()
+        : settings(test::testHome() / "settings.json"), model(settings, status, hud, actions),
+          fileActions(hud, model), panel(state, model, fileActions) {
         panel.resize(640, 150);
         panel.show();
     }
@@ -29,7 +35,11 @@ protected:
     }
 
     Settings settings;
+    NotchStatus status;
+    HUDModel hud;
+    AppActions actions;
     ShelfModel model;
+    FileActions fileActions;
     NotchState state;
     ShelfPanel panel;
 };

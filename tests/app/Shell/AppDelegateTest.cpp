@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/App/AppDelegate.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/NotchStatus.h"
@@ -28,11 +29,10 @@ class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
-        AppActions::shared() = AppActions{};
-        // No update or flags request leaves the tests.
-        Settings::shared().set(Keys::updateAutoCheck, false);
+        // No update or flags request leaves the tests, and no media adapter starts.
+        app.settings().set(Keys::updateAutoCheck, false);
+        app.media().setProgram({});
     }
-    void TearDown() override { AppActions::shared() = AppActions{}; }
 
     QStringList ran(const QSignalSpy& spy) const {
         QStringList out;
@@ -42,7 +42,8 @@ protected:
     }
 
     test::FakeDesktop desktop;
-    Settings settings{test::testHome() / "settings.json"};
+    AppParts app{test::testHome() / "settings.json"};
+    Settings& settings = app.settings();
 };
 
 struct SignalCase {
@@ -57,7 +58,7 @@ class AppDelegateSignal : public ::testing::TestWithParam<SignalCase> {};
 } // namespace
 
 TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
-    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, app);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(ran(steps), (QStringList{"launch:signals",
@@ -97,40 +98,40 @@ TEST_F(AppDelegateTest, LaunchRunsTheStepsPresentInTheirOrder) {
 }
 
 TEST_F(AppDelegateTest, TheNotchStatusFollowsTheCodingAgentsOnceLaunched) {
-    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, app);
     delegate.applicationDidFinishLaunching();
-    AgentHub& hub = AgentHub::shared();
+    AgentHub& hub = app.agentHub();
     AgentTracker tracker;
     auto apply = [&](const char* json) {
         tracker.apply(*AgentEvent::parse(AgentEvent::Source::claude, json), hub.now(), std::nullopt);
         hub.setTracker(tracker);
     };
     apply(R"({"hook_event_name":"UserPromptSubmit","session_id":"a"})");
-    EXPECT_EQ(NotchStatus::shared().snapshot().agentsWorking, 1);
-    EXPECT_FALSE(NotchStatus::shared().snapshot().agentsWaiting);
+    EXPECT_EQ(app.notchStatus().snapshot().agentsWorking, 1);
+    EXPECT_FALSE(app.notchStatus().snapshot().agentsWaiting);
     apply(R"({"hook_event_name":"UserPromptSubmit","session_id":"b"})");
     apply(R"({"hook_event_name":"Notification","session_id":"c","notification_type":"agent_needs_input"})");
-    EXPECT_EQ(NotchStatus::shared().snapshot().agentsWorking, 2);
-    EXPECT_TRUE(NotchStatus::shared().snapshot().agentsWaiting);
+    EXPECT_EQ(app.notchStatus().snapshot().agentsWorking, 2);
+    EXPECT_TRUE(app.notchStatus().snapshot().agentsWaiting);
     hub.setTracker(AgentTracker());
-    EXPECT_EQ(NotchStatus::shared().snapshot().agentsWorking, 0);
-    EXPECT_FALSE(NotchStatus::shared().snapshot().agentsWaiting);
+    EXPECT_EQ(app.notchStatus().snapshot().agentsWorking, 0);
+    EXPECT_FALSE(app.notchStatus().snapshot().agentsWaiting);
 }
 
 TEST_F(AppDelegateTest, OnceLaunchedThePetHearsTheNotchTheUnlockAndTheFocusTimer) {
-    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, app);
     delegate.applicationDidFinishLaunching();
     std::vector<MascotSignal::Kind> heard;
     QObject guard;
-    QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &guard,
+    QObject::connect(&app.pet(), &PetModel::signalHandled, &guard,
                      [&](const MascotSignal& signal) { heard.push_back(signal.kind()); });
     desktop.pointer->moveTo(QPointF(960, 65)); // just below the notch
     desktop.lockEvents->lock();
     desktop.clock->advance(61);
     desktop.lockEvents->unlock();
-    FocusTimer::shared().start();
-    desktop.clock->advance(FocusTimer::focusMinutes() * 60 + 1);
-    FocusTimer::shared().reset();
+    app.focusTimer().start();
+    desktop.clock->advance(app.focusTimer().focusMinutes() * 60 + 1);
+    app.focusTimer().reset();
     EXPECT_EQ(heard, (std::vector<MascotSignal::Kind>{MascotSignal::Kind::cursorNear,
                                                       MascotSignal::Kind::welcomeBack,
                                                       MascotSignal::Kind::celebrate}));
@@ -159,7 +160,7 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatAKilledRunLeftAndKeepsWhatIsInUse) {
     test::writeFile(skins / "fern.tukskin", "{}");
     test::writeFile(skins / ".fern.tukskin.tmp-00aa11bb", "{}");
 
-    AppDelegate({"Kivro", "--no-onboarding"}, settings).applicationDidFinishLaunching();
+    AppDelegate({"Kivro", "--no-onboarding"}, app).applicationDidFinishLaunching();
 
     for (const fs::path& gone :
          {clipboard / orphan, clipboard / ".history.json.tmp-k2m4p6q8",
@@ -174,8 +175,8 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatAKilledRunLeftAndKeepsWhatIsInUse) {
 TEST_F(AppDelegateTest, ATakenChordIsLeftOutAndTheOtherHotKeyStillWorks) {
     desktop.hotKeys->taken = {HotKey::kClipboardChord};
     int writes = 0;
-    AppActions::shared().runWriteAction = [&] { ++writes; };
-    AppDelegate delegate({"Kivro", "--expand"}, settings);
+    app.actions().runWriteAction = [&] { ++writes; };
+    AppDelegate delegate({"Kivro", "--expand"}, app);
     delegate.applicationDidFinishLaunching();
     ASSERT_EQ(delegate.hotKeys().size(), 1u);
     EXPECT_EQ(delegate.hotKeys().front()->id(), 2u);
@@ -189,7 +190,7 @@ TEST_F(AppDelegateTest, WhereTheKivroKeyCannotBeHeardItsActionsGetShortcutsOfThe
         SCOPED_TRACE(wayland);
         desktop.hotKeys->grabbed.clear();
         desktop.hotKeys->keyForEveryAction = wayland;
-        AppDelegate delegate({"Kivro", "--expand"}, settings);
+        AppDelegate delegate({"Kivro", "--expand"}, app);
         delegate.applicationDidFinishLaunching();
         ASSERT_EQ(delegate.hotKeys().size(), wayland ? 4u : 2u);
     }
@@ -199,7 +200,7 @@ TEST_F(AppDelegateTest, WhereTheKivroKeyCannotBeHeardItsActionsGetShortcutsOfThe
     // The launch filled the dictation slots: these stand in for the speech engine.
     int dictations = 0, finishes = 0, edits = 0;
     bool recording = false;
-    AppActions& actions = AppActions::shared();
+    AppActions& actions = app.actions();
     actions.startDictation = [&](bool locked) {
         EXPECT_TRUE(locked);
         ++dictations;
@@ -225,9 +226,9 @@ TEST_F(AppDelegateTest, WhereTheKivroKeyCannotBeHeardItsActionsGetShortcutsOfThe
 
 TEST_F(AppDelegateTest, KeyActionsRunByNameAndAnUnknownNameRunsNothing) {
     int writes = 0, edits = 0;
-    AppActions::shared().runWriteAction = [&] { ++writes; };
-    AppActions::shared().beginEditSession = [&] { ++edits; };
-    AppDelegate delegate({"Kivro"}, settings);
+    app.actions().runWriteAction = [&] { ++writes; };
+    app.actions().beginEditSession = [&] { ++edits; };
+    AppDelegate delegate({"Kivro"}, app);
     EXPECT_TRUE(delegate.runShortcutAction("write"));
     EXPECT_TRUE(delegate.runShortcutAction("edit"));
     EXPECT_FALSE(delegate.runShortcutAction("Write"));
@@ -237,7 +238,7 @@ TEST_F(AppDelegateTest, KeyActionsRunByNameAndAnUnknownNameRunsNothing) {
 }
 
 TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
-    AppDelegate delegate({"Kivro"}, settings);
+    AppDelegate delegate({"Kivro"}, app);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
@@ -249,23 +250,23 @@ TEST_F(AppDelegateTest, ShutdownRunsOnceHoweverOftenItIsAsked) {
 
 TEST_F(AppDelegateTest, WelcomeTourOpensOnlyWhenNotOnboardedAndNoSwitchIsGiven) {
     int shown = 0;
-    AppActions::shared().showWelcomeTour = [&] { ++shown; };
-    AppDelegate({"Kivro"}, settings).applicationDidFinishLaunching();
+    app.actions().showWelcomeTour = [&] { ++shown; };
+    AppDelegate({"Kivro"}, app).applicationDidFinishLaunching();
     EXPECT_EQ(shown, 1);
-    AppDelegate({"Kivro", "--expand"}, settings).applicationDidFinishLaunching();
-    AppDelegate({"Kivro", "--no-onboarding"}, settings).applicationDidFinishLaunching();
+    AppDelegate({"Kivro", "--expand"}, app).applicationDidFinishLaunching();
+    AppDelegate({"Kivro", "--no-onboarding"}, app).applicationDidFinishLaunching();
     EXPECT_EQ(shown, 1);
-    AppDelegate({"Kivro", "-expand"}, settings).applicationDidFinishLaunching();
+    AppDelegate({"Kivro", "-expand"}, app).applicationDidFinishLaunching();
     EXPECT_EQ(shown, 2);
     settings.set(Keys::onboarded, true);
-    AppDelegate({"Kivro"}, settings).applicationDidFinishLaunching();
+    AppDelegate({"Kivro"}, app).applicationDidFinishLaunching();
     EXPECT_EQ(shown, 2);
 }
 
 TEST_F(AppDelegateTest, OpensSkinFilesInOrderWhateverTheLetterCaseAndSkipsOthers) {
     QStringList installed;
-    AppActions::shared().installSkin = [&](const QString& path) { installed << path; };
-    AppDelegate delegate({"Kivro"}, settings);
+    app.actions().installSkin = [&](const QString& path) { installed << path; };
+    AppDelegate delegate({"Kivro"}, app);
     delegate.applicationOpen(
         {"/s/one.tukskin", "/s/notes.txt", "/s/TWO.TUKSKIN", "/s/tukskin", "/s/three.TukSkin"});
     EXPECT_EQ(installed, (QStringList{"/s/one.tukskin", "/s/TWO.TUKSKIN", "/s/three.TukSkin"}));
@@ -273,12 +274,13 @@ TEST_F(AppDelegateTest, OpensSkinFilesInOrderWhateverTheLetterCaseAndSkipsOthers
 
 TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
     test::FakeDesktop desktop = test::FakeDesktop::install();
-    Settings settings(test::testHome() / "settings.json");
-    AppDelegate delegate({"Kivro", "--no-onboarding"}, settings);
+    AppParts app(test::testHome() / "settings.json");
+    app.media().setProgram({});
+    AppDelegate delegate({"Kivro", "--no-onboarding"}, app);
     std::vector<int> exits;
     delegate.setExitHandler([&](int status) { exits.push_back(status); });
     delegate.applicationDidFinishLaunching();
-    KeepAwake::shared().set(true);
+    app.keepAwake().set(true);
     ASSERT_TRUE(desktop.displaySleep->held);
     QSignalSpy steps(&delegate, &AppDelegate::stepRan);
 
@@ -288,7 +290,7 @@ TEST_P(AppDelegateSignal, RunsTheShutdownStepsAndExitsWithZero) {
     EXPECT_EQ(steps.last().at(0).toString(), "shutdown:end");
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_FALSE(desktop.displaySleep->held) << "keep-awake is released on the way out";
-    EXPECT_FALSE(KeepAwake::shared().isOn());
+    EXPECT_FALSE(app.keepAwake().isOn());
 
     // Quitting afterwards does not run them again.
     const auto ranOnce = steps.count();

@@ -80,8 +80,6 @@ struct FakeDesktop {
         Platform::setTrust(std::move(trust));
         Platform::setNotifications(std::move(notifications));
         Platform::setSystemWake(std::move(wake));
-        // No adapter process: what plays on the test session is not these tests' business.
-        MediaController::shared().setProgram({});
         auto sound = std::make_unique<FakeSoundServer>();
         d.sound = sound.get();
         Platform::setSoundServer(std::move(sound));

@@ -20,9 +20,6 @@ class KivroKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
-        HUDModel::shared().hideNow();
-        AppActions& actions = AppActions::shared();
-        actions = AppActions{};
         actions.runWriteAction = [this] { ++writes; };
         actions.beginEditSession = [this] { ++edits; };
         actions.dictationIsRecording = [this] { return recording; };
@@ -32,10 +29,9 @@ protected:
             recording = false;
         };
     }
-    void TearDown() override { AppActions::shared() = AppActions{}; }
 
     KivroKey& installed() {
-        key = std::make_unique<KivroKey>(settings);
+        key = std::make_unique<KivroKey>(settings, actions, hud);
         key->apply();
         return *key;
     }
@@ -49,6 +45,8 @@ protected:
 
     test::FakeDesktop desktop;
     Settings settings{test::testHome() / "settings.json"};
+    AppActions actions;
+    HUDModel hud;
     std::unique_ptr<KivroKey> key;
     int writes = 0, edits = 0, finishes = 0;
     bool recording = false, locked = false;
@@ -79,7 +77,7 @@ TEST_F(KivroKeyTest, ALetterDuringThePressCancelsTheGesture) {
     advance(1);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(edits, 0);
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 }
 
 TEST_F(KivroKeyTest, ALetterRightAfterATapConfirmsItAtOnce) {
@@ -105,22 +103,22 @@ TEST_F(KivroKeyTest, AHoldShowsThatDictationNeedsASpeechEngine) {
     send(Event::SpecialDown);
     advance(0.5);
     EXPECT_FALSE(key->isTicking());
-    ASSERT_TRUE(HUDModel::shared().current());
-    const HUDModel::HUD hud = *HUDModel::shared().current();
-    EXPECT_EQ(hud.symbol, "mic.slash.fill");
-    EXPECT_EQ(hud.label, QString("Needs speech engine"));
-    EXPECT_EQ(hud.tint, Palette::gold());
+    ASSERT_TRUE(hud.current());
+    const HUDModel::HUD shown = *hud.current();
+    EXPECT_EQ(shown.symbol, "mic.slash.fill");
+    EXPECT_EQ(shown.label, QString("Needs speech engine"));
+    EXPECT_EQ(shown.tint, Palette::gold());
     send(Event::OtherKey); // ignored while holding
     send(Event::SpecialUp);
     EXPECT_EQ(writes + edits + finishes, 0);
     advance(2.5);
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 }
 
 TEST_F(KivroKeyTest, AHoldStartsDictationAndADoubleTapHoldStartsItHandsFree) {
     std::vector<bool> starts;
     bool model = true;
-    AppActions::shared().startDictation = [&](bool handsFree) {
+    actions.startDictation = [&](bool handsFree) {
         if (!model)
             return false;
         starts.push_back(handsFree);
@@ -132,7 +130,7 @@ TEST_F(KivroKeyTest, AHoldStartsDictationAndADoubleTapHoldStartsItHandsFree) {
     send(Event::SpecialDown);
     advance(0.5);
     EXPECT_EQ(starts, std::vector<bool>{false});
-    EXPECT_FALSE(HUDModel::shared().current()) << "no warning when it starts";
+    EXPECT_FALSE(hud.current()) << "no warning when it starts";
     send(Event::SpecialUp);
     EXPECT_EQ(finishes, 1);
 
@@ -151,8 +149,8 @@ TEST_F(KivroKeyTest, AHoldStartsDictationAndADoubleTapHoldStartsItHandsFree) {
     advance(1);
     send(Event::SpecialDown);
     advance(0.5);
-    ASSERT_TRUE(HUDModel::shared().current());
-    EXPECT_EQ(HUDModel::shared().current()->label, QString("Needs speech engine"));
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(hud.current()->label, QString("Needs speech engine"));
     send(Event::SpecialUp);
 }
 

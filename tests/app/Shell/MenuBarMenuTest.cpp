@@ -1,5 +1,7 @@
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/FocusTimer/FocusTimer.h"
@@ -8,7 +10,10 @@
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeDisplaySleep.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/Species.h"
+
+#include "TestEnv.h"
 
 #include <QAction>
 #include <QFile>
@@ -36,59 +41,82 @@ QStringList layout(const QMenu& menu) {
     return out;
 }
 
-// "Tuk · <species> · Level <n>" of the app's pet.
-QString petLine() {
-    const PetModel& pet = PetModel::shared();
+// "Tuk · <species> · Level <n>" of the pet.
+QString petLine(const PetModel& pet) {
     return pet.name() + " \u00B7 " + QString::fromStdString(displayName(pet.genome().species)) +
            " \u00B7 Level " + QString::number(pet.brain().stats.level());
 }
 
+// The notch's items are not run here.
+class NoNotch final : public NotchHost {
+public:
+    void open(NotchTab, bool) override {}
+    void collapseAll() override {}
+    bool anyExpanded() const override { return false; }
+};
+
 class MenuBarMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppActions::shared() = AppActions{}; }
-    void TearDown() override { AppActions::shared() = AppActions{}; }
+    MenuBarMenu::Environment env() {
+        return {actions,
+                pet,
+                hud,
+                keepAwake,
+                [this]() -> NotchHost& { return notch; },
+                [this]() -> Updater& { return updater; },
+                [this]() -> FocusTimer& { return timer; }};
+    }
+
+    Settings settings{test::testHome() / "settings.json"};
+    AppActions actions;
+    HUDModel hud;
+    PetModel pet{settings, hud};
+    KeepAwake keepAwake;
+    Updater updater{settings, {}};
+    FocusTimer timer{settings, hud};
+    NoNotch notch;
 };
 } // namespace
 
 TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
-    MenuBarMenu menuBar;
+    MenuBarMenu menuBar(env());
     EXPECT_EQ(menuBar.tray()->toolTip(), "Kivro");
     EXPECT_FALSE(menuBar.tray()->icon().isNull());
     EXPECT_TRUE(QFile::exists(":/kivro/kivro.svg"));
     EXPECT_EQ(
         layout(*menuBar.menu()),
-        (QStringList{petLine(), "Pet Tuk", "Share Tuk's Card\u2026", "-",
+        (QStringList{petLine(pet), "Pet Tuk", "Share Tuk's Card\u2026", "-",
                      "Open Clipboard (Shift+Super+Space)", "Open Shelf", "Start Focus Timer", "Keep Awake",
                      "-", "Check for Updates\u2026", "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
     EXPECT_FALSE(menuBar.menu()->actions().at(0)->isEnabled());
 }
 
 TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {
-    MenuBarMenu menuBar;
-    Settings::shared().set(Keys::petName, "Bolt");
+    MenuBarMenu menuBar(env());
+    settings.set(Keys::petName, "Bolt");
     emit menuBar.menu()->aboutToShow();
     QStringList items = layout(*menuBar.menu());
     EXPECT_TRUE(items.at(0).startsWith("Bolt \u00B7 "));
     EXPECT_EQ(items.at(1), "Pet Bolt");
     EXPECT_EQ(items.at(2), "Share Bolt's Card\u2026");
-    const auto pets = PetModel::shared().brain().stats.pets;
+    const auto pets = pet.brain().stats.pets;
     menuBar.menu()->actions().at(1)->trigger();
-    EXPECT_EQ(PetModel::shared().brain().stats.pets, pets + 1);
-    Settings::shared().set(Keys::petName, "Tom & Jerry");
+    EXPECT_EQ(pet.brain().stats.pets, pets + 1);
+    settings.set(Keys::petName, "Tom & Jerry");
     emit menuBar.menu()->aboutToShow();
     items = layout(*menuBar.menu());
     EXPECT_TRUE(items.at(0).startsWith("Tom && Jerry \u00B7 ")) << "an & in the name is no mnemonic";
     EXPECT_EQ(items.at(1), "Pet Tom && Jerry");
     EXPECT_EQ(items.at(2), "Share Tom && Jerry's Card\u2026");
-    Settings::shared().remove(Keys::petName);
+    settings.remove(Keys::petName);
     emit menuBar.menu()->aboutToShow();
     EXPECT_EQ(layout(*menuBar.menu()).at(1), "Pet Tuk");
 }
 
 TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
-    MenuBarMenu menuBar;
+    MenuBarMenu menuBar(env());
     int tours = 0;
-    AppActions::shared().showWelcomeTour = [&] { ++tours; };
+    actions.showWelcomeTour = [&] { ++tours; };
     emit menuBar.menu()->aboutToShow();
     const QStringList items = layout(*menuBar.menu());
     ASSERT_EQ(items.size(), 13);
@@ -99,9 +127,9 @@ TEST_F(MenuBarMenuTest, IsRebuiltWhenAboutToShow) {
 }
 
 TEST_F(MenuBarMenuTest, TheMemoryWindowHasAnEntryBesideSettings) {
-    MenuBarMenu menuBar;
+    MenuBarMenu menuBar(env());
     int shown = 0;
-    AppActions::shared().showMemory = [&] { ++shown; };
+    actions.showMemory = [&] { ++shown; };
     emit menuBar.menu()->aboutToShow();
     const QStringList items = layout(*menuBar.menu());
     ASSERT_EQ(items.size(), 13);
@@ -112,7 +140,7 @@ TEST_F(MenuBarMenuTest, TheMemoryWindowHasAnEntryBesideSettings) {
 }
 
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
-    MenuBarMenu menuBar;
+    MenuBarMenu menuBar(env());
     QAction* settings = menuBar.menu()->actions().at(10);
     settings->trigger();
     QWidget* window = SettingsWindow::window();
@@ -130,27 +158,27 @@ TEST_F(MenuBarMenuTest, FocusTimerAndKeepAwakeItemsFollowTheirServices) {
     auto sleep = std::make_unique<FakeDisplaySleep>();
     FakeDisplaySleep* hold = sleep.get();
     Platform::setDisplaySleep(std::move(sleep));
-    MenuBarMenu menuBar;
+    MenuBarMenu menuBar(env());
     auto item = [&](int index) { return menuBar.menu()->actions().at(index); };
 
     item(6)->trigger();
-    EXPECT_TRUE(FocusTimer::shared().running());
+    EXPECT_TRUE(timer.running());
     emit menuBar.menu()->aboutToShow();
     EXPECT_EQ(item(6)->text(), "Pause Focus Timer");
     item(6)->trigger();
-    EXPECT_TRUE(FocusTimer::shared().paused());
+    EXPECT_TRUE(timer.paused());
     emit menuBar.menu()->aboutToShow();
     EXPECT_EQ(item(6)->text(), "Start Focus Timer");
-    FocusTimer::shared().reset();
+    timer.reset();
 
     EXPECT_TRUE(item(7)->isCheckable());
     EXPECT_FALSE(item(7)->isChecked());
     item(7)->trigger();
-    EXPECT_TRUE(KeepAwake::shared().isOn());
+    EXPECT_TRUE(keepAwake.isOn());
     emit menuBar.menu()->aboutToShow();
     EXPECT_TRUE(item(7)->isChecked());
     item(7)->trigger();
-    EXPECT_FALSE(KeepAwake::shared().isOn());
+    EXPECT_FALSE(keepAwake.isOn());
 
     // A hold the desktop refuses leaves the toggle off.
     hold->refuse = true;

@@ -1,7 +1,10 @@
 #include "FakeDesktop.h"
 
 #include "Kivro/App/ShellPlug.h"
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
@@ -38,7 +41,7 @@ class NotchControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install({test::mainDisplay(), kSide});
-        QObject::connect(&PetModel::shared(), &PetModel::signalHandled, &receiver,
+        QObject::connect(&pet, &PetModel::signalHandled, &receiver,
                          [this](const MascotSignal& signal) { petSignals.push_back(signal); });
     }
     int petSignalCount(MascotSignal::Kind kind) const {
@@ -47,8 +50,8 @@ protected:
     }
 
     NotchController& started() {
-        controller = std::make_unique<NotchController>(settings);
-        connectNotchToPet(*controller, PetModel::shared());
+        controller = std::make_unique<NotchController>(NotchEnvironment{settings, hud, status, actions});
+        connectNotchToPet(*controller, pet);
         controller->start();
         return *controller;
     }
@@ -71,6 +74,10 @@ protected:
 
     test::FakeDesktop desktop;
     Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    PetModel pet{settings, hud};
     std::unique_ptr<NotchController> controller;
     QObject receiver;
     std::vector<MascotSignal> petSignals;
@@ -234,7 +241,6 @@ TEST_F(NotchControllerTest, TellsWhenThePointerComesNearAndGoesAwayOnce) {
 
 TEST_F(NotchControllerTest, GazeIsTheClampedOffsetFromTheNotch) {
     started();
-    PetModel& pet = PetModel::shared();
     // 450 below the bottom of the 24-high bar at the notch's centre line: look 0, lookY 1.
     moveTo(QPointF(959.5, 24 + 450 - 0.5));
     EXPECT_TRUE(pet.lookActive());
@@ -251,7 +257,6 @@ TEST_F(NotchControllerTest, GazeIsTheClampedOffsetFromTheNotch) {
 
 TEST_F(NotchControllerTest, EveryPointerEventWakesASleepingPet) {
     started();
-    PetModel& pet = PetModel::shared();
     pet.send(MascotSignal::userIdle(900));
     ASSERT_EQ(pet.mood(), Mood::sleeping);
     desktop.pointer->release();
@@ -262,7 +267,6 @@ TEST_F(NotchControllerTest, EveryPointerEventWakesASleepingPet) {
 TEST_F(NotchControllerTest, ReleasingTheButtonOnlyEndsTheDrag) {
     started();
     QSignalSpy ended(controller.get(), &NotchController::dragEnded);
-    PetModel& pet = PetModel::shared();
     pet.pointerMoved(0.25, 0.5);
     desktop.pointer->release();
     EXPECT_EQ(ended.count(), 1);

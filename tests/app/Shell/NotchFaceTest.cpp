@@ -1,4 +1,5 @@
 #include "FakeDesktop.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/App/Features.h"
 #include "Kivro/Base/NotchPages.h"
 #include "Kivro/Shell/NotchController.h"
@@ -20,6 +21,8 @@
 #include "Kivro/Shell/StatusWing.h"
 #include "Kivro/Shell/TabBar.h"
 #include "KivroCore/Notch/NotchGeometry.h"
+
+#include "TestEnv.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,26 +62,21 @@ protected:
         auto m = std::make_unique<FakeMotion>();
         motion = m.get();
         Platform::setMotion(std::move(m));
-        HUDModel::shared().hideNow();
-        Settings::shared().set(Keys::petHidden, false);
         ScreenMetrics metrics;
         metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
         metrics.visibleFrame = metrics.frame;
         state.setGeometry(NotchGeometry(metrics, 64));
         // Every tab with the page the app gives it.
-        features = std::make_unique<Features>(NotchController::shared());
+        controller = std::make_unique<NotchController>(env);
+        features = std::make_unique<Features>(app, *controller);
         features->addNotchPages(pages);
-        view = std::make_unique<NotchView>(state, &pages);
+        view = std::make_unique<NotchView>(state, env, &pages);
         const Size canvas = state.geometry().canvas();
         view->resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
         view->show();
         QTest::qWait(20);
     }
-    void TearDown() override {
-        view.reset();
-        HUDModel::shared().hideNow();
-        Settings::shared().set(Keys::petHidden, false);
-    }
+    void TearDown() override { view.reset(); }
 
     void settle() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 3000));
@@ -88,14 +86,21 @@ protected:
             << "width " << opaqueBox(grab()).width();
     }
     QImage grab() const { return view->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
-    void showHUD(HUDModel::HUD hud) { HUDModel::shared().show(hud, 60); }
+    void showHUD(HUDModel::HUD message) { hud.show(message, 60); }
     // The colour most of the leading symbol is drawn in.
     QColor symbolColour() const { return view->leadingSymbol()->color(); }
 
     test::FakeDesktop desktop;
     FakeMotion* motion = nullptr;
+    Settings settings{test::makeTempDir("notch-face") / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    const NotchEnvironment env{settings, hud, status, actions};
+    AppParts app{test::makeTempDir("notch-face-app") / "settings.json"};
     NotchState state;
     NotchPages pages;
+    std::unique_ptr<NotchController> controller;
     std::unique_ptr<Features> features;
     std::unique_ptr<NotchView> view;
 };
@@ -117,7 +122,7 @@ TEST_F(NotchFaceTest, ThePillIsAnOutlinedRoundedBoxThatAHUDWidensBy72) {
     showHUD({"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt});
     settleWidth(224);
     EXPECT_EQ(opaqueBox(grab()).height(), 30);
-    HUDModel::shared().hideNow();
+    hud.hideNow();
     settleWidth(152);
 }
 
@@ -153,7 +158,7 @@ TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
     EXPECT_TRUE(view->pet()->isVisible());
     EXPECT_FALSE(view->leadingSymbol()->isVisible());
 
-    Settings::shared().set(Keys::petHidden, true);
+    settings.set(Keys::petHidden, true);
     EXPECT_EQ(view->leading(), NotchView::Leading::tray);
     EXPECT_FALSE(view->pet()->isVisible());
     EXPECT_EQ(view->leadingSymbol()->symbol(), "tray.and.arrow.down.fill");
@@ -170,7 +175,7 @@ TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
     EXPECT_EQ(view->leadingSymbol()->symbol(), "capslock.fill");
     EXPECT_EQ(symbolColour(), QColor(Qt::white));
 
-    Settings::shared().set(Keys::petHidden, false);
+    settings.set(Keys::petHidden, false);
     showHUD({"battery.25percent", std::nullopt, QString("25%"), QColor("#ff3b30")});
     EXPECT_EQ(view->leading(), NotchView::Leading::hudSymbol);
     EXPECT_EQ(symbolColour(), QColor("#ff3b30"));
@@ -184,14 +189,14 @@ TEST_F(NotchFaceTest, TheLeadingWingForEachCase) {
             tinted += near(image.pixelColor(x, y), QColor("#ff3b30"), 60);
     EXPECT_GT(tinted, 5);
 
-    HUDModel::shared().hideNow();
+    hud.hideNow();
     EXPECT_EQ(view->leading(), NotchView::Leading::pet);
     EXPECT_TRUE(view->pet()->isVisible());
 }
 
 TEST_F(NotchFaceTest, ADragWithURLsTargetsTheNotchAndItsDropReachesTheSlot) {
     QList<QUrl> received;
-    AppActions::shared().acceptDrop = [&](const QList<QUrl>& urls) { received = urls; };
+    actions.acceptDrop = [&](const QList<QUrl>& urls) { received = urls; };
     const QPointF onPill = view->shapePath().boundingRect().center();
 
     QMimeData text;
@@ -220,7 +225,7 @@ TEST_F(NotchFaceTest, ADragWithURLsTargetsTheNotchAndItsDropReachesTheSlot) {
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(state.dropTargeted());
     EXPECT_EQ(received, urls) << "URLs reach the slot unchanged";
-    AppActions::shared().acceptDrop = nullptr;
+    actions.acceptDrop = nullptr;
 }
 
 TEST_F(NotchFaceTest, EveryIconOnlyControlHasANameAndATooltip) {
@@ -289,20 +294,20 @@ TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {
     state.setExpanded(false);
     settle();
     int shown = 0;
-    AppActions::shared().showMemory = [&] { ++shown; };
+    actions.showMemory = [&] { ++shown; };
     state.setExpanded(true);
     settle();
     EXPECT_TRUE(view->memoryButton()->isVisible());
     view->memoryButton()->click();
     EXPECT_EQ(shown, 1);
-    AppActions::shared().showMemory = nullptr;
+    actions.showMemory = nullptr;
 
     // The gear opens the settings through the app's slot.
     int settings = 0;
-    AppActions::shared().showSettings = [&] { ++settings; };
+    actions.showSettings = [&] { ++settings; };
     view->settingsButton()->click();
     EXPECT_EQ(settings, 1);
-    AppActions::shared().showSettings = nullptr;
+    actions.showSettings = nullptr;
 }
 
 // --- Status wing ---
@@ -442,7 +447,8 @@ TEST(HUDReadout, ASecondLevelSlidesTheBarsEnd) {
 
 TEST(TabBar, TheUnreadDotTheEditTabAndTheCapsuleEdge) {
     NotchState state;
-    TabBar bar(state);
+    NotchStatus status;
+    TabBar bar(state, status);
     bar.resize(bar.sizeHint());
     QAbstractButton* chat = bar.button(NotchTab::chat);
     const QPointF dotCentre = TabBar::unreadDot(QRectF(chat->rect())).center();
@@ -450,12 +456,12 @@ TEST(TabBar, TheUnreadDotTheEditTabAndTheCapsuleEdge) {
         const QImage image = chat->grab().toImage();
         return near(image.pixelColor(dotCentre.toPoint()), Palette::accent(), 30);
     };
-    NotchStatus::shared().setChatUnread(false);
+    status.setChatUnread(false);
     EXPECT_FALSE(dotShown());
     state.setTab(NotchTab::chat);
-    NotchStatus::shared().setChatUnread(true);
+    status.setChatUnread(true);
     EXPECT_TRUE(dotShown()) << "even on the selected chat tab";
-    NotchStatus::shared().setChatUnread(false);
+    status.setChatUnread(false);
     EXPECT_FALSE(dotShown());
 
     // The edit tab marks no button: every button looks as an unselected one.

@@ -1,6 +1,7 @@
 #include "FakeDesktop.h"
 
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/NotchTab.h"
 #include "Kivro/Shell/TabBar.h"
 
@@ -41,7 +42,8 @@ TEST(NotchState, SettingAnEqualValueNotifiesNobody) {
 
 TEST(TabBar, AClickSelectsItsTabAndEditHasNoButton) {
     NotchState state;
-    TabBar bar(state);
+    NotchStatus status;
+    TabBar bar(state, status);
     bar.show();
     EXPECT_EQ(bar.button(NotchTab::edit), nullptr);
     QAbstractButton* tools = bar.button(NotchTab::tools);

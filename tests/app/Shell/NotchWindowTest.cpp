@@ -1,12 +1,18 @@
 #include "FakeDesktop.h"
 
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Notch/NotchGeometry.h"
+
+#include "TestEnv.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -43,7 +49,7 @@ protected:
         ScreenMetrics metrics;
         metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
         metrics.visibleFrame = metrics.frame;
-        window = std::make_unique<NotchWindow>(1);
+        window = std::make_unique<NotchWindow>(1, env);
         window->state().setGeometry(NotchGeometry(metrics, 64));
         window->place(kBottom);
         window->orderFront();
@@ -57,6 +63,11 @@ protected:
     void advance(double seconds) { desktop.clock->advance(seconds); }
 
     test::FakeDesktop desktop;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    const NotchEnvironment env{settings, hud, status, actions};
     std::unique_ptr<NotchWindow> window;
 };
 } // namespace

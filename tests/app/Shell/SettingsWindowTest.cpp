@@ -4,6 +4,8 @@
 #include "Kivro/Pet/RarityChip.h"
 #include "Kivro/Settings/SettingsView.h"
 
+#include "AppWindows.h"
+
 #include <QImage>
 #include <QListWidget>
 #include <QScrollArea>
@@ -28,7 +30,7 @@ TEST(SettingsWindow, IsMadeOnceHiddenOnCloseAndShownAgain) {
 
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(Settings::shared().value(Keys::settingsWindowGeometry).has_value());
+    EXPECT_TRUE(test::windowSettings().value(Keys::settingsWindowGeometry).has_value());
 
     SettingsWindow::show();
     EXPECT_EQ(SettingsWindow::window(), window);

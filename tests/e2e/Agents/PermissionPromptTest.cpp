@@ -1,4 +1,5 @@
 #include "Kivro/Agents/AgentLink.h"
+#include "Kivro/Base/Settings.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "RunningKivro.h"
@@ -42,6 +43,12 @@ const QByteArray kRequest =
     R"("description":"Run the tests"}})";
 
 // What the program reads at its start: approvals on or off.
+// Links Claude Code with approvals on, as the settings window does, before the app starts.
+void linkClaude() {
+    Settings settings(paths::configFolder() / "settings.json");
+    AgentLink::connectClaude(settings, true);
+}
+
 void writeApprovals(bool on) {
     test::writeFile(paths::configFolder() / "settings.json",
                     std::string(R"({"agentApprovals": )") + (on ? "true" : "false") + "}");
@@ -55,7 +62,7 @@ protected:
 } // namespace
 
 TEST_F(PermissionPrompt, AllowPressedInTheNotchAnswersTheWaitingHook) {
-    AgentLink::connectClaude(true);
+    linkClaude();
     writeApprovals(true);
     RunningKivro kivro;
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
@@ -79,7 +86,7 @@ TEST_F(PermissionPrompt, AllowPressedInTheNotchAnswersTheWaitingHook) {
 }
 
 TEST_F(PermissionPrompt, WithApprovalsOffTheHookReturnsAtOnceSayingNothing) {
-    AgentLink::connectClaude(true);
+    linkClaude();
     const QString command = permissionCommand();
     writeApprovals(false);
     RunningKivro kivro;

@@ -5,6 +5,7 @@
 #include "Kivro/Shelf/ShelfModel.h"
 
 #include "../../app/MediaActions/MediaFixtures.h"
+#include "ShelfRig.h"
 #include "TestEnv.h"
 
 #include <QObject>
@@ -39,25 +40,28 @@ protected:
         xclip.waitForFinished(5'000);
         EXPECT_EQ(clipboard(), text);
     }
-    static std::optional<QString> hudLabel() {
-        const auto& hud = HUDModel::shared().current();
-        return hud ? hud->label : std::nullopt;
+    std::optional<QString> hudLabel() const {
+        const auto& current = hud.current();
+        return current ? current->label : std::nullopt;
     }
 
     std::filesystem::path dir = test::makeTempDir("text");
+    test::ShelfRig rig;
+    HUDModel& hud = rig.hud;
+    FileActions& actions = rig.actions;
 };
 
 } // namespace
 
 TEST_F(CopyTextRigTest, TheTextOfImagesGoesOnTheClipboard) {
     textImage(file("invoice.png"), "Invoice 4711");
-    FileActions::copyText({url("invoice.png")});
+    actions.copyText({url("invoice.png")});
     EXPECT_EQ(hudLabel(), "Reading…");
     QTRY_COMPARE_WITH_TIMEOUT(hudLabel(), std::optional<QString>("Copied"), 60'000);
     EXPECT_EQ(clipboard(), "Invoice 4711");
 
     textImage(file("second.png"), "Paid 2024");
-    FileActions::copyText({url("invoice.png"), url("second.png")});
+    actions.copyText({url("invoice.png"), url("second.png")});
     QTRY_COMPARE_WITH_TIMEOUT(hudLabel(), std::optional<QString>("Copied"), 60'000);
     QTRY_COMPARE_WITH_TIMEOUT(clipboard(), QString("Invoice 4711\n\nPaid 2024"), 10'000);
 }
@@ -67,9 +71,9 @@ TEST_F(CopyTextRigTest, NoTextLeavesTheClipboardAlone) {
     QImage blank(600, 400, QImage::Format_RGB32);
     blank.fill(Qt::white);
     blank.save(file("blank.png"));
-    FileActions::copyText({url("blank.png")});
+    actions.copyText({url("blank.png")});
     QTRY_COMPARE_WITH_TIMEOUT(hudLabel(), std::optional<QString>("No text"), 60'000);
-    EXPECT_EQ(HUDModel::shared().current()->tint, QColor(Qt::red));
+    EXPECT_EQ(hud.current()->tint, QColor(Qt::red));
     EXPECT_EQ(clipboard(), "kept");
 }
 
@@ -79,12 +83,12 @@ TEST_F(CopyTextRigTest, ALongPdfShowsItsProgressPageByPage) {
         pages << QString("Page %1").arg(i);
     textPdf(file("long.pdf"), pages);
     std::vector<double> levels;
-    const auto connection = QObject::connect(&HUDModel::shared(), &HUDModel::currentChanged, [&] {
-        const auto& hud = HUDModel::shared().current();
-        if (hud && hud->label == "Reading…" && hud->value)
-            levels.push_back(*hud->value);
+    const auto connection = QObject::connect(&hud, &HUDModel::currentChanged, [&] {
+        const auto& current = hud.current();
+        if (current && current->label == "Reading…" && current->value)
+            levels.push_back(*current->value);
     });
-    FileActions::copyText({url("long.pdf")});
+    actions.copyText({url("long.pdf")});
     QTRY_COMPARE_WITH_TIMEOUT(hudLabel(), std::optional<QString>("Copied"), 180'000);
     QObject::disconnect(connection);
     EXPECT_EQ(clipboard(), pages.mid(0, 20).join("\n\n"));

@@ -1,9 +1,11 @@
 #include "tests/platform/Linux/X11Driver.h"
 
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/NotchPanel.h"
@@ -40,7 +42,7 @@ protected:
         ASSERT_TRUE(driver.ok());
         ASSERT_TRUE(driver.waitForWindowManager());
         driver.move(960, 800);
-        controller = std::make_unique<NotchController>(settings);
+        controller = std::make_unique<NotchController>(NotchEnvironment{settings, hud, status, actions});
         controller->start();
         ASSERT_EQ(controller->windows().size(), 1u);
         window = controller->windows().begin()->second.get();
@@ -52,6 +54,9 @@ protected:
 
     X11Driver driver;
     Settings settings{testHome() / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
     std::unique_ptr<NotchController> controller;
     NotchWindow* window = nullptr;
 };
@@ -68,14 +73,14 @@ class KeyOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(driver.ok());
-        AppActions::shared() = AppActions{};
-        AppActions::shared().runWriteAction = [this] { ++writes; };
-        AppActions::shared().beginEditSession = [this] { ++edits; };
+        actions.runWriteAction = [this] { ++writes; };
+        actions.beginEditSession = [this] { ++edits; };
     }
-    void TearDown() override { AppActions::shared() = AppActions{}; }
 
     X11Driver driver;
     Settings settings{testHome() / "settings.json"};
+    AppActions actions;
+    HUDModel hud;
     int writes = 0;
     int edits = 0;
 };
@@ -196,7 +201,10 @@ TEST_P(NotchUnderACompositor, ShowsNothingBesideItsShape) {
     Compositor compositor(QString::fromUtf8(GetParam()));
     ASSERT_TRUE(compositor.waitUntilRunning()) << GetParam();
     Settings settings{testHome() / "settings.json"};
-    NotchController controller(settings);
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    NotchController controller({settings, hud, status, actions});
     controller.start();
     ASSERT_EQ(controller.windows().size(), 1u);
     NotchWindow& window = *controller.windows().begin()->second;
@@ -296,7 +304,7 @@ TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
     const std::filesystem::path path = testHome() / "dragged file.txt";
     { std::ofstream(path) << "hello"; }
     QList<QUrl> dropped;
-    AppActions::shared().acceptDrop = [&](const QList<QUrl>& urls) { dropped = urls; };
+    actions.acceptDrop = [&](const QList<QUrl>& urls) { dropped = urls; };
     QSignalSpy targeted(&window->state(), &NotchState::dropTargetedChanged);
 
     FileDragSource source;
@@ -329,7 +337,7 @@ TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
     EXPECT_FALSE(window->state().dropTargeted());
     EXPECT_EQ(dropped, QList<QUrl>{source.file});
     EXPECT_EQ(source.result, Qt::CopyAction) << "the drop is reported as taken";
-    AppActions::shared().acceptDrop = nullptr;
+    actions.acceptDrop = nullptr;
 }
 
 TEST_F(NotchOnX11, HoverExpandsAndLeavingCollapses) {
@@ -414,7 +422,7 @@ TEST_F(NotchOnX11, TakesTheKeyboardOnlyWhenAskedAndGivesItBack) {
 }
 
 TEST_F(KeyOnX11, ARightAltTapIsATap) {
-    KivroKey key(settings);
+    KivroKey key(settings, actions, hud);
     key.apply();
     ASSERT_TRUE(key.isInstalled());
     driver.tap(keysym::altR);
@@ -425,7 +433,7 @@ TEST_F(KeyOnX11, ARightAltTapIsATap) {
 }
 
 TEST_F(KeyOnX11, RightAltThenALetterIsNoTap) {
-    KivroKey key(settings);
+    KivroKey key(settings, actions, hud);
     key.apply();
     driver.key(keysym::altR, true);
     driver.tap(keysym::a);

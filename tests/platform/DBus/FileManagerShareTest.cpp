@@ -1,7 +1,10 @@
 // Revealing files through a python3-dbusmock file manager on a bus of the test's own, and the
 // folder fallback when no file manager serves the bus.
 #include "Kivro/Platform/linux/FileManagerShare.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/PetCard.h"
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 
 #include "DBusMock.h"
@@ -51,9 +54,12 @@ TEST_F(FileManagerShareTest, SharingTheCardShowsItsFile) {
     test::FileManagerMock fileManager(session);
     ASSERT_TRUE(fileManager.ready());
     Platform::setShare(std::make_unique<FileManagerShare>(session.connection(), [](const QUrl&) {}));
-    const auto written = PetCard::render();
+    Settings settings(test::testHome() / "settings.json");
+    HUDModel hud;
+    PetModel pet(settings, hud);
+    const auto written = PetCard::render(pet);
     ASSERT_TRUE(written.has_value());
-    PetCard::share();
+    PetCard::share(pet, hud);
     const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(written->string())).toEncoded();
     for (int i = 0; i < 100 && !fileManager.calls().contains("ShowItems"); ++i)
         QTest::qWait(50);

@@ -1,6 +1,9 @@
 // "Show What Was Sent to the AI" in the Memory settings reveals the AI request log through a file
 // manager on a bus of the test's own.
 #include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
+#include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemorySettingsSection.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/linux/FileManagerShare.h"
@@ -28,7 +31,10 @@ TEST(MemorySettingsShare, ShowWhatWasSentRevealsTheRequestLog) {
     Platform::setShare(
         std::make_unique<FileManagerShare>(session.connection(), [&](const QUrl& f) { folders << f; }));
 
-    MemorySettingsSection section;
+    Settings settings(test::testHome() / ".config/Kivro/settings.json");
+    HUDModel hud;
+    MemoryModel memory(settings, hud);
+    MemorySettingsSection section(memory, settings, MemorySettingsSection::Clock{});
     section.show();
     EXPECT_FALSE(section.logButton()->isEnabled()) << "no log yet";
     section.hide();

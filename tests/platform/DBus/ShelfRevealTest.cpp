@@ -1,8 +1,12 @@
 // "Show in Files" on a shelf tile selects the file through the file manager on a bus of the
 // test's own.
+#include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/linux/FileManagerShare.h"
+#include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
 
@@ -26,11 +30,15 @@ TEST(ShelfReveal, ShowInFilesCallsShowItemsWithTheFilesURI) {
         std::make_unique<FileManagerShare>(session.connection(), [&](const QUrl& f) { folders << f; }));
 
     Settings settings(test::testHome() / "settings.json");
-    ShelfModel model(settings);
+    NotchStatus status;
+    HUDModel hud;
+    AppActions actions;
+    ShelfModel model(settings, status, hud, actions);
+    FileActions fileActions(hud, model);
     const auto file = test::makeTempDir("shelf") / "Report 1.pdf";
     test::writeFile(file, "%PDF");
     model.add({ShelfModel::fileUrl(file)});
-    ShelfTile tile(model, model.shelf().items[0]);
+    ShelfTile tile(model, fileActions, model.shelf().items[0]);
     tile.trigger("Show in Files");
     for (int i = 0; i < 100 && !fileManager.calls().contains("ShowItems"); ++i)
         QTest::qWait(50);

@@ -1,4 +1,5 @@
 #include "Kivro/Platform/linux/AccessibleFrontApp.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
@@ -120,8 +121,9 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
 
     Settings settings(test::testHome() / "settings.json");
     settings.set(Keys::memoryEnabled, true);
+    HUDModel hud;
     {
-        MemoryModel model(settings);
+        MemoryModel model(settings, hud);
         test::readWindowsWhole(model);
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();

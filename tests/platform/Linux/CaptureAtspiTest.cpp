@@ -1,3 +1,4 @@
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
@@ -98,8 +99,9 @@ TEST(CaptureAtspi, PlantedSecretsNeverReachTheDatabaseFiles) {
 
     Settings settings(test::testHome() / "settings.json");
     settings.set(Keys::memoryEnabled, true);
+    HUDModel hud;
     {
-        MemoryModel model(settings);
+        MemoryModel model(settings, hud);
         test::readWindowsWhole(model);
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();

@@ -1,9 +1,11 @@
 #include "Kivro/Base/FieldIO.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
 
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -67,6 +69,12 @@ private:
     QString m_dump;
 };
 
+// The program's one paste queue, made on first use as the app makes its own.
+PasteQueue& pasteQueue() {
+    static PasteQueue* queue = new PasteQueue(qApp);
+    return *queue;
+}
+
 std::optional<FieldIO::Outcome> run(const std::function<void(std::function<void(FieldIO::Outcome)>)>& start) {
     std::optional<FieldIO::Outcome> outcome;
     start([&](FieldIO::Outcome o) { outcome = o; });
@@ -118,14 +126,15 @@ TEST(FieldIOAtspi, WritesBothPlacementsThroughTheAccessibilityBus) {
     ASSERT_TRUE(target);
 
     EXPECT_EQ(run([&](auto done) {
-                  FieldIO::insert(" and more ✓", *target, FieldIO::Placement::selectionOrCaret, done);
+                  FieldIO::insert(pasteQueue, " and more ✓", *target, FieldIO::Placement::selectionOrCaret,
+                                  done);
               }),
               FieldIO::Outcome::written);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Hello world and more ✓"; }, 20000))
         << fixture.field("field").toStdString();
 
     EXPECT_EQ(run([&](auto done) {
-                  FieldIO::insert("Replaced — é", *target, FieldIO::Placement::wholeField, done);
+                  FieldIO::insert(pasteQueue, "Replaced — é", *target, FieldIO::Placement::wholeField, done);
               }),
               FieldIO::Outcome::written);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Replaced — é"; }, 20000))
@@ -138,9 +147,10 @@ TEST(FieldIOAtspi, AReformattingFieldGetsTheTextOnce) {
     ASSERT_TRUE(fixture.waitInFront());
     auto target = FieldIO::capture();
     ASSERT_TRUE(target);
-    EXPECT_EQ(
-        run([&](auto done) { FieldIO::insert("shout", *target, FieldIO::Placement::wholeField, done); }),
-        FieldIO::Outcome::written);
+    EXPECT_EQ(run([&](auto done) {
+                  FieldIO::insert(pasteQueue, "shout", *target, FieldIO::Placement::wholeField, done);
+              }),
+              FieldIO::Outcome::written);
     QTest::qWait(600);
     EXPECT_EQ(fixture.field("field"), "SHOUT");
     EXPECT_EQ(fixture.fields().value("chord").toString(), "");
@@ -153,7 +163,7 @@ TEST(FieldIOAtspi, ABrowserIsWrittenByARealPaste) {
     ASSERT_TRUE(target);
     ASSERT_EQ(target->snapshot.bundleID, "org.mozilla.firefox");
     EXPECT_EQ(run([&](auto done) {
-                  FieldIO::insert("Pasted text", *target, FieldIO::Placement::wholeField, done);
+                  FieldIO::insert(pasteQueue, "Pasted text", *target, FieldIO::Placement::wholeField, done);
               }),
               FieldIO::Outcome::pasted);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Pasted text"; }, 20000))
@@ -166,15 +176,17 @@ TEST(FieldIOAtspi, ATerminalIsPastedWithCtrlShiftVAndNeverGetsALineBreak) {
     ASSERT_TRUE(fixture.waitInFront());
     auto target = FieldIO::capture();
     ASSERT_TRUE(target);
-    EXPECT_EQ(
-        run([&](auto done) { FieldIO::insert("hi", *target, FieldIO::Placement::selectionOrCaret, done); }),
-        FieldIO::Outcome::pasted);
+    EXPECT_EQ(run([&](auto done) {
+                  FieldIO::insert(pasteQueue, "hi", *target, FieldIO::Placement::selectionOrCaret, done);
+              }),
+              FieldIO::Outcome::pasted);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "echo hi"; }, 20000))
         << fixture.field("field").toStdString();
     EXPECT_EQ(fixture.fields().value("chord").toString(), "ctrl+shift+v");
 
     EXPECT_EQ(run([&](auto done) {
-                  FieldIO::insert("rm -rf x\nmore", *target, FieldIO::Placement::selectionOrCaret, done);
+                  FieldIO::insert(pasteQueue, "rm -rf x\nmore", *target, FieldIO::Placement::selectionOrCaret,
+                                  done);
               }),
               FieldIO::Outcome::notPasted);
     EXPECT_EQ(fixture.field("field"), "echo hi");
@@ -192,7 +204,8 @@ TEST(FieldIOAtspi, TheUsersClipboardComesBackByteForByte) {
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return xclip("TARGETS").contains("image/png"); }, 20000));
 
-    EXPECT_EQ(run([&](auto done) { FieldIO::paste("Dictated", false, done); }), FieldIO::Outcome::pasted);
+    EXPECT_EQ(run([&](auto done) { FieldIO::paste(pasteQueue, "Dictated", false, done); }),
+              FieldIO::Outcome::pasted);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "Dictated"; }, 20000));
 
     EXPECT_EQ(xclip("image/png").toStdString(), test::readFile(dir / "image.png"));
@@ -221,7 +234,7 @@ TEST(FieldIOAtspi, AHungClipboardOwnerDoesNotStallThePaste) {
     QElapsedTimer timer;
     timer.start();
     std::optional<FieldIO::Outcome> outcome;
-    FieldIO::paste("into a hung app", false, [&](FieldIO::Outcome o) { outcome = o; });
+    FieldIO::paste(pasteQueue, "into a hung app", false, [&](FieldIO::Outcome o) { outcome = o; });
     EXPECT_LT(timer.elapsed(), 1000) << "starting the paste read no format of the hung owner";
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 3000));
     EXPECT_LT(timer.elapsed(), 2500);

@@ -1,10 +1,20 @@
 // The Memory window as the window manager sees it on the rig's display.
+#include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/AppActions.h"
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Memory/DigestCenter.h"
+#include "Kivro/Memory/KnowledgeCenter.h"
+#include "Kivro/Memory/MemoryNav.h"
 #include "Kivro/Memory/MemoryWindow.h"
+#include "Kivro/Memory/TodoCenter.h"
+#include "Kivro/Platform/KeyStore.h"
+#include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/Settings/Updater.h"
 
+#include "TestEnv.h"
 #include "X11Driver.h"
 
 #include <QPushButton>
@@ -53,6 +63,37 @@ std::string title(xcb_connection_t* c, xcb_window_t window) {
     return out;
 }
 
+// What the Memory window is made with, for as long as the window lives: the process.
+struct WindowParts {
+    Settings settings{test::testHome() / "memory-window-settings.json"};
+    HUDModel hud;
+    MemoryNav nav;
+    AppActions actions;
+    AIClient ai{settings, Platform::keyStore(), test::testHome() / "ai.log"};
+    TodoCenter todos{settings, ai, {}};
+    KnowledgeCenter knowledge{{}};
+    DigestCenter digests{{}};
+    SettingsHooks hooks;
+    Updater updater{settings, {}};
+
+    static WindowParts& made() {
+        static WindowParts* parts = new WindowParts;
+        return *parts;
+    }
+    MemoryView::Parts parts() {
+        return {.settings = settings,
+                .nav = nav,
+                .actions = actions,
+                .hud = hud,
+                .todos = todos,
+                .knowledge = knowledge,
+                .digests = digests,
+                .store = [] { return nullptr; },
+                .search = {},
+                .timeline = {}};
+    }
+};
+
 class MemoryWindowX11 : public ::testing::Test {
 protected:
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(x.connection())).data->root; }
@@ -71,7 +112,9 @@ protected:
 
 TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     ASSERT_TRUE(x.ok());
-    Settings::shared().set(Keys::memoryEnabled, false);
+    WindowParts& parts = WindowParts::made();
+    parts.settings.set(Keys::memoryEnabled, false);
+    MemoryWindow::setParts([&parts] { return parts.parts(); });
     MemoryWindow::show(MemorySection::todos);
     MemoryWindow::show(MemorySection::todos);
     QWidget* window = MemoryWindow::window();
@@ -96,16 +139,18 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     auto* open = window->findChild<QPushButton*>("openSettings");
     ASSERT_TRUE(open) << "the off state offers Settings";
     // The app's slot, as KivroApp fills it.
-    AppActions::shared().showSettings = [] { SettingsWindow::show(); };
+    SettingsWindow::setUp({parts.settings, parts.hooks, [&parts]() -> Updater& { return parts.updater; }},
+                          {});
+    parts.actions.showSettings = [] { SettingsWindow::show(); };
     open->click();
-    AppActions::shared().showSettings = nullptr;
+    parts.actions.showSettings = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return SettingsWindow::window() && active() == SettingsWindow::window()->winId(); }, 20000));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(named("Kivro Memory"), 1);
     SettingsWindow::window()->hide();
     window->hide();
-    Settings::shared().remove(Keys::memoryEnabled);
+    parts.settings.remove(Keys::memoryEnabled);
 }
 
 } // namespace

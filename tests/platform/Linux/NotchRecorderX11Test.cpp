@@ -1,5 +1,7 @@
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/NotchRecorder.h"
+#include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/ScreenCapture.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -38,7 +40,10 @@ protected:
 
     FakeClock* clock = nullptr;
     fs::path folder;
-    NotchRecorder recorder;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
+    PetModel pet{settings, hud};
+    NotchRecorder recorder{pet, hud};
 };
 
 QString run(const QString& program, const QStringList& arguments) {

@@ -1,9 +1,12 @@
+#include "Kivro/App/AppParts.h"
 #include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Settings/PermissionsStep.h"
 #include "Kivro/Settings/SettingsHooks.h"
+
+#include "TestEnv.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,12 +31,15 @@ bool setAccessibility(bool on) {
 // and the volume display is on: the row shows its check mark within about a second and the media
 // keys are re-applied once.
 TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
-    Settings::shared().set(Keys::hudReplace, true);
+    Settings settings(test::testHome() / "settings.json");
+    settings.set(Keys::hudReplace, true);
     int applied = 0;
-    SettingsHooks::shared().applyHUD = [&] { ++applied; };
+    SettingsHooks hooks;
+    hooks.applyHUD = [&] { ++applied; };
     ASSERT_TRUE(setAccessibility(false));
     {
-        PermissionsStep page(welcomeParts());
+        AppParts app(test::testHome() / "settings.json");
+        PermissionsStep page(settings, hooks, welcomeParts(app));
         page.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return page.trustPoll().trusted().has_value(); }, 5000));
         EXPECT_FALSE(page.volumeRow()->granted());
@@ -46,7 +52,5 @@ TEST(PermissionsTrust, AGrantOnTheAccessibilityBusShowsWithinASecond) {
         QTest::qWait(1500);
         EXPECT_EQ(applied, 1);
     }
-    SettingsHooks::shared() = SettingsHooks{};
-    Settings::shared().remove(Keys::hudReplace);
     ASSERT_TRUE(setAccessibility(true));
 }

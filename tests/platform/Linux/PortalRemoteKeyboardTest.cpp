@@ -1,5 +1,6 @@
 #include "Kivro/Platform/linux/PortalRemoteKeyboard.h"
 #include "Kivro/Base/FieldIO.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/fake/FakeFrontApp.h"
 #include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/MemoryKeyStore.h"
@@ -112,9 +113,11 @@ TEST(PortalRemoteKeyboard, ARefusalHoldsForTheProcessAndNoTokenIsKept) {
     auto notifications = std::make_unique<FakeNotifications>();
     FakeNotifications* posted = notifications.get();
     Platform::setNotifications(std::move(notifications));
+    PasteQueue queue;
     for (const char* text : {"Meet at noon", "Bring the map"}) {
         std::optional<FieldIO::Outcome> outcome;
-        FieldIO::paste(text, false, [&](FieldIO::Outcome o) { outcome = o; });
+        FieldIO::paste([&] -> PasteQueue& { return queue; }, text, false,
+                       [&](FieldIO::Outcome o) { outcome = o; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
         EXPECT_EQ(*outcome, FieldIO::Outcome::leftOnClipboard);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), text);

@@ -107,15 +107,16 @@ TEST_F(UPowerSourceTest, EachChangeReachesTheNotchAndThePetOnce) {
     setOnBattery(true);
     Platform::setPowerSource(std::make_unique<UPowerSource>(*bus, makeTempDir("no-supplies")));
     Settings settings{testHome() / "settings.json"};
-    PetModel pet(settings);
+    HUDModel hudModel;
+    PetModel pet(settings, hudModel);
     std::vector<MascotSignal> seen;
     QObject::connect(&pet, &PetModel::signalHandled, [&](const MascotSignal& s) { seen.push_back(s); });
     std::vector<HUDModel::HUD> huds;
-    QObject::connect(&HUDModel::shared(), &HUDModel::currentChanged, [&] {
-        if (HUDModel::shared().current())
-            huds.push_back(*HUDModel::shared().current());
+    QObject::connect(&hudModel, &HUDModel::currentChanged, [&] {
+        if (hudModel.current())
+            huds.push_back(*hudModel.current());
     });
-    PowerMonitor monitor(pet);
+    PowerMonitor monitor(pet, hudModel);
     monitor.start();
     ASSERT_TRUE(monitor.isListening());
 

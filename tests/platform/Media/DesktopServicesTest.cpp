@@ -43,11 +43,11 @@ protected:
         auto fake = std::make_unique<FakeClock>();
         clock = fake.get();
         Platform::setClock(std::move(fake));
-        HUDModel::shared().hideNow();
     }
-    void TearDown() override { Settings::shared().remove(Keys::airpodsHUD); }
 
     FakeClock* clock = nullptr;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
 };
 
 void writeDevice(const std::filesystem::path& dir, const std::string& type, const std::string& max,
@@ -85,17 +85,17 @@ TEST_F(DesktopServicesTest, BrightnessIsReadFromSysfsAndWrittenThroughLogind) {
     EXPECT_FALSE(panel.brightness("../panel"));
     Platform::setBacklight(std::move(backlight));
 
-    ASSERT_TRUE(SystemHUD::brightnessKey(true, false)); // 0.49 → 9/16
+    ASSERT_TRUE(SystemHUD::brightnessKey(hud, true, false)); // 0.49 → 9/16
     EXPECT_EQ(test::readFile(root / "panel" / "brightness"), "900");
-    EXPECT_EQ(HUDModel::shared().current()->symbol, "sun.max.fill");
+    EXPECT_EQ(hud.current()->symbol, "sun.max.fill");
 
     // A session that refuses: the key goes to the desktop.
     Platform::setBacklight(
         std::make_unique<LogindBacklight>(root, "/org/freedesktop/login1/session/none", bus.connection()));
-    EXPECT_FALSE(SystemHUD::brightnessKey(true, false));
+    EXPECT_FALSE(SystemHUD::brightnessKey(hud, true, false));
     Platform::setBacklight(
         std::make_unique<LogindBacklight>(test::makeTempDir("empty"), "/x", bus.connection()));
-    EXPECT_FALSE(SystemHUD::brightnessKey(true, false));
+    EXPECT_FALSE(SystemHUD::brightnessKey(hud, true, false));
     Platform::setBacklight(nullptr);
 }
 
@@ -110,7 +110,7 @@ TEST_F(DesktopServicesTest, LocksFromTheScreenSaverAndLogindGreetAfterAMinute) {
     auto events = std::make_unique<DBusLockEvents>(session.connection(), system.connection());
     DBusLockEvents* lock = events.get();
     Platform::setLockEvents(std::move(events));
-    SystemEvents greeter;
+    SystemEvents greeter(settings, hud);
     greeter.start();
     qunsetenv("XDG_SESSION_ID");
     QSignalSpy changes(lock, &LockEvents::lockChanged);
@@ -133,7 +133,7 @@ TEST_F(DesktopServicesTest, LocksFromTheScreenSaverAndLogindGreetAfterAMinute) {
     clock->advance(60);
     owner.send(active(false));
     ASSERT_TRUE(changes.wait(3000));
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 
     // logind's LockedHint, 61 s.
     const QString sessionPath = "/org/freedesktop/login1/session/c7";
@@ -144,8 +144,8 @@ TEST_F(DesktopServicesTest, LocksFromTheScreenSaverAndLogindGreetAfterAMinute) {
     ASSERT_TRUE(ok(call(system.connection(), "org.freedesktop.login1", sessionPath,
                         "org.freedesktop.login1.Session", "SetLockedHint", {false})));
     ASSERT_TRUE(changes.wait(3000));
-    ASSERT_TRUE(HUDModel::shared().current());
-    EXPECT_EQ(HUDModel::shared().current()->label, "Hi!");
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(hud.current()->label, "Hi!");
     QDBusConnection::disconnectFromBus("screensaver-owner");
     QDBusConnection::disconnectFromBus("stranger");
     Platform::setLockEvents(nullptr);
@@ -180,29 +180,29 @@ TEST_F(DesktopServicesTest, HeadphonesConnectingOverBluezShowTheirBattery) {
     addDevice("11:22:33:44:55:04", "No Class", std::nullopt, std::nullopt);
 
     Platform::setBluetoothAudio(std::make_unique<BluezBluetoothAudio>(connection));
-    Settings::shared().set(Keys::airpodsHUD, true);
-    SystemEvents events;
+    settings.set(Keys::airpodsHUD, true);
+    SystemEvents events(settings, hud);
     events.start();
     auto connectAndWait = [&](const QString& address) {
-        HUDModel::shared().hideNow();
+        hud.hideNow();
         ok(call(connection, "org.bluez", "/", "org.bluez.Mock", "ConnectDevice", {"hci0", address}));
         QTest::qWait(300); // the signal and the property reads
         clock->advance(SystemEvents::kBatteryDelaySeconds);
     };
 
     connectAndWait("11:22:33:44:55:01");
-    ASSERT_TRUE(HUDModel::shared().current());
-    EXPECT_EQ(HUDModel::shared().current()->symbol, "airpods");
-    EXPECT_EQ(HUDModel::shared().current()->label, "80%");
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(hud.current()->symbol, "airpods");
+    EXPECT_EQ(hud.current()->label, "80%");
 
     connectAndWait("11:22:33:44:55:02");
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
     connectAndWait("11:22:33:44:55:04");
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 
     connectAndWait("11:22:33:44:55:03"); // a battery level of the wrong type is no level
-    ASSERT_TRUE(HUDModel::shared().current());
-    EXPECT_EQ(HUDModel::shared().current()->label, "Connected");
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(hud.current()->label, "Connected");
     Platform::setBluetoothAudio(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "Kivro/Platform/linux/SoundModule/PulseSoundServer.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/AudioOutput.h"
 #include "Kivro/Media/QuickTools.h"
@@ -81,27 +82,28 @@ protected:
         ASSERT_TRUE(server.ready());
         Platform::setClock(std::make_unique<FakeClock>());
         Platform::setSoundServer(std::make_unique<PulseSoundServer>(server.address()));
-        HUDModel::shared().hideNow();
     }
     void TearDown() override { Platform::setSoundServer(nullptr); }
     QString sinkVolume() { return server.pactl({"get-sink-volume", "kivro_speakers"}).value_or("?"); }
 
     PrivateSoundServer server;
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
 };
 } // namespace
 
 TEST_F(PulseSoundServerTest, VolumeKeysStepTheDefaultSink) {
     ASSERT_TRUE(server.pactl({"set-sink-volume", "kivro_speakers", "32768"}));
     QTRY_COMPARE_WITH_TIMEOUT(AudioOutput::volume(*AudioOutput::defaultDevice()).value_or(-1), 0.5, 3000);
-    ASSERT_TRUE(SystemHUD::volumeKey(0, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 0, false));
     EXPECT_TRUE(sinkVolume().contains("36864")) << sinkVolume().toStdString(); // 0.5625 of the norm
-    EXPECT_EQ(HUDModel::shared().current()->symbol, "speaker.wave.2.fill");
-    ASSERT_TRUE(SystemHUD::volumeKey(1, true));
+    EXPECT_EQ(hud.current()->symbol, "speaker.wave.2.fill");
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 1, true));
     EXPECT_TRUE(sinkVolume().contains("35840")) << sinkVolume().toStdString(); // one fine step down
 
-    ASSERT_TRUE(SystemHUD::volumeKey(7, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 7, false));
     EXPECT_EQ(server.pactl({"get-sink-mute", "kivro_speakers"}).value_or("").trimmed(), "Mute: yes");
-    EXPECT_EQ(HUDModel::shared().current()->symbol, "speaker.slash.fill");
+    EXPECT_EQ(hud.current()->symbol, "speaker.slash.fill");
 
     // A change made outside is seen by the next reads.
     ASSERT_TRUE(server.pactl({"set-sink-mute", "kivro_speakers", "0"}));
@@ -113,26 +115,26 @@ TEST_F(PulseSoundServerTest, VolumeKeysStepTheDefaultSink) {
 }
 
 TEST_F(PulseSoundServerTest, TheMicrophoneToolMutesTheDefaultSource) {
-    QuickTools tools;
+    QuickTools tools(settings, hud);
     EXPECT_FALSE(tools.micMuted());
     tools.toggleMic();
     EXPECT_EQ(server.pactl({"get-source-mute", "kivro_mic"}).value_or("").trimmed(), "Mute: yes");
     EXPECT_TRUE(tools.micMuted());
-    EXPECT_EQ(HUDModel::shared().current()->label, "Muted");
+    EXPECT_EQ(hud.current()->label, "Muted");
     tools.toggleMic();
     EXPECT_EQ(server.pactl({"get-source-mute", "kivro_mic"}).value_or("").trimmed(), "Mute: no");
     EXPECT_FALSE(tools.micMuted());
 }
 
 TEST_F(PulseSoundServerTest, AServerThatGoesAwayIsNotAvailableUntilItComesBack) {
-    ASSERT_TRUE(SystemHUD::volumeKey(0, false));
+    ASSERT_TRUE(SystemHUD::volumeKey(hud, 0, false));
     server.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!SystemHUD::volumeKey(0, false), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SystemHUD::volumeKey(hud, 0, false), 3000);
     EXPECT_TRUE(AudioDevices::outputs().empty());
     EXPECT_FALSE(AudioDevices::micMuted());
-    AudioDevices::setMicMuted(true); // nothing to do, nothing breaks
+    AudioDevices::setMicMuted(settings, true); // nothing to do, nothing breaks
 
     server.start();
     ASSERT_TRUE(server.ready());
-    QTRY_VERIFY_WITH_TIMEOUT(SystemHUD::volumeKey(0, false), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SystemHUD::volumeKey(hud, 0, false), 5000);
 }

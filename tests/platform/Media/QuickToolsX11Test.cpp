@@ -1,4 +1,5 @@
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Media/ScreenPicker.h"
 #include "Kivro/Platform/SystemClipboard.h"
@@ -57,33 +58,35 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "no X display";
         Platform::setClock(std::make_unique<FakeClock>());
-        HUDModel::shared().hideNow();
     }
     void TearDown() override { QuickTools::setCopyText(nullptr); }
+
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
 };
 } // namespace
 
 TEST_F(QuickToolsX11Test, PicksAColourOffTheScreenAndEscapeLeavesTheClipboardAlone) {
     ASSERT_TRUE(run("xsetroot", {"-solid", "#FF8000"}));
-    QuickTools tools;
+    QuickTools tools(settings, hud);
     const std::uint64_t copies = Platform::systemClipboard().changeCount();
     tools.pickColor();
     ASSERT_TRUE(pickerShown(tools));
     ASSERT_TRUE(run("xdotool", {"mousemove", "10", "10", "click", "1"}));
     QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QString("#FF8000"), 5000);
     EXPECT_EQ(Platform::systemClipboard().changeCount(), copies + 1) << "a copy the history records";
-    ASSERT_TRUE(HUDModel::shared().current());
-    EXPECT_EQ(HUDModel::shared().current()->label, "#FF8000");
-    EXPECT_EQ(HUDModel::shared().current()->tint, QColor(255, 128, 0));
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(hud.current()->label, "#FF8000");
+    EXPECT_EQ(hud.current()->tint, QColor(255, 128, 0));
 
     putOnClipboard("before");
-    HUDModel::shared().hideNow();
+    hud.hideNow();
     tools.pickColor();
     ASSERT_TRUE(pickerShown(tools));
     ASSERT_TRUE(run("xdotool", {"key", "Escape"}));
     QTRY_VERIFY_WITH_TIMEOUT(tools.picker() == nullptr || tools.picker()->windows().empty(), 3000);
     EXPECT_EQ(clipboardText(), "before");
-    EXPECT_FALSE(HUDModel::shared().current());
+    EXPECT_FALSE(hud.current());
 }
 
 TEST_F(QuickToolsX11Test, ScreenTextHandsOverThePrivateGrabOfTheDraggedAreaAndItIsGoneAfterwards) {
@@ -109,7 +112,7 @@ TEST_F(QuickToolsX11Test, ScreenTextHandsOverThePrivateGrabOfTheDraggedAreaAndIt
         putOnClipboard("Invoice 4711");
         finish = std::move(finished);
     });
-    QuickTools tools;
+    QuickTools tools(settings, hud);
     tools.captureScreenText();
     ASSERT_TRUE(pickerShown(tools));
     ASSERT_TRUE(run("xdotool", {"mousemove", "305", "305", "mousedown", "1", "mousemove", "500", "350",

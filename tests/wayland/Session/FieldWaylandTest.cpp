@@ -1,6 +1,7 @@
 // Writing into a native Wayland app's field: X11 neither sees its window nor sends it keys, so the
 // text goes through the accessibility bus.
 #include "Kivro/Base/FieldIO.h"
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/FrontApp.h"
 
@@ -41,8 +42,9 @@ TEST(FieldInWayland, ANativeWaylandFieldInFrontIsReadAndWrittenThroughAccessibil
     EXPECT_EQ(target->snapshot.value, "Dear Odile,");
 
     std::optional<FieldIO::Outcome> outcome;
-    FieldIO::insert(" the ferry leaves at seven.", *target, FieldIO::Placement::selectionOrCaret,
-                    [&](FieldIO::Outcome o) { outcome = o; });
+    PasteQueue queue;
+    FieldIO::insert([&] -> PasteQueue& { return queue; }, " the ferry leaves at seven.", *target,
+                    FieldIO::Placement::selectionOrCaret, [&](FieldIO::Outcome o) { outcome = o; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
     EXPECT_EQ(*outcome, FieldIO::Outcome::written);
     const auto field = [&] {

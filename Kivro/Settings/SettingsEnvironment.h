@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+namespace kivro {
+
+class Settings;
+struct SettingsHooks;
+class Updater;
+
+// What the settings form reaches beyond its sections, kept alive by the app: the settings, the
+// hooks into features built elsewhere, and the updater (asked for only when the Updates section
+// is made).
+struct SettingsEnvironment {
+    Settings& settings;
+    const SettingsHooks& hooks;
+    std::function<Updater&()> updater;
+};
+
+} // namespace kivro
