@@ -21,7 +21,6 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/ShortcutAction.h"
-#include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Chat/ChatSources.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
@@ -280,16 +279,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                           [this] { m_parts.pet().send(MascotSignal::alert()); });
                          store.start();
                      }});
-    steps.push_back({"routines", [this] {
-                         // While the chat tab is shown, dictated text goes to the chat.
-                         ChatPanel::setDictationRoute(
-                             {[this] { return m_parts.dictation().redirectOwner.value_or(QString()); },
-                              [this](const QString& owner, std::function<void(const QString&)> route) {
-                                  m_parts.dictation().setRedirect(owner, std::move(route));
-                              },
-                              [this] { m_parts.dictation().clearRedirect(QStringLiteral("chat")); }});
-                         plugChat(m_parts, *this);
-                     }});
+    steps.push_back({"routines", [this] { plugChat(m_parts, *this); }});
     steps.push_back({"memoryModel", [this] {
                          showCaptureInTheNotch(m_parts.notchStatus(), m_parts.memory());
                          m_parts.memory().apply();

@@ -274,7 +274,14 @@ MediaController& AppParts::media() {
 }
 
 QuickTools& AppParts::quickTools() {
-    return part(m_quickTools, [this] { return std::make_unique<QuickTools>(settings(), hud()); });
+    return part(m_quickTools, [this] {
+        auto tools = std::make_unique<QuickTools>(settings(), hud());
+        tools->setNotch(&notch());
+        tools->setCopyText([this](const QString& image, std::function<void()> finished) {
+            fileActions().copyText({QUrl::fromLocalFile(image)}, std::move(finished));
+        });
+        return tools;
+    });
 }
 
 MCPConnector& AppParts::mcpConnector() {

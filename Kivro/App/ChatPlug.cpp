@@ -15,6 +15,7 @@
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Chat/Routines.h"
 #include "Kivro/Chat/RoutinesSettingsSection.h"
+#include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryRecall.h"
@@ -100,13 +101,21 @@ void plugChat(AppParts& parts, QObject& owner) {
     routines->start();
 }
 
+ChatPanel::DictationRoute chatDictationRoute(AppParts& parts) {
+    return {[&parts] { return parts.dictation().redirectOwner.value_or(QString()); },
+            [&parts](const QString& owner, std::function<void(const QString&)> route) {
+                parts.dictation().setRedirect(owner, std::move(route));
+            },
+            [&parts] { parts.dictation().clearRedirect(QStringLiteral("chat")); }};
+}
+
 void fillMemoryChatSources(AppParts& parts, ChatSources& sources) {
-    MemoryRecall::setServices(memoryRecallServices(parts));
     sources.openTodos = [&parts] { return chatTodos(parts.todos().open()); };
     sources.maybeTodos = [&parts] { return chatTodos(parts.todos().maybe()); };
     sources.digest = [&parts](const std::string& dayKey) { return parts.digests().text(dayKey); };
-    sources.recall = [](const QString& question, const nlohmann::json& conversation,
-                        std::function<void(nlohmann::json)> done) {
+    sources.recall = [services = memoryRecallServices(parts)](const QString& question,
+                                                              const nlohmann::json& conversation,
+                                                              std::function<void(nlohmann::json)> done) {
         std::vector<MemoryRecall::Turn> turns;
         for (const nlohmann::json& entry : conversation) {
             if (!entry.is_object())
@@ -118,7 +127,7 @@ void fillMemoryChatSources(AppParts& parts, ChatSources& sources) {
             turns.push_back(std::move(turn));
         }
         MemoryRecall::items(
-            question.toStdString(), turns, QCoreApplication::instance(),
+            services, question.toStdString(), turns, QCoreApplication::instance(),
             [done = std::move(done)](std::vector<RecallItem> items) { done(nlohmann::json(items)); });
     };
 }

@@ -82,7 +82,8 @@ void Features::addNotchPages(NotchPages& pages) {
         return new ClipboardPanel(state, m_parts.clipboard(), m_parts.actions(), parent);
     });
     pages.add(NotchTab::chat, [this](NotchState&, QWidget* parent) {
-        return new ChatPanel(m_parts.chat(), m_parts.reminders(), m_parts.notchStatus(), parent);
+        return new ChatPanel(m_parts.chat(), m_parts.reminders(), m_parts.notchStatus(),
+                             chatDictationRoute(m_parts), parent);
     });
     pages.add(NotchTab::tools, [this](NotchState&, QWidget* parent) {
         return makeToolsPanel(m_parts, m_parts.pet(), makeFocusTimerCard(m_parts, nullptr), parent);
@@ -91,7 +92,6 @@ void Features::addNotchPages(NotchPages& pages) {
         return new ShelfPanel(state, m_parts.shelf(), m_parts.fileActions(), parent);
     });
 
-    QuickTools::setNotch(&m_notch);
     Onboarding::setNotch(&m_notch);
 }
 

@@ -5,7 +5,6 @@
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Media/QuickTools.h"
 #include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -33,9 +32,6 @@ void plugShelf(AppParts& parts, NotchController& notch) {
     QObject::connect(&shelf, &ShelfModel::petSignal, &parts.pet(), &PetModel::send);
     parts.actions().acceptDrop = [&parts](const QList<QUrl>& urls) { parts.shelf().accept(urls); };
     parts.actions().addToShelf = [&parts](const QList<QUrl>& files) { parts.shelf().add(files); };
-    QuickTools::setCopyText([&parts](const QString& image, std::function<void()> finished) {
-        parts.fileActions().copyText({QUrl::fromLocalFile(image)}, std::move(finished));
-    });
     // Lives as long as the notch that summons it.
     Basket* basket = makeBasket(parts.settings(), shelf, parts.pet(), parts.skins());
     basket->setParent(&notch);

@@ -31,11 +31,6 @@ namespace kivro {
 
 namespace {
 
-ChatPanel::DictationRoute& route() {
-    static ChatPanel::DictationRoute instance;
-    return instance;
-}
-
 const QString kRouteOwner = QStringLiteral("chat");
 constexpr int kUserLineWidth = 380;
 
@@ -264,12 +259,9 @@ const QStringList& ChatPanel::suggestions() {
     return list;
 }
 
-void ChatPanel::setDictationRoute(DictationRoute value) {
-    route() = std::move(value);
-}
-
-ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, NotchStatus& status, QWidget* parent)
-    : QWidget(parent), m_chat(chat), m_reminders(reminders) {
+ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, NotchStatus& status, DictationRoute route,
+                     QWidget* parent)
+    : QWidget(parent), m_chat(chat), m_reminders(reminders), m_route(std::move(route)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -505,9 +497,9 @@ void ChatPanel::showEvent(QShowEvent* event) {
     m_input->setFocus(Qt::OtherFocusReason);
     m_chat.setVisible(true);
     m_chat.setUnread(false);
-    if (route().set) {
+    if (m_route.set) {
         QPointer<ChatModel> chat(&m_chat);
-        route().set(kRouteOwner, [chat](const QString& text) {
+        m_route.set(kRouteOwner, [chat](const QString& text) {
             if (chat)
                 chat->send(text);
         });
@@ -518,8 +510,8 @@ void ChatPanel::showEvent(QShowEvent* event) {
 void ChatPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_chat.setVisible(false);
-    if (route().owner && route().owner() == kRouteOwner && route().clear)
-        route().clear();
+    if (m_route.owner && m_route.owner() == kRouteOwner && m_route.clear)
+        m_route.clear();
 }
 
 } // namespace kivro

@@ -35,11 +35,11 @@ public:
 
     static const QStringList& suggestions();
 
-    // `status` carries the chat's unread mark to the tab bar.
-    ChatPanel(ChatModel& chat, ReminderStore& reminders, NotchStatus& status, QWidget* parent = nullptr);
+    // `status` carries the chat's unread mark to the tab bar; without a `route`, dictation goes
+    // where it would anyway.
+    ChatPanel(ChatModel& chat, ReminderStore& reminders, NotchStatus& status, DictationRoute route = {},
+              QWidget* parent = nullptr);
     ~ChatPanel() override;
-
-    static void setDictationRoute(DictationRoute route);
 
     QLineEdit* input() const { return m_input; }
     IconButton* clearButton() const { return m_clear; }
@@ -64,6 +64,7 @@ private:
 
     ChatModel& m_chat;
     ReminderStore& m_reminders;
+    DictationRoute m_route;
     QStackedWidget* m_body;
     QWidget* m_empty;
     QList<QWidget*> m_suggestions;

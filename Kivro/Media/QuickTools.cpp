@@ -27,16 +27,6 @@ namespace kivro {
 namespace {
 Q_LOGGING_CATEGORY(lcTools, "com.nelu.kivro.tools")
 
-NotchHost*& notchSlot() {
-    static NotchHost* slot = nullptr;
-    return slot;
-}
-
-QuickTools::CopyText& copyTextSlot() {
-    static QuickTools::CopyText slot;
-    return slot;
-}
-
 const QColor& systemRed() {
     static const QColor red(255, 59, 48);
     return red;
@@ -53,14 +43,6 @@ QuickTools::QuickTools(Settings& settings, HUDModel& hud, QObject* parent)
 }
 
 QuickTools::~QuickTools() = default;
-
-void QuickTools::setNotch(NotchHost* notch) {
-    notchSlot() = notch;
-}
-
-void QuickTools::setCopyText(CopyText copyText) {
-    copyTextSlot() = std::move(copyText);
-}
 
 void QuickTools::setMicMuted(bool muted) {
     if (muted == m_micMuted)
@@ -88,7 +70,7 @@ void QuickTools::toggleMic() {
 double QuickTools::collapseNotch() {
     // The expanded notch must not cover what the user wants to pick or select, and the picker
     // shows a still picture: it is taken once the notch has drawn itself collapsed.
-    NotchHost* notch = notchSlot();
+    NotchHost* notch = m_notch;
     const bool expanded = notch && notch->anyExpanded();
     if (notch)
         notch->collapseAll();
@@ -146,7 +128,7 @@ void QuickTools::areaSelected(const QImage& image) {
     }
     file.close();
     const QString path = file.fileName();
-    const CopyText& copyText = copyTextSlot();
+    const CopyText& copyText = m_copyText;
     if (!copyText) {
         qCWarning(lcTools) << "no text recognition in this build; the screen grab is dropped";
         QFile::remove(path);

@@ -37,9 +37,9 @@ public:
     void captureScreenText();
 
     // The text recognition the screen-text tool hands its grab to; unset, the grab is dropped.
-    static void setCopyText(CopyText copyText);
+    void setCopyText(CopyText copyText) { m_copyText = std::move(copyText); }
     // The notch the pickers collapse first, so it covers nothing; none until set.
-    static void setNotch(NotchHost* notch);
+    void setNotch(NotchHost* notch) { m_notch = notch; }
     // The folder the grab waits in: $XDG_RUNTIME_DIR/kivro, private to the user.
     static QString grabFolder();
     // The picker on screen, if one is (tests).
@@ -58,6 +58,8 @@ private:
 
     Settings& m_settings;
     HUDModel& m_hud;
+    NotchHost* m_notch = nullptr;
+    CopyText m_copyText;
     bool m_micMuted = false;
     std::unique_ptr<ScreenPicker> m_picker;
     // Starting it again replaces a pending show.

@@ -21,15 +21,6 @@ using Seconds = std::chrono::duration<double>;
 constexpr const char* kMemoryOffNote =
     "Memory is off, so Kivro has no record of what was on screen. It can be turned on in Settings, Memory.";
 
-std::optional<Services>& override() {
-    static std::optional<Services> services;
-    return services;
-}
-
-const Services* services() {
-    return override() ? &*override() : nullptr;
-}
-
 Context contextNow(const Services& s) {
     Context context{s.now(),
                     RecallFormat(s.calendar(), s.locale),
@@ -94,14 +85,7 @@ Json planBody(const std::string& question, const std::vector<Turn>& conversation
 
 } // namespace
 
-void setServices(std::optional<Services> replacement) {
-    override() = std::move(replacement);
-}
-
-std::vector<RecallItem> heuristicItems(const std::string& question) {
-    if (!services())
-        return {};
-    const Services& s = *services();
+std::vector<RecallItem> heuristicItems(const Services& s, const std::string& question) {
     std::shared_ptr<MemoryStore> store = s.store();
     if (!store)
         return {};
@@ -110,21 +94,16 @@ std::vector<RecallItem> heuristicItems(const std::string& question) {
     return run(plan, question, *store, context);
 }
 
-void items(const std::string& question, const std::vector<Turn>& conversation, QObject* context,
-           std::function<void(std::vector<RecallItem>)> done) {
-    if (!services()) {
-        done({});
-        return;
-    }
-    const Services& s = *services();
+void items(const Services& s, const std::string& question, const std::vector<Turn>& conversation,
+           QObject* context, std::function<void(std::vector<RecallItem>)> done) {
     // The store is held for the whole call, so a plan still runs on it when Memory goes off meanwhile.
     std::shared_ptr<MemoryStore> store = s.memoryEnabled() ? s.store() : nullptr;
     Json body = planBody(question, conversation, store, s);
     s.client().json(QStringLiteral("/v1/plan"), body, context,
-                    [question, store, done = std::move(done)](AIClient::Result<Json> answer) {
+                    [s, question, store, done = std::move(done)](AIClient::Result<Json> answer) {
                         if (!answer) {
                             qCDebug(lcRecall).noquote() << "planning failed:" << answer.error().description();
-                            done(store ? heuristicItems(question) : std::vector<RecallItem>{});
+                            done(store ? heuristicItems(s, question) : std::vector<RecallItem>{});
                             return;
                         }
                         Plan plan(*answer);
@@ -136,9 +115,7 @@ void items(const std::string& question, const std::vector<Turn>& conversation, Q
                             done({RecallItem{"Memory note", kMemoryOffNote}});
                             return;
                         }
-                        const Services* current = services();
-                        done(current ? run(plan, question, *store, contextNow(*current))
-                                     : std::vector<RecallItem>{});
+                        done(run(plan, question, *store, contextNow(s)));
                     });
 }
 

@@ -38,17 +38,14 @@ struct Services {
     std::function<std::vector<MemoryHit>(std::string_view query, int limit)> meaningSearch;
 };
 
-// What recall reads from now on; the app sets it once at start. Without it recall finds nothing.
-void setServices(std::optional<Services> services);
-
 // Plans the question through the AI service ("/v1/plan") and runs the plan against memory; when
 // planning fails and Memory is on, keyword rules stand in for the planner. Never fails: `done`
 // gets the items, possibly none, on the GUI thread, unless `context` has gone away.
-void items(const std::string& question, const std::vector<Turn>& conversation, QObject* context,
-           std::function<void(std::vector<RecallItem>)> done);
+void items(const Services& services, const std::string& question, const std::vector<Turn>& conversation,
+           QObject* context, std::function<void(std::vector<RecallItem>)> done);
 
 // The context keyword rules find for the question; empty without a store.
-std::vector<RecallItem> heuristicItems(const std::string& question);
+std::vector<RecallItem> heuristicItems(const Services& services, const std::string& question);
 
 } // namespace MemoryRecall
 } // namespace kivro

@@ -145,14 +145,14 @@ TEST_F(ChatPanelTest, AnswersRenderInlineMarkdownAndUserLinesStayAsTyped) {
 TEST_F(ChatPanelTest, LeavingTheChatKeepsAnotherOwnersDictationRoute) {
     QString owner;
     int cleared = 0;
-    ChatPanel::setDictationRoute({[&] { return owner; },
-                                  [&](const QString& o, std::function<void(const QString&)>) { owner = o; },
-                                  [&] {
-                                      owner.clear();
-                                      ++cleared;
-                                  }});
+    const ChatPanel::DictationRoute route{
+        [&] { return owner; }, [&](const QString& o, std::function<void(const QString&)>) { owner = o; },
+        [&] {
+            owner.clear();
+            ++cleared;
+        }};
     {
-        ChatPanel panel(chat, *reminders, status);
+        ChatPanel panel(chat, *reminders, status, route);
         panel.show();
         EXPECT_EQ(owner, "chat");
         owner = "edit";
@@ -165,7 +165,6 @@ TEST_F(ChatPanelTest, LeavingTheChatKeepsAnotherOwnersDictationRoute) {
         EXPECT_EQ(cleared, 1);
         EXPECT_FALSE(chat.visible());
     }
-    ChatPanel::setDictationRoute({});
 }
 
 } // namespace

@@ -22,7 +22,7 @@ protected:
                               (sourceDir() / "tests/fixtures/recall.sql").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         store = std::make_shared<MemoryStore>(file, false, [] { return unix(kRecallNow); });
-        MemoryRecall::Services s;
+        MemoryRecall::Services& s = services;
         s.memoryEnabled = [this] { return memoryOn; };
         s.store = [this] { return store; };
         s.client = [this]() -> AIClient& { return *client; };
@@ -33,14 +33,12 @@ protected:
         s.digestText = [this](const std::string& day) {
             return DigestRules::text(store->knowledge().digests("2026-11-16"), day);
         };
-        MemoryRecall::setServices(s);
     }
-    void TearDown() override { MemoryRecall::setServices(std::nullopt); }
 
     std::vector<RecallItem> ask(const std::string& question, std::vector<MemoryRecall::Turn> turns = {}) {
         std::optional<std::vector<RecallItem>> out;
         QObject context;
-        MemoryRecall::items(question, turns, &context,
+        MemoryRecall::items(services, question, turns, &context,
                             [&](std::vector<RecallItem> items) { out = std::move(items); });
         EXPECT_TRUE(waitFor([&] { return out.has_value(); }));
         return out.value_or(std::vector<RecallItem>{});
@@ -52,6 +50,7 @@ protected:
 
     std::filesystem::path file;
     std::shared_ptr<MemoryStore> store;
+    MemoryRecall::Services services;
     bool memoryOn = true;
 };
 

@@ -59,8 +59,6 @@ protected:
             GTEST_SKIP() << "no X display";
         Platform::setClock(std::make_unique<FakeClock>());
     }
-    void TearDown() override { QuickTools::setCopyText(nullptr); }
-
     Settings settings{test::testHome() / "settings.json"};
     HUDModel hud;
 };
@@ -105,14 +103,14 @@ TEST_F(QuickToolsX11Test, ScreenTextHandsOverThePrivateGrabOfTheDraggedAreaAndIt
     QImage grab;
     QFile::Permissions permissions;
     std::function<void()> finish;
-    QuickTools::setCopyText([&](const QString& path, std::function<void()> finished) {
+    QuickTools tools(settings, hud);
+    tools.setCopyText([&](const QString& path, std::function<void()> finished) {
         handed = path;
         grab.load(path);
         permissions = QFileInfo(path).permissions();
         putOnClipboard("Invoice 4711");
         finish = std::move(finished);
     });
-    QuickTools tools(settings, hud);
     tools.captureScreenText();
     ASSERT_TRUE(pickerShown(tools));
     ASSERT_TRUE(run("xdotool", {"mousemove", "305", "305", "mousedown", "1", "mousemove", "500", "350",
