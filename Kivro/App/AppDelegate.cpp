@@ -62,18 +62,8 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
 
 namespace {
-// Each wiring is made once for a status, however often the launch steps are asked for.
-bool firstWiring(NotchStatus& status, const char* name) {
-    if (status.property(name).toBool())
-        return false;
-    status.setProperty(name, true);
-    return true;
-}
-
 // The notch's status icons follow keep-awake.
 void wireKeepAwake(NotchStatus& status, KeepAwake& awake) {
-    if (!firstWiring(status, "kivroKeepAwakeWired"))
-        return;
     QObject::connect(&awake, &KeepAwake::isOnChanged, &status, &NotchStatus::setKeepAwake);
     status.setKeepAwake(awake.isOn());
 }
@@ -81,8 +71,6 @@ void wireKeepAwake(NotchStatus& status, KeepAwake& awake) {
 // The collapsed notch's status wing tells of a coding agent waiting for the user and of the
 // sessions at work.
 void showAgentsInTheNotch(NotchStatus& status, AgentHub& hub) {
-    if (!firstWiring(status, "kivroAgentsWired"))
-        return;
     auto show = [&hub, &status] {
         status.setAgentsWaiting(hub.anyWaiting());
         status.setAgentsWorking(
@@ -95,8 +83,6 @@ void showAgentsInTheNotch(NotchStatus& status, AgentHub& hub) {
 
 // ... and of Memory recording the screen's text.
 void showCaptureInTheNotch(NotchStatus& status, MemoryModel& memory) {
-    if (!firstWiring(status, "kivroCaptureWired"))
-        return;
     auto show = [&memory, &status] { status.setCapturing(memory.isCapturing()); };
     QObject::connect(&memory, &MemoryModel::isCapturingChanged, &status, show);
     show();
@@ -230,7 +216,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          AgentHub& hub = m_parts.agentHub();
                          QObject::connect(&hub, &AgentHub::petSignal, &m_parts.pet(), &PetModel::send,
                                           Qt::UniqueConnection);
-                         showAgentsInTheNotch(m_parts.notchStatus(), hub);
+                         if (m_parts.once("agentsInTheNotch"))
+                             showAgentsInTheNotch(m_parts.notchStatus(), hub);
                          hub.setNotch(m_parts.notch());
                          plugMCP(m_parts, hub);
                          hub.start();
@@ -244,7 +231,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     steps.push_back({"hudService", [this] { HUDService::start(m_settings, m_parts.mediaKeyTap()); }});
     steps.push_back({"focusTimer", [this] {
                          plugFocusTimer(m_parts);
-                         wireKeepAwake(m_parts.notchStatus(), m_parts.keepAwake());
+                         if (m_parts.once("keepAwakeInTheNotch"))
+                             wireKeepAwake(m_parts.notchStatus(), m_parts.keepAwake());
                      }});
     steps.push_back({"typingMonitor", [this] { m_parts.typingMonitor().apply(); }});
     // A check at launch, then daily, while automatic checks are on.
@@ -281,7 +269,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     steps.push_back({"routines", [this] { plugChat(m_parts, *this); }});
     steps.push_back({"memoryModel", [this] {
-                         showCaptureInTheNotch(m_parts.notchStatus(), m_parts.memory());
+                         if (m_parts.once("captureInTheNotch"))
+                             showCaptureInTheNotch(m_parts.notchStatus(), m_parts.memory());
                          m_parts.memory().apply();
                      }});
     steps.push_back({"todoCenter", [this] {

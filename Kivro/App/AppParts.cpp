@@ -166,13 +166,10 @@ Dictation& AppParts::dictation() {
     });
 }
 
-// The models keep their store open after Memory is switched off; what reads it then rests.
-static std::function<std::shared_ptr<MemoryStore>()> storeWhileOn(AppParts& parts) {
-    return [&parts]() -> std::shared_ptr<MemoryStore> {
-        if (!parts.settings().value(Keys::memoryEnabled))
-            return nullptr;
-        return parts.memory().store();
-    };
+std::shared_ptr<MemoryStore> AppParts::memoryStoreWhileOn() {
+    if (!settings().value(Keys::memoryEnabled))
+        return nullptr;
+    return memory().store();
 }
 
 MemoryModel& AppParts::memory() {
@@ -194,8 +191,9 @@ SemanticIndex& AppParts::semanticIndex() {
 
 KnowledgeCenter& AppParts::knowledge() {
     return part(m_knowledge, [this] {
-        return std::make_unique<KnowledgeCenter>(KnowledgeCenter::Environment{
-            storeWhileOn(*this), [this] { return memory().myNames(); }, [] { return dates::now(); }});
+        return std::make_unique<KnowledgeCenter>(
+            KnowledgeCenter::Environment{[this] { return memoryStoreWhileOn(); },
+                                         [this] { return memory().myNames(); }, [] { return dates::now(); }});
     });
 }
 
@@ -203,7 +201,7 @@ DigestCenter& AppParts::digests() {
     return part(m_digests, [this] {
         return std::make_unique<DigestCenter>(DigestCenter::Services{
             &settings(),
-            storeWhileOn(*this),
+            [this] { return memoryStoreWhileOn(); },
             [this] { return memory().isCapturing(); },
             [this]() -> AIClient& { return ai(); },
             [] { return dates::now(); },
@@ -216,7 +214,7 @@ DigestCenter& AppParts::digests() {
 TodoCenter& AppParts::todos() {
     return part(m_todos, [this] {
         TodoCenter::Environment environment;
-        environment.store = storeWhileOn(*this);
+        environment.store = [this] { return memoryStoreWhileOn(); };
         environment.isCapturing = [this] { return memory().isCapturing(); };
         environment.now = dates::now;
         environment.calendar = Calendar::current;

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivro {
@@ -29,6 +32,7 @@ class MediaController;
 class MediaKeyTap;
 class MemoryModel;
 class MemoryNav;
+class MemoryStore;
 class NotchController;
 class NotchRecorder;
 class NotchStatus;
@@ -66,6 +70,13 @@ public:
     AIClient& ai();
     KivroKey& kivroKey();
     PasteQueue& pasteQueue();
+    // True the first time `what` is asked on these parts: what the launch wires, it wires once,
+    // however often its step runs.
+    bool once(std::string_view what) { return m_done.emplace(what).second; }
+    // The memory store while Memory is on; the model keeps it open after Memory is switched off,
+    // and what reads it then rests.
+    std::shared_ptr<MemoryStore> memoryStoreWhileOn();
+
     // The paste queue if a paste has made it, else null.
     PasteQueue* pasteQueueIfMade() const { return m_pasteQueue.get(); }
 
@@ -112,6 +123,7 @@ private:
     // How to let go of each part made, in the order they were made.
     std::vector<std::function<void()>> m_made;
     std::filesystem::path m_settingsFile;
+    std::set<std::string, std::less<>> m_done;
 
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<HUDModel> m_hud;

@@ -14,10 +14,8 @@
 namespace kivro {
 
 void plugFocusTimer(AppParts& parts) {
-    static bool plugged = false;
-    if (plugged)
+    if (!parts.once("focusTimer"))
         return;
-    plugged = true;
     FocusTimer& timer = parts.focusTimer();
     QObject::connect(&timer, &FocusTimer::petSignal, &parts.pet(), &PetModel::send);
     auto showFocus = [&parts, &timer] {

@@ -22,13 +22,6 @@ namespace kivro {
 
 namespace {
 
-// The model keeps its store open after Memory is switched off; what reads it then finds nothing.
-std::shared_ptr<MemoryStore> storeWhileOn(AppParts& parts) {
-    if (!parts.settings().value(Keys::memoryEnabled))
-        return nullptr;
-    return parts.memory().store();
-}
-
 MemoryView::Parts memoryWindowParts(AppParts& parts) {
     MemoryModel& memory = parts.memory();
     HUDModel& hud = parts.hud();
@@ -56,7 +49,7 @@ void plugMemoryViews(AppParts& parts) {
 MemoryRecall::Services memoryRecallServices(AppParts& parts) {
     MemoryRecall::Services s;
     s.memoryEnabled = [&parts] { return parts.settings().value(Keys::memoryEnabled); };
-    s.store = [&parts] { return storeWhileOn(parts); };
+    s.store = [&parts] { return parts.memoryStoreWhileOn(); };
     s.client = [&parts]() -> AIClient& { return parts.ai(); };
     s.now = [] { return dates::now(); };
     s.calendar = [] { return Calendar::current(); };

@@ -24,10 +24,8 @@ Basket* makeBasket(Settings& settings, ShelfModel& shelf, PetModel& pet, SkinLib
 }
 
 void plugShelf(AppParts& parts, NotchController& notch) {
-    static bool plugged = false;
-    if (plugged)
+    if (!parts.once("shelf"))
         return;
-    plugged = true;
     ShelfModel& shelf = parts.shelf();
     QObject::connect(&shelf, &ShelfModel::petSignal, &parts.pet(), &PetModel::send);
     parts.actions().acceptDrop = [&parts](const QList<QUrl>& urls) { parts.shelf().accept(urls); };

@@ -15,6 +15,16 @@ QLabel* makeCaption(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* makePlainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    return label;
+}
+
 QLabel* makeSectionHeader(const QString& text, QWidget* parent) {
     auto* header = new QLabel(text, parent);
     QFont bold = header->font();

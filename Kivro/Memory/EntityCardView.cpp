@@ -1,5 +1,6 @@
 #include "Kivro/Memory/EntityCardView.h"
 
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
@@ -35,16 +36,6 @@ namespace {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
 }
 
 // A symbol followed by a text, the way the card's info lines read.
@@ -344,7 +335,7 @@ QWidget* EntityCardView::section(const QString& title, QWidget* content) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(plainLabel(title, Palette::font(13, QFont::Bold), Palette::text(), box));
+    column->addWidget(makePlainLabel(title, Palette::font(13, QFont::Bold), Palette::text(), box));
     content->setParent(box);
     column->addWidget(content);
     return box;
@@ -356,18 +347,19 @@ QWidget* EntityCardView::header(const EntityDetail& detail) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* name = plainLabel(qs(detail.summary.name), Palette::font(17, QFont::Bold), Palette::text(), head);
+    auto* name =
+        makePlainLabel(qs(detail.summary.name), Palette::font(17, QFont::Bold), Palette::text(), head);
     name->setObjectName(QStringLiteral("name"));
     lines->addWidget(name);
     if (const QString also = aliasLine(detail); !also.isEmpty()) {
-        auto* label = plainLabel(also, Palette::font(11), Palette::textSecondary(), head);
+        auto* label = makePlainLabel(also, Palette::font(11), Palette::textSecondary(), head);
         label->setObjectName(QStringLiteral("aliases"));
         label->setWordWrap(true);
         lines->addWidget(label);
     }
-    auto* mentions = plainLabel(QString::number(detail.summary.mentions30d) +
-                                    QStringLiteral(" mentions in the last 30 days"),
-                                Palette::font(11), Palette::textTertiary(), head);
+    auto* mentions = makePlainLabel(QString::number(detail.summary.mentions30d) +
+                                        QStringLiteral(" mentions in the last 30 days"),
+                                    Palette::font(11), Palette::textTertiary(), head);
     mentions->setObjectName(QStringLiteral("mentions"));
     lines->addWidget(mentions);
     row->addLayout(lines, 1);
@@ -416,7 +408,7 @@ void EntityCardView::rebuild() {
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
     auto field = [&](int row, const QString& title, const std::optional<std::string>& value) {
-        grid->addWidget(plainLabel(title, font(), Palette::textSecondary(), content), row, 0);
+        grid->addWidget(makePlainLabel(title, font(), Palette::textSecondary(), content), row, 0);
         auto* edit = new QLineEdit(qs(value.value_or("")), content);
         edit->setPlaceholderText(QStringLiteral("Not known yet"));
         connect(edit, &QLineEdit::returnPressed, this, &EntityCardView::save);
@@ -436,7 +428,7 @@ void EntityCardView::rebuild() {
         if (newest.chat)
             text += QStringLiteral(" \u00B7 ") + qs(*newest.chat);
         text += QLatin1Char(' ') + qs(dates::relativeNamed(newest.ts, dates::now()));
-        auto* label = plainLabel(text, font(), Palette::textSecondary(), nullptr);
+        auto* label = makePlainLabel(text, font(), Palette::textSecondary(), nullptr);
         label->setObjectName(QStringLiteral("lastSeen"));
         column->addWidget(symbolLine(QStringLiteral("clock"), label, content));
     }
@@ -445,7 +437,7 @@ void EntityCardView::rebuild() {
         auto* ids = new QVBoxLayout;
         ids->setSpacing(4);
         for (const EntityIdentifier& identifier : detail.identifiers) {
-            auto* label = plainLabel(qs(identifier.value), font(), Palette::text(), nullptr);
+            auto* label = makePlainLabel(qs(identifier.value), font(), Palette::text(), nullptr);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             QWidget* line = symbolLine(identifierSymbol(identifier.type), label, content);
             line->setObjectName(QStringLiteral("identifier"));
@@ -486,8 +478,8 @@ void EntityCardView::rebuild() {
         auto* lines = new QVBoxLayout(facts);
         lines->setContentsMargins(0, 0, 0, 0);
         for (const EntityFact& fact : detail.facts) {
-            auto* line = plainLabel(factKey(fact.key) + QStringLiteral(": ") + qs(fact.value), font(),
-                                    Palette::text(), facts);
+            auto* line = makePlainLabel(factKey(fact.key) + QStringLiteral(": ") + qs(fact.value), font(),
+                                        Palette::text(), facts);
             line->setWordWrap(true);
             lines->addWidget(line);
         }
@@ -519,8 +511,8 @@ void EntityCardView::rebuild() {
         for (const MemoryHit& hit : detail.recent) {
             auto* pair = new QVBoxLayout;
             pair->setSpacing(2);
-            pair->addWidget(plainLabel(qs(MemoryRecall::source(hit, format)), Palette::font(11),
-                                       Palette::textSecondary(), recent));
+            pair->addWidget(makePlainLabel(qs(MemoryRecall::source(hit, format)), Palette::font(11),
+                                           Palette::textSecondary(), recent));
             // At most three lines of the chunk, cut by lines and by length.
             QString text = qs(hit.snippet);
             QStringList first = text.split(QLatin1Char('\n')).mid(0, 3);
@@ -529,7 +521,7 @@ void EntityCardView::rebuild() {
                 shown = shown.left(360) + QStringLiteral("…");
             else if (shown.size() < text.size())
                 shown += QStringLiteral("…");
-            auto* body = plainLabel(shown, font(), Palette::text(), recent);
+            auto* body = makePlainLabel(shown, font(), Palette::text(), recent);
             body->setObjectName(QStringLiteral("recentText"));
             body->setWordWrap(true);
             body->setTextInteractionFlags(Qt::TextSelectableByMouse);

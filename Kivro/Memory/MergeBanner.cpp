@@ -1,5 +1,6 @@
 #include "Kivro/Memory/MergeBanner.h"
 
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
@@ -12,19 +13,7 @@
 
 namespace kivro {
 
-namespace {
-
-QLabel* plain(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-} // namespace
+namespace {} // namespace
 
 MergeBanner::MergeBanner(KnowledgeCenter& knowledge, std::function<std::shared_ptr<MemoryStore>()> store,
                          HUDModel& hud, QWidget* parent)
@@ -50,15 +39,15 @@ MergeBanner::MergeBanner(KnowledgeCenter& knowledge, std::function<std::shared_p
     icon->setPixmap(Symbols::pixmap(QStringLiteral("person.2.badge.gearshape"), 14, Palette::text(),
                                     devicePixelRatioF()));
     title->addWidget(icon);
-    title->addWidget(
-        plain(QStringLiteral("Same person?"), Palette::font(13, QFont::Bold), Palette::text(), m_card));
+    title->addWidget(makePlainLabel(QStringLiteral("Same person?"), Palette::font(13, QFont::Bold),
+                                    Palette::text(), m_card));
     title->addStretch(1);
     lines->addLayout(title);
-    m_names = plain({}, Palette::font(13), Palette::text(), m_card);
+    m_names = makePlainLabel({}, Palette::font(13), Palette::text(), m_card);
     m_names->setObjectName(QStringLiteral("names"));
     m_names->setWordWrap(true);
     lines->addWidget(m_names);
-    m_reason = plain({}, Palette::font(11), Palette::textSecondary(), m_card);
+    m_reason = makePlainLabel({}, Palette::font(11), Palette::textSecondary(), m_card);
     m_reason->setObjectName(QStringLiteral("reason"));
     m_reason->setWordWrap(true);
     lines->addWidget(m_reason);
@@ -70,7 +59,7 @@ MergeBanner::MergeBanner(KnowledgeCenter& knowledge, std::function<std::shared_p
     buttons->addWidget(merge);
     buttons->addWidget(reject);
     buttons->addStretch(1);
-    m_more = plain({}, Palette::font(11), Palette::textSecondary(), m_card);
+    m_more = makePlainLabel({}, Palette::font(11), Palette::textSecondary(), m_card);
     m_more->setObjectName(QStringLiteral("more"));
     buttons->addWidget(m_more);
     lines->addLayout(buttons);
@@ -82,7 +71,7 @@ MergeBanner::MergeBanner(KnowledgeCenter& knowledge, std::function<std::shared_p
     auto* undoLine = new QHBoxLayout(m_undoRow);
     undoLine->setContentsMargins(10, 4, 10, 0);
     undoLine->addWidget(
-        plain(QStringLiteral("Merged."), Palette::font(11), Palette::textSecondary(), m_undoRow));
+        makePlainLabel(QStringLiteral("Merged."), Palette::font(11), Palette::textSecondary(), m_undoRow));
     auto* undoButton = new QPushButton(QStringLiteral("Undo"), m_undoRow);
     undoButton->setObjectName(QStringLiteral("undo"));
     undoButton->setFlat(true);

@@ -1,6 +1,7 @@
 #include "Kivro/Memory/TimelinePane.h"
 
 #include "Kivro/Base/ShortTime.h"
+#include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
@@ -37,16 +38,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QLabel* plain(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
 QPushButton* link(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
@@ -65,7 +56,7 @@ QWidget* bullet(const QString& text, bool wrap, QWidget* parent) {
     auto* dot = new QLabel(row);
     dot->setPixmap(Symbols::pixmap(QStringLiteral("circle.fill"), 4, Palette::textSecondary(),
                                    row->devicePixelRatioF()));
-    auto* label = plain(text, Palette::font(13), Palette::text(), row);
+    auto* label = makePlainLabel(text, Palette::font(13), Palette::text(), row);
     // As high as the text's first line, so a wrapped bullet's dot sits beside that line.
     dot->setFixedHeight(label->fontMetrics().height());
     dot->setAlignment(Qt::AlignCenter);
@@ -117,7 +108,7 @@ PartSection::PartSection(std::string day, DayDigest digest, DigestCenter& center
     QString name = qs(m_digest.part);
     if (!name.isEmpty())
         name[0] = name[0].toUpper();
-    auto* title = plain(name, Palette::font(12), Palette::textSecondary(), this);
+    auto* title = makePlainLabel(name, Palette::font(12), Palette::textSecondary(), this);
     title->setFixedWidth(80);
     row->addWidget(title, 0, Qt::AlignTop);
 
@@ -180,8 +171,8 @@ void PartSection::fillSources() {
     if (!m_sources)
         return;
     if (m_sources->empty()) {
-        auto* nothing = plain(QStringLiteral("Nothing left here."), Palette::font(11),
-                              Palette::textSecondary(), m_sourcesBox);
+        auto* nothing = makePlainLabel(QStringLiteral("Nothing left here."), Palette::font(11),
+                                       Palette::textSecondary(), m_sourcesBox);
         nothing->setObjectName(QStringLiteral("nothingLeft"));
         m_sourceRows->addWidget(nothing);
     }
@@ -202,10 +193,11 @@ void PartSection::fillSources() {
         }
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* first = plain(place(visit), Palette::font(13), Palette::text(), row);
+        auto* first = makePlainLabel(place(visit), Palette::font(13), Palette::text(), row);
         first->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(first);
-        texts->addWidget(plain(when(visit, calendar), Palette::font(11), Palette::textSecondary(), row));
+        texts->addWidget(
+            makePlainLabel(when(visit, calendar), Palette::font(11), Palette::textSecondary(), row));
         line->addLayout(texts, 1);
         auto* forgetButton = link(QStringLiteral("Forget"), row);
         forgetButton->setObjectName(QStringLiteral("forget"));
@@ -274,11 +266,13 @@ DayCard::DayCard(std::string day, std::vector<DayDigest> parts, DigestCenter& ce
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     const Calendar calendar = m_services.calendar ? m_services.calendar() : Calendar::current();
-    auto* titleLabel = plain(title(m_day, m_services.now ? m_services.now() : dates::now(), calendar),
-                             Palette::font(15, QFont::Bold), Palette::text(), header);
+    auto* titleLabel =
+        makePlainLabel(title(m_day, m_services.now ? m_services.now() : dates::now(), calendar),
+                       Palette::font(15, QFont::Bold), Palette::text(), header);
     titleLabel->setObjectName(QStringLiteral("title"));
     titles->addWidget(titleLabel);
-    titles->addWidget(plain(subtitle(m_day, calendar), Palette::font(12), Palette::textSecondary(), header));
+    titles->addWidget(
+        makePlainLabel(subtitle(m_day, calendar), Palette::font(12), Palette::textSecondary(), header));
     headRow->addLayout(titles, 1);
     m_chevron = new QLabel(header);
     headRow->addWidget(m_chevron, 0, Qt::AlignTop);
@@ -298,7 +292,7 @@ DayCard::DayCard(std::string day, std::vector<DayDigest> parts, DigestCenter& ce
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         for (const std::string& app : shown) {
-            auto* chip = plain(qs(app), Palette::font(11), Palette::text(), this);
+            auto* chip = makePlainLabel(qs(app), Palette::font(11), Palette::text(), this);
             chip->setObjectName(QStringLiteral("app"));
             chip->setStyleSheet(
                 QStringLiteral("QLabel { background: rgba(237, 238, 240, 18); border-radius: 9px; "
@@ -502,14 +496,14 @@ void TimelinePane::rebuild() {
         auto* empty = new QVBoxLayout;
         empty->setContentsMargins(0, 8, 0, 0);
         empty->setSpacing(8);
-        auto* title =
-            plain(QStringLiteral("No days yet"), Palette::font(15, QFont::Bold), Palette::text(), content);
+        auto* title = makePlainLabel(QStringLiteral("No days yet"), Palette::font(15, QFont::Bold),
+                                     Palette::text(), content);
         title->setObjectName(QStringLiteral("noDays"));
         empty->addWidget(title);
-        auto* text =
-            plain(QStringLiteral("Each morning Kivro writes a short summary of the day before: what you "
-                                 "worked on, not how long you spent. You can also summarise today so far."),
-                  Palette::font(13), Palette::textSecondary(), content);
+        auto* text = makePlainLabel(
+            QStringLiteral("Each morning Kivro writes a short summary of the day before: what you "
+                           "worked on, not how long you spent. You can also summarise today so far."),
+            Palette::font(13), Palette::textSecondary(), content);
         text->setWordWrap(true);
         empty->addWidget(text);
         column->addLayout(empty);
