@@ -4,46 +4,91 @@
 Kivro/Platform is the bottom; Kivro/Base (settings, the notch's interfaces) and Kivro/Kit (the widget
 kit) sit side by side on it; every other folder of Kivro/ is a feature, which may include those three and
 itself; Kivro/App, the composition root, may include anything and nothing includes it. The core
-(KivroCore/) includes no Kivro/ folder.
+(KivroCore/) includes no Kivro/ folder, and neither does kivro-mcp (mcp-command/). The fakes of
+Kivro/Platform/fake are for tests alone: no product code includes them.
+
+Every include is resolved to the file it names, whatever its spelling ("Kivro/Pet/PetModel.h",
+"../Pet/PetModel.h", <Kivro/Pet/PetModel.h>), the way the compiler finds it: a quoted name beside the
+including file first, then from the repository root (the one include folder of the product's targets).
+Names that resolve to no file in the tree (system and generated headers) are left alone.
 
 Usage: check-includes.py [repository root]   (exit 1 with one line per fault)
 """
 
+import os
 import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"Kivro/([A-Za-z0-9_]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 BOTTOM = {"Platform": set(), "Base": {"Platform", "Kit"}, "Kit": {"Platform", "Base"}}
 ROOT = "App"
+CORE = "(core)"
+MCP = "(kivro-mcp)"
+FAKES = "Platform/fake"
+SOURCES = {"Kivro": None, "KivroCore": CORE, "mcp-command": MCP}
 
 
 def allowed(source, target):
-    if source == target or source == ROOT:
+    if target == FAKES:
+        return False
+    if target == CORE or source == target:
+        return True
+    if source in (CORE, MCP):
+        return False
+    if source == ROOT:
         return True
     if source in BOTTOM:
         return target in BOTTOM[source]
-    if source == "(core)":
-        return False
     return target in BOTTOM
 
 
-def folder_of(path, kivro):
-    rel = path.relative_to(kivro)
-    return rel.parts[0] if len(rel.parts) > 1 else ROOT  # main.cpp belongs to the root
+def layer_of(path, repo):
+    """The layer a file of the tree belongs to, or None outside the checked folders."""
+    try:
+        parts = path.relative_to(repo).parts
+    except ValueError:
+        return None
+    if not parts or parts[0] not in SOURCES:
+        return None
+    if SOURCES[parts[0]] is not None:
+        return SOURCES[parts[0]]
+    if len(parts) == 2:
+        return ROOT  # main.cpp belongs to the root
+    if parts[1:3] == ("Platform", "fake") and len(parts) > 3:
+        return FAKES
+    return parts[1]
+
+
+def resolve(name, kind, including, repo):
+    candidates = [including.parent / name] if kind == '"' else []
+    candidates.append(repo / name)
+    for candidate in candidates:
+        real = pathlib.Path(os.path.normpath(candidate))
+        if real.is_file():
+            return real
+    return None
 
 
 def main():
     repo = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
-    kivro = repo / "Kivro"
+    repo = pathlib.Path(os.path.normpath(repo.absolute()))
     found = {}
-    sources = [(p, folder_of(p, kivro)) for p in kivro.rglob("*") if p.suffix in (".h", ".cpp")]
-    sources += [(p, "(core)") for p in (repo / "KivroCore").rglob("*") if p.suffix in (".h", ".cpp")]
-    for path, source in sources:
-        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-            match = INCLUDE.match(line)
-            if match and not allowed(source, match.group(1)):
-                found.setdefault((source, match.group(1)), f"{path.relative_to(repo)}:{number}")
+    for top in SOURCES:
+        for path in sorted((repo / top).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            source = layer_of(path, repo)
+            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target_file = resolve(match.group(2), match.group(1), path, repo)
+                target = layer_of(target_file, repo) if target_file else None
+                if target is None or source == FAKES:
+                    continue
+                if not allowed(source, target):
+                    found.setdefault((source, target), f"{path.relative_to(repo)}:{number}")
 
     faults = [f"{where}: {s} includes {t}" for (s, t), where in sorted(found.items())]
     for fault in faults:
