@@ -37,7 +37,8 @@ public:
         std::optional<std::uint64_t> window;
         std::shared_ptr<const AccessibleHandle> element;
         std::function<void(bool pasted)> done;
-        bool remote = false; // keys through the desktop's remote keyboard, which Wayland apps hear
+        bool remote = false;        // keys through the desktop's remote keyboard, which Wayland apps hear
+        bool overSelection = false; // the field had text selected, which the paste replaces
     };
 
     // Seconds between the steps.
