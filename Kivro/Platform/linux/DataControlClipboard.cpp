@@ -27,8 +27,8 @@ const QMimeData* ownWindowData() {
 
 DataControlClipboard::DataControlClipboard(std::unique_ptr<WaylandDataControl> control)
     : m_control(std::move(control)), m_selection(m_control->current()) {
-    connect(m_control.get(), &WaylandDataControl::selectionChanged, this, &DataControlClipboard::selectionChanged,
-            Qt::QueuedConnection);
+    connect(m_control.get(), &WaylandDataControl::selectionChanged, this,
+            &DataControlClipboard::selectionChanged, Qt::QueuedConnection);
     m_control->start();
 }
 
@@ -68,9 +68,10 @@ bool DataControlClipboard::ownerAnswers(double seconds) {
     if (m_ours || fromOwnWindow() || m_selection.types.isEmpty())
         return true;
     const QStringList formats = formatsOf(m_selection.types);
-    const QByteArray probe = formats.contains(kPlainText)                     ? typeFor(kPlainText, m_selection.types)
-                             : m_selection.types.contains(QStringLiteral("image/png")) ? QByteArrayLiteral("image/png")
-                                                                                       : m_selection.types.first().toUtf8();
+    const QByteArray probe = formats.contains(kPlainText) ? typeFor(kPlainText, m_selection.types)
+                             : m_selection.types.contains(QStringLiteral("image/png"))
+                                 ? QByteArrayLiteral("image/png")
+                                 : m_selection.types.first().toUtf8();
     return read(probe, seconds).has_value();
 }
 
@@ -83,12 +84,8 @@ std::optional<RunningApp> DataControlClipboard::ownerApp() {
 QStringList DataControlClipboard::formats() {
     if (fromOwnWindow())
         return ownWindowData()->formats();
-    if (m_ours) {
-        QStringList types;
-        for (const auto& [type, bytes] : m_offer)
-            types << QString::fromUtf8(type);
-        return formatsOf(types);
-    }
+    if (m_ours)
+        return formatsOf(WaylandDataControl::typesOf(m_offer));
     return formatsOf(m_selection.types);
 }
 
@@ -97,10 +94,7 @@ std::optional<QByteArray> DataControlClipboard::data(const QString& format) {
     if (fromOwnWindow()) {
         bytes = ownWindowData()->data(format);
     } else if (m_ours) {
-        QStringList types;
-        for (const auto& [type, offered] : m_offer)
-            types << QString::fromUtf8(type);
-        const QByteArray type = typeFor(format, types);
+        const QByteArray type = typeFor(format, WaylandDataControl::typesOf(m_offer));
         for (const auto& [offeredType, offered] : m_offer)
             if (offeredType == type)
                 bytes = offered;
@@ -172,7 +166,8 @@ QByteArray DataControlClipboard::typeFor(const QString& format, const QStringLis
 
 QStringList DataControlClipboard::formatsOf(const QStringList& types) {
     QStringList formats = types;
-    const bool utf8 = types.contains(QString::fromUtf8(kUtf8Text)) || types.contains(QString::fromUtf8(kUtf8String));
+    const bool utf8 =
+        types.contains(QString::fromUtf8(kUtf8Text)) || types.contains(QString::fromUtf8(kUtf8String));
     if (utf8 && !types.contains(kPlainText))
         formats << kPlainText;
     return formats;

@@ -5,10 +5,10 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -27,7 +27,8 @@ namespace {
 
 // The two protocols are one on the wire: the same requests and events in the same order, under
 // other names. One client speaks both through the interface descriptions of the one bound.
-static_assert(ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE == EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE);
+static_assert(ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE ==
+              EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE);
 static_assert(ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE == EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE);
 static_assert(ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY == EXT_DATA_CONTROL_MANAGER_V1_DESTROY);
 static_assert(ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION == EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
@@ -113,6 +114,12 @@ void serve(int fd, QByteArray bytes) {
     }).detach();
 }
 
+bool sameTypes(QStringList a, QStringList b) {
+    a.sort();
+    b.sort();
+    return a == b;
+}
+
 } // namespace
 
 struct WaylandDataControl::State {
@@ -140,7 +147,8 @@ struct WaylandDataControl::State {
     int wake = -1;
     std::thread reader;
 
-    static void global(void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
+    static void global(void* data, wl_registry*, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
         auto* state = static_cast<State*>(data);
         if (std::strcmp(interface, wl_seat_interface.name) == 0 && state->seatName == 0)
             state->seatName = name;
@@ -180,8 +188,12 @@ struct WaylandDataControl::State {
                 types = std::move(it->second);
                 state->introduced.erase(it);
             }
-            // Kivro's own selection (and an event still on its way from before it) is no change.
-            const bool ours = state->liveSource || (!offer && state->ownClear);
+            // Kivro's own selection (and an event still on its way from before it) is no change. A
+            // compositor may announce the next copy before it cancels Kivro's source: one that offers
+            // other types is another app's.
+            const bool ours = state->liveSource
+                                  ? offer && sameTypes(typesOf(state->sources[state->liveSource]), types)
+                                  : !offer && state->ownClear;
             state->ownClear = false;
             state->foreign = ours ? Selection{} : Selection{++state->numbers, types};
             if (state->started && !ours)
@@ -308,10 +320,11 @@ std::unique_ptr<WaylandDataControl> WaylandDataControl::connect(const QByteArray
         return nullptr;
 
     state->protocol = state->offered;
-    state->seat = static_cast<wl_proxy*>(wl_registry_bind(state->registry, state->seatName, &wl_seat_interface, 1));
-    state->manager = static_cast<wl_proxy*>(
-        wl_registry_bind(state->registry, state->managerName, state->protocol->manager,
-                         std::min(state->managerVersion, state->protocol->version)));
+    state->seat =
+        static_cast<wl_proxy*>(wl_registry_bind(state->registry, state->seatName, &wl_seat_interface, 1));
+    state->manager =
+        static_cast<wl_proxy*>(wl_registry_bind(state->registry, state->managerName, state->protocol->manager,
+                                                std::min(state->managerVersion, state->protocol->version)));
     state->device = wl_proxy_marshal_flags(state->manager, ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE,
                                            state->protocol->device, wl_proxy_get_version(state->manager), 0,
                                            nullptr, state->seat);
@@ -325,6 +338,13 @@ std::unique_ptr<WaylandDataControl> WaylandDataControl::connect(const QByteArray
     if (state->wake < 0)
         return nullptr;
     return std::unique_ptr<WaylandDataControl>(new WaylandDataControl(std::move(state)));
+}
+
+QStringList WaylandDataControl::typesOf(const Offer& offer) {
+    QStringList types;
+    for (const auto& [type, bytes] : offer)
+        types << QString::fromUtf8(type);
+    return types;
 }
 
 const char* WaylandDataControl::protocol() const {

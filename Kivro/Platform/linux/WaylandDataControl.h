@@ -35,6 +35,8 @@ public:
     static std::unique_ptr<WaylandDataControl> connect(const QByteArray& display = {});
     ~WaylandDataControl() override;
 
+    static QStringList typesOf(const Offer& offer);
+
     // "ext-data-control-v1" or "wlr-data-control-unstable-v1".
     const char* protocol() const;
     // The selection another client holds now; number 0 and no types when Kivro's or none.

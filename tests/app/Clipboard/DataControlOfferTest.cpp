@@ -40,7 +40,8 @@ TEST(DataControlOffer, TextImagesAndMarkersAreOfferedUnderTheNamesAppsAskFor) {
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile("/tmp/a b.txt")});
-    EXPECT_EQ(offered(DataControlClipboard::offerOf(files), "text/uri-list"), QByteArray("file:///tmp/a%20b.txt\r\n"));
+    EXPECT_EQ(offered(DataControlClipboard::offerOf(files), "text/uri-list"),
+              QByteArray("file:///tmp/a%20b.txt\r\n"));
 }
 
 TEST(DataControlOffer, PlainTextIsReadFromItsUtf8FormFirst) {

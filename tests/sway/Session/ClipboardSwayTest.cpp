@@ -38,19 +38,23 @@ QString pasted() {
     return QString::fromUtf8(output("wl-paste", {"--no-newline"}));
 }
 
-// A native app that copies `text` and serves it until another copy replaces it.
+// A native app that copies `text` and serves it until another copy replaces it. When it quits, the
+// compositor drops its copy; the next test starts once that is known here too.
 class NativeCopy {
 public:
-    explicit NativeCopy(const QString& text) {
+    explicit NativeCopy(const QString& text) : m_text(text) {
         m_process.start("wl-copy", {"--foreground", text});
         m_process.waitForStarted();
     }
     ~NativeCopy() {
         m_process.kill();
         m_process.waitForFinished(3000);
+        if (QTest::qWaitFor([&] { return pasted() != m_text; }, 3000))
+            QTest::qWait(100);
     }
 
 private:
+    QString m_text;
     QProcess m_process;
 };
 
@@ -71,7 +75,8 @@ std::vector<QJsonObject> history() {
     if (!file.open(QIODevice::ReadOnly))
         return items;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    const QJsonArray array = document.isArray() ? document.array() : document.object().value("items").toArray();
+    const QJsonArray array =
+        document.isArray() ? document.array() : document.object().value("items").toArray();
     for (const QJsonValue& item : array)
         items.push_back(item.toObject());
     return items;
@@ -149,6 +154,12 @@ TEST_F(ClipboardOnSway, TextLeftOnTheClipboardPastesInANativeApp) {
     QTest::qWait(300);
     EXPECT_EQ(clipboard.changeCount(), before);
     EXPECT_EQ(clipboard.ownerApp()->name, "Kivro");
+
+    // The user's next copy replaces Kivro's text, and is one.
+    NativeCopy copy("Pier 4, not 3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000));
+    EXPECT_EQ(clipboard.data("text/plain"), QByteArray("Pier 4, not 3"));
+    EXPECT_EQ(clipboard.ownerApp()->name, "Text Editor");
 }
 
 TEST_F(ClipboardOnSway, APasteGivesTheUsersNativeCopyBack) {
@@ -199,7 +210,8 @@ TEST(KivroOnSway, CopiesInNativeAppsReachTheHistory) {
     // A copy by a program without a window goes to the app in front.
     {
         NativeCopy copy("Second copy, from a terminal");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return recorded("Second copy, from a terminal").has_value(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return recorded("Second copy, from a terminal").has_value(); }, 5000));
     }
     notes.kill();
     notes.waitForFinished(5000);
