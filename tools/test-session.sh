@@ -5,22 +5,32 @@
 # With --wayland the desktop is a headless Wayland session instead: mutter with one virtual
 # 1920x1080 monitor and XWayland, so the command sees WAYLAND_DISPLAY, DISPLAY (XWayland) and
 # XDG_SESSION_TYPE=wayland, as in a GNOME session.
+# With --sway the desktop is a headless sway (wlroots) with XWayland instead, as on wlroots desktops:
+# the same variables, XDG_CURRENT_DESKTOP=sway, and a compositor that offers the data-control
+# protocol for the clipboard.
 # Everything started here is stopped when the command ends; its exit status is returned.
 set -uo pipefail
 
 workdir=$(mktemp -d -t kivro-session.XXXXXX)
 pids=()
+xlock="" # the X display lock of a server that leaves it behind: "PID DISPLAY-NUMBER"
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$workdir"
+    # Only while the lock still names the server: the number may be another's already.
+    if [[ -n $xlock ]] && grep -qx " *${xlock% *}" "/tmp/.X${xlock#* }-lock" 2>/dev/null; then
+        rm -f "/tmp/.X${xlock#* }-lock" "/tmp/.X11-unix/X${xlock#* }"
+    fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 wayland=false
-if [[ ${1:-} == --wayland ]]; then
+compositor=""
+if [[ ${1:-} == --wayland || ${1:-} == --sway ]]; then
     wayland=true
+    compositor=${1#--}
     shift
 fi
 
@@ -92,7 +102,65 @@ start_wayland() {
     [[ -n $auth ]] && export XAUTHORITY="$auth"
     wait_for_wm || { echo "test-session: XWayland did not start" >&2; cat "$workdir/mutter.log" >&2; exit 1; }
 }
-$wayland && start_wayland
+# The wlroots session: sway refuses to run as root, so as root it runs as nobody, with a runtime
+# folder of that user's for its sockets (the session's own stays root's, as programs expect); the
+# tests, as root, still reach its sockets. It makes XWayland's socket at start (XWayland itself
+# starts with the first X client) on the first free display number: its lock file names sway's
+# process. The X socket folder is made here first, as the system makes it: wlroots would make a
+# missing one as nobody's, where no one else could make a display.
+start_sway() {
+    command -v sway >/dev/null || { echo "test-session: sway is not installed" >&2; exit 1; }
+    export XDG_RUNTIME_DIR="$workdir/runtime"
+    local runtime="$workdir/sway-runtime"
+    mkdir -m 0700 -p "$XDG_RUNTIME_DIR" "$runtime" "$workdir/sway-home"
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+    printf '%s\n' 'xwayland enable' 'output HEADLESS-1 resolution 1920x1080' >"$workdir/sway.config"
+    local as=() owner
+    owner=$(id -un)
+    if [[ $(id -u) == 0 ]]; then
+        owner=nobody
+        if [[ ! -d /tmp/.X11-unix ]]; then mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix; fi
+        chown nobody "$runtime" "$workdir/sway-home"
+        chmod 0755 "$workdir"
+        as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    XDG_RUNTIME_DIR="$runtime" HOME="$workdir/sway-home" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+        WLR_RENDERER=pixman "${as[@]}" sway -c "$workdir/sway.config" >"$workdir/sway.log" 2>&1 &
+    local sway=$!
+    pids+=($sway)
+    local socket="" x=""
+    for _ in $(seq 600); do
+        socket=$(find "$runtime" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1)
+        # A lock is taken before its sockets, and dropped again when another server holds them: the
+        # display is sway's once its socket is there, made by sway's user, and the lock still names it.
+        x=$(grep -lx " *$sway" /tmp/.X*-lock 2>/dev/null | head -n1 | sed -n 's|^/tmp/\.X\([0-9]*\)-lock$|:\1|p')
+        if [[ -n $x && -S /tmp/.X11-unix/X${x#:} && $(stat -c %U "/tmp/.X11-unix/X${x#:}") == "$owner" ]] &&
+            grep -qx " *$sway" "/tmp/.X${x#:}-lock" 2>/dev/null; then
+            [[ -n $socket ]] && break
+        else
+            x=""
+        fi
+        sleep 0.05
+    done
+    if [[ -z $socket || -z $x ]]; then
+        echo "test-session: sway did not start" >&2; cat "$workdir/sway.log" >&2; exit 1
+    fi
+    # Sway leaves XWayland's lock and socket behind when it is stopped.
+    xlock="$sway ${x#:}"
+    export WAYLAND_DISPLAY="$runtime/$socket" DISPLAY="$x" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
+    # The first X client starts XWayland; sway's window manager then announces itself.
+    # XWayland lets in only its own user's clients: the first one, as sway's user, lets root in.
+    if [[ ${#as[@]} -gt 0 ]]; then
+        for _ in $(seq 100); do
+            DISPLAY="$x" "${as[@]}" xhost +si:localuser:root >/dev/null 2>&1 && break
+            sleep 0.05
+        done
+    fi
+    wait_for_wm || { echo "test-session: XWayland did not start" >&2; cat "$workdir/sway.log" >&2; exit 1; }
+}
+if $wayland; then
+    if [[ $compositor == sway ]]; then start_sway; else start_wayland; fi
+fi
 
 if ! $wayland && command -v openbox >/dev/null 2>&1; then
     openbox --sm-disable >"$workdir/openbox.log" 2>&1 &

@@ -159,14 +159,17 @@ void EditSession::replace() {
         [self, text, target, usesSelection] {
             const auto placement =
                 usesSelection ? FieldIO::Placement::selectionOrCaret : FieldIO::Placement::wholeField;
-            FieldIO::insert(self->m_pasteQueue, text, target, placement, [self](FieldIO::Outcome outcome) {
-                if (!self)
-                    return;
-                if (!FieldIO::reached(outcome))
-                    FieldIO::showNotPasted(self->m_hud, outcome);
-                else
-                    emit self->petSignal(MascotSignal::pluggedIn());
-            });
+            const auto how = FieldIO::handPaste(target.app, placement == FieldIO::Placement::wholeField,
+                                                !target.snapshot.selection.empty());
+            FieldIO::insert(self->m_pasteQueue, text, target, placement,
+                            [self, how](FieldIO::Outcome outcome) {
+                                if (!self)
+                                    return;
+                                if (!FieldIO::reached(outcome))
+                                    FieldIO::showNotPasted(self->m_hud, outcome, how);
+                                else
+                                    emit self->petSignal(MascotSignal::pluggedIn());
+                            });
         },
         Qt::QueuedConnection);
 }

@@ -63,10 +63,12 @@ void WriteAction::run() {
             }
             const auto placement = replacesWholeField(mode) ? FieldIO::Placement::wholeField
                                                             : FieldIO::Placement::selectionOrCaret;
-            FieldIO::insert(m_pasteQueue, text, target, placement, [this](FieldIO::Outcome outcome) {
+            const auto how = FieldIO::handPaste(target.app, placement == FieldIO::Placement::wholeField,
+                                                !target.snapshot.selection.empty());
+            FieldIO::insert(m_pasteQueue, text, target, placement, [this, how](FieldIO::Outcome outcome) {
                 // Text that never reached the field is no success to celebrate.
                 if (!FieldIO::reached(outcome)) {
-                    FieldIO::showNotPasted(m_hud, outcome);
+                    FieldIO::showNotPasted(m_hud, outcome, how);
                 } else {
                     hud("checkmark.circle.fill", QStringLiteral("Done"), Palette::accent(), 1.5);
                     emit petSignal(MascotSignal::pluggedIn());

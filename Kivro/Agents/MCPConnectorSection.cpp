@@ -4,16 +4,16 @@
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/RelativeTimeTicker.h"
 #include "Kivro/Platform/Clock.h"
+#include "Kivro/Platform/SystemClipboard.h"
 #include "KivroCore/Support/RelativeDate.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -165,10 +165,10 @@ void MCPConnectorSection::copy() {
         // The path is still what the user needs to add by hand.
         qCWarning(lcConnector).noquote() << "kivro-mcp not installed for the copied path:" << e.what();
     }
-    if (QClipboard* clipboard = QApplication::clipboard()) {
-        clipboard->clear();
-        clipboard->setText(QString::fromStdString(MCPLink::shimURL().string()));
-    }
+    // Through the desktop's clipboard service, which in a Wayland session reaches native apps too.
+    auto* offer = new QMimeData;
+    offer->setText(QString::fromStdString(MCPLink::shimURL().string()));
+    Platform::systemClipboard().copy(offer);
     m_copied = true;
     render();
 }

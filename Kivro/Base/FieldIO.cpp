@@ -122,14 +122,16 @@ std::optional<FieldIO::Target> FieldIO::capture() {
 namespace {
 // Where the desktop does not let Kivro type, the text waits on the clipboard for the user to paste,
 // and the notification says why.
-void leaveOnClipboard(const std::string& text, const RunningApp& app, RemoteKeyboard::Access access,
-                      const std::function<void(FieldIO::Outcome)>& done) {
+void leaveOnClipboard(const PasteQueue::Request& request, const RunningApp& app,
+                      RemoteKeyboard::Access access, const std::function<void(FieldIO::Outcome)>& done) {
     auto* offer = new QMimeData;
-    offer->setText(QString::fromStdString(text));
+    offer->setText(QString::fromStdString(request.text));
     Platform::systemClipboard().write(offer);
     const QString name = app.name.empty() ? QStringLiteral("this app") : QString::fromStdString(app.name);
+    const auto how = FieldIO::handPaste(app, request.selectAllFirst, request.overSelection);
     Platform::notifications().post(QStringLiteral("Kivro can't type into %1").arg(name),
-                                   RemoteKeyboard::whyNot(access));
+                                   QStringLiteral("%1 The text is on the clipboard: %2")
+                                       .arg(RemoteKeyboard::whyNot(access), FieldIO::handPasteSteps(how)));
     if (done)
         done(FieldIO::Outcome::leftOnClipboard);
 }
@@ -149,7 +151,7 @@ void enqueuePaste(const FieldIO::Queue& queue, PasteQueue::Request request,
     Platform::remoteKeyboard().open(
         [queue, request, app = *app, done](RemoteKeyboard::Access access) mutable {
             if (access != RemoteKeyboard::Access::ready) {
-                leaveOnClipboard(request.text, app, access, done);
+                leaveOnClipboard(request, app, access, done);
                 return;
             }
             request.remote = true;
@@ -165,6 +167,7 @@ void FieldIO::insert(const Queue& queue, std::string text, const Target& target,
         PasteQueue::Request request;
         request.text = text;
         request.selectAllFirst = placement == Placement::wholeField;
+        request.overSelection = !target.snapshot.selection.empty();
         request.terminal = isTerminal(bundle);
         if (target.app && target.app->window)
             request.window = target.app->window;
@@ -195,10 +198,48 @@ void FieldIO::paste(const Queue& queue, std::string text, bool selectAllFirst,
     enqueuePaste(queue, std::move(request), app, std::move(done));
 }
 
-void FieldIO::showNotPasted(HUDModel& hud, Outcome outcome) {
+FieldIO::HandPaste FieldIO::handPaste(const std::optional<RunningApp>& app, bool wholeField,
+                                      bool overSelection) {
+    // A terminal's paste never selects first.
+    if (app && isTerminal(app->appId))
+        return HandPaste::terminal;
+    if (wholeField)
+        return HandPaste::wholeField;
+    return overSelection ? HandPaste::overSelection : HandPaste::atCaret;
+}
+
+QString FieldIO::handPasteSteps(HandPaste how) {
+    switch (how) {
+    case HandPaste::overSelection:
+        return QStringLiteral("press Ctrl+V to paste it over the selected text.");
+    case HandPaste::wholeField:
+        return QStringLiteral("select all the text in the field (Ctrl+A), then press Ctrl+V to replace it.");
+    case HandPaste::terminal:
+        return QStringLiteral("press Ctrl+Shift+V to paste it.");
+    case HandPaste::atCaret:
+        break;
+    }
+    return QStringLiteral("press Ctrl+V to paste it at the cursor.");
+}
+
+QString FieldIO::handPasteKeys(HandPaste how) {
+    switch (how) {
+    case HandPaste::wholeField:
+        return QStringLiteral("Ctrl+A, Ctrl+V");
+    case HandPaste::terminal:
+        return QStringLiteral("Ctrl+Shift+V");
+    case HandPaste::atCaret:
+    case HandPaste::overSelection:
+        break;
+    }
+    return QStringLiteral("Ctrl+V");
+}
+
+void FieldIO::showNotPasted(HUDModel& hud, Outcome outcome, HandPaste how) {
     const bool copied = outcome == Outcome::leftOnClipboard;
     hud.show({copied ? QStringLiteral("doc.on.clipboard") : QStringLiteral("exclamationmark.triangle.fill"),
-              std::nullopt, copied ? QStringLiteral("Copied: Ctrl+V") : QStringLiteral("Not pasted"),
+              std::nullopt,
+              copied ? QStringLiteral("Copied: %1").arg(handPasteKeys(how)) : QStringLiteral("Not pasted"),
               Palette::gold()},
              2.5);
 }

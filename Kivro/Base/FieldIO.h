@@ -5,6 +5,8 @@
 
 #include "KivroCore/AI/FieldSnapshot.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,14 @@ public:
     // clipboard and a notification says why.
     enum class Outcome { written, pasted, notPasted, leftOnClipboard };
     static bool reached(Outcome outcome) { return outcome == Outcome::written || outcome == Outcome::pasted; }
+    // What the user does to put in text left on the clipboard, to get what the write would have
+    // done: paste at the cursor, over the selected text, over the whole field (select all first),
+    // or with a terminal's paste keys.
+    enum class HandPaste { atCaret, overSelection, wholeField, terminal };
+    static HandPaste handPaste(const std::optional<RunningApp>& app, bool wholeField, bool overSelection);
+    // The steps, ending a sentence ("press Ctrl+V to paste it at the cursor."), and the short form.
+    static QString handPasteSteps(HandPaste how);
+    static QString handPasteKeys(HandPaste how);
 
     using Set = std::set<std::string, std::less<>>;
     // Fields with these roles are accepted even when their value cannot be set.
@@ -76,9 +86,10 @@ public:
     static void paste(const Queue& queue, std::string text, bool selectAllFirst,
                       std::function<void(Outcome)> done);
 
-    // The notch's warning for text that could not be put in, gold, 2.5 s: "Not pasted", or
-    // "Copied: Ctrl+V" when it was left on the clipboard.
-    static void showNotPasted(HUDModel& hud, Outcome outcome = Outcome::notPasted);
+    // The notch's warning for text that could not be put in, gold, 2.5 s: "Not pasted", or, when
+    // it was left on the clipboard, "Copied: " and the keys that put it in as `how` says.
+    static void showNotPasted(HUDModel& hud, Outcome outcome = Outcome::notPasted,
+                              HandPaste how = HandPaste::atCaret);
 };
 
 } // namespace kivro

@@ -1,13 +1,11 @@
 #include "Kivro/Base/PasteQueue.h"
 
-#include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/KeySender.h"
 #include "Kivro/Platform/RemoteKeyboard.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "KivroCore/Clipboard/ClipboardMarkers.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
@@ -16,22 +14,7 @@ namespace kivro {
 
 Q_LOGGING_CATEGORY(lcPaste, "com.nelu.kivro.paste")
 
-namespace {
-
-QClipboard* clipboard() {
-    return qGuiApp ? QGuiApplication::clipboard() : nullptr;
-}
-} // namespace
-
-PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {
-    if (QClipboard* c = clipboard()) {
-        connect(c, &QClipboard::dataChanged, this, [this] {
-            // Someone copied while our text was on offer: their copy wins over the restore.
-            if (m_ours && clipboard()->mimeData() != m_ours)
-                m_foreignCopy = true;
-        });
-    }
-}
+PasteQueue::PasteQueue(QObject* parent) : QObject(parent) {}
 
 PasteQueue::~PasteQueue() = default;
 
@@ -68,8 +51,7 @@ void PasteQueue::startNext() {
         finish(false);
         return;
     }
-    QClipboard* c = clipboard();
-    if (!c) {
+    if (!qGuiApp) {
         finish(false);
         return;
     }
@@ -77,19 +59,18 @@ void PasteQueue::startNext() {
         Platform::windowSystem().activate(*m_current->window);
 
     m_saved.clear();
+    // Through the app's clipboard service, which reads the desktop's clipboard wherever it lives.
+    SystemClipboard& clipboard = Platform::systemClipboard();
     // An owner that does not answer has nothing to give back: its formats count as missing.
-    const bool readable = c->ownsClipboard() || Platform::clipboardOwner().answers(kOwnerWait);
+    const bool readable = clipboard.ownerAnswers(kOwnerWait);
     if (!readable)
         qCInfo(lcPaste) << "the clipboard's owner does not answer; its contents cannot be kept";
-    if (const QMimeData* current = readable ? c->mimeData() : nullptr) {
-        for (const QString& format : current->formats()) {
-            // Qt's own stand-ins for images and colours are not clipboard formats of the owner.
-            if (format.startsWith(QLatin1String("application/x-qt-")))
-                continue;
-            QByteArray data = current->data(format);
-            if (!data.isNull())
-                m_saved.emplace_back(format, std::move(data));
-        }
+    for (const QString& format : readable ? clipboard.formats() : QStringList()) {
+        // Qt's own stand-ins for images and colours are not clipboard formats of the owner.
+        if (format.startsWith(QLatin1String("application/x-qt-")))
+            continue;
+        if (std::optional<QByteArray> data = clipboard.data(format))
+            m_saved.emplace_back(format, std::move(*data));
     }
 
     auto* offer = new QMimeData;
@@ -97,11 +78,10 @@ void PasteQueue::startNext() {
     // The same markers the clipboard history looks for, so the offer is never recorded.
     for (const auto& [type, data] : ClipboardMarkers::concealedOffer())
         offer->setData(QString::fromStdString(type), QByteArray::fromStdString(data));
-    m_foreignCopy = false;
-    m_ours = nullptr;
-    // Through the app's clipboard service: Kivro's own writes are not copies the history records.
-    Platform::systemClipboard().write(offer);
-    m_ours = offer;
+    // Kivro's own writes are not copies the history records, nor do they raise the change count:
+    // a count that moved before the restore is someone's copy, which wins over the restore.
+    clipboard.write(offer);
+    m_offered = clipboard.changeCount();
     m_step.start(kSettle, [this] { afterSettle(); });
 }
 
@@ -198,9 +178,8 @@ void PasteQueue::keysSent(bool ok) {
 }
 
 void PasteQueue::restore() {
-    QClipboard* c = clipboard();
-    const bool stillOurs = c && !m_foreignCopy && c->mimeData() == m_ours;
-    m_ours = nullptr;
+    const bool stillOurs = m_offered && Platform::systemClipboard().changeCount() == *m_offered;
+    m_offered.reset();
     if (stillOurs) {
         if (m_saved.empty()) {
             Platform::systemClipboard().write(nullptr);

@@ -37,7 +37,8 @@ public:
         std::optional<std::uint64_t> window;
         std::shared_ptr<const AccessibleHandle> element;
         std::function<void(bool pasted)> done;
-        bool remote = false; // keys through the desktop's remote keyboard, which Wayland apps hear
+        bool remote = false;        // keys through the desktop's remote keyboard, which Wayland apps hear
+        bool overSelection = false; // the field had text selected, which the paste replaces
     };
 
     // Seconds between the steps.
@@ -76,8 +77,7 @@ private:
     std::deque<Request> m_queue;
     std::optional<Request> m_current;
     Saved m_saved;
-    const QMimeData* m_ours = nullptr;
-    bool m_foreignCopy = false;
+    std::optional<std::uint64_t> m_offered; // the clipboard's change count once our text was on it
     bool m_pasted = false;
     std::uint64_t m_run = 0; // which paste a late answer of the remote keyboard belongs to
     DelayedTask m_step;

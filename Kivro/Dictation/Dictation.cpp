@@ -422,11 +422,15 @@ void Dictation::deliver(std::shared_ptr<Recording> recording, const QString& tex
     emit historyChanged();
 
     QPointer<Dictation> self(this);
-    auto done = [self, text](FieldIO::Outcome outcome) {
+    // Without a captured field the text goes to whatever has the focus, at its cursor.
+    const auto how = recording->target ? FieldIO::handPaste(recording->target->app, false,
+                                                            !recording->target->snapshot.selection.empty())
+                                       : FieldIO::handPaste(Platform::frontApp().current(), false, false);
+    auto done = [self, text, how](FieldIO::Outcome outcome) {
         if (!self)
             return;
         if (!FieldIO::reached(outcome)) {
-            FieldIO::showNotPasted(self->m_hud, outcome);
+            FieldIO::showNotPasted(self->m_hud, outcome, how);
             self->finishProcessing(Outcome::notPasted);
             return;
         }

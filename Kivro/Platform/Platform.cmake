@@ -37,6 +37,32 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
         MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/Accessibility.h
         LIBRARIES PkgConfig::KIVRO_ATSPI ICU::uc ICU::i18n)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
+
+    # The compositor's clipboard in a Wayland session: a client of libwayland-client speaking the
+    # data-control protocols, whose descriptions live in linux/protocols (no Debian 12 package
+    # ships them).
+    pkg_check_modules(KIVRO_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+    pkg_get_variable(_kivro_wayland_scanner wayland-scanner wayland_scanner)
+    if(NOT _kivro_wayland_scanner)
+        message(FATAL_ERROR "wayland-scanner not found (package libwayland-dev)")
+    endif()
+    set(_kivro_protocols ${CMAKE_BINARY_DIR}/wayland-protocols)
+    file(MAKE_DIRECTORY ${_kivro_protocols})
+    foreach(_protocol ext-data-control-v1 wlr-data-control-unstable-v1)
+        set(_xml ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/protocols/${_protocol}.xml)
+        add_custom_command(OUTPUT ${_kivro_protocols}/${_protocol}-client-protocol.h
+            COMMAND ${_kivro_wayland_scanner} client-header ${_xml} ${_kivro_protocols}/${_protocol}-client-protocol.h
+            DEPENDS ${_xml} VERBATIM)
+        add_custom_command(OUTPUT ${_kivro_protocols}/${_protocol}-protocol.c
+            COMMAND ${_kivro_wayland_scanner} private-code ${_xml} ${_kivro_protocols}/${_protocol}-protocol.c
+            DEPENDS ${_xml} VERBATIM)
+        target_sources(KivroAppLib PRIVATE ${_kivro_protocols}/${_protocol}-client-protocol.h
+                                           ${_kivro_protocols}/${_protocol}-protocol.c)
+    endforeach()
+    # Only the client sees the generated headers, so the rest keeps its compile flags.
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/WaylandDataControl.cpp APPEND
+                 PROPERTY INCLUDE_DIRECTORIES ${_kivro_protocols})
+    target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_WAYLAND)
 endif()
 
 # The desktop's calendars, in the module kivro-calendar.so: Evolution Data Server through libecal.

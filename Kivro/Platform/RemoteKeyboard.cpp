@@ -17,9 +17,7 @@ QString RemoteKeyboard::whyNot(Access access) {
         why = QStringLiteral("its remote keyboard did not start");
         break;
     }
-    return QStringLiteral("The desktop did not allow Kivro to type (%1). The text is on the clipboard: "
-                          "press Ctrl+V to paste it.")
-        .arg(why);
+    return QStringLiteral("The desktop did not allow Kivro to type (%1).").arg(why);
 }
 
 } // namespace kivro

@@ -27,7 +27,7 @@ public:
     // when the keyboard is not open or the desktop turned a key down.
     virtual void send(unsigned modifiers, KeySender::Key key, std::function<void(bool sent)> done) = 0;
 
-    // What the user is told when text could not be typed for `access`.
+    // Why text could not be typed, for `access`: one sentence for the user.
     static QString whyNot(Access access);
 };
 

@@ -1,15 +1,20 @@
 #include "Kivro/Platform/linux/QtSystemClipboard.h"
 
 #include "Kivro/Platform/ClipboardOwner.h"
+#include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Platform/linux/DataControlClipboard.h"
 #include "KivroCore/Memory/AppIdentity.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMimeData>
 
 #include <unistd.h>
 
 namespace kivro {
+
+Q_LOGGING_CATEGORY(lcSystemClipboard, "com.nelu.kivro.clipboard.system")
 
 namespace {
 QClipboard* clipboard() {
@@ -46,14 +51,17 @@ bool QtSystemClipboard::ownerAnswers(double seconds) {
 
 std::optional<RunningApp> QtSystemClipboard::ownerApp() {
     QClipboard* c = clipboard();
-    if (c && c->ownsClipboard()) {
-        RunningApp kivro;
-        kivro.pid = ::getpid();
-        kivro.appId = std::string(AppIdentity::kOwnAppId);
-        kivro.name = QGuiApplication::applicationName().toStdString();
-        return kivro;
-    }
+    if (c && c->ownsClipboard())
+        return ownApp();
     return Platform::clipboardOwner().app();
+}
+
+RunningApp QtSystemClipboard::ownApp() {
+    RunningApp kivro;
+    kivro.pid = ::getpid();
+    kivro.appId = std::string(AppIdentity::kOwnAppId);
+    kivro.name = QGuiApplication::applicationName().toStdString();
+    return kivro;
 }
 
 QStringList QtSystemClipboard::formats() {
@@ -94,6 +102,14 @@ void QtSystemClipboard::copy(QMimeData* offer) {
 
 namespace Platform::backend {
 template <> std::unique_ptr<SystemClipboard> make<SystemClipboard>() {
+    // XWayland's clipboard bridge works only while an X11 window has the focus; where the compositor
+    // lets a client manage the clipboard, Kivro reads and sets it directly.
+    if (DesktopSession::isWayland()) {
+        if (auto control = WaylandDataControl::connect()) {
+            qCInfo(lcSystemClipboard) << "the clipboard through the compositor's" << control->protocol();
+            return std::make_unique<DataControlClipboard>(std::move(control));
+        }
+    }
     return std::make_unique<QtSystemClipboard>();
 }
 } // namespace Platform::backend

@@ -20,6 +20,9 @@ public:
     void write(QMimeData* offer) override;
     void copy(QMimeData* offer) override;
 
+    // Kivro itself, as the owner of its own writes.
+    static RunningApp ownApp();
+
 private:
     void changed();
 

@@ -469,7 +469,10 @@ TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElsePastedThroughTheDesktopElseT
         ASSERT_EQ(posted->posted.size(), left ? 1u : 0u);
         if (left) {
             EXPECT_EQ(posted->posted[0].summary, "Kivro can't type into Some App");
-            for (const char* part : {"The desktop did not allow Kivro to type", c.why, "press Ctrl+V"})
+            for (const char* part : {"The desktop did not allow Kivro to type", c.why,
+                                     "The text is on the clipboard: select all the text in the field "
+                                     "(Ctrl+A), then press Ctrl+V "
+                                     "to replace it."})
                 EXPECT_TRUE(posted->posted[0].body.contains(QString::fromUtf8(part)))
                     << posted->posted[0].body.toStdString();
         }
@@ -499,6 +502,62 @@ TEST_F(FieldIOTest, ANativeWaylandFieldIsWrittenElsePastedThroughTheDesktopElseT
             EXPECT_EQ(QString::fromUtf8(clip("text/plain")), "Spoken");
         }
     }
+}
+
+// Text left on the clipboard is put in by hand: the words say how, to get what the write would have
+// done (a user who only pressed Ctrl+V would add an answer meant to replace the draft).
+TEST_F(FieldIOTest, TextLeftOnTheClipboardSaysHowToPasteItAsTheWriteWould) {
+    auto notes = std::make_unique<FakeNotifications>();
+    FakeNotifications* posted = notes.get();
+    Platform::setNotifications(std::move(notes));
+    m_remote->access = RemoteKeyboard::Access::missing;
+    const struct {
+        const char* name;
+        std::string app;
+        FieldIO::Placement placement;
+        std::string selection;
+        const char* steps;
+        const char* hud;
+    } cases[] = {
+        {"whole field", "org.gnome.TextEditor", FieldIO::Placement::wholeField, "",
+         "select all the text in the field (Ctrl+A), then press Ctrl+V to replace it.",
+         "Copied: Ctrl+A, Ctrl+V"},
+        {"whole field with a selection", "org.gnome.TextEditor", FieldIO::Placement::wholeField, "draft",
+         "select all the text in the field (Ctrl+A), then press Ctrl+V to replace it.",
+         "Copied: Ctrl+A, Ctrl+V"},
+        {"selection", "org.gnome.TextEditor", FieldIO::Placement::selectionOrCaret, "old words",
+         "press Ctrl+V to paste it over the selected text.", "Copied: Ctrl+V"},
+        {"caret", "org.gnome.TextEditor", FieldIO::Placement::selectionOrCaret, "",
+         "press Ctrl+V to paste it at the cursor.", "Copied: Ctrl+V"},
+        {"terminal", "org.alacritty", FieldIO::Placement::wholeField, "", "press Ctrl+Shift+V to paste it.",
+         "Copied: Ctrl+Shift+V"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        posted->posted.clear();
+        auto t = target(c.app);
+        t.app->window = 0;
+        t.app->nativeWayland = true;
+        t.snapshot.selection = c.selection;
+        m_ax->writeEffect = [](FakeAccessibility::Field&, const std::string&, Accessibility::Placement) {
+            return WriteResult::failed;
+        };
+        std::optional<Outcome> outcome;
+        FieldIO::insert(pastes(), "Answer", t, c.placement, [&](Outcome o) { outcome = o; });
+        advance(1.0);
+        ASSERT_EQ(outcome, Outcome::leftOnClipboard);
+        ASSERT_EQ(posted->posted.size(), 1u);
+        EXPECT_TRUE(
+            posted->posted[0].body.endsWith(QStringLiteral("The text is on the clipboard: ") + c.steps))
+            << posted->posted[0].body.toStdString();
+        FieldIO::showNotPasted(
+            m_hud, *outcome,
+            FieldIO::handPaste(t.app, c.placement == FieldIO::Placement::wholeField, !c.selection.empty()));
+        ASSERT_TRUE(m_hud.current());
+        EXPECT_EQ(m_hud.current()->label, c.hud);
+        m_hud.hideNow();
+    }
+    m_ax->writeEffect = nullptr;
 }
 
 TEST_F(FieldIOTest, TextThatMissedItsFieldShowsTheGoldWarning) {

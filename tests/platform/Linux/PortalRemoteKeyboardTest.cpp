@@ -125,9 +125,11 @@ TEST(PortalRemoteKeyboard, ARefusalHoldsForTheProcessAndNoTokenIsKept) {
     EXPECT_EQ(count(portal, "Starts"), 2);
     ASSERT_EQ(posted->posted.size(), 2u);
     EXPECT_EQ(posted->posted[0].summary, "Kivro can't type into Text Editor");
-    EXPECT_EQ(posted->posted[0].body,
-              "The desktop did not allow Kivro to type (keyboard control was not allowed when it asked; it "
-              "asks again when Kivro next starts). The text is on the clipboard: press Ctrl+V to paste it.");
+    EXPECT_EQ(
+        posted->posted[0].body,
+        "The desktop did not allow Kivro to type (keyboard control was not allowed when it asked; it "
+        "asks again when Kivro next starts). The text is on the clipboard: press Ctrl+V to paste it at the "
+        "cursor.");
     Platform::setRemoteKeyboard(nullptr);
 }
 
