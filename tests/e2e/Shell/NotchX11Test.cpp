@@ -1,5 +1,6 @@
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "Kivro/App/ShelfPlug.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
@@ -9,8 +10,12 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/NotchPanel.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/linux/X11Connection.h"
 #include "Kivro/Platform/linux/X11WindowSystem.h"
+#include "Kivro/Shelf/Basket.h"
+#include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
@@ -104,17 +109,14 @@ private:
     X11Driver& m_driver;
 };
 
-// Over the panel's whole window and `margin` around it on the screen: the desktop's `background`
-// everywhere off the drawn shape, the notch inside it. Pixels within 2 of the outline are left out
-// (anti-aliasing).
-void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
+// Over `panel`'s whole window and `margin` around it on the screen: the desktop's `background`
+// everywhere off `drawn` (in the panel's coordinates), the panel inside it. Pixels within 2 of the
+// outline are left out (anti-aliasing).
+void expectOnlyTheShapeCovers(X11Driver& driver, const QWidget& panelWindow, const QPainterPath& drawn,
                               std::uint32_t background = GreyRoot::grey, int margin = 0) {
-    const QRect panel = window.panel().geometry();
+    const QRect panel = panelWindow.geometry();
     const QRect frame = panel.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, 1920, 1080));
-    const QPainterPath shape = window.view()
-                                   .shapePath()
-                                   .translated(window.view().mapTo(&window.panel(), QPoint()))
-                                   .translated(panel.topLeft() - frame.topLeft());
+    const QPainterPath shape = drawn.translated(panel.topLeft() - frame.topLeft());
     QPainterPathStroker stroker;
     stroker.setWidth(4);
     const QPainterPath edge = stroker.createStroke(shape);
@@ -143,6 +145,15 @@ void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
     EXPECT_EQ(wrongInside, 0);
 }
 
+// The notch's drawn shape over its window.
+void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
+                              std::uint32_t background = GreyRoot::grey, int margin = 0) {
+    expectOnlyTheShapeCovers(
+        driver, window.panel(),
+        window.view().shapePath().translated(window.view().mapTo(&window.panel(), QPoint())), background,
+        margin);
+}
+
 TEST_F(NotchOnX11, WithoutACompositorOnlyTheShapeCoversTheScreen) {
     ASSERT_FALSE(Platform::windowSystem().isCompositing());
     GreyRoot root(driver);
@@ -165,6 +176,29 @@ TEST_F(NotchOnX11, WithoutACompositorOnlyTheShapeCoversTheScreen) {
         SCOPED_TRACE("collapsed again");
         expectOnlyTheShapeCovers(driver, *window);
     }
+}
+
+// The basket the user summons by shaking a drag is a rounded card, not the black box of its window.
+TEST(BasketOnX11, WithoutACompositorOnlyItsCardCoversTheScreen) {
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    ASSERT_TRUE(driver.waitForWindowManager());
+    ASSERT_FALSE(Platform::windowSystem().isCompositing());
+    driver.move(960, 900);
+    GreyRoot root(driver);
+    Settings settings{testHome() / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    PetModel pet(settings, hud);
+    SkinLibrary skins(makeTempDir("skins"), pet, hud);
+    ShelfModel shelf(settings, status, hud, actions);
+    std::unique_ptr<Basket> basket(makeBasket(settings, shelf, pet, skins));
+    basket->show(QPointF(960, 600));
+    ASSERT_TRUE(basket->panel());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(basket->panel()));
+    QTest::qWait(300);
+    expectOnlyTheShapeCovers(driver, *basket->panel(), BasketView::cardShape(basket->panel()->size()));
 }
 
 // A compositor of the desktop, running for as long as the object lives.
