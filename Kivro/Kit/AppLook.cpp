@@ -49,7 +49,7 @@ QPalette palette() {
 
 QPalette menuPalette() {
     QPalette pal = palette();
-    const QColor ground(0x1C, 0x1D, 0x20);
+    const QColor ground(0x21, 0x22, 0x26);
     pal.setColor(QPalette::Window, ground);
     pal.setColor(QPalette::Base, ground);
     pal.setColor(QPalette::Highlight, QColor(0x3A, 0x3C, 0x42));

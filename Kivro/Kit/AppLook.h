@@ -8,7 +8,7 @@ namespace kivro::AppLook {
 // box, file dialog, menu and tooltip the app shows matches the notch: the notch's text and accent
 // colours on a near-black window, tooltips on a dark grey.
 QPalette palette();
-// Menus sit on a lighter black than windows, so one opened over a Kivro window still stands out.
+// Menus sit on a lighter black than windows, framed, so one opened over a Kivro window stands out.
 QPalette menuPalette();
 
 // Gives the running application the look: the style and the palettes above. Once, before the first

@@ -116,6 +116,16 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     case PE_IndicatorRadioButton:
         drawRadioButton(option, painter);
         return;
+    case PE_PanelMenu: {
+        // Fusion frames a menu in a shade darker than its ground, which vanishes over a dark window.
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        painter->setPen(QColor(255, 255, 255, 40));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
     case PE_FrameLineEdit:
         drawOutline(inset(option->rect, 1), 3, outlineOf(option, option->state.testFlag(State_HasFocus)),
                     painter);
@@ -127,8 +137,8 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         const bool down = option->state & (State_Sunken | State_On);
         // Fusion's own outline sits on the same line, one pixel in from the sides and bottom.
         if (!flat || down)
-            drawOutline(QRectF(option->rect).adjusted(0.5, 1, -1, -0.5), 2, outlineOf(option, keyboardFocus(option)),
-                        painter);
+            drawOutline(QRectF(option->rect).adjusted(0.5, 1, -1, -0.5), 2,
+                        outlineOf(option, keyboardFocus(option)), painter);
         return;
     }
     default:
@@ -136,13 +146,14 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     }
 }
 
-void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                                  const QWidget* widget) const {
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control != CC_SpinBox)
         return;
     if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option); spin && spin->frame)
-        drawOutline(inset(option->rect, 1), 2, outlineOf(option, option->state.testFlag(State_HasFocus)), painter);
+        drawOutline(inset(option->rect, 1), 2, outlineOf(option, option->state.testFlag(State_HasFocus)),
+                    painter);
 }
 
 } // namespace kivro

@@ -1,3 +1,4 @@
+#include "Kivro/Kit/AppLook.h"
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
@@ -5,7 +6,6 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/FocusTimer/FocusTimer.h"
-#include "Kivro/Kit/AppLook.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SettingsLook.h"
 #include "Kivro/Media/KeepAwake.h"
@@ -105,19 +105,21 @@ TEST(AppLook, EveryTextAndOutlineMeetsItsContrastAimOnEveryGround) {
                 {"control outline", Palette::controlOutline(), 3}};
     for (const Ground& ground : grounds())
         for (const auto& ink : inks)
-            EXPECT_GE(test::contrast(ink.colour, ground.colour), ink.aim) << ink.name << " on " << ground.name;
+            EXPECT_GE(test::contrast(ink.colour, ground.colour), ink.aim)
+                << ink.name << " on " << ground.name;
 
     // Each palette's own pairs of text and ground.
     const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-        {QPalette::WindowText, QPalette::Window},      {QPalette::Text, QPalette::Base},
-        {QPalette::ButtonText, QPalette::Button},      {QPalette::PlaceholderText, QPalette::Base},
-        {QPalette::PlaceholderText, QPalette::Window}, {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::WindowText, QPalette::Window},       {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},       {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::PlaceholderText, QPalette::Window},  {QPalette::HighlightedText, QPalette::Highlight},
         {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::Link, QPalette::Base},
     };
     const struct {
         const char* name;
         QPalette palette;
-    } palettes[] = {{"app", AppLook::palette()}, {"menus", AppLook::menuPalette()}, {"Memory", MemoryWindow::palette()}};
+    } palettes[] = {
+        {"app", AppLook::palette()}, {"menus", AppLook::menuPalette()}, {"Memory", MemoryWindow::palette()}};
     for (const auto& [name, palette] : palettes)
         for (const auto& [text, ground] : pairs)
             EXPECT_GE(test::contrast(palette.color(text), palette.color(ground)), 4.5)
