@@ -27,7 +27,7 @@ QColor outlineOf(const QStyleOption* option, bool focus) {
     return focus ? Palette::accent() : Palette::controlOutline();
 }
 
-// One crisp line along the inside of `rect`, whatever the screen's ratio.
+// The rectangle a line `pen` wide follows to lie just inside `rect`.
 QRectF inset(const QRect& rect, double pen) {
     return QRectF(rect).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
 }

@@ -1,14 +1,9 @@
 #include "Kivro/Kit/AppLook.h"
 #include "Kivro/App/MenuBarMenu.h"
-#include "Kivro/Base/AppActions.h"
-#include "Kivro/Base/HUDModel.h"
-#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SettingsLook.h"
-#include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
@@ -20,6 +15,7 @@
 
 #include "AppLookScope.h"
 #include "Contrast.h"
+#include "MenuBarParts.h"
 #include "TestEnv.h"
 
 #include <QApplication>
@@ -55,15 +51,7 @@ std::vector<Ground> grounds() {
             {"Memory list", memory.color(QPalette::Base)}};
 }
 
-// The notch's tray menu entries and Updater need only these.
-class NoNotch final : public NotchHost {
-public:
-    void open(NotchTab, bool) override {}
-    void collapseAll() override {}
-    bool anyExpanded() const override { return false; }
-};
-
-class AppLookTest : public ::testing::Test {
+class AppLookTest : public ::testing::Test, protected test::MenuBarParts {
 protected:
     // `widget` shown as the app shows it: light text on a dark ground.
     static void expectDark(QWidget& widget, const QPalette& palette) {
@@ -80,14 +68,6 @@ protected:
     }
 
     test::AppLookScope look;
-    Settings settings{test::testHome() / "settings.json"};
-    AppActions actions;
-    HUDModel hud;
-    PetModel pet{settings, hud};
-    KeepAwake keepAwake;
-    Updater updater{settings, {}};
-    FocusTimer timer{settings, hud};
-    NoNotch notch;
 };
 
 } // namespace
@@ -127,8 +107,7 @@ TEST(AppLook, EveryTextAndOutlineMeetsItsContrastAimOnEveryGround) {
 }
 
 TEST_F(AppLookTest, TheTrayAndPetMenusAreDark) {
-    MenuBarMenu tray({actions, pet, hud, keepAwake, [this]() -> NotchHost& { return notch; },
-                      [this]() -> Updater& { return updater; }, [this]() -> FocusTimer& { return timer; }});
+    MenuBarMenu tray(env());
     tray.rebuild();
     {
         SCOPED_TRACE("tray menu");
