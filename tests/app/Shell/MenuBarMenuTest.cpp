@@ -13,6 +13,7 @@
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/Species.h"
 
+#include "MenuBarParts.h"
 #include "TestEnv.h"
 
 #include <QAction>
@@ -47,35 +48,7 @@ QString petLine(const PetModel& pet) {
            " \u00B7 Level " + QString::number(pet.brain().stats.level());
 }
 
-// The notch's items are not run here.
-class NoNotch final : public NotchHost {
-public:
-    void open(NotchTab, bool) override {}
-    void collapseAll() override {}
-    bool anyExpanded() const override { return false; }
-};
-
-class MenuBarMenuTest : public ::testing::Test {
-protected:
-    MenuBarMenu::Environment env() {
-        return {actions,
-                pet,
-                hud,
-                keepAwake,
-                [this]() -> NotchHost& { return notch; },
-                [this]() -> Updater& { return updater; },
-                [this]() -> FocusTimer& { return timer; }};
-    }
-
-    Settings settings{test::testHome() / "settings.json"};
-    AppActions actions;
-    HUDModel hud;
-    PetModel pet{settings, hud};
-    KeepAwake keepAwake;
-    Updater updater{settings, {}};
-    FocusTimer timer{settings, hud};
-    NoNotch notch;
-};
+class MenuBarMenuTest : public ::testing::Test, protected test::MenuBarParts {};
 } // namespace
 
 TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
