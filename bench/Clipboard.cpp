@@ -7,7 +7,10 @@
 // - the GUI thread's longest stall (the longest single event it handles) over another program's
 //   text copy with 50 large photos in the history, against the same copy with an empty one, the
 //   clipboard tab open and closed: the median over many copies, as one copy's figure on a shared
-//   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside).
+//   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside);
+// - the GUI thread's longest stall over an image copy (an 1800 × 1800 photo of about 5 MB, from
+//   the tick that sees it until it is listed with its thumbnail in the open tab) against a text
+//   copy's, the median over many copies (goal: at most 1.5 times).
 #include "MemoryBenchSupport.h"
 
 #include "Kivro/Base/AppActions.h"
@@ -34,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -186,8 +190,16 @@ fs::path clipboardFolder(const std::string& name, int photos) {
     return folder;
 }
 
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The application, timing every event it hands out while on: the longest since `start` is the
-// longest stretch the GUI thread was held by one piece of work, as a user waiting on it feels it.
+// longest stretch the GUI thread was held by one piece of work, as a user waiting on it feels it;
+// beside it, the most processor time the thread spent on one, which other programs' load leaves
+// alone.
 class StallMeter final : public QApplication {
 public:
     using QApplication::QApplication;
@@ -197,14 +209,18 @@ public:
         // What an event sends on is part of its stretch.
         const bool outermost = m_depth++ == 0;
         const auto start = Steady::now();
+        const double startWork = threadSeconds();
         const bool done = QApplication::notify(receiver, event);
         --m_depth;
-        if (outermost)
+        if (outermost) {
             m_longest = std::max(m_longest, seconds(Steady::now() - start));
+            m_longestWork = std::max(m_longestWork, threadSeconds() - startWork);
+        }
         return done;
     }
     void start() {
         m_longest = 0;
+        m_longestWork = 0;
         m_on = true;
     }
     // The longest since `start`.
@@ -212,11 +228,14 @@ public:
         m_on = false;
         return m_longest;
     }
+    // The most processor time one event took between `start` and `stop`.
+    double longestWork() const { return m_longestWork; }
 
 private:
     bool m_on = false;
     int m_depth = 0;
     double m_longest = 0;
+    double m_longestWork = 0;
 };
 
 StallMeter& meter() {
@@ -262,6 +281,11 @@ double copyStall(Tab& tab, int n) {
     return stall;
 }
 
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 void textCopyBesideLargePhotos(benchmark::State& state) {
     const bool open = state.range(0) != 0;
     Settings settings(benchFolder() / "settings.json");
@@ -273,10 +297,6 @@ void textCopyBesideLargePhotos(benchmark::State& state) {
         ours.push_back(copyStall(photos, ++n));
         reference.push_back(copyStall(empty, ++n));
     }
-    const auto median = [](std::vector<double> stalls) {
-        std::nth_element(stalls.begin(), stalls.begin() + stalls.size() / 2, stalls.end());
-        return stalls[stalls.size() / 2];
-    };
     state.counters["ours"] = median(ours);
     state.counters["reference"] = median(reference);
     state.counters["longest ours"] = *std::max_element(ours.begin(), ours.end());
@@ -286,12 +306,83 @@ void textCopyBesideLargePhotos(benchmark::State& state) {
                            median(ours) / median(reference), 1.5, "x");
 }
 
+// A photo-like PNG of 1800 × 1800: soft light with grain, about 5 MB.
+QByteArray photoOfFiveMegabytes() {
+    QImage image(1800, 1800, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = static_cast<int>(random() % 24);
+            const int r = std::min(255, x / 8 + grain), g = std::min(255, y / 8 + grain),
+                      b = (x + y) / 16 + grain;
+            line[x] = qRgb(r, g, std::min(255, b));
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return png;
+}
+
+// The longest stall of another program's image copy: from the poll's tick that sees it until the
+// image is listed and its thumbnail drawn, whatever ran on the GUI thread meanwhile. The copy then
+// leaves again, untimed.
+double imageCopyStall(Tab& tab, const QByteArray& png, double& recorded) {
+    auto* offer = new QMimeData;
+    offer->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(offer);
+    const auto start = Steady::now();
+    meter().start();
+    QTimerEvent tick(tab.poll.timerId());
+    QCoreApplication::sendEvent(&tab.poll, &tick);
+    // Waiting for the reader is not a stall: only the events handled meanwhile count.
+    while (tab.model.history().items.empty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tab.model.waitForThumbnails();
+    QCoreApplication::processEvents();
+    const double stall = meter().stop();
+    recorded += seconds(Steady::now() - start);
+    tab.model.remove(tab.model.history().items.front());
+    QCoreApplication::processEvents();
+    tab.model.finishSaving();
+    return stall;
+}
+
+// A photo's copy keeps two workers busy for a second or so: on a shared machine the wall clock of
+// that stretch is mostly other programs' load, so the goal counts the GUI thread's own processor
+// time in its longest event; the wall clock's figures are shown beside.
+void imageCopyAgainstTextCopy(benchmark::State& state) {
+    Settings settings(benchFolder() / "settings.json");
+    Tab tab(settings, clipboardFolder("image-copy", 0), true);
+    const QByteArray png = photoOfFiveMegabytes();
+    std::vector<double> ours, reference, oursWall, referenceWall;
+    double recorded = 0;
+    int n = 0;
+    for (auto _ : state) {
+        oursWall.push_back(imageCopyStall(tab, png, recorded));
+        ours.push_back(meter().longestWork());
+        referenceWall.push_back(copyStall(tab, ++n));
+        reference.push_back(meter().longestWork());
+    }
+    state.counters["ours"] = median(ours);
+    state.counters["reference"] = median(reference);
+    state.counters["wall ours"] = median(oursWall);
+    state.counters["wall reference"] = median(referenceWall);
+    state.counters["PNG MB"] = png.size() / 1e6;
+    state.counters["listed after s"] = recorded / static_cast<double>(ours.size());
+    Goals::shared().record("copy stall: 5 MB photo / text, tab open", median(ours) / median(reference), 1.5,
+                           "x");
+}
+
 } // namespace
 
 BENCHMARK(unchangedPoll)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(saveOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(filteredSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(textCopyBesideLargePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(imageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -194,6 +194,7 @@ TEST_F(ClipboardPanelTest, AnImageRowShowsItsThumbnailOnceItIsMade) {
     picture.fill(QColor(20, 140, 220));
     clipboard.offer({{"image/png", test::pngOf(picture)}});
     model.poll();
+    model.finishCapturing();
     panel.refreshNow();
     ASSERT_EQ(panel.rows().size(), 1u);
     ClipRow* row = panel.rows()[0];
