@@ -10,7 +10,10 @@
 //   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside);
 // - the GUI thread's longest stall over an image copy (an 1800 × 1800 photo of about 5 MB, from
 //   the tick that sees it until it is listed with its thumbnail in the open tab) against a text
-//   copy's, the median over many copies (goal: at most 1.5 times).
+//   copy's, the median over many copies (goal: at most 1.5 times);
+// - opening the tab over a history of 10,000 items, half of them images, each in a fresh process:
+//   the GUI thread's processor time (goal: at most 0.5 s) and the memory the opening takes
+//   against the same over 200 items (goal: at most 1.5 times).
 #include "MemoryBenchSupport.h"
 
 #include "Kivro/Base/AppActions.h"
@@ -29,6 +32,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -39,7 +43,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace kivro;
@@ -154,6 +161,14 @@ void filteredSearch(benchmark::State& state) {
     Goals::shared().record("filtered / plain byte search", ours / reference, 3, "x");
 }
 
+QByteArray pngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return png;
+}
+
 // A photo-sized PNG of noise, which neither compresses nor decodes quickly.
 std::string largePhoto() {
     QImage image(2400, 1800, QImage::Format_RGB32);
@@ -163,11 +178,7 @@ std::string largePhoto() {
         for (int x = 0; x < image.width(); ++x)
             line[x] = 0xff000000u | (random() & 0xffffffu);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return png.toStdString();
+    return pngOf(image).toStdString();
 }
 
 // A clipboard folder whose history holds `photos` image items, each with its own file.
@@ -313,17 +324,13 @@ QByteArray photoOfFiveMegabytes() {
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int grain = static_cast<int>(random() % 24);
+            const int grain = static_cast<int>(random() % 40);
             const int r = std::min(255, x / 8 + grain), g = std::min(255, y / 8 + grain),
                       b = (x + y) / 16 + grain;
             line[x] = qRgb(r, g, std::min(255, b));
         }
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return png;
+    return pngOf(image);
 }
 
 // The longest stall of another program's image copy: from the poll's tick that sees it until the
@@ -376,6 +383,110 @@ void imageCopyAgainstTextCopy(benchmark::State& state) {
                            "x");
 }
 
+// A clipboard folder of `items` items, every other one an image with its own small file.
+fs::path longHistoryFolder(int items) {
+    const fs::path folder = benchFolder() / ("long-" + std::to_string(items));
+    files::createDirectories(folder, 0700);
+    QImage picture(96, 64, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 200));
+    const std::string png = pngOf(picture).toStdString();
+    TextMaker text(3);
+    ClipboardHistory history;
+    history.limit = ClipboardHistory::maxLimit;
+    for (int i = 0; i < items; ++i) {
+        ClipItem item;
+        item.id = clipids::make();
+        item.date = dates::now() - std::chrono::minutes(i);
+        if (i % 2) {
+            item.kind = ClipItem::Kind::image;
+            item.text = clipids::make() + ".png";
+            item.digest = std::to_string(i);
+            std::ofstream(folder / item.text, std::ios::binary) << png;
+        } else {
+            item.text = text.sentence(4, 60);
+        }
+        history.items.push_back(std::move(item));
+    }
+    std::ofstream(folder / std::string(ClipboardStore::kHistoryFile), std::ios::binary) << history.encode();
+    return folder;
+}
+
+// Resident memory now and at its peak since the last reset, in bytes.
+std::pair<double, double> residentAndPeak() {
+    std::ifstream status("/proc/self/status");
+    double rss = 0, hwm = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:"))
+            rss = std::stod(line.substr(6)) * 1024;
+        else if (line.starts_with("VmHWM:"))
+            hwm = std::stod(line.substr(6)) * 1024;
+    }
+    return {rss, hwm};
+}
+
+// In a process of its own: opens the tab over the history in `folder`, as the notch does, until it
+// is drawn with the thumbnails on screen. Prints the GUI thread's processor time and the peak
+// memory the opening added.
+int openTab(const fs::path& folder) {
+    Settings settings(benchFolder() / "settings.json");
+    HUDModel hud;
+    AppActions actions;
+    NotchState notch;
+    ClipboardModel model(settings, hud, Platform::systemClipboard(), folder);
+    QCoreApplication::processEvents();
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts at what is resident now
+    const double before = residentAndPeak().first;
+    const double start = threadSeconds();
+    ClipboardPanel panel(notch, model, actions);
+    panel.resize(480, 260);
+    panel.show();
+    QCoreApplication::processEvents();
+    model.waitForThumbnails();
+    QCoreApplication::processEvents();
+    panel.repaint();
+    const double cpu = threadSeconds() - start;
+    const double peak = residentAndPeak().second;
+    std::printf("open-tab %.6f %.0f\n", cpu, peak - before);
+    return 0;
+}
+
+// The opening's processor time and memory for a history of `items`, each the median of `runs`
+// fresh processes.
+std::pair<double, double> openingCost(int items, int runs) {
+    const fs::path folder = longHistoryFolder(items);
+    std::vector<double> cpu, memory;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--open-tab"), QString::fromStdString(folder.string())});
+        child.waitForFinished(600'000);
+        std::istringstream out(child.readAllStandardOutput().toStdString());
+        std::string tag;
+        double seconds = 0, bytes = 0;
+        out >> tag >> seconds >> bytes;
+        if (tag != "open-tab")
+            return {-1, -1};
+        cpu.push_back(seconds);
+        memory.push_back(bytes);
+    }
+    fs::remove_all(folder);
+    return {median(cpu), median(memory)};
+}
+
+void openingALongHistory(benchmark::State& state) {
+    std::pair<double, double> small, large;
+    for (auto _ : state) {
+        small = openingCost(200, 3);
+        large = openingCost(static_cast<int>(ClipboardHistory::maxLimit), 3);
+    }
+    state.counters["200 items s"] = small.first;
+    state.counters["10,000 items s"] = large.first;
+    state.counters["200 items MB"] = small.second / 1e6;
+    state.counters["10,000 items MB"] = large.second / 1e6;
+    Goals::shared().record("open tab, 10,000 items: GUI thread", large.first, 0.5, "s");
+    Goals::shared().record("open tab memory: 10,000 items / 200", large.second / small.second, 1.5, "x");
+}
+
 } // namespace
 
 BENCHMARK(unchangedPoll)->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -383,10 +494,17 @@ BENCHMARK(saveOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(filteredSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(textCopyBesideLargePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(imageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(openingALongHistory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     StallMeter app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--open-tab") {
+        const int status = openTab(argv[2]);
+        std::error_code ec;
+        fs::remove_all(benchFolder(), ec);
+        return status;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({});
     benchmark::RunSpecifiedBenchmarks(&reporter);

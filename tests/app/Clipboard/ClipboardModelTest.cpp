@@ -381,6 +381,24 @@ TEST_F(ClipboardModelTest, AThumbnailIsMadeOnceAtTheShownSizeAndKeptBesideTheIma
     EXPECT_EQ(model->thumbnail(items()[0]).size(), QSize(6, 6));
 }
 
+TEST_F(ClipboardModelTest, ThumbnailsPastWhatIsHeldInMemoryAreReadAgainFromTheirFiles) {
+    fs::create_directories(dir);
+    ClipThumbnails thumbnails(dir);
+    const QByteArray png = pngBytes(Qt::red, {8, 6});
+    const QImage picture = QImage::fromData(png);
+    std::vector<std::string> names;
+    for (int i = 0; i <= ClipThumbnails::kHeld; ++i) {
+        names.push_back(clipids::make() + ".png");
+        test::writeFile(dir / names.back(), png.toStdString());
+        thumbnails.make(names.back(), picture);
+    }
+    thumbnails.waitForWork();
+    EXPECT_FALSE(thumbnails.get(names.back()).isNull());
+    EXPECT_TRUE(thumbnails.get(names.front()).isNull()) << "the one shown longest ago is let go";
+    thumbnails.waitForWork();
+    EXPECT_EQ(thumbnails.get(names.front()).size(), QSize(6, 6)) << "and read again from its kept file";
+}
+
 TEST_F(ClipboardModelTest, ACopyIsCreditedToTheAppHoldingTheClipboardElseTheOneInFront) {
     auto front = std::make_unique<FakeFrontApp>();
     RunningApp files;
