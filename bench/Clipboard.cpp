@@ -10,11 +10,14 @@
 //   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside);
 // - the GUI thread's longest stall over an image copy (an 1800 × 1800 photo of about 5 MB, from
 //   the tick that sees it until it is listed with its thumbnail in the open tab) against a text
-//   copy's, the median over many copies (goal: at most 1.5 times);
+//   copy's, the median over many copies (goal: at most 1.5 times): once in this process, and once
+//   made by another program on the test rig's X display, so the bytes cross the display as in the
+//   app (in a process of its own there);
 // - opening the tab over a history of 10,000 items, half of them images, each in a fresh process:
 //   the GUI thread's processor time (goal: at most 0.5 s) and the memory the opening takes
 //   against the same over 200 items (goal: at most 1.5 times).
 #include "MemoryBenchSupport.h"
+#include "tests/support/ClipOffer.h"
 
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
@@ -40,10 +43,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -383,6 +388,92 @@ void imageCopyAgainstTextCopy(benchmark::State& state) {
                            "x");
 }
 
+// Handles events until `done` holds, at most `seconds`.
+bool processEventsUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Steady::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The longest stall, processor time and wall clock, of another program's copy of `offer`: from the
+// tick that sees it until it is listed with its thumbnail. Negative when the copy never arrived.
+std::pair<double, double> otherProgramsCopyStall(Tab& tab, const QString& offer) {
+    SystemClipboard& clipboard = Platform::systemClipboard();
+    const std::uint64_t before = clipboard.changeCount();
+    test::ClipOffer copy({offer});
+    // The app's poll sees the copy once the display has told of it.
+    if (!copy.ready() || !processEventsUntil([&] { return clipboard.changeCount() != before; }, 10))
+        return {-1, -1};
+    meter().start();
+    QTimerEvent tick(tab.poll.timerId());
+    QCoreApplication::sendEvent(&tab.poll, &tick);
+    const bool listed = processEventsUntil([&] { return !tab.model.history().items.empty(); }, 30);
+    tab.model.waitForThumbnails();
+    QCoreApplication::processEvents();
+    const double wall = meter().stop();
+    const double work = meter().longestWork();
+    if (!listed)
+        return {-1, -1};
+    tab.model.remove(tab.model.history().items.front());
+    QCoreApplication::processEvents();
+    tab.model.finishSaving();
+    return {work, wall};
+}
+
+// In a process of its own on the test rig's X display: another program's copies of a photo and of
+// a line of text in turn, `copies` of each. Prints the medians of their longest stalls.
+int otherProgramsCopies(int copies) {
+    const fs::path photo = benchFolder() / "photo.png";
+    std::ofstream(photo, std::ios::binary) << photoOfFiveMegabytes().toStdString();
+    Settings settings(benchFolder() / "settings.json");
+    Tab tab(settings, clipboardFolder("x11", 0), true);
+    std::vector<double> imageWork, textWork, imageWall, textWall;
+    for (int i = 0; i < copies; ++i) {
+        const auto image = otherProgramsCopyStall(tab, QStringLiteral("image/png=@") +
+                                                           QString::fromStdString(photo.string()));
+        const auto text = otherProgramsCopyStall(tab, QStringLiteral("text/plain=copied text %1").arg(i));
+        if (image.first < 0 || text.first < 0)
+            return 1;
+        imageWork.push_back(image.first);
+        imageWall.push_back(image.second);
+        textWork.push_back(text.first);
+        textWall.push_back(text.second);
+    }
+    std::printf("x11-copies %.6f %.6f %.6f %.6f\n", median(imageWork), median(textWork), median(imageWall),
+                median(textWall));
+    return 0;
+}
+
+void otherProgramsImageCopyAgainstTextCopy(benchmark::State& state) {
+    double image = -1, text = -1, imageWall = -1, textWall = -1;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(KIVRO_SOURCE_DIR "/tools/test-session.sh"),
+                    {QCoreApplication::applicationFilePath(), QStringLiteral("--other-programs-copies"),
+                     QStringLiteral("15")});
+        child.waitForFinished(600'000);
+        std::istringstream out(child.readAllStandardOutput().toStdString());
+        std::string tag;
+        out >> tag >> image >> text >> imageWall >> textWall;
+        if (tag != "x11-copies") {
+            state.SkipWithError("the copies on the test rig's display did not run");
+            return;
+        }
+    }
+    state.counters["ours"] = image;
+    state.counters["reference"] = text;
+    state.counters["wall ours"] = imageWall;
+    state.counters["wall reference"] = textWall;
+    Goals::shared().record("copy stall on X11: 5 MB photo / text", image / text, 1.5, "x");
+}
+
 // A clipboard folder of `items` items, every other one an image with its own small file.
 fs::path longHistoryFolder(int items) {
     const fs::path folder = benchFolder() / ("long-" + std::to_string(items));
@@ -494,13 +585,16 @@ BENCHMARK(saveOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(filteredSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(textCopyBesideLargePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(imageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(otherProgramsImageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(openingALongHistory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     StallMeter app(argc, argv);
-    if (argc == 3 && std::string(argv[1]) == "--open-tab") {
-        const int status = openTab(argv[2]);
+    if (argc == 3 &&
+        (std::string(argv[1]) == "--open-tab" || std::string(argv[1]) == "--other-programs-copies")) {
+        const int status =
+            std::string(argv[1]) == "--open-tab" ? openTab(argv[2]) : otherProgramsCopies(std::atoi(argv[2]));
         std::error_code ec;
         fs::remove_all(benchFolder(), ec);
         return status;

@@ -176,16 +176,16 @@ void ClipboardModel::readImage(const QStringList& formats, ClipItem clip) {
     const QString type = formats.contains(kPNG) ? kPNG : formats.contains(kTIFF) ? kTIFF : QString();
     if (type.isEmpty())
         return;
-    std::optional<QByteArray> bytes = m_clipboard.data(type);
-    if (!bytes)
-        return;
+    // Even the bytes come over on the worker: a large picture takes a while to cross the display.
+    std::function<std::optional<QByteArray>()> bytes = m_clipboard.reader(type);
     clip.kind = ClipItem::Kind::image;
     clip.text = clipids::make() + ".png";
     const std::uint64_t serial = m_firstSerial + m_pending.size();
     m_pending.emplace_back();
-    m_imageReader->post([this, serial, clip = std::move(clip), bytes = std::move(*bytes),
+    m_imageReader->post([this, serial, clip = std::move(clip), bytes = std::move(bytes),
                          format = type == kPNG ? "png" : "tiff"]() mutable {
-        ReadImage read = readImageData(std::move(bytes), format, m_store, clip.text);
+        std::optional<QByteArray> data = bytes();
+        ReadImage read = data ? readImageData(std::move(*data), format, m_store, clip.text) : ReadImage();
         Pending done;
         done.ready = true;
         done.decoded = std::move(read.decoded);

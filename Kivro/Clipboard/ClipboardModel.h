@@ -26,9 +26,9 @@ class SystemClipboard;
 
 // The one owner of the clipboard history: polls the clipboard twice a second, records each new
 // copy (never one carrying a concealment marker), keeps image copies as PNG files and writes an
-// item back when the user picks it. GUI thread; an image copy is decoded, hashed and stored by a
-// worker, and copies are recorded in the order they were made, so a copy that follows an image
-// waits for it. The history file is written by the store's worker, from a copy taken on the turn
+// item back when the user picks it. GUI thread; an image copy is fetched, decoded, hashed and
+// stored by a worker, and copies are recorded in the order they were made, so a copy that follows
+// an image waits for it. The history file is written by the store's worker, from a copy taken on the turn
 // after each change (at the latest when the model goes).
 class ClipboardModel final : public QObject {
     Q_OBJECT
