@@ -7,8 +7,17 @@
 // - the GUI thread's longest stall (the longest single event it handles) over another program's
 //   text copy with 50 large photos in the history, against the same copy with an empty one, the
 //   clipboard tab open and closed: the median over many copies, as one copy's figure on a shared
-//   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside).
+//   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside);
+// - the GUI thread's longest stall over an image copy (an 1800 × 1800 photo of about 5 MB, from
+//   the tick that sees it until it is listed with its thumbnail in the open tab) against a text
+//   copy's, the median over many copies (goal: at most 1.5 times): once in this process, and once
+//   made by another program on the test rig's X display, so the bytes cross the display as in the
+//   app (in a process of its own there);
+// - opening the tab over a history of 10,000 items, half of them images, each in a fresh process:
+//   the GUI thread's processor time (goal: at most 0.5 s) and the memory the opening takes
+//   against the same over 200 items (goal: at most 1.5 times).
 #include "MemoryBenchSupport.h"
+#include "tests/support/ClipOffer.h"
 
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
@@ -26,6 +35,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -33,9 +43,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace kivro;
@@ -150,6 +166,14 @@ void filteredSearch(benchmark::State& state) {
     Goals::shared().record("filtered / plain byte search", ours / reference, 3, "x");
 }
 
+QByteArray pngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return png;
+}
+
 // A photo-sized PNG of noise, which neither compresses nor decodes quickly.
 std::string largePhoto() {
     QImage image(2400, 1800, QImage::Format_RGB32);
@@ -159,11 +183,7 @@ std::string largePhoto() {
         for (int x = 0; x < image.width(); ++x)
             line[x] = 0xff000000u | (random() & 0xffffffu);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return png.toStdString();
+    return pngOf(image).toStdString();
 }
 
 // A clipboard folder whose history holds `photos` image items, each with its own file.
@@ -186,8 +206,16 @@ fs::path clipboardFolder(const std::string& name, int photos) {
     return folder;
 }
 
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The application, timing every event it hands out while on: the longest since `start` is the
-// longest stretch the GUI thread was held by one piece of work, as a user waiting on it feels it.
+// longest stretch the GUI thread was held by one piece of work, as a user waiting on it feels it;
+// beside it, the most processor time the thread spent on one, which other programs' load leaves
+// alone.
 class StallMeter final : public QApplication {
 public:
     using QApplication::QApplication;
@@ -197,14 +225,18 @@ public:
         // What an event sends on is part of its stretch.
         const bool outermost = m_depth++ == 0;
         const auto start = Steady::now();
+        const double startWork = threadSeconds();
         const bool done = QApplication::notify(receiver, event);
         --m_depth;
-        if (outermost)
+        if (outermost) {
             m_longest = std::max(m_longest, seconds(Steady::now() - start));
+            m_longestWork = std::max(m_longestWork, threadSeconds() - startWork);
+        }
         return done;
     }
     void start() {
         m_longest = 0;
+        m_longestWork = 0;
         m_on = true;
     }
     // The longest since `start`.
@@ -212,11 +244,14 @@ public:
         m_on = false;
         return m_longest;
     }
+    // The most processor time one event took between `start` and `stop`.
+    double longestWork() const { return m_longestWork; }
 
 private:
     bool m_on = false;
     int m_depth = 0;
     double m_longest = 0;
+    double m_longestWork = 0;
 };
 
 StallMeter& meter() {
@@ -262,6 +297,11 @@ double copyStall(Tab& tab, int n) {
     return stall;
 }
 
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 void textCopyBesideLargePhotos(benchmark::State& state) {
     const bool open = state.range(0) != 0;
     Settings settings(benchFolder() / "settings.json");
@@ -273,10 +313,6 @@ void textCopyBesideLargePhotos(benchmark::State& state) {
         ours.push_back(copyStall(photos, ++n));
         reference.push_back(copyStall(empty, ++n));
     }
-    const auto median = [](std::vector<double> stalls) {
-        std::nth_element(stalls.begin(), stalls.begin() + stalls.size() / 2, stalls.end());
-        return stalls[stalls.size() / 2];
-    };
     state.counters["ours"] = median(ours);
     state.counters["reference"] = median(reference);
     state.counters["longest ours"] = *std::max_element(ours.begin(), ours.end());
@@ -286,16 +322,283 @@ void textCopyBesideLargePhotos(benchmark::State& state) {
                            median(ours) / median(reference), 1.5, "x");
 }
 
+// A photo-like PNG of 1800 × 1800: soft light with grain, about 5 MB.
+QByteArray photoOfFiveMegabytes() {
+    QImage image(1800, 1800, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = static_cast<int>(random() % 40);
+            const int r = std::min(255, x / 8 + grain), g = std::min(255, y / 8 + grain),
+                      b = (x + y) / 16 + grain;
+            line[x] = qRgb(r, g, std::min(255, b));
+        }
+    }
+    return pngOf(image);
+}
+
+// The longest stall of another program's image copy: from the poll's tick that sees it until the
+// image is listed and its thumbnail drawn, whatever ran on the GUI thread meanwhile. The copy then
+// leaves again, untimed.
+double imageCopyStall(Tab& tab, const QByteArray& png, double& recorded) {
+    auto* offer = new QMimeData;
+    offer->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(offer);
+    const auto start = Steady::now();
+    meter().start();
+    QTimerEvent tick(tab.poll.timerId());
+    QCoreApplication::sendEvent(&tab.poll, &tick);
+    // Waiting for the reader is not a stall: only the events handled meanwhile count.
+    while (tab.model.history().items.empty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tab.model.waitForThumbnails();
+    QCoreApplication::processEvents();
+    const double stall = meter().stop();
+    recorded += seconds(Steady::now() - start);
+    tab.model.remove(tab.model.history().items.front());
+    QCoreApplication::processEvents();
+    tab.model.finishSaving();
+    return stall;
+}
+
+// A photo's copy keeps two workers busy for a second or so: on a shared machine the wall clock of
+// that stretch is mostly other programs' load, so the goal counts the GUI thread's own processor
+// time in its longest event; the wall clock's figures are shown beside.
+void imageCopyAgainstTextCopy(benchmark::State& state) {
+    Settings settings(benchFolder() / "settings.json");
+    Tab tab(settings, clipboardFolder("image-copy", 0), true);
+    const QByteArray png = photoOfFiveMegabytes();
+    std::vector<double> ours, reference, oursWall, referenceWall;
+    double recorded = 0;
+    int n = 0;
+    for (auto _ : state) {
+        oursWall.push_back(imageCopyStall(tab, png, recorded));
+        ours.push_back(meter().longestWork());
+        referenceWall.push_back(copyStall(tab, ++n));
+        reference.push_back(meter().longestWork());
+    }
+    state.counters["ours"] = median(ours);
+    state.counters["reference"] = median(reference);
+    state.counters["wall ours"] = median(oursWall);
+    state.counters["wall reference"] = median(referenceWall);
+    state.counters["PNG MB"] = png.size() / 1e6;
+    state.counters["listed after s"] = recorded / static_cast<double>(ours.size());
+    Goals::shared().record("copy stall: 5 MB photo / text, tab open", median(ours) / median(reference), 1.5,
+                           "x");
+}
+
+// Handles events until `done` holds, at most `seconds`.
+bool processEventsUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Steady::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The longest stall, processor time and wall clock, of another program's copy of `offer`: from the
+// tick that sees it until it is listed with its thumbnail. Negative when the copy never arrived.
+std::pair<double, double> otherProgramsCopyStall(Tab& tab, const QString& offer) {
+    SystemClipboard& clipboard = Platform::systemClipboard();
+    const std::uint64_t before = clipboard.changeCount();
+    test::ClipOffer copy({offer});
+    // The app's poll sees the copy once the display has told of it.
+    if (!copy.ready() || !processEventsUntil([&] { return clipboard.changeCount() != before; }, 10))
+        return {-1, -1};
+    meter().start();
+    QTimerEvent tick(tab.poll.timerId());
+    QCoreApplication::sendEvent(&tab.poll, &tick);
+    const bool listed = processEventsUntil([&] { return !tab.model.history().items.empty(); }, 30);
+    tab.model.waitForThumbnails();
+    QCoreApplication::processEvents();
+    const double wall = meter().stop();
+    const double work = meter().longestWork();
+    if (!listed)
+        return {-1, -1};
+    tab.model.remove(tab.model.history().items.front());
+    QCoreApplication::processEvents();
+    tab.model.finishSaving();
+    return {work, wall};
+}
+
+// In a process of its own on the test rig's X display: another program's copies of a photo and of
+// a line of text in turn, `copies` of each. Prints the medians of their longest stalls.
+int otherProgramsCopies(int copies) {
+    const fs::path photo = benchFolder() / "photo.png";
+    std::ofstream(photo, std::ios::binary) << photoOfFiveMegabytes().toStdString();
+    Settings settings(benchFolder() / "settings.json");
+    Tab tab(settings, clipboardFolder("x11", 0), true);
+    std::vector<double> imageWork, textWork, imageWall, textWall;
+    for (int i = 0; i < copies; ++i) {
+        const auto image = otherProgramsCopyStall(tab, QStringLiteral("image/png=@") +
+                                                           QString::fromStdString(photo.string()));
+        const auto text = otherProgramsCopyStall(tab, QStringLiteral("text/plain=copied text %1").arg(i));
+        if (image.first < 0 || text.first < 0)
+            return 1;
+        imageWork.push_back(image.first);
+        imageWall.push_back(image.second);
+        textWork.push_back(text.first);
+        textWall.push_back(text.second);
+    }
+    std::printf("x11-copies %.6f %.6f %.6f %.6f\n", median(imageWork), median(textWork), median(imageWall),
+                median(textWall));
+    return 0;
+}
+
+void otherProgramsImageCopyAgainstTextCopy(benchmark::State& state) {
+    double image = -1, text = -1, imageWall = -1, textWall = -1;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(KIVRO_SOURCE_DIR "/tools/test-session.sh"),
+                    {QCoreApplication::applicationFilePath(), QStringLiteral("--other-programs-copies"),
+                     QStringLiteral("15")});
+        child.waitForFinished(600'000);
+        std::istringstream out(child.readAllStandardOutput().toStdString());
+        std::string tag;
+        out >> tag >> image >> text >> imageWall >> textWall;
+        if (tag != "x11-copies") {
+            state.SkipWithError("the copies on the test rig's display did not run");
+            return;
+        }
+    }
+    state.counters["ours"] = image;
+    state.counters["reference"] = text;
+    state.counters["wall ours"] = imageWall;
+    state.counters["wall reference"] = textWall;
+    Goals::shared().record("copy stall on X11: 5 MB photo / text", image / text, 1.5, "x");
+}
+
+// A clipboard folder of `items` items, every other one an image with its own small file.
+fs::path longHistoryFolder(int items) {
+    const fs::path folder = benchFolder() / ("long-" + std::to_string(items));
+    files::createDirectories(folder, 0700);
+    QImage picture(96, 64, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 200));
+    const std::string png = pngOf(picture).toStdString();
+    TextMaker text(3);
+    ClipboardHistory history;
+    history.limit = ClipboardHistory::maxLimit;
+    for (int i = 0; i < items; ++i) {
+        ClipItem item;
+        item.id = clipids::make();
+        item.date = dates::now() - std::chrono::minutes(i);
+        if (i % 2) {
+            item.kind = ClipItem::Kind::image;
+            item.text = clipids::make() + ".png";
+            item.digest = std::to_string(i);
+            std::ofstream(folder / item.text, std::ios::binary) << png;
+        } else {
+            item.text = text.sentence(4, 60);
+        }
+        history.items.push_back(std::move(item));
+    }
+    std::ofstream(folder / std::string(ClipboardStore::kHistoryFile), std::ios::binary) << history.encode();
+    return folder;
+}
+
+// Resident memory now and at its peak since the last reset, in bytes.
+std::pair<double, double> residentAndPeak() {
+    std::ifstream status("/proc/self/status");
+    double rss = 0, hwm = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:"))
+            rss = std::stod(line.substr(6)) * 1024;
+        else if (line.starts_with("VmHWM:"))
+            hwm = std::stod(line.substr(6)) * 1024;
+    }
+    return {rss, hwm};
+}
+
+// In a process of its own: opens the tab over the history in `folder`, as the notch does, until it
+// is drawn with the thumbnails on screen. Prints the GUI thread's processor time and the peak
+// memory the opening added.
+int openTab(const fs::path& folder) {
+    Settings settings(benchFolder() / "settings.json");
+    HUDModel hud;
+    AppActions actions;
+    NotchState notch;
+    ClipboardModel model(settings, hud, Platform::systemClipboard(), folder);
+    QCoreApplication::processEvents();
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts at what is resident now
+    const double before = residentAndPeak().first;
+    const double start = threadSeconds();
+    ClipboardPanel panel(notch, model, actions);
+    panel.resize(480, 260);
+    panel.show();
+    QCoreApplication::processEvents();
+    model.waitForThumbnails();
+    QCoreApplication::processEvents();
+    panel.repaint();
+    const double cpu = threadSeconds() - start;
+    const double peak = residentAndPeak().second;
+    std::printf("open-tab %.6f %.0f\n", cpu, peak - before);
+    return 0;
+}
+
+// The opening's processor time and memory for a history of `items`, each the median of `runs`
+// fresh processes.
+std::pair<double, double> openingCost(int items, int runs) {
+    const fs::path folder = longHistoryFolder(items);
+    std::vector<double> cpu, memory;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.start(QStringLiteral("/proc/self/exe"),
+                    {QStringLiteral("--open-tab"), QString::fromStdString(folder.string())});
+        child.waitForFinished(600'000);
+        std::istringstream out(child.readAllStandardOutput().toStdString());
+        std::string tag;
+        double seconds = 0, bytes = 0;
+        out >> tag >> seconds >> bytes;
+        if (tag != "open-tab")
+            return {-1, -1};
+        cpu.push_back(seconds);
+        memory.push_back(bytes);
+    }
+    fs::remove_all(folder);
+    return {median(cpu), median(memory)};
+}
+
+void openingALongHistory(benchmark::State& state) {
+    std::pair<double, double> small, large;
+    for (auto _ : state) {
+        small = openingCost(200, 3);
+        large = openingCost(static_cast<int>(ClipboardHistory::maxLimit), 3);
+    }
+    state.counters["200 items s"] = small.first;
+    state.counters["10,000 items s"] = large.first;
+    state.counters["200 items MB"] = small.second / 1e6;
+    state.counters["10,000 items MB"] = large.second / 1e6;
+    Goals::shared().record("open tab, 10,000 items: GUI thread", large.first, 0.5, "s");
+    Goals::shared().record("open tab memory: 10,000 items / 200", large.second / small.second, 1.5, "x");
+}
+
 } // namespace
 
 BENCHMARK(unchangedPoll)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(saveOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(filteredSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(textCopyBesideLargePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(imageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(otherProgramsImageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(openingALongHistory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     StallMeter app(argc, argv);
+    if (argc == 3 &&
+        (std::string(argv[1]) == "--open-tab" || std::string(argv[1]) == "--other-programs-copies")) {
+        const int status =
+            std::string(argv[1]) == "--open-tab" ? openTab(argv[2]) : otherProgramsCopies(std::atoi(argv[2]));
+        std::error_code ec;
+        fs::remove_all(benchFolder(), ec);
+        return status;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({});
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kivro {
 
 Q_DECLARE_LOGGING_CATEGORY(lcClipboard)
@@ -82,8 +84,10 @@ QImage ClipThumbnails::squareOf(const QImage& image, int pixels) {
 
 QImage ClipThumbnails::get(const std::string& imageName) {
     const QString key = QString::fromStdString(imageName);
-    if (auto it = m_images.constFind(key); it != m_images.constEnd())
-        return *it;
+    if (auto it = m_images.find(key); it != m_images.end()) {
+        it->used = ++m_uses;
+        return it->image;
+    }
     if (m_pending.contains(key) || m_unreadable.contains(key))
         return {};
     const fs::path image = m_directory / imageName;
@@ -148,7 +152,12 @@ void ClipThumbnails::deliver(const QString& key, const QImage& image) {
         m_unreadable.insert(key);
         return;
     }
-    m_images.insert(key, image);
+    if (m_images.size() >= kHeld) {
+        auto oldest = std::min_element(m_images.begin(), m_images.end(),
+                                       [](const Held& a, const Held& b) { return a.used < b.used; });
+        m_images.erase(oldest);
+    }
+    m_images.insert(key, {image, ++m_uses});
     emit ready(key);
 }
 

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ class ClipThumbnails final : public QObject {
 public:
     // Pixels on a side: the rows' 26-point tile, sharp on screens of up to twice the density.
     static constexpr int kPixels = 52;
+    // Thumbnails held in memory at most, far more than a screen of rows; the one shown longest
+    // ago goes first, to be read again from its file when it is shown again.
+    static constexpr int kHeld = 256;
 
     explicit ClipThumbnails(std::filesystem::path directory, QObject* parent = nullptr);
     ~ClipThumbnails() override;
@@ -52,8 +56,14 @@ private:
     void post(const QString& key, std::function<QImage()> work);
     void deliver(const QString& key, const QImage& image);
 
+    struct Held {
+        QImage image;
+        std::uint64_t used;
+    };
+
     std::filesystem::path m_directory;
-    QHash<QString, QImage> m_images;
+    QHash<QString, Held> m_images;
+    std::uint64_t m_uses = 0;
     QSet<QString> m_pending;
     QSet<QString> m_unreadable;
     std::unique_ptr<SerialExecutor> m_worker;

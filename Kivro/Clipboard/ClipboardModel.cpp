@@ -47,13 +47,40 @@ std::optional<QByteArray> plainPNG(const QImage& decoded) {
         return std::nullopt;
     return png;
 }
+
+// What the image reader found in a copy: its digest, and whether its PNG went to `fileName`.
+struct ReadImage {
+    std::optional<std::string> digest;
+    QImage decoded;
+    bool stored = false;
+};
+
+// The slow part of an image copy, off the GUI thread: decoding, the plain PNG, its digest and file.
+ReadImage readImageData(QByteArray bytes, const char* format, ClipboardStore& store,
+                        const std::string& fileName) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // Past the reader's allocation limit the image is refused, not decoded.
+    QImageReader reader(&buffer, format);
+    ReadImage read;
+    read.decoded = reader.read();
+    if (read.decoded.isNull())
+        return {};
+    const std::optional<QByteArray> png = plainPNG(read.decoded);
+    if (!png)
+        return {};
+    const std::string_view pngBytes(png->constData(), static_cast<std::size_t>(png->size()));
+    read.digest = RequestSigning::sha256Hex(pngBytes);
+    read.stored = store.writeImage(fileName, pngBytes);
+    return read;
+}
 } // namespace
 
 ClipboardModel::ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboard& clipboard,
                                std::filesystem::path directory, QObject* parent)
     : QObject(parent), m_settings(settings), m_hud(hud), m_clipboard(clipboard),
       m_store(std::move(directory)), m_thumbnails(m_store.directory()),
-      m_sourceApp([this] { return copyingApp(); }) {
+      m_sourceApp([this] { return copyingApp(); }), m_imageReader(std::make_unique<SerialExecutor>()) {
     connect(&m_thumbnails, &ClipThumbnails::ready, this, &ClipboardModel::thumbnailReady);
     m_saveSoon.setSingleShot(true);
     m_saveSoon.setInterval(0);
@@ -64,6 +91,8 @@ ClipboardModel::ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboar
 }
 
 ClipboardModel::~ClipboardModel() {
+    // An image still being read is let go; its file, named by no history, goes at the next launch.
+    m_imageReader.reset();
     if (m_saveSoon.isActive())
         saveNow();
 }
@@ -99,14 +128,10 @@ void ClipboardModel::capture() {
         qCInfo(lcClipboard) << "the clipboard's owner does not answer; the copy is not recorded";
         return;
     }
-    std::optional<ClipItem> clip = readClip();
-    if (!clip)
-        return;
-    record(std::move(*clip));
-    emit petSignal(MascotSignal::clipboardCopied());
+    readClip();
 }
 
-std::optional<ClipItem> ClipboardModel::readClip() {
+void ClipboardModel::readClip() {
     const QStringList formats = m_clipboard.formats();
     std::vector<std::string> types;
     for (const QString& format : formats)
@@ -116,7 +141,7 @@ std::optional<ClipItem> ClipboardModel::readClip() {
         return bytes ? std::optional<std::string>(bytes->toStdString()) : std::nullopt;
     });
     if (concealed)
-        return std::nullopt;
+        return;
 
     ClipItem clip;
     clip.id = clipids::make();
@@ -128,7 +153,8 @@ std::optional<ClipItem> ClipboardModel::readClip() {
             if (auto paths = ClipCapture::filePaths(std::string_view(list->constData(), list->size()))) {
                 clip.kind = ClipItem::Kind::file;
                 clip.text = std::move(*paths);
-                return clip;
+                enqueue(std::move(clip), true);
+                return;
             }
         }
     }
@@ -138,50 +164,88 @@ std::optional<ClipItem> ClipboardModel::readClip() {
             if (auto kind = ClipCapture::textKind(raw)) {
                 clip.kind = *kind;
                 clip.text = ClipCapture::keptText(raw);
-                return clip;
+                enqueue(std::move(clip), true);
+                return;
             }
         }
     }
-    auto image = readImage(formats);
-    if (!image)
-        return std::nullopt;
-    image->id = clip.id;
-    image->date = clip.date;
-    image->sourceApp = clip.sourceApp;
-    return image;
+    readImage(formats, std::move(clip));
 }
 
-std::optional<ClipItem> ClipboardModel::readImage(const QStringList& formats) {
+void ClipboardModel::readImage(const QStringList& formats, ClipItem clip) {
     const QString type = formats.contains(kPNG) ? kPNG : formats.contains(kTIFF) ? kTIFF : QString();
     if (type.isEmpty())
-        return std::nullopt;
-    std::optional<QByteArray> bytes = m_clipboard.data(type);
-    if (!bytes)
-        return std::nullopt;
-    QBuffer buffer(&*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // Past the reader's allocation limit the image is refused, not decoded.
-    QImageReader reader(&buffer, type == kPNG ? "png" : "tiff");
-    const QImage decoded = reader.read();
-    if (decoded.isNull())
-        return std::nullopt;
-    std::optional<QByteArray> png = plainPNG(decoded);
-    if (!png)
-        return std::nullopt;
-    const std::string_view pngBytes(png->constData(), static_cast<std::size_t>(png->size()));
-    const std::string digest = RequestSigning::sha256Hex(pngBytes);
-
-    ClipItem clip;
+        return;
+    // Even the bytes come over on the worker: a large picture takes a while to cross the display.
+    std::function<std::optional<QByteArray>()> bytes = m_clipboard.reader(type);
     clip.kind = ClipItem::Kind::image;
-    clip.digest = digest;
-    const ClipItem* known = m_history.item("image:" + digest);
-    clip.text = known && known->imageFileName() ? known->text : clipids::make() + ".png";
+    clip.text = clipids::make() + ".png";
+    const std::uint64_t serial = m_firstSerial + m_pending.size();
+    m_pending.emplace_back();
+    m_imageReader->post([this, serial, clip = std::move(clip), bytes = std::move(bytes),
+                         format = type == kPNG ? "png" : "tiff"]() mutable {
+        std::optional<QByteArray> data = bytes();
+        ReadImage read = data ? readImageData(std::move(*data), format, m_store, clip.text) : ReadImage();
+        Pending done;
+        done.ready = true;
+        done.decoded = std::move(read.decoded);
+        done.stored = read.stored;
+        if (read.digest) {
+            clip.digest = std::move(read.digest);
+            done.item = std::move(clip);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, serial, done = std::move(done)]() mutable { imageRead(serial, std::move(done)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ClipboardModel::imageRead(std::uint64_t serial, Pending read) {
+    if (serial < m_firstSerial || serial - m_firstSerial >= m_pending.size())
+        return;
+    m_pending[serial - m_firstSerial] = std::move(read);
+    recordReady();
+}
+
+void ClipboardModel::enqueue(ClipItem item, bool isCopy) {
+    Pending pending;
+    pending.item = std::move(item);
+    pending.ready = true;
+    pending.isCopy = isCopy;
+    m_pending.push_back(std::move(pending));
+    recordReady();
+}
+
+void ClipboardModel::recordReady() {
+    while (!m_pending.empty() && m_pending.front().ready) {
+        Pending next = std::move(m_pending.front());
+        m_pending.pop_front();
+        ++m_firstSerial;
+        if (!next.item)
+            continue;
+        if (next.item->kind == ClipItem::Kind::image)
+            recordImage(next);
+        record(std::move(*next.item));
+        if (next.isCopy)
+            emit petSignal(MascotSignal::clipboardCopied());
+    }
+}
+
+void ClipboardModel::recordImage(Pending& pending) {
+    ClipItem& clip = *pending.item;
+    // The same picture copied again keeps its first file; the new one goes.
+    const ClipItem* known = m_history.item("image:" + *clip.digest);
+    if (known && known->imageFileName() && known->text != clip.text) {
+        if (pending.stored)
+            m_store.deleteImage(clip.text);
+        clip.text = known->text;
+        pending.stored = true;
+    }
     // A failed write still records the item; its row shows the placeholder.
-    if (m_store.writeImage(clip.text, pngBytes))
-        m_thumbnails.make(clip.text, decoded);
+    if (pending.stored)
+        m_thumbnails.make(clip.text, pending.decoded);
     else
         qCWarning(lcClipboard) << "an image copy could not be stored";
-    return clip;
 }
 
 void ClipboardModel::record(ClipItem item) {
@@ -224,7 +288,7 @@ void ClipboardModel::copy(const ClipItem& item) {
 
     ClipItem again = item;
     again.date = dates::now();
-    record(std::move(again));
+    enqueue(std::move(again), false);
     m_hud.show(
         {QStringLiteral("doc.on.clipboard.fill"), std::nullopt, QStringLiteral("Copied"), std::nullopt},
         kCopiedSeconds);
@@ -293,7 +357,13 @@ void ClipboardModel::saveNow() {
     m_store.save(m_history);
 }
 
+void ClipboardModel::finishCapturing() {
+    m_imageReader->waitIdle();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 void ClipboardModel::finishSaving() {
+    finishCapturing();
     if (m_saveSoon.isActive())
         saveNow();
     m_store.flush();

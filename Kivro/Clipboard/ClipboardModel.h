@@ -4,6 +4,7 @@
 #include "KivroCore/Clipboard/ClipboardHistory.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Mascot/MascotSignal.h"
+#include "KivroCore/Support/SerialExecutor.h"
 
 #include <QImage>
 #include <QObject>
@@ -12,8 +13,10 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace kivro {
 
@@ -23,8 +26,10 @@ class SystemClipboard;
 
 // The one owner of the clipboard history: polls the clipboard twice a second, records each new
 // copy (never one carrying a concealment marker), keeps image copies as PNG files and writes an
-// item back when the user picks it. GUI thread; the history file is written by the store's worker,
-// from a copy taken on the turn after each change (at the latest when the model goes).
+// item back when the user picks it. GUI thread; an image copy is fetched, decoded, hashed and
+// stored by a worker, and copies are recorded in the order they were made, so a copy that follows
+// an image waits for it. The history file is written by the store's worker, from a copy taken on the turn
+// after each change (at the latest when the model goes).
 class ClipboardModel final : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +64,10 @@ public:
     QImage image(const ClipItem& item) const;
     // Blocks until the thumbnails asked for so far are made and delivered (tests, benchmarks).
     void waitForThumbnails() { m_thumbnails.waitForWork(); }
-    // Blocks until the newest history is on disk (at quit, tests).
+    // Blocks until every copy seen so far is recorded (tests, benchmarks, quit).
+    void finishCapturing();
+    // Blocks until every copy seen so far is recorded and the newest history is on disk (at quit,
+    // tests).
     void finishSaving();
 
     const std::filesystem::path& directory() const { return m_store.directory(); }
@@ -79,9 +87,25 @@ signals:
     void petSignal(const kivro::MascotSignal& signal);
 
 private:
+    // A copy seen on the clipboard, in the order of copying, until it is recorded.
+    struct Pending {
+        // Empty while an image is being read, and for an image that could not be.
+        std::optional<ClipItem> item;
+        bool ready = false;
+        // A pick from the history is no new copy for the pet.
+        bool isCopy = true;
+        // The image's pixels, for its thumbnail; the file its worker stored, when it did.
+        QImage decoded;
+        bool stored = false;
+    };
+
     void capture();
-    std::optional<ClipItem> readClip();
-    std::optional<ClipItem> readImage(const QStringList& formats);
+    void readClip();
+    void readImage(const QStringList& formats, ClipItem clip);
+    void imageRead(std::uint64_t serial, Pending read);
+    void enqueue(ClipItem item, bool isCopy);
+    void recordReady();
+    void recordImage(Pending& pending);
     void record(ClipItem item);
     void discard(const std::vector<ClipItem>& items);
     void save(bool changed = true);
@@ -97,6 +121,11 @@ private:
     QTimer m_saveSoon;
     ClipThumbnails m_thumbnails;
     std::function<std::optional<std::string>()> m_sourceApp;
+    // Copies not yet recorded, oldest first; the first has serial m_firstSerial.
+    std::deque<Pending> m_pending;
+    std::uint64_t m_firstSerial = 0;
+    // Reads image copies; stops first when the model goes, as it delivers to it.
+    std::unique_ptr<SerialExecutor> m_imageReader;
 };
 
 } // namespace kivro

@@ -49,7 +49,11 @@ QRectF IconButton::circle() const {
 }
 
 QSize IconButton::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(m_size * 2.4)), static_cast<int>(std::ceil(m_size * 2.1)));
+    return sizeFor(m_size);
+}
+
+QSize IconButton::sizeFor(double size) {
+    return QSize(static_cast<int>(std::ceil(size * 2.4)), static_cast<int>(std::ceil(size * 2.1)));
 }
 
 void IconButton::paintEvent(QPaintEvent*) {

@@ -24,6 +24,8 @@ public:
     QRectF circle() const;
 
     QSize sizeHint() const override;
+    // The size of a button of glyph `size`.
+    static QSize sizeFor(double size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

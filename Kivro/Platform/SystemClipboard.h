@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,11 @@ public:
     virtual QStringList formats() = 0;
     // The bytes of one type; nothing when they cannot be read or are empty.
     virtual std::optional<QByteArray> data(const QString& format) = 0;
+    // The same, as a function that reads them on whatever thread calls it, so a large type (an
+    // image) crosses from its owner without holding the GUI thread. Here they are read at once.
+    virtual std::function<std::optional<QByteArray>()> reader(const QString& format) {
+        return [bytes = data(format)] { return bytes; };
+    }
     // Puts `offer` on the clipboard (taking it); null leaves the clipboard empty.
     virtual void write(QMimeData* offer) = 0;
     // Puts `offer` (not null) on the clipboard as a copy the user made in Kivro ("Copy Path"): unlike

@@ -69,8 +69,13 @@ std::optional<std::string> localPath(std::string_view url) {
 } // namespace
 
 std::optional<std::string> filePaths(std::string_view uriList) {
+    constexpr std::size_t limit = ClipItem::maxTextCharacters;
     std::string joined;
     bool any = false;
+    // Every line is still checked once the kept paths are full: a list with one web address is
+    // text, however late it comes.
+    bool full = false;
+    std::size_t characters = 0;
     std::size_t start = 0;
     while (start < uriList.size()) {
         std::size_t end = uriList.find('\n', start);
@@ -87,9 +92,20 @@ std::optional<std::string> filePaths(std::string_view uriList) {
         auto path = localPath(line);
         if (!path)
             return std::nullopt;
-        if (any)
-            joined += '\n';
-        joined += *path;
+        if (!full) {
+            // A line break is a character of its own: no path's last character joins it.
+            const std::size_t added = text::characterCount(*path) + (any ? 1 : 0);
+            if (characters + added <= limit) {
+                if (any)
+                    joined += '\n';
+                joined += *path;
+                characters += added;
+            } else {
+                if (!any)
+                    joined = text::characterPrefix(*path, limit);
+                full = true;
+            }
+        }
         any = true;
     }
     if (!any)

@@ -9,7 +9,9 @@
 namespace kivro::ClipCapture {
 
 // The POSIX paths of a "text/uri-list", joined with "\n", when it names at least one URL and every
-// URL is a local "file:" one; nothing otherwise (web addresses are text, not files).
+// URL is a local "file:" one; nothing otherwise (web addresses are text, not files). Like a copied
+// text, what is kept holds at most ClipItem::maxTextCharacters characters: the first paths that fit
+// whole (a single first path longer than that is cut to it).
 std::optional<std::string> filePaths(std::string_view uriList);
 
 // What a copied string is: nothing when it is blank, a link when it is one web address (http or

@@ -149,20 +149,27 @@ bool contains(std::string_view text, std::string_view query, const std::string& 
 } // namespace clipsearch
 
 std::vector<ClipItem> ClipboardHistory::filtered(std::string_view query) const {
+    std::vector<ClipItem> out;
+    for (const std::size_t at : filteredPositions(query))
+        out.push_back(items[at]);
+    return out;
+}
+
+std::vector<std::size_t> ClipboardHistory::filteredPositions(std::string_view query) const {
     const std::string trimmedQuery = text::trimmed(query);
     const std::string folded = text::caseFolded(trimmedQuery);
-    std::vector<ClipItem> pinned, unpinned;
-    for (const ClipItem& i : items) {
+    std::vector<std::size_t> pinned, unpinned;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const ClipItem& i = items[at];
         if (!trimmedQuery.empty()) {
             const std::string_view searched =
                 i.kind == ClipItem::Kind::image ? std::string_view("image") : i.text;
             if (!clipsearch::contains(searched, trimmedQuery, folded))
                 continue;
         }
-        (i.pinned ? pinned : unpinned).push_back(i);
+        (i.pinned ? pinned : unpinned).push_back(at);
     }
-    pinned.insert(pinned.end(), std::make_move_iterator(unpinned.begin()),
-                  std::make_move_iterator(unpinned.end()));
+    pinned.insert(pinned.end(), unpinned.begin(), unpinned.end());
     return pinned;
 }
 

@@ -31,6 +31,8 @@ struct ClipboardHistory {
     std::vector<ClipItem> clearUnpinned();
     // What the panel lists for `query`: pinned items first, each group newest first.
     std::vector<ClipItem> filtered(std::string_view query) const;
+    // The same list as positions in `items`: nothing is copied.
+    std::vector<std::size_t> filteredPositions(std::string_view query) const;
 
     // Compact JSON, as "history.json" holds it.
     std::string encode() const;

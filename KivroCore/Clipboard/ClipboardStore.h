@@ -47,7 +47,8 @@ public:
     void flush();
 
     // Writes an image file created exclusively (0600); an existing file is left as it is. False
-    // when the name is not an image name or the write fails.
+    // when the name is not an image name or the write fails. From any thread, as are imagePath and
+    // deleteImage.
     bool writeImage(std::string_view name, std::string_view png);
     // The file of an image name; nothing for a name that is not a UUID and ".png".
     std::optional<std::filesystem::path> imagePath(std::string_view name) const;

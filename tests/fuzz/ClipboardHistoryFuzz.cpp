@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string kept = ClipCapture::keptText(bytes);
     FUZZ_CHECK(ClipCapture::repairedUtf8(kept) == kept);
     FUZZ_CHECK(text::characterCount(kept) <= ClipItem::maxTextCharacters);
-    if (auto paths = ClipCapture::filePaths(bytes))
+    if (auto paths = ClipCapture::filePaths(bytes)) {
         FUZZ_CHECK(!paths->empty() && paths->front() == '/' && paths->find('\0') == std::string::npos);
+        FUZZ_CHECK(text::characterCount(*paths) <= ClipItem::maxTextCharacters);
+    }
     return 0;
 }

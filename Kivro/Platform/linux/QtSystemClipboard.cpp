@@ -3,6 +3,7 @@
 #include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/linux/DataControlClipboard.h"
+#include "Kivro/Platform/linux/X11SelectionReader.h"
 #include "KivroCore/Memory/AppIdentity.h"
 
 #include <QClipboard>
@@ -17,6 +18,9 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcSystemClipboard, "com.nelu.kivro.clipboard.system")
 
 namespace {
+// How long the owner may pause in the middle of handing its bytes over.
+constexpr double kTransferWait = 2;
+
 QClipboard* clipboard() {
     return qGuiApp ? QGuiApplication::clipboard() : nullptr;
 }
@@ -77,6 +81,14 @@ std::optional<QByteArray> QtSystemClipboard::data(const QString& format) {
     if (bytes.isEmpty())
         return std::nullopt;
     return bytes;
+}
+
+std::function<std::optional<QByteArray>()> QtSystemClipboard::reader(const QString& format) {
+    QClipboard* c = clipboard();
+    // Kivro's own offer is at hand; only an X display has another owner to ask.
+    if (!c || c->ownsClipboard() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return SystemClipboard::reader(format);
+    return [target = format.toStdString()] { return X11SelectionReader::read(target, kTransferWait); };
 }
 
 void QtSystemClipboard::write(QMimeData* offer) {

@@ -17,6 +17,8 @@ public:
     std::optional<RunningApp> ownerApp() override;
     QStringList formats() override;
     std::optional<QByteArray> data(const QString& format) override;
+    // Another program's bytes cross the display on a connection of the reader's own.
+    std::function<std::optional<QByteArray>()> reader(const QString& format) override;
     void write(QMimeData* offer) override;
     void copy(QMimeData* offer) override;
 

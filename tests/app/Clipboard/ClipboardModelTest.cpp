@@ -9,6 +9,7 @@
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Files.h"
 
 #include "PngOf.h"
@@ -18,6 +19,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,8 +70,13 @@ protected:
         model = std::make_unique<ClipboardModel>(settings, hud, clipboard, dir);
         model->setSourceApp([] { return std::optional<std::string>("Files"); });
     }
-    // Another program copies `content`; the next tick sees it.
+    // Another program copies `content`; the next tick sees it, and it is recorded.
     void copied(std::map<QString, QByteArray> content) {
+        copiedNow(std::move(content));
+        model->finishCapturing();
+    }
+    // The same, back from the tick at once: an image is then still being read.
+    void copiedNow(std::map<QString, QByteArray> content) {
         clipboard.offer(std::move(content));
         model->poll();
     }
@@ -159,6 +166,55 @@ TEST_F(ClipboardModelTest, TheSameImageTwiceIsOneItemAndOneFileWithoutItsMetadat
     QImageReader::setAllocationLimit(256);
     copied({{"image/tiff", "not a tiff"}});
     EXPECT_EQ(items().size(), 2u);
+}
+
+TEST_F(ClipboardModelTest, AnImageIsReadOffTheTickAndCopiesAreRecordedInTheOrderTheyWereMade) {
+    QSignalSpy changes(model.get(), &ClipboardModel::historyChanged);
+    QSignalSpy pet(model.get(), &ClipboardModel::petSignal);
+    copiedNow({{"image/png", bandsPng({900, 600})}});
+    EXPECT_TRUE(items().empty()) << "the tick returns before the image is decoded";
+    EXPECT_EQ(changes.count(), 0);
+    // Copied right after it: recorded after it, so listed above it.
+    copiedNow({{"text/plain", "after the image"}});
+    EXPECT_TRUE(items().empty()) << "waits for the image before it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 10000));
+    EXPECT_EQ(items()[0].text, "after the image");
+    EXPECT_EQ(items()[1].kind, Kind::image);
+    EXPECT_EQ(pet.count(), 2);
+    const ClipItem first = items()[1];
+
+    // The same picture again, with a pick from the history and a new picture around it: one
+    // item and one file for the picture, moved up; a pick is recorded in its place too, and
+    // only the copies tell the pet.
+    copiedNow({{"image/png", pngBytes(Qt::red)}});
+    model->copy(items()[0]);
+    copiedNow({{"image/png", bandsPng({900, 600})}});
+    model->finishCapturing();
+    ASSERT_EQ(items().size(), 3u);
+    EXPECT_EQ(items()[0].id, first.id);
+    EXPECT_EQ(items()[0].text, first.text);
+    EXPECT_EQ(items()[1].text, "after the image");
+    EXPECT_EQ(items()[2].kind, Kind::image);
+    EXPECT_NE(items()[2].digest, first.digest);
+    EXPECT_EQ(clipboard.written->text(), "after the image") << "the pick itself waits for nothing";
+    EXPECT_EQ(pet.count(), 4);
+    EXPECT_EQ(pngFiles(dir), 2u);
+    model->waitForThumbnails();
+    EXPECT_EQ(pngFiles(dir, true), 2u);
+}
+
+TEST_F(ClipboardModelTest, AnImageStillBeingReadAtQuitIsSavedOrLeftForTheNextLaunchToClear) {
+    // Saving at quit waits for it.
+    copiedNow({{"image/png", bandsPng({900, 600})}});
+    model->finishSaving();
+    ASSERT_EQ(ClipboardHistory::decode(test::readFile(dir / "history.json")).items.size(), 1u);
+
+    // A model that goes first lets it go; its file, if written, names no history item.
+    copiedNow({{"image/png", pngBytes(Qt::blue, {700, 500})}});
+    make();
+    EXPECT_EQ(items().size(), 1u);
+    ClipboardStore::removeLeftovers(dir);
+    EXPECT_EQ(pngFiles(dir), 1u);
 }
 
 TEST_F(ClipboardModelTest, ACopyWhileOffIsNeverRecordedAndASilentOwnerIsAskedOnce) {
@@ -323,6 +379,24 @@ TEST_F(ClipboardModelTest, AThumbnailIsMadeOnceAtTheShownSizeAndKeptBesideTheIma
     copied({{"image/png", pngBytes(Qt::red, {8, 6})}});
     model->waitForThumbnails();
     EXPECT_EQ(model->thumbnail(items()[0]).size(), QSize(6, 6));
+}
+
+TEST_F(ClipboardModelTest, ThumbnailsPastWhatIsHeldInMemoryAreReadAgainFromTheirFiles) {
+    fs::create_directories(dir);
+    ClipThumbnails thumbnails(dir);
+    const QByteArray png = pngBytes(Qt::red, {8, 6});
+    const QImage picture = QImage::fromData(png);
+    std::vector<std::string> names;
+    for (int i = 0; i <= ClipThumbnails::kHeld; ++i) {
+        names.push_back(clipids::make() + ".png");
+        test::writeFile(dir / names.back(), png.toStdString());
+        thumbnails.make(names.back(), picture);
+    }
+    thumbnails.waitForWork();
+    EXPECT_FALSE(thumbnails.get(names.back()).isNull());
+    EXPECT_TRUE(thumbnails.get(names.front()).isNull()) << "the one shown longest ago is let go";
+    thumbnails.waitForWork();
+    EXPECT_EQ(thumbnails.get(names.front()).size(), QSize(6, 6)) << "and read again from its kept file";
 }
 
 TEST_F(ClipboardModelTest, ACopyIsCreditedToTheAppHoldingTheClipboardElseTheOneInFront) {

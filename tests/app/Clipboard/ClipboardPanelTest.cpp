@@ -3,22 +3,38 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Clipboard/ClipRow.h"
+#include "Kivro/Clipboard/ClipListModel.h"
+#include "Kivro/Clipboard/ClipListView.h"
+#include "Kivro/Clipboard/ClipRowDelegate.h"
+#include "Kivro/Clipboard/ClipThumbnails.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
+#include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include "PngOf.h"
 #include "TestEnv.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace kivro;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,9 +65,16 @@ protected:
     }
     QStringList shown() {
         QStringList out;
-        for (ClipRow* row : panel.rows())
-            out << QString::fromStdString(row->item().text);
+        const ClipListModel& rows = panel.list()->rows();
+        for (int row = 0; row < rows.rowCount(); ++row)
+            out << QString::fromStdString(rows.item(row) ? rows.item(row)->text : "<gone>");
         return out;
+    }
+    ClipListView& list() { return *panel.list(); }
+    // The middle of `row` (its gap excluded), in the list's viewport.
+    QPoint middleOf(int row) {
+        const QRect band = list().visualRect(list().rows().index(row));
+        return QPoint(band.center().x(), band.top() + ClipRowDelegate::kRowHeight / 2);
     }
 
     // A change made on another turn of the event loop, as the poll makes it.
@@ -129,64 +152,173 @@ TEST_F(ClipboardPanelTest, RowsShowPinsWhenHoveredAndOpenOnlyWebLinks) {
     copied("note");
     model.togglePin(model.history().items[0]);
     panel.refreshNow();
-    auto rows = panel.rows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_TRUE(rows[0]->pinShown());
-    EXPECT_FALSE(rows[1]->pinShown());
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QCoreApplication::sendEvent(rows[1], &enter);
-    EXPECT_TRUE(rows[1]->pinShown());
-    EXPECT_EQ(rows[0]->menuEntries(), (QStringList{"Copy", "Unpin", "", "Delete"}));
-    EXPECT_EQ(rows[2]->menuEntries(), (QStringList{"Copy", "Pin", "Open Link", "", "Delete"}));
-    EXPECT_FALSE(ClipRow::openableLink(rows[3]->item())) << "surrounding spaces";
-    EXPECT_EQ(rows[1]->item().kind, ClipItem::Kind::text);
-    EXPECT_EQ(rows[0]->toolTip(), "");
-    rows[3]->trigger("Delete");
+    ASSERT_EQ(list().rows().rowCount(), 4);
+    EXPECT_TRUE(list().pinShown(0));
+    EXPECT_FALSE(list().pinShown(1));
+    ASSERT_TRUE(list().pinOf(0));
+    EXPECT_TRUE(list().pinOf(0)->isVisible());
+    EXPECT_EQ(list().pinOf(0)->toolTip(), "Unpin");
+    EXPECT_EQ(list().pinOf(0)->accessibleName(), "Unpin");
+    EXPECT_FALSE(list().pinOf(1)->isVisible());
+
+    // The pointer on a row lights it and shows its pin; between rows, nothing is lit.
+    QTest::mouseMove(list().viewport(), middleOf(1));
+    EXPECT_EQ(list().hoveredRow(), 1);
+    EXPECT_TRUE(list().pinShown(1));
+    EXPECT_TRUE(list().pinOf(1)->isVisible());
+    EXPECT_EQ(list().pinOf(1)->toolTip(), "Pin");
+    QTest::mouseMove(list().viewport(), middleOf(1) + QPoint(0, ClipRowDelegate::kRowHeight / 2));
+    EXPECT_EQ(list().hoveredRow(), -1);
+    EXPECT_FALSE(list().pinOf(1)->isVisible());
+
+    // A click on a pin pins its own row.
+    QTest::mouseMove(list().viewport(), middleOf(1));
+    QTest::mouseClick(list().pinOf(1), Qt::LeftButton, {}, list().pinOf(1)->rect().center());
+    EXPECT_TRUE(model.history().items[1].pinned) << "javascript:alert(1)";
+
+    EXPECT_EQ(list().menuEntries(0), (QStringList{"Copy", "Unpin", "", "Delete"}));
     panel.refreshNow();
-    EXPECT_EQ(panel.rows().size(), 3u);
+    EXPECT_EQ(shown(), (QStringList{"note", "javascript:alert(1)", "https://a.b/page", " https://a.b "}));
+    EXPECT_EQ(list().menuEntries(2), (QStringList{"Copy", "Pin", "Open Link", "", "Delete"}));
+    EXPECT_FALSE(ClipListView::openableLink(*list().rows().item(3))) << "surrounding spaces";
+    EXPECT_EQ(list().rows().item(1)->kind, ClipItem::Kind::text);
+    EXPECT_FALSE(list().rows().data(list().rows().index(0), Qt::ToolTipRole).isValid());
+    EXPECT_EQ(list().rows().data(list().rows().index(0), Qt::AccessibleTextRole), "note");
+    EXPECT_FALSE(list().rows().data(list().rows().index(0), Qt::AccessibleDescriptionRole).isValid());
+    list().trigger(3, "Delete");
+    panel.refreshNow();
+    EXPECT_EQ(list().rows().rowCount(), 3);
 }
 
-TEST_F(ClipboardPanelTest, AChangeWaitsWhileHiddenAndTouchesOnlyItsOwnRowWhenShown) {
+TEST_F(ClipboardPanelTest, AClickPicksItsRowAndARightClickIsTheRowsAlone) {
+    copied("older");
+    copied("newer");
+    QSignalSpy collapsed(&state, &NotchState::collapseRequested);
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, middleOf(1));
+    EXPECT_EQ(clipboard.written->text(), "older");
+    EXPECT_EQ(collapsed.count(), 1);
+
+    // A right press on a row or its pin is taken (the row's menu follows), so nothing behind the
+    // list opens its own menu too; between rows it goes on.
+    panel.refreshNow();
+    model.togglePin(model.history().items[0]);
+    panel.refreshNow();
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"on a row", middleOf(0), true},
+        {"on its pin", list().pinOf(0)->geometry().center(), true},
+        {"between rows", middleOf(0) + QPoint(0, ClipRowDelegate::kRowHeight / 2 + 1), false},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = list().viewport()->mapTo(&panel, c.at);
+        QWidget* target = panel.childAt(at);
+        ASSERT_TRUE(target) << c.name;
+        QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(&panel, at), panel.mapToGlobal(at),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        EXPECT_EQ(press.isAccepted(), c.taken) << c.name;
+    }
+}
+
+TEST_F(ClipboardPanelTest, ARowsTooltipAndDescriptionSayWhereItWasCopiedFrom) {
+    copied("no source");
+    model.setSourceApp([] { return std::optional<std::string>("Text Editor"); });
+    copied("from the editor");
+    const QModelIndex editor = list().rows().index(0);
+    EXPECT_EQ(list().rows().data(editor, Qt::AccessibleDescriptionRole), "Copied from Text Editor");
+    struct Case {
+        const char* name;
+        QPoint at;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"on the row", middleOf(0), "Copied from Text Editor"},
+        {"between rows", middleOf(0) + QPoint(0, ClipRowDelegate::kRowHeight / 2 + 1), ""},
+        {"on a row without a source", middleOf(1), ""},
+    };
+    for (const Case& c : cases) {
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        QHelpEvent help(QEvent::ToolTip, c.at, list().viewport()->mapToGlobal(c.at));
+        QApplication::sendEvent(list().viewport(), &help);
+        EXPECT_EQ((QToolTip::isVisible() ? QToolTip::text() : QString()).toStdString(), c.shown.toStdString())
+            << c.name;
+    }
+    QToolTip::hideText();
+}
+
+TEST_F(ClipboardPanelTest, TabGoesThroughTheShownPinsScrollingToThoseOffScreen) {
+    for (int i = 0; i < 30; ++i)
+        copied(QByteArray("clip ") + QByteArray::number(i));
+    // Twelve pinned rows, more than the list shows at once.
+    for (int i = 0; i < 12; ++i)
+        model.togglePin(model.history().items[static_cast<std::size_t>(i)]);
+    panel.refreshNow();
+    QApplication::setActiveWindow(&panel);
+    list().setFocus(Qt::TabFocusReason);
+    const int onScreen = list().viewport()->height() / (ClipRowDelegate::kRowHeight + ClipRowDelegate::kGap);
+    ASSERT_LT(onScreen, 12);
+    for (int row = 0; row < 12; ++row) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), list().pinOf(row)) << row;
+        const QRect pin = list().pinOf(row)->geometry();
+        EXPECT_TRUE(QRect(QPoint(), list().viewport()->size()).contains(pin))
+            << row << ": scrolled into view";
+    }
+    EXPECT_GT(list().verticalScrollBar()->value(), 0);
+    // Space on a pin unpins its row; Shift+Tab goes back up.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(model.history().items[11].pinned);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), list().pinOf(10));
+
+    // The wheel on a pin scrolls the list under it.
+    const int scrolled = list().verticalScrollBar()->value();
+    IconButton* pin = list().pinOf(10);
+    QWheelEvent up(pin->rect().center(), pin->mapToGlobal(pin->rect().center()), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pin, &up);
+    EXPECT_LT(list().verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(ClipboardPanelTest, AChangeWaitsWhileHiddenAndIsListedWhenShown) {
     copied("alpha");
     copied("beta");
     copied("gamma");
-    const std::vector<ClipRow*> before = panel.rows();
-    ASSERT_EQ(before.size(), 3u);
+    IconButton* betaPin = list().pinOf(1);
+    ASSERT_TRUE(betaPin);
 
     panel.hide();
     copiedLater("delta");
     model.togglePin(model.history().items[2]); // beta
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel.rows(), before) << "nothing made or moved while hidden";
-    EXPECT_EQ(panel.findChildren<ClipRow*>().size(), 3);
+    EXPECT_EQ(list().rows().rowCount(), 3) << "not listed anew while hidden";
     EXPECT_EQ(shown(), (QStringList{"gamma", "beta", "alpha"}));
 
     panel.show();
     EXPECT_EQ(shown(), (QStringList{"beta", "delta", "gamma", "alpha"}));
-    const std::vector<ClipRow*> after = panel.rows();
-    EXPECT_EQ(after[0], before[1]) << "the pinned row moved up, the same row";
-    EXPECT_TRUE(after[0]->pinShown());
-    EXPECT_EQ(std::count(before.begin(), before.end(), after[1]), 0) << "one new row, for the new item";
-    EXPECT_EQ(after[2], before[0]);
-    EXPECT_EQ(after[3], before[2]);
+    EXPECT_EQ(list().pinOf(0), betaPin) << "a row keeps its pin, and with it the focus, while on screen";
+    EXPECT_TRUE(betaPin->isVisible());
 
-    // Shown: a new copy adds its row on the next turn and leaves the others be.
+    // Shown: a new copy is listed on the next turn.
     copiedLater("epsilon");
     EXPECT_EQ(shown(), (QStringList{"beta", "epsilon", "delta", "gamma", "alpha"}));
-    const std::vector<ClipRow*> latest = panel.rows();
-    EXPECT_EQ(std::vector<ClipRow*>(latest.begin() + 2, latest.end()),
-              std::vector<ClipRow*>(after.begin() + 1, after.end()));
+    EXPECT_EQ(list().pinOf(0), betaPin);
 
-    // A search hides rows and clearing it brings the same ones back.
+    // A search hides rows and clearing it brings them back.
     panel.searchField()->setText("lph");
     EXPECT_EQ(shown(), (QStringList{"alpha"}));
     panel.searchField()->clear();
-    EXPECT_EQ(panel.rows(), latest);
+    EXPECT_EQ(shown(), (QStringList{"beta", "epsilon", "delta", "gamma", "alpha"}));
 
     // A deleted item's row goes; the rest stay.
-    latest[4]->trigger("Delete");
+    list().trigger(4, "Delete");
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel.rows(), std::vector<ClipRow*>(latest.begin(), latest.begin() + 4));
+    EXPECT_EQ(shown(), (QStringList{"beta", "epsilon", "delta", "gamma"}));
 }
 
 TEST_F(ClipboardPanelTest, AnImageRowShowsItsThumbnailOnceItIsMade) {
@@ -194,18 +326,68 @@ TEST_F(ClipboardPanelTest, AnImageRowShowsItsThumbnailOnceItIsMade) {
     picture.fill(QColor(20, 140, 220));
     clipboard.offer({{"image/png", test::pngOf(picture)}});
     model.poll();
+    model.finishCapturing();
     panel.refreshNow();
-    ASSERT_EQ(panel.rows().size(), 1u);
-    ClipRow* row = panel.rows()[0];
-    auto* icon = row->findChild<QLabel*>("icon");
-    const auto middle = [icon] {
-        const QImage shown = icon->pixmap().toImage();
-        return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    ASSERT_EQ(list().rows().rowCount(), 1);
+    const auto middle = [this] {
+        QCoreApplication::processEvents();
+        const QRect icon =
+            ClipRowDelegate::parts(list().visualRect(list().rows().index(0)), list().age(0)).icon;
+        return list().viewport()->grab().toImage().pixelColor(icon.center());
     };
     EXPECT_NE(middle(), QColor(20, 140, 220)) << "the placeholder until it is made";
     model.waitForThumbnails();
     EXPECT_EQ(middle(), QColor(20, 140, 220));
-    EXPECT_EQ(panel.rows()[0], row);
+}
+
+TEST_F(ClipboardPanelTest, ALongHistoryMakesWidgetsAndThumbnailsOnlyForTheRowsOnScreen) {
+    // 2,000 items, every other one an image whose thumbnail was never made.
+    const fs::path dir = test::testHome() / "Long";
+    files::createDirectories(dir, 0700);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string png = test::pngOf(picture).toStdString();
+    ClipboardHistory history;
+    history.limit = ClipboardHistory::maxLimit;
+    for (int i = 0; i < 2000; ++i) {
+        ClipItem item;
+        item.id = clipids::make();
+        item.date = dates::now();
+        if (i % 2) {
+            item.kind = ClipItem::Kind::image;
+            item.text = clipids::make() + ".png";
+            item.digest = std::to_string(i);
+            test::writeFile(dir / item.text, png);
+        } else {
+            item.text = "note " + std::to_string(i);
+        }
+        history.items.push_back(std::move(item));
+    }
+    test::writeFile(dir / std::string(ClipboardStore::kHistoryFile), history.encode());
+    const auto thumbnails = [&dir] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            n += entry.path().filename().string().ends_with(".thumb.png");
+        return n;
+    };
+
+    ClipboardModel long_(settings, hud, clipboard, dir);
+    ClipboardPanel open(state, long_, actions);
+    open.resize(600, 300);
+    open.show();
+    QCoreApplication::processEvents();
+    long_.waitForThumbnails();
+    EXPECT_LT(open.findChildren<QWidget*>().size(), 80);
+    EXPECT_GT(thumbnails(), 0);
+    EXPECT_LE(thumbnails(), 10) << "the images on screen";
+
+    // Scrolled to the end, the last rows' thumbnails are made in turn.
+    QScrollBar* bar = open.findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    long_.waitForThumbnails();
+    EXPECT_TRUE(fs::exists(dir / ClipThumbnails::fileName(long_.history().items.back().text)));
+    EXPECT_LE(thumbnails(), 20);
 }
 
 TEST_F(ClipboardPanelTest, AgesTickWhileShownAtThePaceOfTheirUnitAndNotWhileHidden) {
@@ -214,31 +396,31 @@ TEST_F(ClipboardPanelTest, AgesTickWhileShownAtThePaceOfTheirUnitAndNotWhileHidd
     clock.setDate(dates::referenceSeconds(item.date) + 50.5);
     panel.hide();
     panel.show();
-    ClipRow* row = panel.rows()[0];
-    EXPECT_EQ(row->timeText(), QString::fromStdString(dates::relativeNarrow(
-                                   item.date, dates::fromReferenceSeconds(clock.date()))));
-    const QString at50 = row->timeText();
+    const auto age = [this] { return list().age(0); };
+    EXPECT_EQ(age(), QString::fromStdString(
+                         dates::relativeNarrow(item.date, dates::fromReferenceSeconds(clock.date()))));
+    const QString at50 = age();
     EXPECT_TRUE(at50.contains("50")) << at50.toStdString();
     EXPECT_EQ(clock.pendingCount(), 1);
 
     clock.advance(1);
-    EXPECT_TRUE(row->timeText().contains("51")) << row->timeText().toStdString();
+    EXPECT_TRUE(age().contains("51")) << age().toStdString();
     clock.advance(9);
-    const QString minute = row->timeText();
+    const QString minute = age();
     EXPECT_TRUE(minute.contains("1") && !minute.contains("60")) << minute.toStdString();
     EXPECT_NE(minute, at50);
 
     // Past a minute it waits for the next minute, not the next second.
     clock.advance(30);
-    EXPECT_EQ(row->timeText(), minute);
+    EXPECT_EQ(age(), minute);
     clock.advance(31);
-    EXPECT_TRUE(row->timeText().contains("2")) << row->timeText().toStdString();
+    EXPECT_TRUE(age().contains("2")) << age().toStdString();
 
     panel.hide();
     EXPECT_EQ(clock.pendingCount(), 0);
-    const QString hidden = row->timeText();
+    const QString hidden = age();
     clock.advance(300);
-    EXPECT_EQ(row->timeText(), hidden);
+    EXPECT_EQ(age(), hidden);
     panel.show();
-    EXPECT_TRUE(row->timeText().contains("7")) << row->timeText().toStdString();
+    EXPECT_TRUE(age().contains("7")) << age().toStdString();
 }

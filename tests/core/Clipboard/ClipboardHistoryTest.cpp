@@ -1,10 +1,13 @@
 #include "KivroCore/Clipboard/ClipboardHistory.h"
 #include "KivroCore/Clipboard/ClipCapture.h"
 #include "KivroCore/Clipboard/ClipboardMarkers.h"
+#include "KivroCore/Text/Unicode.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace kivro;
 using Kind = ClipItem::Kind;
@@ -333,6 +336,50 @@ TEST(ClipCapture, FilesOnlyFromLocalFileUrls) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClipCapture::filePaths(c.uriList), c.paths) << c.uriList;
+}
+
+TEST(ClipCapture, ALongFileListKeepsTheWholePathsThatFitInTheTextLimit) {
+    // n lines of "file://<prefix>NNNNNN.txt" and, when given, one more line after them.
+    const auto list = [](int n, const std::string& prefix, const std::string& last = {}) {
+        std::string uris, paths;
+        for (int i = 0; i < n; ++i) {
+            const std::string number = std::to_string(i);
+            const std::string path = prefix + std::string(6 - number.size(), '0') + number + ".txt";
+            uris += "file://" + path + "\r\n";
+            paths += (i ? "\n" : "") + path;
+        }
+        return std::pair(uris + last, paths);
+    };
+    const auto [files, allPaths] = list(100'000, "/home/u/f");
+    // "é" written as e and a combining acute: one character of three bytes.
+    const auto [accents, accentPaths] = list(30'000, "/e\xCC\x81/");
+    struct Case {
+        const char* name;
+        std::string uriList;
+        std::optional<std::size_t> keptPaths; // of the list's paths, from the first
+    };
+    const Case cases[] = {
+        // Each line is 19 characters and a line break: 2,500 lines end at character 49,999.
+        {"100,000 files", files, 2'500},
+        {"accented names, counted as characters", accents, 3'571},
+        {"a web address after them", list(100'000, "/home/u/f", "https://a.b/\r\n").first, std::nullopt},
+        {"exactly the limit", "file:///" + std::string(49'999, 'a'), 1},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> kept = ClipCapture::filePaths(c.uriList);
+        ASSERT_EQ(kept.has_value(), c.keptPaths.has_value()) << c.name;
+        if (!kept)
+            continue;
+        EXPECT_LE(text::characterCount(*kept), ClipItem::maxTextCharacters) << c.name;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(kept->begin(), kept->end(), '\n')) + 1, *c.keptPaths)
+            << c.name;
+        const std::string& whole = c.uriList == accents ? accentPaths : allPaths;
+        if (c.uriList == files || c.uriList == accents) {
+            EXPECT_EQ(whole.substr(0, kept->size() + 1), *kept + "\n") << c.name << ": whole paths, in order";
+        }
+    }
+    // One path longer than the limit is cut to it, as a text would be.
+    EXPECT_EQ(ClipCapture::filePaths("file:///" + std::string(60'000, 'a')), "/" + std::string(49'999, 'a'));
 }
 
 TEST(ClipCapture, KeptTextIsValidAndCutToFiftyThousandCharacters) {

@@ -6,6 +6,7 @@
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 
+#include "ClipOffer.h"
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
@@ -83,25 +84,6 @@ QByteArray run(const QString& program, const QStringList& arguments, const QByte
 void xclipCopy(const QByteArray& text) {
     run("xclip", {"-selection", "clipboard", "-i"}, text);
 }
-
-// The fixture program offering `types` until it is ended.
-class Offer {
-public:
-    explicit Offer(const QStringList& arguments) {
-        m_process.start(CLIP_OFFER_PROGRAM, arguments);
-        m_process.waitForReadyRead(5000);
-        m_ready = m_process.readAllStandardOutput().contains("ready");
-    }
-    ~Offer() {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool ready() const { return m_ready; }
-
-private:
-    QProcess m_process;
-    bool m_ready = false;
-};
 
 // Two poll ticks and a margin.
 void letThePollRun() {
@@ -198,7 +180,7 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
         {"de.petermaurer.TransientPasteboardType", ""}, {"x-kde-passwordManagerHint", "secret"},
     };
     for (const Marker& marker : markers) {
-        Offer offer(
+        test::ClipOffer offer(
             {QStringLiteral("text/plain=hunter2"), QString::fromLatin1(marker.type) + "=" + marker.data});
         ASSERT_TRUE(offer.ready()) << marker.type;
         letThePollRun();
@@ -206,7 +188,7 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
     }
 
     {
-        Offer files(
+        test::ClipOffer files(
             {QStringLiteral("text/uri-list=file:///home/u/report.pdf\r\nfile:///home/u/b%20c.txt\r\n"),
              QStringLiteral("text/plain=report.pdf")});
         ASSERT_TRUE(files.ready());
@@ -217,13 +199,13 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
     const fs::path image = test::makeTempDir("img") / "blue.png";
     test::writeFile(image, png().toStdString());
     {
-        Offer offer({QStringLiteral("image/png=@") + QString::fromStdString(image.string())});
+        test::ClipOffer offer({QStringLiteral("image/png=@") + QString::fromStdString(image.string())});
         ASSERT_TRUE(offer.ready());
         ASSERT_TRUE(QTest::qWaitFor([] { return newestText() == "image:"; }, 20000)) << newestText();
     }
     {
         // An owner that never answers: nothing recorded, and the app still answers at once.
-        Offer hung({QStringLiteral("--hang"), QStringLiteral("text/plain=never read")});
+        test::ClipOffer hung({QStringLiteral("--hang"), QStringLiteral("text/plain=never read")});
         ASSERT_TRUE(hung.ready());
         letThePollRun();
         EXPECT_EQ(newestText(), "image:");

@@ -13,3 +13,7 @@ target_compile_definitions(${target} PRIVATE
     KIVRO_SHORTCUTS_PORTAL="${CMAKE_SOURCE_DIR}/tests/tools/shortcuts-portal/shortcuts-portal.py")
 # The accessibility backend's code itself (kivro-accessibility.so's), for its role names.
 target_link_libraries(${target} PRIVATE kivro-accessibility-code)
+
+# A program that offers chosen bytes on the clipboard, as another app does.
+add_dependencies(${target} clip-offer)
+target_compile_definitions(${target} PRIVATE CLIP_OFFER_PROGRAM="$<TARGET_FILE:clip-offer>")

@@ -1,0 +1,132 @@
+#include "Kivro/Platform/linux/X11SelectionReader.h"
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kivro::X11SelectionReader {
+
+namespace {
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+using Event = Reply<xcb_generic_event_t>;
+
+// How much of a property one request asks for, in 32-bit units: 1 MiB.
+constexpr std::uint32_t kChunk = 1u << 18;
+
+xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
+    Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()),
+                              nullptr),
+        &std::free);
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The next event that `wanted` accepts, others dropped; null once `seconds` pass without one.
+Event next(xcb_connection_t* c, double seconds,
+           const std::function<bool(const xcb_generic_event_t*)>& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        while (Event event{xcb_poll_for_event(c), &std::free}) {
+            if (wanted(event.get()))
+                return event;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(c))
+            return {nullptr, &std::free};
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+}
+
+// The whole value of `property` on `window`, which is then deleted (telling an owner that sends in
+// pieces to send the next); `type` is what the owner named it.
+QByteArray take(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t& type) {
+    QByteArray bytes;
+    type = XCB_ATOM_NONE;
+    for (std::uint32_t offset = 0;;) {
+        Reply<xcb_get_property_reply_t> part(
+            xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kChunk),
+                nullptr),
+            &std::free);
+        if (!part)
+            break;
+        type = part->type;
+        const int length = xcb_get_property_value_length(part.get());
+        bytes.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
+        if (part->bytes_after == 0 || length <= 0)
+            break;
+        offset += static_cast<std::uint32_t>(length) / 4;
+    }
+    xcb_delete_property(c, window, property);
+    xcb_flush(c);
+    return bytes;
+}
+} // namespace
+
+std::optional<QByteArray> read(std::string_view target, double seconds) {
+    Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c))
+        return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return std::nullopt;
+    // The window the owner writes to; it reports each change of its properties.
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
+    const xcb_atom_t pieces = intern(c, "INCR");
+    const xcb_atom_t property = intern(c, "KIVRO_CLIPBOARD_READ");
+    const xcb_atom_t wanted = intern(c, target);
+    if (clipboard == XCB_ATOM_NONE || pieces == XCB_ATOM_NONE || property == XCB_ATOM_NONE ||
+        wanted == XCB_ATOM_NONE)
+        return std::nullopt;
+    xcb_convert_selection(c, window, clipboard, wanted, property, XCB_CURRENT_TIME);
+    xcb_flush(c);
+
+    const Event answer = next(c, seconds, [&](const xcb_generic_event_t* event) {
+        return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
+               reinterpret_cast<const xcb_selection_notify_event_t*>(event)->requestor == window;
+    });
+    if (!answer ||
+        reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE)
+        return std::nullopt;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    QByteArray bytes = take(c, window, property, type);
+    if (type == pieces) {
+        // Each piece comes as a new value of the property once the last is deleted; an empty one
+        // ends them.
+        bytes.clear();
+        while (true) {
+            const Event written = next(c, seconds, [&](const xcb_generic_event_t* event) {
+                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                return notify->window == window && notify->atom == property &&
+                       notify->state == XCB_PROPERTY_NEW_VALUE;
+            });
+            if (!written)
+                return std::nullopt;
+            const QByteArray piece = take(c, window, property, type);
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+        }
+    }
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace kivro::X11SelectionReader
