@@ -23,6 +23,7 @@
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeDesktopScreenshot.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Platform/fake/FakeKeyPresses.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
@@ -373,6 +374,32 @@ TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind
 
     keys.keyForEveryAction = false;
     keys.grabbed.clear();
+}
+
+TEST_F(SettingsFormTest, GeneralListsTheScreenToolsAsOffWhereNoScreenshotPortalAnswers) {
+    auto made = std::make_unique<FakeDesktopScreenshot>();
+    FakeDesktopScreenshot& screenshot = *made;
+    Platform::setDesktopScreenshot(std::move(made));
+    screenshot.offers = false;
+    {
+        // On X11 the tools read the screen themselves, whatever the desktop offers.
+        SettingsView view(env(), pages);
+        EXPECT_TRUE(view.findChild<QWidget*>("offInSessionNote")->isHidden());
+    }
+    test::WaylandSessionEnv wayland;
+    screenshot.offers = std::nullopt; // the desktop has not answered yet
+    SettingsView view(env(), pages);
+    auto* note = view.findChild<QWidget*>("offInSessionNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    screenshot.setOffers(false);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->findChild<QLabel*>()->text(),
+              "Off in this session:\nPick color and Screen text: in a Wayland session Kivro sees the screen "
+              "only through the desktop's screenshot portal, which this desktop does not offer.");
+    screenshot.setOffers(true);
+    EXPECT_TRUE(note->isHidden());
+    Platform::setDesktopScreenshot(nullptr);
 }
 
 TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealState) {
