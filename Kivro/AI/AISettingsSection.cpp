@@ -7,7 +7,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
@@ -32,10 +32,8 @@ QWidget* symbolLine(const QString& symbol, const QColor* color, QLabel*& text, Q
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto* icon = new QLabel(row);
     const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
-    icon->setPixmap(Symbols::pixmap(symbol, 12, tint, row->devicePixelRatioF()));
-    line->addWidget(icon, 0, Qt::AlignTop);
+    line->addWidget(new SymbolImage(symbol, 12, tint, row), 0, Qt::AlignTop);
     text = makeCaption(QString(), row);
     if (color) {
         QPalette pal = text->palette();

@@ -52,8 +52,7 @@ void AgentIcon::paintEvent(QPaintEvent*) {
         break;
     }
     const double size = 11;
-    const QPixmap glyph = Symbols::pixmap(symbol, size, color, devicePixelRatioF());
-    painter.drawPixmap(QPointF((kSize - size) / 2, (kSize - size) / 2), glyph);
+    Symbols::paint(painter, symbol, QPointF(kSize / 2.0, kSize / 2.0), size, color);
 }
 
 } // namespace kivro

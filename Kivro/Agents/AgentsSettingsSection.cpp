@@ -5,7 +5,7 @@
 #include "Kivro/Agents/MCPConnectorSection.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -51,10 +51,8 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* co
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto* icon = new QLabel(row);
     const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
-    icon->setPixmap(Symbols::pixmap(symbol, 12, tint, row->devicePixelRatioF()));
-    line->addWidget(icon, 0, Qt::AlignTop);
+    line->addWidget(new SymbolImage(symbol, 12, tint, row), 0, Qt::AlignTop);
     auto* label = makeCaption(text, row);
     if (color) {
         QPalette pal = label->palette();

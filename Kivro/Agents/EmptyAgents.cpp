@@ -4,7 +4,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 
 #include <QLabel>
@@ -58,11 +58,7 @@ EmptyAgents::EmptyAgents(const AppActions& actions, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
     column->addStretch(1);
-    auto* sparkles = new QLabel(this);
-    sparkles->setPixmap(
-        Symbols::pixmap(QStringLiteral("sparkles"), 18, Palette::accent(), devicePixelRatioF()));
-    sparkles->setAlignment(Qt::AlignHCenter);
-    column->addWidget(sparkles);
+    column->addWidget(new SymbolImage(QStringLiteral("sparkles"), 18, Palette::accent(), this));
     if (m_claude || m_codex || m_grok || m_opencode) {
         column->addWidget(text(QStringLiteral("Tuk is watching ") + watching() + QLatin1Char('.'),
                                Palette::font(12, QFont::DemiBold), Palette::text(), this));

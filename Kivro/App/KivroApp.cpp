@@ -14,6 +14,7 @@
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/AppLook.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Media/MediaKeyTap.h"
@@ -120,6 +121,7 @@ int KivroApp::main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
     QApplication::setDesktopFileName(QStringLiteral("kivro"));
     QApplication::setQuitOnLastWindowClosed(false);
+    AppLook::apply();
     installCoreLogSink();
 
     const QStringList arguments = QCoreApplication::arguments();

@@ -6,7 +6,7 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/RelativeTimeTicker.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,11 +40,8 @@ protected:
     }
 };
 
-QLabel* symbolLabel(const QString& symbol, double size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(Symbols::pixmap(symbol, size, Palette::textTertiary(), parent->devicePixelRatioF()));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+QWidget* symbolLabel(const QString& symbol, double size, QWidget* parent) {
+    return new SymbolImage(symbol, size, Palette::textTertiary(), parent);
 }
 } // namespace
 

@@ -14,6 +14,7 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     void setColor(const QColor& color);
+    const QColor& color() const { return m_color; }
     // The text as drawn at the current width.
     QString shownText() const;
 

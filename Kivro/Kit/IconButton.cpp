@@ -60,9 +60,7 @@ void IconButton::paintEvent(QPaintEvent*) {
         painter.setBrush(Palette::wellHover());
         painter.drawEllipse(circle());
     }
-    const QPointF c = circle().center();
-    painter.drawPixmap(QPointF(c.x() - m_size / 2, c.y() - m_size / 2),
-                       Symbols::pixmap(m_symbol, m_size, glyphColor(), devicePixelRatioF()));
+    Symbols::paint(painter, m_symbol, circle().center(), m_size, glyphColor());
 }
 
 void IconButton::enterEvent(QEnterEvent* event) {

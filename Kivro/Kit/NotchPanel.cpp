@@ -1,5 +1,6 @@
 #include "Kivro/Kit/NotchPanel.h"
 
+#include <QRegion>
 #include <QWindow>
 
 namespace kivro {
@@ -18,6 +19,15 @@ NotchPanel::NotchPanel(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Kivro"));
     setGeometry(0, 0, 10, 10);
+}
+
+void NotchPanel::clipToShape(QWidget* window, const QPainterPath& shape, bool compositing) {
+    if (compositing) {
+        if (!window->mask().isEmpty())
+            window->clearMask();
+        return;
+    }
+    window->setMask(QRegion(shape.toFillPolygon().toPolygon(), Qt::WindingFill));
 }
 
 bool NotchPanel::event(QEvent* event) {

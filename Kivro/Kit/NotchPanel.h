@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 namespace kivro {
@@ -12,6 +13,11 @@ class NotchPanel final : public QWidget {
     Q_OBJECT
 public:
     explicit NotchPanel(QWidget* parent = nullptr);
+
+    // Without a compositor a window's transparent canvas shows as an opaque box over the windows
+    // below: `window` then takes `shape` (in its own coordinates) as its bounding region, and shows
+    // nothing beside it. With one it shows whole, its soft edges and shadows blended.
+    static void clipToShape(QWidget* window, const QPainterPath& shape, bool compositing);
 
 signals:
     void pointerCrossed();

@@ -31,7 +31,7 @@ const QColor& textTertiary() {
     return c;
 }
 const QColor& textMuted() {
-    static const QColor c(131, 135, 145);
+    static const QColor c(134, 138, 148);
     return c;
 }
 const QColor& gold() {
@@ -48,6 +48,11 @@ const QColor& wellHover() {
 }
 const QColor& border() {
     static const QColor c = white(0.1);
+    return c;
+}
+
+const QColor& controlOutline() {
+    static const QColor c(138, 143, 152);
     return c;
 }
 

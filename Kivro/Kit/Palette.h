@@ -13,11 +13,14 @@ const QColor& accent();        // #A6F25C
 const QColor& text();          // #EDEEF0
 const QColor& textSecondary(); // #9A9FA8
 const QColor& textTertiary();  // #62666F, for glyphs; text takes textMuted
-const QColor& textMuted();     // #838791: the quietest text, still 4.5:1 over a hovered well
+const QColor& textMuted();     // #868A94: the quietest text, still 4.5:1 over a hovered well or card
 const QColor& gold();          // #F5C542
 const QColor& well();          // white at 6 %
 const QColor& wellHover();     // white at 12 %
 const QColor& border();        // white at 10 %
+// The outline of a control that only its outline shows to be one (a check box, a field): 3:1
+// against every ground the app draws.
+const QColor& controlOutline(); // #8A8F98
 
 // The UI font at `size` device-independent pixels (the sizes of the design), in `weight`.
 QFont font(double size, QFont::Weight weight = QFont::Normal);

@@ -60,8 +60,7 @@ void PillButton::paintEvent(QPaintEvent*) {
     const double contentWidth = kSymbolSize + kSpacing + metrics.horizontalAdvance(text());
     double x = bounds.center().x() - contentWidth / 2;
     const double cy = bounds.center().y();
-    painter.drawPixmap(QPointF(x, cy - kSymbolSize / 2),
-                       Symbols::pixmap(m_symbol, kSymbolSize, contentColor(), devicePixelRatioF()));
+    Symbols::paint(painter, m_symbol, QPointF(x + kSymbolSize / 2, cy), kSymbolSize, contentColor());
     x += kSymbolSize + kSpacing;
     painter.setFont(font);
     painter.setPen(contentColor());

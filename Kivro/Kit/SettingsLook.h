@@ -1,20 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QPalette>
 
 class QWidget;
 
 namespace kivro::SettingsLook {
 
-// The Settings window's dark look, whatever the desktop's colour scheme: the notch's text and
-// accent colours on a near-black window, each section on a slightly lighter card.
-QPalette palette();
-// The window behind the sections' cards (Palette::well on it), and the list of sections beside.
-const QColor& window();
+// The Settings window: the app's look (AppLook), each section on a slightly lighter card
+// (Palette::well on the window), the list of sections beside on `sidebar`.
 const QColor& sidebar();
 
-// Gives `window` the palette and a style that honours it.
+// Gives `window` the app's palette and fills its background.
 void apply(QWidget* window);
 
 } // namespace kivro::SettingsLook

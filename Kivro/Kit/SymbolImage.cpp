@@ -26,6 +26,12 @@ SymbolImage::SymbolImage(double size, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+SymbolImage::SymbolImage(const QString& symbol, double size, const QColor& color, QWidget* parent)
+    : SymbolImage(size, parent) {
+    m_symbol = symbol;
+    m_color = color;
+}
+
 void SymbolImage::setSymbol(const QString& symbol, bool animated) {
     if (symbol == m_symbol)
         return;
@@ -53,6 +59,13 @@ void SymbolImage::setSize(double size) {
     update();
 }
 
+void SymbolImage::setRotation(double degrees) {
+    if (degrees == m_rotation)
+        return;
+    m_rotation = degrees;
+    update();
+}
+
 QSize SymbolImage::sizeHint() const {
     const int side = static_cast<int>(std::ceil(m_size));
     return QSize(side, side);
@@ -61,15 +74,19 @@ QSize SymbolImage::sizeHint() const {
 void SymbolImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double dpr = devicePixelRatioF();
-    const QPointF origin((width() - m_size) / 2, (height() - m_size) / 2);
+    QPointF centre = QRectF(rect()).center();
+    if (m_rotation != 0) {
+        painter.translate(centre);
+        painter.rotate(m_rotation);
+        centre = QPointF();
+    }
     if (!m_previous.isEmpty() && m_fade < 1) {
         painter.setOpacity(1 - m_fade);
-        painter.drawPixmap(origin, Symbols::pixmap(m_previous, m_size, m_color, dpr));
+        Symbols::paint(painter, m_previous, centre, m_size, m_color);
     }
     if (!m_symbol.isEmpty()) {
         painter.setOpacity(m_fade);
-        painter.drawPixmap(origin, Symbols::pixmap(m_symbol, m_size, m_color, dpr));
+        Symbols::paint(painter, m_symbol, centre, m_size, m_color);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
@@ -215,25 +216,88 @@ QIcon icon(const QString& symbol) {
 }
 
 QPixmap pixmap(const QString& symbol, double size, const QColor& color, double devicePixelRatio) {
-    const int px = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const int px = std::max(1, static_cast<int>(std::ceil(size * ratio)));
     QPixmap out(px, px);
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QIcon found = icon(symbol);
-    const QPixmap drawn = found.isNull() ? QPixmap() : found.pixmap(QSize(px, px));
+    // Asked without a ratio, an icon answers at the application's (the largest of its screens'), in
+    // a pixmap that then covers only part of this square: ask for device pixels.
+    const QPixmap drawn = found.isNull() ? QPixmap() : found.pixmap(QSize(px, px), 1.0);
     if (drawn.isNull()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(QRectF(px * 0.3, px * 0.3, px * 0.4, px * 0.4));
     } else {
-        painter.drawPixmap(0, 0, drawn.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // A theme may only hold sizes below the one asked for.
+        const QSize fitted = drawn.size().scaled(px, px, Qt::KeepAspectRatio);
+        painter.drawPixmap(QRect(QPoint((px - fitted.width()) / 2, (px - fitted.height()) / 2), fitted),
+                           drawn);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(out.rect(), color);
     }
     painter.end();
-    out.setDevicePixelRatio(devicePixelRatio);
+    out.setDevicePixelRatio(ratio);
     return out;
+}
+
+void paint(QPainter& painter, const QString& symbol, QPointF centre, double size, const QColor& color) {
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    painter.drawPixmap(QPointF(centre.x() - size / 2, centre.y() - size / 2),
+                       pixmap(symbol, size, color, ratio));
+}
+
+namespace {
+class TintedEngine final : public QIconEngine {
+public:
+    TintedEngine(const QString& symbol, double size, const QColor& color)
+        : m_symbol(symbol), m_size(size), m_color(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        Symbols::paint(*painter, m_symbol, QRectF(rect).center(), glyph(rect.size()), colour(mode));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    // `size` counts device pixels.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        QPixmap out(size);
+        out.fill(Qt::transparent);
+        out.setDevicePixelRatio(scale);
+        QPainter painter(&out);
+        const QSizeF box = QSizeF(size) / scale;
+        Symbols::paint(painter, m_symbol, QPointF(box.width() / 2, box.height() / 2), glyph(box),
+                       colour(mode));
+        return out;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+    QIconEngine* clone() const override { return new TintedEngine(m_symbol, m_size, m_color); }
+    QString key() const override { return QStringLiteral("KivroSymbol"); }
+
+private:
+    double glyph(QSizeF box) const { return std::min({m_size, box.width(), box.height()}); }
+    QColor colour(QIcon::Mode mode) const {
+        if (mode != QIcon::Disabled)
+            return m_color;
+        QColor dimmed = m_color;
+        dimmed.setAlphaF(m_color.alphaF() * 0.4f);
+        return dimmed;
+    }
+
+    QString m_symbol;
+    double m_size;
+    QColor m_color;
+};
+} // namespace
+
+QIcon tinted(const QString& symbol, double size, const QColor& color) {
+    return QIcon(new TintedEngine(symbol, size, color));
 }
 
 } // namespace kivro::Symbols

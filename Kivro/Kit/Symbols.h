@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
+
+class QPainter;
 
 namespace kivro::Symbols {
 
@@ -19,7 +22,15 @@ bool isBundled(const QString& symbol);
 // the icon theme lacks the one it maps to.
 QIcon icon(const QString& symbol);
 
-// The symbol drawn `size` pixels high in one colour; a plain dot when no icon exists.
+// The symbol drawn `size` pixels high in one colour for a device of `devicePixelRatio`, centred in
+// its square; a plain dot when no icon exists.
 QPixmap pixmap(const QString& symbol, double size, const QColor& color, double devicePixelRatio = 1.0);
+// Draws the symbol `size` pixels high centred on `centre`, made at the ratio of the painter's device:
+// a window moved to a screen of another ratio paints it afresh at that one.
+void paint(QPainter& painter, const QString& symbol, QPointF centre, double size, const QColor& color);
+// The symbol in one colour as an icon (a button's, a list item's), `size` pixels high or the height
+// of a smaller box, centred in whatever box it is drawn in and made afresh at the ratio it is drawn
+// at; dimmed when disabled.
+QIcon tinted(const QString& symbol, double size, const QColor& color);
 
 } // namespace kivro::Symbols

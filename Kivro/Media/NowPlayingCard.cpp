@@ -121,10 +121,8 @@ void ArtworkSquare::paintEvent(QPaintEvent*) {
         icon.paint(&painter, rect().adjusted(6, 6, -6, -6));
         return;
     }
-    const double dpr = devicePixelRatioF();
-    const QPixmap note = Symbols::pixmap(QStringLiteral("music.note"), 22, Palette::textTertiary(), dpr);
-    const QSizeF logical = QSizeF(note.size()) / dpr;
-    painter.drawPixmap(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), note);
+    Symbols::paint(painter, QStringLiteral("music.note"), QRectF(rect()).center(), 22,
+                   Palette::textTertiary());
 }
 
 void ArtworkSquare::mouseReleaseEvent(QMouseEvent* event) {
@@ -276,9 +274,7 @@ OutputPicker::OutputPicker(HUDModel& hud, QWidget* parent) : QToolButton(parent)
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"
                                  "QToolButton::menu-indicator { image: none; width: 0; }"));
-    const double dpr = devicePixelRatioF();
-    setIcon(
-        QIcon(Symbols::pixmap(QStringLiteral("hifispeaker.2.fill"), 10.5, Palette::textSecondary(), dpr)));
+    setIcon(Symbols::tinted(QStringLiteral("hifispeaker.2.fill"), 10.5, Palette::textSecondary()));
     setIconSize(QSize(14, 14));
     auto* menu = new QMenu(this);
     setMenu(menu);

@@ -99,11 +99,7 @@ void ToolTile::paintEvent(QPaintEvent*) {
     p.setBrush(m_on ? m_onColor : QColor(255, 255, 255, 15));
     p.drawEllipse(circle);
     const QColor symbolColor = m_on ? QColor(Qt::black) : Palette::textSecondary();
-    const QPixmap symbol = Symbols::pixmap(m_symbol, 11, symbolColor, devicePixelRatioF());
-    const QSizeF symbolSize = symbol.deviceIndependentSize();
-    p.drawPixmap(
-        QPointF(circle.center().x() - symbolSize.width() / 2, circle.center().y() - symbolSize.height() / 2),
-        symbol);
+    Symbols::paint(p, m_symbol, circle.center(), 11, symbolColor);
 
     p.setFont(m_titleFont);
     p.setPen(Palette::text());

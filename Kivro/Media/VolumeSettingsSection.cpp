@@ -3,7 +3,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Kit/SettingsRows.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/Trust.h"
 
@@ -28,10 +28,8 @@ VolumeSettingsSection::VolumeSettingsSection(Settings& settings, TrustPoll& trus
     m_warning->setObjectName(QStringLiteral("accessibilityWarning"));
     auto* line = new QHBoxLayout(m_warning);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new QLabel(m_warning);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14, QColor(255, 149, 0),
-                                    devicePixelRatioF()));
-    line->addWidget(icon);
+    line->addWidget(
+        new SymbolImage(QStringLiteral("exclamationmark.triangle.fill"), 14, QColor(255, 149, 0), m_warning));
     line->addWidget(new QLabel(QStringLiteral("Needs Accessibility permission"), m_warning));
     line->addStretch(1);
     const QStringList command = accessibilitySettingsCommand();

@@ -2,7 +2,7 @@
 
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/EntityCardView.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/MergeBanner.h"
@@ -32,20 +32,27 @@ EntityRow::EntityRow(const EntitySummary& entity, TimePoint now, QWidget* parent
                                      Palette::text(), this),
                      1);
     if (entity.pinned) {
-        auto* pin = new QLabel(this);
-        pin->setObjectName(QStringLiteral("pin"));
-        pin->setPixmap(
-            Symbols::pixmap(QStringLiteral("pin.fill"), 9, Palette::textSecondary(), devicePixelRatioF()));
-        first->addWidget(pin);
+        m_pin = new SymbolImage(QStringLiteral("pin.fill"), 9, Palette::textSecondary(), this);
+        m_pin->setObjectName(QStringLiteral("pin"));
+        first->addWidget(m_pin);
     }
     column->addLayout(first);
     if (const QString role = roleLine(entity); !role.isEmpty()) {
-        auto* label = new ElidedLabel(role, Palette::font(11.5), Palette::textSecondary(), this);
-        label->setObjectName(QStringLiteral("role"));
-        column->addWidget(label);
+        m_role = new ElidedLabel(role, Palette::font(11.5), Palette::textSecondary(), this);
+        m_role->setObjectName(QStringLiteral("role"));
+        column->addWidget(m_role);
     }
-    column->addWidget(
-        new ElidedLabel(seenLine(entity, now), Palette::font(11), Palette::textTertiary(), this));
+    m_seen = new ElidedLabel(seenLine(entity, now), Palette::font(11), Palette::textMuted(), this);
+    m_seen->setObjectName(QStringLiteral("seen"));
+    column->addWidget(m_seen);
+}
+
+void EntityRow::setSelected(bool selected) {
+    if (m_pin)
+        m_pin->setColor(selected ? Palette::text() : Palette::textSecondary());
+    if (m_role)
+        m_role->setColor(selected ? Palette::text() : Palette::textSecondary());
+    m_seen->setColor(selected ? Palette::text() : Palette::textMuted());
 }
 
 QString EntityRow::roleLine(const EntitySummary& entity) {
@@ -139,11 +146,9 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     rightLayout->addWidget(m_pick);
     auto* pick = new QVBoxLayout(right);
     pick->setAlignment(Qt::AlignCenter);
-    auto* icon = new QLabel(right);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(Symbols::pixmap(type == EntityType::person ? QStringLiteral("person.crop.circle")
-                                                               : QStringLiteral("folder"),
-                                    36, Palette::textSecondary(), devicePixelRatioF()));
+    auto* icon = new SymbolImage(type == EntityType::person ? QStringLiteral("person.crop.circle")
+                                                            : QStringLiteral("folder"),
+                                 36, Palette::textSecondary(), right);
     pick->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Pick one to see what Kivro knows"), right);
     title->setAlignment(Qt::AlignCenter);
@@ -160,6 +165,7 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
         if (item)
             select(item->data(Qt::UserRole).toLongLong());
     });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &EntitiesPane::showSelection);
     connect(&knowledge, &KnowledgeCenter::versionChanged, this, &EntitiesPane::reloadIfNeeded);
     reloadIfNeeded();
 }
@@ -200,6 +206,13 @@ void EntitiesPane::select(std::optional<std::int64_t> id) {
     for (int i = 0; id && i < m_list->count(); ++i)
         if (m_list->item(i)->data(Qt::UserRole).toLongLong() == *id)
             m_list->setCurrentRow(i);
+    showSelection();
+}
+
+void EntitiesPane::showSelection() {
+    for (int i = 0; i < m_list->count(); ++i)
+        if (auto* row = qobject_cast<EntityRow*>(m_list->itemWidget(m_list->item(i))))
+            row->setSelected(m_list->item(i)->isSelected());
 }
 
 void EntitiesPane::reloadIfNeeded() {
@@ -237,6 +250,7 @@ void EntitiesPane::load() {
                          : QStringLiteral("No %1 yet. They appear as Kivro sees them in chats and mail.")
                                .arg(m_empty->property("plural").toString()));
     m_empty->setVisible(m_items.empty());
+    showSelection();
 }
 
 } // namespace kivro

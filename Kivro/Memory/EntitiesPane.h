@@ -17,11 +17,13 @@ class QListWidget;
 
 namespace kivro {
 
+class ElidedLabel;
 class EntityCardView;
 class HUDModel;
 class KnowledgeCenter;
 class MergeBanner;
 class NoticeLine;
+class SymbolImage;
 class TodoCenter;
 
 // One entity in the list: name (and pin), role and organisation, when last seen and where.
@@ -34,6 +36,15 @@ public:
     static QString seenLine(const EntitySummary& entity, TimePoint now);
     // Role and organisation joined by " · ", whichever are there.
     static QString roleLine(const EntitySummary& entity);
+
+    // On the list's selection every line takes the light text colour: the quieter greys of the
+    // lines below the name do not read on it.
+    void setSelected(bool selected);
+
+private:
+    ElidedLabel* m_role = nullptr;
+    ElidedLabel* m_seen;
+    SymbolImage* m_pin = nullptr;
 };
 
 // The Memory window's list of one kind of entity, with a search field and, for people, the
@@ -65,6 +76,7 @@ public:
 private:
     void reloadIfNeeded();
     void load();
+    void showSelection();
 
     EntityType m_type;
     std::function<std::shared_ptr<MemoryStore>()> m_store;

@@ -2,6 +2,7 @@
 
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/MemoryWindow.h"
@@ -44,9 +45,7 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, QWidget* parent) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new QLabel(line);
-    icon->setPixmap(Symbols::pixmap(symbol, 12, Palette::textSecondary(), line->devicePixelRatioF()));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(new SymbolImage(symbol, 12, Palette::textSecondary(), line), 0, Qt::AlignTop);
     text->setParent(line);
     row->addWidget(text, 1);
     return line;
@@ -367,8 +366,7 @@ QWidget* EntityCardView::header(const EntityDetail& detail) {
     m_menuButton = new QToolButton(head);
     m_menuButton->setObjectName(QStringLiteral("entityMenu"));
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setIcon(QIcon(Symbols::pixmap(QStringLiteral("ellipsis.circle"), 16,
-                                                Palette::textSecondary(), devicePixelRatioF())));
+    m_menuButton->setIcon(Symbols::tinted(QStringLiteral("ellipsis.circle"), 16, Palette::textSecondary()));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(m_menuButton);

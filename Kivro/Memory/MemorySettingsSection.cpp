@@ -4,7 +4,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Platform/Share.h"
@@ -65,8 +65,8 @@ bool fscryptEncrypted(const std::filesystem::path& folder) {
     return (info.stx_attributes_mask & STATX_ATTR_ENCRYPTED) && (info.stx_attributes & STATX_ATTR_ENCRYPTED);
 }
 
-QLabel* iconLabel(QWidget* parent) {
-    auto* icon = new QLabel(parent);
+SymbolImage* statusSymbol(const QString& symbol, const QColor& color, QWidget* parent) {
+    auto* icon = new SymbolImage(symbol, 12, color, parent);
     icon->setFixedWidth(16);
     return icon;
 }
@@ -118,7 +118,7 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     // 2. Status: remembering, waiting for permission, or paused.
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
-    m_statusIcon = iconLabel(m_rows);
+    m_statusIcon = statusSymbol({}, {}, m_rows);
     status->addWidget(m_statusIcon);
     m_statusText = new QLabel(m_rows);
     m_statusText->setObjectName(QStringLiteral("status"));
@@ -286,8 +286,7 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     m_diskWarning->setObjectName(QStringLiteral("diskWarning"));
     auto* warning = new QHBoxLayout(m_diskWarning);
     warning->setContentsMargins(0, 0, 0, 0);
-    auto* lock = iconLabel(m_diskWarning);
-    lock->setPixmap(Symbols::pixmap(QStringLiteral("lock.open"), 12, kOrange, devicePixelRatioF()));
+    auto* lock = statusSymbol(QStringLiteral("lock.open"), kOrange, m_diskWarning);
     warning->addWidget(lock, 0, Qt::AlignTop);
     auto* warningText =
         makeCaption(QStringLiteral("Disk encryption is off, so memory isn't encrypted on disk. Turn "
@@ -342,7 +341,8 @@ void MemorySettingsSection::renderStatus() {
         symbol = QStringLiteral("exclamationmark.triangle");
         color = kOrange;
     }
-    m_statusIcon->setPixmap(Symbols::pixmap(symbol, 12, color, devicePixelRatioF()));
+    m_statusIcon->setSymbol(symbol, false);
+    m_statusIcon->setColor(color);
     m_resume->setVisible(paused);
     m_pause->setVisible(!paused);
 }

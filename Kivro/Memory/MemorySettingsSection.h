@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace kivro {
 
+class SymbolImage;
+
 class MemoryModel;
 class Settings;
 
@@ -70,7 +72,7 @@ private:
     Clock m_clock;
     QCheckBox* m_on;
     QWidget* m_rows;
-    QLabel* m_statusIcon;
+    SymbolImage* m_statusIcon;
     QLabel* m_statusText;
     QPushButton* m_resume;
     QToolButton* m_pause;

@@ -3,6 +3,7 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/EntitiesPane.h"
@@ -82,7 +83,7 @@ MemoryView::MemoryView(Parts parts, QWidget* parent) : QWidget(parent), m_parts(
         }
         auto* item = parentItem ? new QTreeWidgetItem(parentItem, QStringList{about.title})
                                 : new QTreeWidgetItem(m_sidebar, QStringList{about.title});
-        item->setIcon(0, QIcon(Symbols::pixmap(about.symbol, 16, tint, devicePixelRatioF())));
+        item->setIcon(0, Symbols::tinted(about.symbol, 16, tint));
         item->setData(0, kSectionRole, static_cast<int>(section));
     }
     m_sidebar->expandAll();
@@ -174,11 +175,7 @@ QWidget* MemoryView::makeOffState() {
     auto* column = new QVBoxLayout(state);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(10);
-    auto* icon = new QLabel(state);
-    icon->setPixmap(
-        Symbols::pixmap(QStringLiteral("brain"), 40, QColor(0x9A, 0x9F, 0xA8), devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
+    column->addWidget(new SymbolImage(QStringLiteral("brain"), 40, QColor(0x9A, 0x9F, 0xA8), state));
     auto* title = new QLabel(QStringLiteral("Memory is off"), state);
     title->setObjectName(QStringLiteral("title"));
     QFont big = title->font();

@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/MemoryNav.h"
 #include "Kivro/Memory/MemoryView.h"
@@ -11,17 +12,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace kivro {
 
-namespace {
-
-// Always dark, whatever the desktop's colour scheme.
-QPalette darkPalette() {
+QPalette MemoryWindow::palette() {
     QPalette pal;
     const QColor window(0x1E, 0x1F, 0x22), base(0x17, 0x18, 0x1A), text(0xED, 0xEE, 0xF0);
     const QColor dim(0x9A, 0x9F, 0xA8), button(0x2B, 0x2D, 0x31), highlight = MemoryWindow::selectionColour();
@@ -35,7 +31,7 @@ QPalette darkPalette() {
         pal.setColor(group, QPalette::ButtonText, text);
         pal.setColor(group, QPalette::ToolTipBase, button);
         pal.setColor(group, QPalette::ToolTipText, text);
-        pal.setColor(group, QPalette::PlaceholderText, QColor(0x62, 0x66, 0x6F));
+        pal.setColor(group, QPalette::PlaceholderText, Palette::textMuted());
         pal.setColor(group, QPalette::Highlight, highlight);
         pal.setColor(group, QPalette::HighlightedText, text);
         pal.setColor(group, QPalette::Link, QColor(0xA6, 0xF2, 0x5C));
@@ -52,6 +48,8 @@ QPalette darkPalette() {
     return pal;
 }
 
+namespace {
+
 class MemoryWindowWidget final : public QWidget {
 public:
     explicit MemoryWindowWidget(const MemoryView::Parts& parts)
@@ -61,12 +59,7 @@ public:
         // Closing only hides the window; the app lives in the tray.
         setAttribute(Qt::WA_DeleteOnClose, false);
         setAttribute(Qt::WA_QuitOnClose, false);
-        // A style that honours the palette, so the window is dark under any desktop theme.
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-            fusion->setParent(this);
-            setStyle(fusion);
-        }
-        setPalette(darkPalette());
+        setPalette(MemoryWindow::palette());
         setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

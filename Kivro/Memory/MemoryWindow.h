@@ -4,6 +4,7 @@
 #include "Kivro/Memory/MemoryView.h"
 
 #include <QColor>
+#include <QPalette>
 
 #include <functional>
 
@@ -27,6 +28,8 @@ public:
     static QWidget* window();
     // What is selected in the window (rows, text): the accent dimmed so its light text stays readable.
     static QColor selectionColour();
+    // The window's palette: dark whatever the desktop's colour scheme.
+    static QPalette palette();
 };
 
 } // namespace kivro

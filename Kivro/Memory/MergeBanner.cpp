@@ -2,7 +2,7 @@
 
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/NoticeLine.h"
 
@@ -35,10 +35,8 @@ MergeBanner::MergeBanner(KnowledgeCenter& knowledge, std::function<std::shared_p
     lines->setSpacing(6);
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
-    auto* icon = new QLabel(m_card);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("person.2.badge.gearshape"), 14, Palette::text(),
-                                    devicePixelRatioF()));
-    title->addWidget(icon);
+    title->addWidget(
+        new SymbolImage(QStringLiteral("person.2.badge.gearshape"), 14, Palette::text(), m_card));
     title->addWidget(makePlainLabel(QStringLiteral("Same person?"), Palette::font(13, QFont::Bold),
                                     Palette::text(), m_card));
     title->addStretch(1);

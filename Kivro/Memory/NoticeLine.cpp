@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
 
 #include <QHBoxLayout>
@@ -31,12 +32,9 @@ NoticeLine::NoticeLine(QMargins margins, QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(10, 6, 6, 6);
     row->setSpacing(8);
     m_text = Palette::label(QString(), Palette::font(12), Palette::text(), box);
-    auto* icon = new QLabel(box);
-    icon->setPixmap(
-        Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), 13, kWarning, devicePixelRatioF()));
+    auto* icon = new SymbolImage(QStringLiteral("exclamationmark.triangle"), 13, kWarning, box);
     // As high as the text's first line, so the symbol sits beside it however the text wraps.
     icon->setFixedHeight(m_text->fontMetrics().height());
-    icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon, 0, Qt::AlignTop);
     m_text->setObjectName(QStringLiteral("noticeText"));
     m_text->setWordWrap(true);
@@ -47,8 +45,7 @@ NoticeLine::NoticeLine(QMargins margins, QWidget* parent) : QWidget(parent) {
     m_close->setAutoRaise(true);
     m_close->setAccessibleName(QStringLiteral("Close"));
     m_close->setToolTip(QStringLiteral("Close"));
-    m_close->setIcon(
-        QIcon(Symbols::pixmap(QStringLiteral("xmark"), 10, Palette::textSecondary(), devicePixelRatioF())));
+    m_close->setIcon(Symbols::tinted(QStringLiteral("xmark"), 10, Palette::textSecondary()));
     row->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_close, &QToolButton::clicked, this, &NoticeLine::clear);
     hide();

@@ -1,7 +1,7 @@
 #include "Kivro/Memory/SearchPane.h"
 
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 
@@ -78,11 +78,7 @@ SearchPane::SearchPane(Services services, QWidget* parent)
     m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* hint = new QVBoxLayout(m_hint);
     hint->setSpacing(8);
-    auto* icon = new QLabel(m_hint);
-    icon->setPixmap(
-        Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, Palette::textTertiary(), devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    hint->addWidget(icon);
+    hint->addWidget(new SymbolImage(QStringLiteral("magnifyingglass"), 32, Palette::textTertiary(), m_hint));
     auto* hintText =
         Palette::label(QStringLiteral("Type a word, a name or a site to find it in what Kivro saw "
                                       "in your apps. By meaning also finds things said in other "

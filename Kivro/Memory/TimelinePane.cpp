@@ -3,6 +3,7 @@
 #include "Kivro/Base/ShortTime.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
@@ -53,13 +54,10 @@ QWidget* bullet(const QString& text, bool wrap, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* dot = new QLabel(row);
-    dot->setPixmap(Symbols::pixmap(QStringLiteral("circle.fill"), 4, Palette::textSecondary(),
-                                   row->devicePixelRatioF()));
+    auto* dot = new SymbolImage(QStringLiteral("circle.fill"), 4, Palette::textSecondary(), row);
     auto* label = makePlainLabel(text, Palette::font(13), Palette::text(), row);
     // As high as the text's first line, so a wrapped bullet's dot sits beside that line.
     dot->setFixedHeight(label->fontMetrics().height());
-    dot->setAlignment(Qt::AlignCenter);
     line->addWidget(dot, 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
     label->setObjectName(QStringLiteral("text"));
     label->setWordWrap(wrap);
@@ -274,7 +272,7 @@ DayCard::DayCard(std::string day, std::vector<DayDigest> parts, DigestCenter& ce
     titles->addWidget(
         makePlainLabel(subtitle(m_day, calendar), Palette::font(12), Palette::textSecondary(), header));
     headRow->addLayout(titles, 1);
-    m_chevron = new QLabel(header);
+    m_chevron = new SymbolImage(QStringLiteral("chevron.right"), 12, Palette::textSecondary(), header);
     headRow->addWidget(m_chevron, 0, Qt::AlignTop);
     header->tapped = [this] { setExpanded(!m_expanded); };
     m_column->addWidget(header);
@@ -355,11 +353,7 @@ int DayCard::animationMs() const {
 }
 
 void DayCard::turnChevron(double openness) {
-    const QPixmap chevron =
-        Symbols::pixmap(QStringLiteral("chevron.right"), 12, Palette::textSecondary(), devicePixelRatioF());
-    const double angle = 90 * std::clamp(openness, 0.0, 1.0);
-    m_chevron->setPixmap(
-        angle == 0 ? chevron : chevron.transformed(QTransform().rotate(angle), Qt::SmoothTransformation));
+    m_chevron->setRotation(90 * std::clamp(openness, 0.0, 1.0));
 }
 
 void DayCard::animateBody(int fromHeight) {
@@ -525,9 +519,8 @@ void TimelinePane::updateBuilding() {
     const bool building = m_center.building();
     m_summarise->setEnabled(!building);
     // Drawn in the text's colour: the theme's own icon is dark on the dark button.
-    m_summarise->setIcon(
-        QIcon(Symbols::pixmap(building ? QStringLiteral("hourglass") : QStringLiteral("text.badge.plus"), 14,
-                              Palette::text(), devicePixelRatioF())));
+    m_summarise->setIcon(Symbols::tinted(
+        building ? QStringLiteral("hourglass") : QStringLiteral("text.badge.plus"), 14, Palette::text()));
     // A new build makes the last one's failure old news.
     if (building)
         m_notice->clear();

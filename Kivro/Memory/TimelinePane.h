@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace kivro {
 
+class SymbolImage;
+
 class DigestCenter;
 class HUDModel;
 class MemoryModel;
@@ -113,7 +115,7 @@ private:
     DigestCenter& m_center;
     const TimelineServices& m_services;
     bool m_expanded = false;
-    QLabel* m_chevron;
+    SymbolImage* m_chevron;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_column;
     QPushButton* m_showMore = nullptr;

@@ -2,7 +2,7 @@
 
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Memory/TodoRow.h"
@@ -83,10 +83,7 @@ void TodoCard::rebuild() {
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(10, 0, 10, 0);
         row->setSpacing(8);
-        auto* tick = new QLabel(line);
-        tick->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 12, Palette::accent(),
-                                        devicePixelRatioF()));
-        row->addWidget(tick);
+        row->addWidget(new SymbolImage(QStringLiteral("checkmark.circle.fill"), 12, Palette::accent(), line));
         auto* text = new ElidedLabel(QStringLiteral("Done: ") + QString::fromStdString(todo->title),
                                      Palette::font(11.5), Palette::textSecondary(), line);
         text->setObjectName(QStringLiteral("undoText"));
@@ -112,10 +109,7 @@ void TodoCard::rebuild() {
         column->setSpacing(6);
         auto* header = new QHBoxLayout;
         header->setSpacing(4);
-        auto* icon = new QLabel(card);
-        icon->setPixmap(
-            Symbols::pixmap(QStringLiteral("checklist"), 11, Palette::accent(), devicePixelRatioF()));
-        header->addWidget(icon);
+        header->addWidget(new SymbolImage(QStringLiteral("checklist"), 11, Palette::accent(), card));
         auto* title = new QLabel(QStringLiteral("To do"), card);
         title->setFont(Palette::font(11, QFont::DemiBold));
         QPalette pal = title->palette();

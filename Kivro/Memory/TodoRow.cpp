@@ -19,7 +19,7 @@ namespace {
 QToolButton* symbolButton(const QString& symbol, double size, const QColor& color, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(Symbols::pixmap(symbol, size, color, parent->devicePixelRatioF())));
+    button->setIcon(Symbols::tinted(symbol, size, color));
     button->setIconSize(QSize(int(size) + 2, int(size) + 2));
     button->setStyleSheet(
         QStringLiteral("QToolButton { border: none; background: transparent; padding: 1px; }"

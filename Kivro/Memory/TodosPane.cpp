@@ -2,6 +2,7 @@
 
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/NoticeLine.h"
 #include "Kivro/Memory/TodoCenter.h"
@@ -75,9 +76,8 @@ void TodosPane::updateCheckNow() {
     // A new run makes the last one's failure old news.
     if (busy)
         m_notice->clear();
-    m_checkNow->setIcon(
-        QIcon(Symbols::pixmap(busy ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"), 14,
-                              Palette::text(), devicePixelRatioF())));
+    m_checkNow->setIcon(Symbols::tinted(
+        busy ? QStringLiteral("hourglass") : QStringLiteral("arrow.clockwise"), 14, Palette::text()));
     m_checkNow->setEnabled(!busy);
 }
 
@@ -124,10 +124,8 @@ void TodosPane::rebuild() {
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(8);
-            auto* tick = new QLabel(line);
-            tick->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 14,
-                                            QColor(0x34, 0xC7, 0x59), devicePixelRatioF()));
-            row->addWidget(tick);
+            row->addWidget(
+                new SymbolImage(QStringLiteral("checkmark.circle.fill"), 14, QColor(0x34, 0xC7, 0x59), line));
             row->addWidget(
                 new ElidedLabel(QString::fromStdString(todo.title), Palette::font(12), Palette::text(), line),
                 1);

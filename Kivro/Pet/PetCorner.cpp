@@ -51,27 +51,6 @@ QLabel* plainLabel(const QFont& font, const QColor& color, QWidget* parent) {
     return label;
 }
 
-// The notch is dark whatever the desktop's theme; so are the menus it opens.
-void darken(QMenu* menu) {
-    QPalette p = menu->palette();
-    p.setColor(QPalette::Window, QColor(0x1c, 0x1d, 0x20));
-    p.setColor(QPalette::Base, QColor(0x1c, 0x1d, 0x20));
-    p.setColor(QPalette::WindowText, Palette::text());
-    p.setColor(QPalette::Text, Palette::text());
-    p.setColor(QPalette::ButtonText, Palette::text());
-    p.setColor(QPalette::Highlight, QColor(0x3a, 0x3c, 0x42));
-    p.setColor(QPalette::HighlightedText, Palette::text());
-    p.setColor(QPalette::Disabled, QPalette::WindowText, Palette::textSecondary());
-    p.setColor(QPalette::Disabled, QPalette::Text, Palette::textSecondary());
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, Palette::textSecondary());
-    // No etched shadow under disabled items.
-    p.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
-    menu->setPalette(p);
-    for (QAction* action : menu->actions())
-        if (action->menu())
-            darken(action->menu());
-}
-
 QFont mono(double size, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(static_cast<int>(size + 0.5));
@@ -250,7 +229,6 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
                 [this, scene] { m_parts.clips().start(scene); });
     connect(menu->addAction(QStringLiteral("Record My Notch (6 s)\u2026")), &QAction::triggered, menu,
             [this] { m_parts.recorder().record(6); });
-    darken(menu);
     return menu;
 }
 

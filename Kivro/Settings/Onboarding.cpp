@@ -7,7 +7,7 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Kit/Spring.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Settings/PermissionsStep.h"
 
@@ -303,10 +303,8 @@ QWidget* TipsStep::tip(const QString& symbol, const QString& title, const QStrin
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    auto* icon = new QLabel(row);
+    auto* icon = new SymbolImage(symbol, 16, Palette::accent(), row);
     icon->setFixedWidth(30);
-    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    icon->setPixmap(Symbols::pixmap(symbol, 16, Palette::accent(), devicePixelRatioF()));
     line->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -4,7 +4,7 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Kit/Palette.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Platform/Trust.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/SettingsHooks.h"
@@ -39,7 +39,7 @@ PermissionRow::PermissionRow(const QString& symbol, const QString& title, const 
     auto* icon = new QLabel(this);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(Symbols::pixmap(symbol, 17, Palette::accent(), devicePixelRatioF()));
+    (new QHBoxLayout(icon))->addWidget(new SymbolImage(symbol, 17, Palette::accent(), icon));
     icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.06); border-radius: 10px;"));
     line->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
@@ -48,9 +48,7 @@ PermissionRow::PermissionRow(const QString& symbol, const QString& title, const 
     texts->addWidget(m_title);
     texts->addWidget(textLabel(detail, Palette::font(11.5), Palette::textSecondary(), this));
     line->addLayout(texts, 1);
-    m_check = new QLabel(this);
-    m_check->setPixmap(
-        Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 20, Palette::accent(), devicePixelRatioF()));
+    m_check = new SymbolImage(QStringLiteral("checkmark.circle.fill"), 20, Palette::accent(), this);
     m_check->setAccessibleName(QStringLiteral("Allowed"));
     line->addWidget(m_check, 0, Qt::AlignVCenter);
     m_allow = new QPushButton(QStringLiteral("Allow"), this);

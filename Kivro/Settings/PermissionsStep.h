@@ -25,7 +25,7 @@ public:
     bool granted() const { return m_granted; }
     QString title() const;
     QPushButton* allowButton() const { return m_allow; }
-    QLabel* checkMark() const { return m_check; }
+    QWidget* checkMark() const { return m_check; }
 
 signals:
     void allowClicked();
@@ -37,7 +37,7 @@ private:
     bool m_granted = false;
     QLabel* m_title;
     QPushButton* m_allow;
-    QLabel* m_check;
+    QWidget* m_check;
 };
 
 // Page 1 of the welcome tour: the optional permissions that make the pet useful. Accessibility

@@ -68,12 +68,17 @@ void BasketView::render() {
     update();
 }
 
+QPainterPath BasketView::cardShape(QSizeF size) {
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(), size).adjusted(8, 8, -8, -8), 22, 22);
+    return shape;
+}
+
 void BasketView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(8, 8, -8, -8);
-    QPainterPath shape;
-    shape.addRoundedRect(card, 22, 22);
+    const QPainterPath shape = cardShape(size());
+    const QRectF card = shape.boundingRect();
     // A soft shadow below the card: a few widening translucent outlines, 6 down.
     for (int i = 1; i <= 6; ++i) {
         QPainterPath halo;
@@ -171,6 +176,9 @@ void Basket::show(QPointF at) {
     m_state.setDropped(0);
     m_panel->setGeometry(int(std::lround(at.x())) - kWidth / 2, int(std::lround(at.y())) - kLift - kHeight,
                          kWidth, kHeight);
+    // The view fills the window.
+    NotchPanel::clipToShape(m_panel, BasketView::cardShape(m_panel->size()),
+                            Platform::windowSystem().isCompositing());
     Platform::windowSystem().preparePanel(m_panel);
     m_panel->show();
     m_panel->raise();

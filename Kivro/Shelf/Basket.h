@@ -4,6 +4,7 @@
 #include "KivroCore/Mascot/MascotSignal.h"
 
 #include <QObject>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -42,6 +43,8 @@ public:
 
     QString text() const;
     QColor textColor() const;
+    // The rounded card on a view of `size`; its shadow falls outside.
+    static QPainterPath cardShape(QSizeF size);
     // The pet on the card; null when none was handed in.
     PetView* pet() const { return m_pet; }
 

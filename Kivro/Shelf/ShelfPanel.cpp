@@ -3,7 +3,7 @@
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
-#include "Kivro/Kit/Symbols.h"
+#include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfTile.h"
 
@@ -102,8 +102,8 @@ ShelfPanel::ShelfPanel(NotchState& state, ShelfModel& model, FileActions& action
     auto* empty = new QVBoxLayout(m_empty);
     empty->setSpacing(4);
     empty->addStretch(1);
-    m_emptySymbol = new QLabel(m_empty);
-    m_emptySymbol->setAlignment(Qt::AlignCenter);
+    m_emptySymbol =
+        new SymbolImage(QStringLiteral("arrow.down.to.line"), 16, Palette::textSecondary(), m_empty);
     empty->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
     m_emptyText = new QLabel(m_empty);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
@@ -209,8 +209,7 @@ void ShelfPanel::targetChanged() {
     m_emptyText->setText(targeted ? QStringLiteral("Let go. Tuk's got it.")
                                   : QStringLiteral("Drop files here. Tuk is hungry."));
     Palette::setTextColor(m_emptyText, color);
-    m_emptySymbol->setPixmap(
-        Symbols::pixmap(QStringLiteral("arrow.down.to.line"), 16, color, devicePixelRatioF()));
+    m_emptySymbol->setColor(color);
 }
 
 } // namespace kivro

@@ -11,6 +11,8 @@ class QScrollArea;
 
 namespace kivro {
 
+class SymbolImage;
+
 class FileActions;
 class NotchState;
 class PillButton;
@@ -46,7 +48,7 @@ private:
     QLabel* m_count;
     PillButton* m_clear;
     QWidget* m_empty;
-    QLabel* m_emptySymbol;
+    SymbolImage* m_emptySymbol;
     QLabel* m_emptyText;
     QScrollArea* m_scroll;
     QWidget* m_row;

@@ -8,6 +8,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Kit/NotchShape.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
@@ -436,17 +437,10 @@ void NotchView::showContent(bool shown) {
 }
 
 void NotchView::updateMask() {
-    // Without a compositor the window's transparent canvas shows as an opaque box over the windows
-    // below: the top-level window itself takes the drawn shape as its bounding region (its shadow
-    // is then not drawn).
+    // The top-level window itself takes the drawn shape; its shadow is then not drawn.
     QWidget* top = window();
-    if (m_compositing) {
-        if (!top->mask().isEmpty())
-            top->clearMask();
-        return;
-    }
     const QPoint offset = top == this ? QPoint() : mapTo(top, QPoint());
-    top->setMask(QRegion(shapePath().translated(offset).toFillPolygon().toPolygon(), Qt::WindingFill));
+    NotchPanel::clipToShape(top, shapePath().translated(offset), m_compositing);
 }
 
 QImage NotchView::shadowImage(const QPainterPath& outline) const {

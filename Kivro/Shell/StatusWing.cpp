@@ -115,11 +115,10 @@ QSize StatusWing::sizeHint() const {
 void StatusWing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double dpr = devicePixelRatioF();
     const double mid = height() / 2.0;
     double x = 0;
     auto glyph = [&](const QString& symbol, double size, const QColor& color) {
-        painter.drawPixmap(QPointF(x, mid - size / 2), Symbols::pixmap(symbol, size, color, dpr));
+        Symbols::paint(painter, symbol, QPointF(x + size / 2, mid), size, color);
         x += size;
     };
     if (m_content.captureDot) {

@@ -62,9 +62,7 @@ protected:
         if (selected)
             painter.fillPath(capsule(rect()), Palette::wellHover());
         const QColor color = selected ? Palette::text() : Palette::textTertiary();
-        const QPointF c = QRectF(rect()).center();
-        painter.drawPixmap(QPointF(c.x() - kSymbolSize / 2, c.y() - kSymbolSize / 2),
-                           Symbols::pixmap(symbolFor(m_tab), kSymbolSize, color, devicePixelRatioF()));
+        Symbols::paint(painter, symbolFor(m_tab), QRectF(rect()).center(), kSymbolSize, color);
         if (m_tab == NotchTab::chat && m_status.snapshot().chatUnread) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::accent());

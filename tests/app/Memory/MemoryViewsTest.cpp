@@ -25,6 +25,8 @@
 #include "KivroCore/Memory/TodoRules.h"
 
 #include "AIClientFixture.h"
+#include "AppLookScope.h"
+#include "Contrast.h"
 #include "LogCapture.h"
 
 #include <QCheckBox>
@@ -35,10 +37,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstdlib>
@@ -661,6 +665,68 @@ std::int64_t person(MemoryStore& store, const std::string& name, std::vector<std
         .value();
 }
 } // namespace
+
+TEST_F(MemoryViewsTest, TheEveryoneAndByMeaningBoxesStandOutFromTheWindow) {
+    test::AppLookScope look;
+    QWidget window;
+    window.setPalette(MemoryWindow::palette());
+    window.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&window);
+    KnowledgeCenter knowledge({});
+    auto* people = new EntitiesPane(
+        EntityType::person, [this] { return store; }, knowledge, notch);
+    column->addWidget(people);
+    MemoryNav nav;
+    DigestCenter digests(digestServices());
+    auto* search = new SearchPane(viewParts(nav, knowledge, digests).search, nullptr);
+    column->addWidget(search);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QColor ground = window.palette().color(QPalette::Window);
+    for (QCheckBox* box : {people->everyone(), search->findChild<QCheckBox*>("byMeaning")}) {
+        ASSERT_TRUE(box);
+        for (const bool checked : {false, true}) {
+            SCOPED_TRACE(box->text().toStdString() + (checked ? " checked" : " unchecked"));
+            box->setChecked(checked);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            const QImage shot = box->grab().toImage();
+            const double ratio = shot.devicePixelRatio();
+            // The box's edge, wherever it is drawn inside the indicator's square, against the window.
+            double strongest = 0;
+            for (int y = int(indicator.top() * ratio); y < int((indicator.bottom() + 1) * ratio); ++y)
+                for (int x = int(indicator.left() * ratio); x < int((indicator.right() + 1) * ratio); ++x)
+                    strongest = std::max(strongest, test::contrast(shot.pixelColor(x, y), ground));
+            EXPECT_GE(strongest, 3);
+        }
+    }
+}
+
+TEST_F(MemoryViewsTest, EveryLineOfASelectedPersonReadsOnTheSelection) {
+    KnowledgeCenter knowledge({});
+    person(*store, "Ana Lopez", {}, "Designer");
+    person(*store, "Bob Jones");
+    EntitiesPane pane(
+        EntityType::person, [this] { return store; }, knowledge, notch);
+    pane.everyone()->setChecked(true);
+    ASSERT_EQ(pane.list()->count(), 2);
+    const QPalette palette = MemoryWindow::palette();
+    for (int selected = 0; selected < 2; ++selected) {
+        pane.list()->setCurrentRow(selected);
+        for (int row = 0; row < 2; ++row) {
+            const QColor ground = palette.color(row == selected ? QPalette::Highlight : QPalette::Base);
+            QWidget* shown = pane.list()->itemWidget(pane.list()->item(row));
+            ASSERT_TRUE(shown);
+            const QList<ElidedLabel*> lines = shown->findChildren<ElidedLabel*>();
+            EXPECT_GE(lines.size(), 2);
+            for (const ElidedLabel* line : lines)
+                EXPECT_GE(test::contrast(line->color(), ground), 4.5)
+                    << line->text().toStdString() << (row == selected ? " selected" : "");
+        }
+    }
+}
 
 TEST_F(MemoryViewsTest, CardWritesOnlyWhatChangedWhenItGoes) {
     KnowledgeCenter knowledge({});

@@ -110,3 +110,29 @@ TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
     basket->dragEnded();
     QTRY_VERIFY_WITH_TIMEOUT(!basket->panel()->isVisible(), 1500);
 }
+
+// Without a compositor the window's translucent corners and shadow show as a black box: the window
+// is cut to the rounded card. With one it shows whole, shadow and all.
+TEST_F(BasketTest, WithoutACompositorTheWindowIsCutToItsRoundedCard) {
+    for (const bool compositing : {false, true, false}) {
+        SCOPED_TRACE(compositing ? "compositing" : "no compositor");
+        windows->compositing = compositing;
+        basket->show({500, 300});
+        QWidget* panel = basket->panel();
+        ASSERT_NE(panel, nullptr);
+        const QRegion mask = panel->mask();
+        if (compositing) {
+            EXPECT_TRUE(mask.isEmpty());
+            continue;
+        }
+        const QRect card = panel->rect().adjusted(8, 8, -8, -8);
+        EXPECT_TRUE(card.adjusted(-1, -1, 1, 1).contains(mask.boundingRect())) << mask.boundingRect().x();
+        EXPECT_TRUE(mask.boundingRect().contains(card.adjusted(1, 1, -1, -1)));
+        EXPECT_TRUE(mask.contains(card.center()));
+        // The rounded corners and the margin where the shadow falls are left out.
+        for (const QPoint outside : {card.topLeft(), card.topRight(), card.bottomLeft(), card.bottomRight(),
+                                     QPoint(2, panel->height() / 2)})
+            EXPECT_FALSE(mask.contains(outside)) << outside.x() << "," << outside.y();
+        basket->dragEnded();
+    }
+}

@@ -15,6 +15,7 @@
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/Species.h"
 
+#include "MenuBarParts.h"
 #include "TestEnv.h"
 
 #include <QAction>
@@ -49,43 +50,7 @@ QString petLine(const PetModel& pet) {
            " \u00B7 Level " + QString::number(pet.brain().stats.level());
 }
 
-// The notch's items are not run here.
-class NoNotch final : public NotchHost {
-public:
-    void open(NotchTab, bool) override {}
-    void collapseAll() override {}
-    bool anyExpanded() const override { return false; }
-};
-
-class MenuBarMenuTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto keys = std::make_unique<FakeHotKeys>();
-        hotKeys = keys.get();
-        // As the launch of an X11 session takes it.
-        hotKeys->grabbed[1] = HotKey::kClipboardChord;
-        Platform::setHotKeys(std::move(keys));
-    }
-    MenuBarMenu::Environment env() {
-        return {actions,
-                pet,
-                hud,
-                keepAwake,
-                [this]() -> NotchHost& { return notch; },
-                [this]() -> Updater& { return updater; },
-                [this]() -> FocusTimer& { return timer; }};
-    }
-
-    Settings settings{test::testHome() / "settings.json"};
-    AppActions actions;
-    HUDModel hud;
-    PetModel pet{settings, hud};
-    KeepAwake keepAwake;
-    Updater updater{settings, {}};
-    FocusTimer timer{settings, hud};
-    NoNotch notch;
-    FakeHotKeys* hotKeys = nullptr;
-};
+class MenuBarMenuTest : public ::testing::Test, protected test::MenuBarParts {};
 } // namespace
 
 TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {

@@ -22,6 +22,7 @@
 #include "Kivro/Shell/TabBar.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
+#include "Contrast.h"
 #include "TestEnv.h"
 
 #include <QLabel>
@@ -246,25 +247,6 @@ TEST_F(NotchFaceTest, EveryIconOnlyControlHasANameAndATooltip) {
     EXPECT_EQ(tabs, (QStringList{"Home", "Chat", "Shelf", "Clipboard", "Agents", "Tools"}));
 }
 
-namespace {
-// WCAG's relative luminance of an opaque colour.
-double luminance(const QColor& c) {
-    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-// The contrast of `text` laid over `background`.
-double contrast(const QColor& text, const QColor& background) {
-    const double a = text.alphaF();
-    const QColor laid =
-        QColor::fromRgbF(static_cast<float>(a * text.redF() + (1 - a) * background.redF()),
-                         static_cast<float>(a * text.greenF() + (1 - a) * background.greenF()),
-                         static_cast<float>(a * text.blueF() + (1 - a) * background.blueF()));
-    const double l1 = luminance(laid), l2 = luminance(background);
-    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
-}
-} // namespace
-
 TEST_F(NotchFaceTest, EveryTextOfEveryTabReadsAtLeastAtFourAndAHalfToOne) {
     // The lightest ground text sits on in the notch: a hovered well over the black panel.
     const QColor ground(31, 31, 31);
@@ -274,15 +256,15 @@ TEST_F(NotchFaceTest, EveryTextOfEveryTabReadsAtLeastAtFourAndAHalfToOne) {
             continue;
         ++texts;
         const QColor colour = label->palette().color(QPalette::WindowText);
-        EXPECT_GE(contrast(colour, ground), 4.5)
+        EXPECT_GE(test::contrast(colour, ground), 4.5)
             << label->text().toStdString() << " in " << colour.name().toStdString();
     }
     EXPECT_GE(texts, 5);
     for (const QLineEdit* field : view->findChildren<QLineEdit*>())
-        EXPECT_GE(contrast(field->palette().color(QPalette::PlaceholderText), ground), 4.5)
+        EXPECT_GE(test::contrast(field->palette().color(QPalette::PlaceholderText), ground), 4.5)
             << field->placeholderText().toStdString();
     for (const QPlainTextEdit* field : view->findChildren<QPlainTextEdit*>())
-        EXPECT_GE(contrast(field->palette().color(QPalette::PlaceholderText), ground), 4.5)
+        EXPECT_GE(test::contrast(field->palette().color(QPalette::PlaceholderText), ground), 4.5)
             << field->placeholderText().toStdString();
 }
 

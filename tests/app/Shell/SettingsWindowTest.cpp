@@ -5,6 +5,7 @@
 #include "Kivro/Settings/SettingsView.h"
 
 #include "AppWindows.h"
+#include "Contrast.h"
 
 #include <QImage>
 #include <QListWidget>
@@ -39,19 +40,6 @@ TEST(SettingsWindow, IsMadeOnceHiddenOnCloseAndShownAgain) {
 }
 
 namespace {
-
-// The relative luminance and contrast ratio of two colours, as the web's accessibility rules
-// define them.
-double luminance(const QColor& c) {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 struct Parts {
     QWidget* window;
@@ -107,9 +95,9 @@ TEST(SettingsWindow, IsDarkAndEveryRarityChipReadsAtLeastFourAndAHalfToOne) {
     auto* chip = w.view->findChild<RarityChip*>();
     ASSERT_NE(chip, nullptr);
     const QImage form = w.window->grab().toImage();
-    EXPECT_LT(luminance(form.pixelColor(w.scroll->mapTo(w.window, QPoint(4, 4)))), 0.02)
+    EXPECT_LT(test::luminance(form.pixelColor(w.scroll->mapTo(w.window, QPoint(4, 4)))), 0.02)
         << "the form is dark";
-    EXPECT_LT(luminance(form.pixelColor(w.sections->mapTo(w.window, QPoint(4, 4)))), 0.02)
+    EXPECT_LT(test::luminance(form.pixelColor(w.sections->mapTo(w.window, QPoint(4, 4)))), 0.02)
         << "so is the list";
 
     for (Rarity rarity : {Rarity::common, Rarity::uncommon, Rarity::rare, Rarity::legendary}) {
@@ -117,7 +105,7 @@ TEST(SettingsWindow, IsDarkAndEveryRarityChipReadsAtLeastFourAndAHalfToOne) {
         const QImage shot = w.window->grab().toImage();
         // Inside the capsule, past its outline and before its text.
         const QColor fill = shot.pixelColor(chip->mapTo(w.window, QPoint(4, chip->height() / 2)));
-        EXPECT_GE(contrast(RarityChip::color(rarity), fill), 4.5)
+        EXPECT_GE(test::contrast(RarityChip::color(rarity), fill), 4.5)
             << RarityChip::text(rarity, false).toStdString() << " on " << fill.name().toStdString();
     }
     w.window->hide();

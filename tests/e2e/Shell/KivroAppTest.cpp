@@ -1,12 +1,15 @@
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "Contrast.h"
 #include "RunningKivro.h"
 #include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,6 +209,15 @@ TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZe
     const QRect menu = popups.first();
     EXPECT_LE(std::abs(menu.x() - 960), 2);
     EXPECT_EQ(kivro.stderrText(), trayLine);
+
+    // Dark as the notch it opens from, whatever the desktop's own colours.
+    QTest::qWait(200);
+    const std::vector<std::uint32_t> pixels = driver.screenPixels(menu);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(menu.width() * menu.height()));
+    QImage shot(menu.size(), QImage::Format_RGB32);
+    std::memcpy(shot.bits(), pixels.data(), pixels.size() * sizeof(std::uint32_t));
+    const QColor ground = test::dominantColour(shot);
+    EXPECT_LT(test::luminance(ground), 0.03) << "the menu is drawn on " << ground.name().toStdString();
 
     // "Quit Kivro" is the last item.
     driver.click(menu.x() + 30, menu.bottom() - 12);

@@ -1,5 +1,6 @@
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "Kivro/App/ShelfPlug.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
@@ -9,8 +10,12 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/NotchPanel.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/linux/X11Connection.h"
 #include "Kivro/Platform/linux/X11WindowSystem.h"
+#include "Kivro/Shelf/Basket.h"
+#include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
@@ -104,24 +109,30 @@ private:
     X11Driver& m_driver;
 };
 
-// Over the panel's whole window and `margin` around it on the screen: the desktop's `background`
-// everywhere off the drawn shape, the notch inside it. Pixels within 2 of the outline are left out
-// (anti-aliasing).
-void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
-                              std::uint32_t background = GreyRoot::grey, int margin = 0) {
-    const QRect panel = window.panel().geometry();
+// Where the screen over `panel`'s whole window and `margin` around it differs from what
+// `expectOnlyTheShapeCovers` wants.
+struct Misses {
+    int outside = -1;
+    int inside = -1;
+    QPoint firstOutside{-1, -1};
+    QSize frame;
+    bool none() const { return outside == 0 && inside == 0; }
+};
+
+Misses misses(X11Driver& driver, const QWidget& panelWindow, const QPainterPath& drawn,
+              std::uint32_t background, int margin) {
+    const QRect panel = panelWindow.geometry();
     const QRect frame = panel.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, 1920, 1080));
-    const QPainterPath shape = window.view()
-                                   .shapePath()
-                                   .translated(window.view().mapTo(&window.panel(), QPoint()))
-                                   .translated(panel.topLeft() - frame.topLeft());
+    const QPainterPath shape = drawn.translated(panel.topLeft() - frame.topLeft());
     QPainterPathStroker stroker;
     stroker.setWidth(4);
     const QPainterPath edge = stroker.createStroke(shape);
     const std::vector<std::uint32_t> pixels = driver.screenPixels(frame);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(frame.width() * frame.height()));
-    int wrongOutside = 0, wrongInside = 0;
-    QPoint firstWrong(-1, -1);
+    Misses found;
+    found.frame = frame.size();
+    if (pixels.size() != static_cast<size_t>(frame.width() * frame.height()))
+        return found;
+    found.outside = found.inside = 0;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
             const QPointF centre(x + 0.5, y + 0.5);
@@ -130,17 +141,36 @@ void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
             const std::uint32_t pixel = pixels[static_cast<size_t>(y * frame.width() + x)];
             const bool inside = shape.contains(centre);
             if (!inside && pixel != background) {
-                ++wrongOutside;
-                if (firstWrong.x() < 0)
-                    firstWrong = QPoint(x, y);
+                ++found.outside;
+                if (found.firstOutside.x() < 0)
+                    found.firstOutside = QPoint(x, y);
             }
             if (inside && pixel == background)
-                ++wrongInside;
+                ++found.inside;
         }
     }
-    EXPECT_EQ(wrongOutside, 0) << "first at " << firstWrong.x() << "," << firstWrong.y() << " of "
-                               << frame.width() << "x" << frame.height();
-    EXPECT_EQ(wrongInside, 0);
+    return found;
+}
+
+// Over `panel`'s whole window and `margin` around it on the screen: the desktop's `background`
+// everywhere off `drawn` (in the panel's coordinates), the panel inside it, once it has painted.
+// Pixels within 2 of the outline are left out (anti-aliasing).
+void expectOnlyTheShapeCovers(X11Driver& driver, const QWidget& panelWindow, const QPainterPath& drawn,
+                              std::uint32_t background = GreyRoot::grey, int margin = 0) {
+    Misses found;
+    waitUntil([&] { return (found = misses(driver, panelWindow, drawn, background, margin)).none(); });
+    EXPECT_EQ(found.outside, 0) << "first at " << found.firstOutside.x() << "," << found.firstOutside.y()
+                                << " of " << found.frame.width() << "x" << found.frame.height();
+    EXPECT_EQ(found.inside, 0);
+}
+
+// The notch's drawn shape over its window.
+void expectOnlyTheShapeCovers(X11Driver& driver, NotchWindow& window,
+                              std::uint32_t background = GreyRoot::grey, int margin = 0) {
+    expectOnlyTheShapeCovers(
+        driver, window.panel(),
+        window.view().shapePath().translated(window.view().mapTo(&window.panel(), QPoint())), background,
+        margin);
 }
 
 TEST_F(NotchOnX11, WithoutACompositorOnlyTheShapeCoversTheScreen) {
@@ -219,6 +249,68 @@ TEST_P(NotchUnderACompositor, ShowsNothingBesideItsShape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, NotchUnderACompositor,
+                         ::testing::Values("xcompmgr -c", "picom -c --backend xrender"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param, std::strcspn(info.param, " "));
+                         });
+
+// The basket the user summons by shaking a drag is a rounded card, not the black box of its window.
+class BasketOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(driver.ok());
+        ASSERT_TRUE(driver.waitForWindowManager());
+        driver.move(960, 900);
+    }
+    // Shows the basket above (960, 600) and waits until it is on screen.
+    QWidget* shown() {
+        basket->show(QPointF(960, 600));
+        QWidget* panel = basket->panel();
+        if (!panel || !QTest::qWaitForWindowExposed(panel))
+            return nullptr;
+        QTest::qWait(300);
+        return panel;
+    }
+
+    X11Driver driver;
+    Settings settings{testHome() / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    PetModel pet{settings, hud};
+    SkinLibrary skins{makeTempDir("skins"), pet, hud};
+    ShelfModel shelf{settings, status, hud, actions};
+    std::unique_ptr<Basket> basket{makeBasket(settings, shelf, pet, skins)};
+};
+
+TEST_F(BasketOnX11, WithoutACompositorOnlyItsCardCoversTheScreen) {
+    ASSERT_FALSE(Platform::windowSystem().isCompositing());
+    GreyRoot root(driver);
+    QWidget* panel = shown();
+    ASSERT_TRUE(panel);
+    expectOnlyTheShapeCovers(driver, *panel, BasketView::cardShape(panel->size()));
+}
+
+class BasketUnderACompositor : public BasketOnX11, public ::testing::WithParamInterface<const char*> {};
+
+// Under a compositor the card's soft shadow is blended and its window's corners show the desktop.
+TEST_P(BasketUnderACompositor, ShowsTheDesktopAtItsCorners) {
+    Compositor compositor(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(compositor.waitUntilRunning()) << GetParam();
+    QWidget* panel = shown();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->mask().isEmpty());
+    const std::vector<std::uint32_t> desktop = driver.screenPixels(QRect(40, 1000, 1, 1));
+    ASSERT_EQ(desktop.size(), 1u);
+    const QRect frame = panel->geometry();
+    for (const QPoint corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
+        const std::vector<std::uint32_t> pixel = driver.screenPixels(QRect(corner, QSize(1, 1)));
+        ASSERT_EQ(pixel.size(), 1u);
+        EXPECT_EQ(pixel.front(), desktop.front()) << corner.x() << "," << corner.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, BasketUnderACompositor,
                          ::testing::Values("xcompmgr -c", "picom -c --backend xrender"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param, std::strcspn(info.param, " "));

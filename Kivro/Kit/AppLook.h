@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPalette>
+
+namespace kivro::AppLook {
+
+// The app's one look, dark whatever the desktop's colour scheme, so every window, dialog, message
+// box, file dialog, menu and tooltip the app shows matches the notch: the notch's text and accent
+// colours on a near-black window, tooltips on a dark grey.
+QPalette palette();
+// Menus sit on a lighter black than windows, framed, so one opened over a Kivro window stands out.
+QPalette menuPalette();
+
+// Gives the running application the look: the style and the palettes above. Once, before the first
+// window.
+void apply();
+
+} // namespace kivro::AppLook

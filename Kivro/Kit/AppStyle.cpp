@@ -1,0 +1,159 @@
+#include "Kivro/Kit/AppStyle.h"
+
+#include "Kivro/Kit/Palette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace kivro {
+
+namespace {
+
+bool keyboardFocus(const QStyleOption* option) {
+    return option->state.testFlag(QStyle::State_HasFocus) &&
+           option->state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
+QColor outlineOf(const QStyleOption* option, bool focus) {
+    if (!option->state.testFlag(QStyle::State_Enabled)) {
+        QColor dim = Palette::controlOutline();
+        dim.setAlphaF(0.45f);
+        return dim;
+    }
+    return focus ? Palette::accent() : Palette::controlOutline();
+}
+
+// The rectangle a line `pen` wide follows to lie just inside `rect`.
+QRectF inset(const QRect& rect, double pen) {
+    return QRectF(rect).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+}
+
+void drawCheckBox(const QStyleOption* option, QPainter* painter) {
+    const bool on = option->state.testFlag(QStyle::State_On);
+    const bool partly = option->state.testFlag(QStyle::State_NoChange);
+    const bool enabled = option->state.testFlag(QStyle::State_Enabled);
+    const double side = std::min(option->rect.width(), option->rect.height());
+    const QRect square(option->rect.x() + int((option->rect.width() - side) / 2),
+                       option->rect.y() + int((option->rect.height() - side) / 2), int(side), int(side));
+    const QRectF box = inset(square, 1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor fill = on || partly ? Palette::accent() : option->palette.color(QPalette::Base);
+    if (!enabled && (on || partly))
+        fill.setAlphaF(0.45f);
+    if (option->state.testFlag(QStyle::State_Sunken))
+        fill = fill.lighter(on || partly ? 90 : 160);
+    painter->setBrush(fill);
+    painter->setPen(QPen(on || partly ? fill : outlineOf(option, keyboardFocus(option)), 1));
+    painter->drawRoundedRect(box, 3, 3);
+    if (keyboardFocus(option) && (on || partly)) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(option->palette.color(QPalette::Text), 1));
+        painter->drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 4, 4);
+    }
+    if (on || partly) {
+        QPen mark(QColor(0, 0, 0, enabled ? 255 : 160), std::max(1.5, side * 0.13));
+        mark.setCapStyle(Qt::RoundCap);
+        mark.setJoinStyle(Qt::RoundJoin);
+        painter->setPen(mark);
+        painter->setBrush(Qt::NoBrush);
+        const double w = box.width(), h = box.height();
+        QPainterPath path;
+        if (partly) {
+            path.moveTo(box.left() + w * 0.25, box.center().y());
+            path.lineTo(box.right() - w * 0.25, box.center().y());
+        } else {
+            path.moveTo(box.left() + w * 0.22, box.top() + h * 0.52);
+            path.lineTo(box.left() + w * 0.42, box.top() + h * 0.72);
+            path.lineTo(box.left() + w * 0.78, box.top() + h * 0.30);
+        }
+        painter->drawPath(path);
+    }
+    painter->restore();
+}
+
+void drawRadioButton(const QStyleOption* option, QPainter* painter) {
+    const bool on = option->state.testFlag(QStyle::State_On);
+    const double side = std::min(option->rect.width(), option->rect.height());
+    const QRectF circle(QRectF(option->rect).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(on ? Palette::accent() : option->palette.color(QPalette::Base));
+    painter->setPen(QPen(on ? Palette::accent() : outlineOf(option, keyboardFocus(option)), 1));
+    painter->drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (on) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::black);
+        const double dot = side * 0.36;
+        painter->drawEllipse(QRectF(circle.center() - QPointF(dot / 2, dot / 2), QSizeF(dot, dot)));
+    }
+    painter->restore();
+}
+
+void drawOutline(const QRectF& rect, double radius, const QColor& color, QPainter* painter) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(color, 1));
+    painter->drawRoundedRect(rect, radius, radius);
+    painter->restore();
+}
+
+} // namespace
+
+AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    switch (element) {
+    case PE_IndicatorCheckBox:
+        drawCheckBox(option, painter);
+        return;
+    case PE_IndicatorRadioButton:
+        drawRadioButton(option, painter);
+        return;
+    case PE_PanelMenu: {
+        // Fusion frames a menu in a shade darker than its ground, which vanishes over a dark window.
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        painter->setPen(QColor(255, 255, 255, 40));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
+    case PE_FrameLineEdit:
+        drawOutline(inset(option->rect, 1), 3, outlineOf(option, option->state.testFlag(State_HasFocus)),
+                    painter);
+        return;
+    case PE_PanelButtonCommand: {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        const bool flat = button && button->features.testFlag(QStyleOptionButton::Flat);
+        const bool down = option->state & (State_Sunken | State_On);
+        // Fusion's own outline sits on the same line, one pixel in from the sides and bottom.
+        if (!flat || down)
+            drawOutline(QRectF(option->rect).adjusted(0.5, 1, -1, -0.5), 2,
+                        outlineOf(option, keyboardFocus(option)), painter);
+        return;
+    }
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_SpinBox)
+        return;
+    if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option); spin && spin->frame)
+        drawOutline(inset(option->rect, 1), 2, outlineOf(option, option->state.testFlag(State_HasFocus)),
+                    painter);
+}
+
+} // namespace kivro

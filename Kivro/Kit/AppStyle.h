@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace kivro {
+
+// Fusion, which draws from the palette, with control outlines that read on the app's dark grounds:
+// Fusion outlines a check box, a radio button, a field or a button in a shade darker than the
+// window, which on a near-black window cannot be told from it.
+class AppStyle final : public QProxyStyle {
+    Q_OBJECT
+public:
+    AppStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+};
+
+} // namespace kivro

@@ -1,0 +1,189 @@
+#include "Kivro/Kit/AppLook.h"
+#include "Kivro/App/MenuBarMenu.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/Palette.h"
+#include "Kivro/Kit/SettingsLook.h"
+#include "Kivro/Memory/MemoryWindow.h"
+#include "Kivro/Pet/ClipExport.h"
+#include "Kivro/Pet/NotchRecorder.h"
+#include "Kivro/Pet/PetCorner.h"
+#include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinEditor.h"
+#include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Settings/Updater.h"
+
+#include "AppLookScope.h"
+#include "Contrast.h"
+#include "MenuBarParts.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace kivro;
+
+namespace {
+
+// Each ground the app draws text or controls on, and the palettes it gives its windows.
+struct Ground {
+    const char* name;
+    QColor colour;
+};
+
+std::vector<Ground> grounds() {
+    const QPalette app = AppLook::palette(), menus = AppLook::menuPalette(), memory = MemoryWindow::palette();
+    return {{"window", app.color(QPalette::Window)},
+            {"field", app.color(QPalette::Base)},
+            {"Settings card", test::laidOver(Palette::well(), app.color(QPalette::Window))},
+            {"Settings sidebar", SettingsLook::sidebar()},
+            {"menu", menus.color(QPalette::Window)},
+            {"Memory window", memory.color(QPalette::Window)},
+            {"Memory list", memory.color(QPalette::Base)}};
+}
+
+class AppLookTest : public ::testing::Test, protected test::MenuBarParts {
+protected:
+    // `widget` shown as the app shows it: light text on a dark ground.
+    static void expectDark(QWidget& widget, const QPalette& palette) {
+        if (!widget.isVisible()) {
+            widget.adjustSize();
+            widget.show();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        EXPECT_EQ(widget.palette().color(QPalette::Window), palette.color(QPalette::Window));
+        EXPECT_EQ(widget.palette().color(QPalette::WindowText), palette.color(QPalette::WindowText));
+        const QColor ground = test::dominantColour(widget.grab().toImage());
+        EXPECT_LT(test::luminance(ground), 0.03) << "drawn on " << ground.name().toStdString();
+        EXPECT_GE(test::contrast(widget.palette().color(QPalette::WindowText), ground), 4.5);
+    }
+
+    test::AppLookScope look;
+};
+
+} // namespace
+
+TEST(AppLook, EveryTextAndOutlineMeetsItsContrastAimOnEveryGround) {
+    // The colours of text, from the loudest to the quietest, and of a control's outline.
+    const struct {
+        const char* name;
+        QColor colour;
+        double aim;
+    } inks[] = {{"text", Palette::text(), 4.5},
+                {"secondary text", Palette::textSecondary(), 4.5},
+                {"muted text", Palette::textMuted(), 4.5},
+                {"accent", Palette::accent(), 4.5},
+                {"control outline", Palette::controlOutline(), 3}};
+    for (const Ground& ground : grounds())
+        for (const auto& ink : inks)
+            EXPECT_GE(test::contrast(ink.colour, ground.colour), ink.aim)
+                << ink.name << " on " << ground.name;
+
+    // Each palette's own pairs of text and ground.
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+        {QPalette::WindowText, QPalette::Window},       {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},       {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::PlaceholderText, QPalette::Window},  {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase}, {QPalette::Link, QPalette::Base},
+    };
+    const struct {
+        const char* name;
+        QPalette palette;
+    } palettes[] = {
+        {"app", AppLook::palette()}, {"menus", AppLook::menuPalette()}, {"Memory", MemoryWindow::palette()}};
+    for (const auto& [name, palette] : palettes)
+        for (const auto& [text, ground] : pairs)
+            EXPECT_GE(test::contrast(palette.color(text), palette.color(ground)), 4.5)
+                << name << ": " << text << " on " << ground;
+}
+
+TEST_F(AppLookTest, TheTrayAndPetMenusAreDark) {
+    MenuBarMenu tray(env());
+    tray.rebuild();
+    {
+        SCOPED_TRACE("tray menu");
+        expectDark(*tray.menu(), AppLook::menuPalette());
+        tray.menu()->hide();
+    }
+    SkinLibrary skins(test::makeTempDir("skins"), pet, hud);
+    ClipExport exports(pet, hud);
+    NotchRecorder recorder(pet, hud);
+    PetCorner corner(pet, {settings, skins, hud, [&]() -> ClipExport& { return exports; },
+                           [&]() -> NotchRecorder& { return recorder; }});
+    std::unique_ptr<QMenu> menu(corner.buildMenu());
+    ASSERT_TRUE(menu);
+    SCOPED_TRACE("pet menu");
+    expectDark(*menu, AppLook::menuPalette());
+    menu->hide();
+}
+
+TEST_F(AppLookTest, TheUpdateNoticeTheSkinMakerAndTheImportDialogAreDark) {
+    // Nothing listens on port 1: the check fails and says so in its notice.
+    settings.set(Keys::updateFeedURL, QStringLiteral("http://127.0.0.1:1/version.json"));
+    updater.checkForUpdates();
+    QWidget* notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "updateFailed" && top->isVisible())
+                    notice = top;
+            return notice != nullptr;
+        },
+        20000));
+    {
+        SCOPED_TRACE("Software Update");
+        EXPECT_TRUE(qobject_cast<QMessageBox*>(notice));
+        expectDark(*notice, AppLook::palette());
+        notice->close();
+    }
+
+    SkinLibrary library(test::makeTempDir("skins"), pet, hud);
+    {
+        SCOPED_TRACE("Make a Skin");
+        SkinEditor editor(library, pet);
+        expectDark(editor, AppLook::palette());
+    }
+
+    // The file dialog is Qt's own, drawn in the app's palette, not the desktop's.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        seen = true;
+        SCOPED_TRACE("Import a Skin");
+        EXPECT_TRUE(qobject_cast<QFileDialog*>(dialog));
+        expectDark(*dialog, AppLook::palette());
+        dialog->close();
+    });
+    importSkin(library);
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(AppLookTest, TooltipsAreDark) {
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QToolTip::showText(owner.mapToGlobal(QPoint(20, 20)), QStringLiteral("Settings"), &owner);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = top;
+        return tip != nullptr;
+    }));
+    const QColor ground = test::dominantColour(tip->grab().toImage());
+    EXPECT_LT(test::luminance(ground), 0.05) << ground.name().toStdString();
+    EXPECT_GE(test::contrast(tip->palette().color(QPalette::ToolTipText), ground), 4.5);
+    QToolTip::hideText();
+}
