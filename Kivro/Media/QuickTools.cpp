@@ -112,6 +112,8 @@ void QuickTools::pickColor() {
 bool QuickTools::desktopOffersScreenshots() {
     if (Platform::desktopScreenshot().offered() != false)
         return true;
+    // The notch shows its message only collapsed.
+    collapseNotch();
     showFailure(kNoPortal);
     return false;
 }

@@ -194,7 +194,7 @@ TEST_F(QuickToolsTest, ADesktopKnownToHaveNoScreenshotPortalIsNotAskedAndTheTool
     }
     QTest::qWait(50);
     EXPECT_EQ(desktop->colorRequests + desktop->screenshotRequests, 0);
-    EXPECT_EQ(notch.collapses, 0) << "nothing to pick over: the notch stays where the user pressed";
+    EXPECT_EQ(notch.collapses, 2) << "the notch shows its message collapsed";
 }
 
 TEST_F(QuickToolsTest, OnX11TheToolsReadTheScreenThemselves) {
