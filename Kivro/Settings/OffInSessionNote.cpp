@@ -24,8 +24,9 @@ OffInSessionNote::OffInSessionNote(DesktopScreenshot* screenshot, QWidget* paren
 QString OffInSessionNote::text(const DesktopScreenshot* screenshot) {
     QStringList lines;
     if (screenshot && screenshot->offered() == false)
-        lines << QStringLiteral("Pick color and Screen text: in a Wayland session Kivro sees the screen only "
-                                "through the desktop's screenshot portal, which this desktop does not offer.");
+        lines << QStringLiteral(
+            "Pick color and Screen text: in a Wayland session Kivro sees the screen only "
+            "through the desktop's screenshot portal, which this desktop does not offer.");
     if (lines.isEmpty())
         return {};
     return QStringLiteral("Off in this session:\n") + lines.join(u'\n');

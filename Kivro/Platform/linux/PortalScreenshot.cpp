@@ -70,7 +70,8 @@ PortalScreenshot::PortalScreenshot(const QDBusConnection& bus, QObject* parent)
         const QString error = watcher->error().name();
         // A portal without the interface answers its property's read with InvalidArgs; a slow
         // start of the portal leaves the question open for the first call.
-        if (PortalRequest::meansMissing(error) || error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
+        if (PortalRequest::meansMissing(error) ||
+            error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
             error == QLatin1String("org.freedesktop.DBus.Error.UnknownProperty"))
             setOffered(false);
     });
@@ -106,24 +107,24 @@ void PortalScreenshot::pickColor(QObject* context, std::function<void(const Colo
 }
 
 void PortalScreenshot::takeScreenshot(QObject* context, std::function<void(const Picture&)> done) {
-    PortalRequest::call(
-        m_bus, kInterface, QStringLiteral("Screenshot"), {QString()}, {{QStringLiteral("interactive"), true}},
-        context, [self = QPointer(this), done = std::move(done)](const PortalRequest::Reply& reply) {
-            Picture answer{outcomeOf(reply), {}};
-            if (answer.outcome == Outcome::done) {
-                const QUrl uri(reply.results.value(QStringLiteral("uri")).toString());
-                answer.file = uri.isLocalFile() ? uri.toLocalFile() : QString();
-                if (answer.file.isEmpty())
-                    answer.outcome = Outcome::failed;
-            }
-            if (answer.outcome == Outcome::missing && self)
-                self->setOffered(false);
-            else if (answer.outcome == Outcome::failed)
-                qCWarning(screenshotLog).noquote()
-                    << "the desktop's screenshot failed:" << reply.error << reply.response
-                    << reply.results.value(QStringLiteral("uri")).toString();
-            done(answer);
-        });
+    PortalRequest::call(m_bus, kInterface, QStringLiteral("Screenshot"), {QString()},
+                        {{QStringLiteral("interactive"), true}}, context,
+                        [self = QPointer(this), done = std::move(done)](const PortalRequest::Reply& reply) {
+                            Picture answer{outcomeOf(reply), {}};
+                            if (answer.outcome == Outcome::done) {
+                                const QUrl uri(reply.results.value(QStringLiteral("uri")).toString());
+                                answer.file = uri.isLocalFile() ? uri.toLocalFile() : QString();
+                                if (answer.file.isEmpty())
+                                    answer.outcome = Outcome::failed;
+                            }
+                            if (answer.outcome == Outcome::missing && self)
+                                self->setOffered(false);
+                            else if (answer.outcome == Outcome::failed)
+                                qCWarning(screenshotLog).noquote()
+                                    << "the desktop's screenshot failed:" << reply.error << reply.response
+                                    << reply.results.value(QStringLiteral("uri")).toString();
+                            done(answer);
+                        });
 }
 
 namespace Platform::backend {

@@ -5,8 +5,8 @@
 
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/Base/AppActions.h"
-#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/FocusTimer/FocusTimer.h"

@@ -14,20 +14,23 @@ using namespace kivro::test;
 using Outcome = DesktopScreenshot::Outcome;
 
 namespace {
-std::optional<DesktopScreenshot::Color> pickNow(DesktopScreenshot& screenshot) {
-    std::optional<DesktopScreenshot::Color> answer;
+// The answer to one request, `ask(context, done)`, once it came.
+template <class Answer, class Ask> std::optional<Answer> answerOf(Ask ask) {
+    std::optional<Answer> answer;
     QObject context;
-    screenshot.pickColor(&context, [&](const DesktopScreenshot::Color& color) { answer = color; });
+    ask(&context, [&](const Answer& given) { answer = given; });
     static_cast<void>(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
     return answer;
 }
 
+std::optional<DesktopScreenshot::Color> pickNow(DesktopScreenshot& screenshot) {
+    return answerOf<DesktopScreenshot::Color>(
+        [&](QObject* context, auto done) { screenshot.pickColor(context, std::move(done)); });
+}
+
 std::optional<DesktopScreenshot::Picture> takeNow(DesktopScreenshot& screenshot) {
-    std::optional<DesktopScreenshot::Picture> answer;
-    QObject context;
-    screenshot.takeScreenshot(&context, [&](const DesktopScreenshot::Picture& picture) { answer = picture; });
-    static_cast<void>(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
-    return answer;
+    return answerOf<DesktopScreenshot::Picture>(
+        [&](QObject* context, auto done) { screenshot.takeScreenshot(context, std::move(done)); });
 }
 
 std::optional<bool> offeredOnceAnswered(const DesktopScreenshot& screenshot) {

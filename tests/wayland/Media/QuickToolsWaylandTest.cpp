@@ -93,5 +93,6 @@ TEST_F(QuickToolsInWayland, WithoutAPortalBothToolsSaySoWhereTheyWerePressedAndS
 
     OffInSessionNote note(&Platform::desktopScreenshot());
     EXPECT_FALSE(note.isHidden());
-    EXPECT_TRUE(note.findChild<QLabel*>()->text().startsWith("Off in this session:\nPick color and Screen text"));
+    EXPECT_TRUE(
+        note.findChild<QLabel*>()->text().startsWith("Off in this session:\nPick color and Screen text"));
 }
