@@ -3,10 +3,12 @@
 #include "Kivro/AI/VerifySheet.h"
 #include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/KivroKey.h"
+#include "Kivro/Base/SessionKeys.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
 #include "Kivro/Platform/Trust.h"
@@ -94,6 +96,7 @@ AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, Kivro
     column->addWidget(keyRow);
     connect(m_keySwitch, &QCheckBox::toggled, this, &AISettingsSection::keySwitched);
     connect(&Platform::keyMonitor(), &KeyMonitor::specialKeyChanged, this, &AISettingsSection::nameKey);
+    connect(&Platform::hotKeys(), &HotKeys::reachChanged, this, &AISettingsSection::nameKey);
     nameKey();
 
     static const QColor orange(255, 149, 0);
@@ -172,9 +175,23 @@ void AISettingsSection::keySwitched(bool on) {
 
 void AISettingsSection::nameKey() {
     const KeyMonitor& monitor = Platform::keyMonitor();
-    m_keySwitch->setText(QStringLiteral("Kivro key: ") + monitor.specialKeyName());
+    const HotKeys& keys = Platform::hotKeys();
+    const QString name = monitor.specialKeyName();
+    m_keySwitch->setText(QStringLiteral("Kivro key: ") + SessionKeys::kivroKey(name, keys));
     QString help = QStringLiteral("Tap to write or rewrite in any text field. Double-tap for edit mode, hold "
-                                  "to dictate. Ctrl+Alt+G also writes.");
+                                  "to dictate.");
+    if (SessionKeys::kivroKeyEverywhere(keys)) {
+        const SessionKeys::Key write = SessionKeys::of(SessionKeys::action("write"), keys);
+        if (write.reach == SessionKeys::Reach::everyApp)
+            help += QStringLiteral(" %1 also writes.").arg(write.key);
+    } else {
+        // The key's actions come from the desktop's shortcuts in every other app.
+        help += QLatin1Char(' ') + SessionKeys::kivroKeyNote(name, keys) +
+                QStringLiteral(" Shortcuts: write %1, edit %2, dictate %3.")
+                    .arg(SessionKeys::text(SessionKeys::action("write"), keys),
+                         SessionKeys::text(SessionKeys::action("edit"), keys),
+                         SessionKeys::text(SessionKeys::action("dictate"), keys));
+    }
     if (monitor.specialKey() == KeyMonitor::SpecialKey::rightCtrl)
         help +=
             QStringLiteral(" Right Alt is AltGr on this keyboard layout, so the Kivro key is right Ctrl.");

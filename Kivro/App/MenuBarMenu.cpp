@@ -3,10 +3,12 @@
 #include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/NotchHost.h"
+#include "Kivro/Base/SessionKeys.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/Species.h"
@@ -89,7 +91,8 @@ void MenuBarMenu::rebuild() {
     groups[0].push_back({QStringLiteral("Pet ") + name, [this] { m_env.pet.send(MascotSignal::petted()); }});
     groups[0].push_back({QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"),
                          [this] { PetCard::share(m_env.pet, m_env.hud); }});
-    groups[1].push_back({QStringLiteral("Open Clipboard (Shift+Super+Space)"),
+    groups[1].push_back({QStringLiteral("Open Clipboard") +
+                             SessionKeys::menuSuffix(SessionKeys::action("clipboard"), Platform::hotKeys()),
                          [this] { m_env.notch().open(NotchTab::clipboard, true); }});
     groups[1].push_back(
         {QStringLiteral("Open Shelf"), [this] { m_env.notch().open(NotchTab::shelf, false); }});

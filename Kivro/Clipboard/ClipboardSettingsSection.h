@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace kivro {
@@ -16,11 +17,15 @@ public:
     ClipboardSettingsSection(Settings& settings, ClipboardModel& clipboard, QWidget* parent = nullptr);
 
     QPushButton* clearHistoryButton() const { return m_clearHistory; }
+    // The key that opens the clipboard, as it works in this session.
+    QLabel* keyLabel() const { return m_key; }
 
 private:
     void refresh();
+    void showKey();
 
     ClipboardModel& m_clipboard;
+    QLabel* m_key = nullptr;
     QPushButton* m_clearHistory;
 };
 

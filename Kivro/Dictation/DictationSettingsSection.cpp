@@ -1,9 +1,11 @@
 #include "Kivro/Dictation/DictationSettingsSection.h"
 
+#include "Kivro/Base/SessionKeys.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Dictation/Dictation.h"
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/KeyMonitor.h"
 
 #include "KivroCore/AI/DictationStyle.h"
@@ -88,6 +90,7 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
     column->addWidget(m_howTo);
     connect(&Platform::keyMonitor(), &KeyMonitor::specialKeyChanged, this,
             &DictationSettingsSection::showHowTo);
+    connect(&Platform::hotKeys(), &HotKeys::reachChanged, this, &DictationSettingsSection::showHowTo);
     showHowTo();
 
     connect(m_style, &QComboBox::activated, this,
@@ -107,10 +110,16 @@ void DictationSettingsSection::showEvent(QShowEvent* event) {
 }
 
 void DictationSettingsSection::showHowTo() {
+    const QString name = Platform::keyMonitor().specialKeyName();
+    const HotKeys& keys = Platform::hotKeys();
     QString text =
-        QStringLiteral("Hold ") + Platform::keyMonitor().specialKeyName() +
-        QStringLiteral(" and talk, then let go. Double-tap and hold for hands-free, and tap to stop. "
-                       "Your voice is transcribed on this computer and never leaves it.");
+        QStringLiteral("Hold ") + name +
+        QStringLiteral(" and talk, then let go. Double-tap and hold for hands-free, and tap to stop. ");
+    if (!SessionKeys::kivroKeyEverywhere(keys))
+        text += SessionKeys::kivroKeyNote(name, keys) +
+                QStringLiteral(" The shortcut that starts and finishes dictation from any app: %1. ")
+                    .arg(SessionKeys::text(SessionKeys::action("dictate"), keys));
+    text += QStringLiteral("Your voice is transcribed on this computer and never leaves it.");
     if (const std::vector<std::string> understood = m_dictation.languages(); understood.size() == 1)
         text += QStringLiteral(" The speech engine here understands only ") +
                 QString::fromStdString(dictationLanguageName(understood.front())) + QLatin1Char('.');

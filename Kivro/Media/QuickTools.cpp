@@ -8,11 +8,15 @@
 #include "Kivro/Kit/Spring.h"
 #include "Kivro/Media/AudioDevices.h"
 #include "Kivro/Media/ScreenPicker.h"
+#include "Kivro/Platform/DesktopScreenshot.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "KivroCore/Media/ColorText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QMimeData>
@@ -21,11 +25,14 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivro {
 
 namespace {
 Q_LOGGING_CATEGORY(lcTools, "com.nelu.kivro.tools")
+
+const QString kNoPortal = QStringLiteral("No screenshot portal");
 
 const QColor& systemRed() {
     static const QColor red(255, 59, 48);
@@ -35,10 +42,10 @@ const QColor& systemRed() {
 
 QuickTools::QuickTools(Settings& settings, HUDModel& hud, QObject* parent)
     : QObject(parent), m_settings(settings), m_hud(hud), m_micMuted(AudioDevices::micMuted()) {
-    m_showPicker.setSingleShot(true);
-    connect(&m_showPicker, &QTimer::timeout, this, [this] {
-        if (m_picker && !m_picker->show())
-            m_picker.reset();
+    m_pickTimer.setSingleShot(true);
+    connect(&m_pickTimer, &QTimer::timeout, this, [this] {
+        if (auto pick = std::exchange(m_pick, nullptr))
+            pick();
     });
 }
 
@@ -77,18 +84,98 @@ double QuickTools::collapseNotch() {
     return expanded ? Animation::tuk().settlingTime() + 0.05 : 0.0;
 }
 
-void QuickTools::showPicker(ScreenPicker::Mode mode) {
+void QuickTools::afterCollapse(std::function<void()> pick) {
     const double wait = collapseNotch();
+    m_pick = std::move(pick);
+    m_pickTimer.start(static_cast<int>(wait * 1000));
+}
+
+void QuickTools::showPicker(ScreenPicker::Mode mode) {
     m_picker = std::make_unique<ScreenPicker>(mode);
     if (mode == ScreenPicker::Mode::color)
         connect(m_picker.get(), &ScreenPicker::colorPicked, this, &QuickTools::colorPicked);
     else
         connect(m_picker.get(), &ScreenPicker::areaSelected, this, &QuickTools::areaSelected);
-    m_showPicker.start(static_cast<int>(wait * 1000));
+    afterCollapse([this] {
+        if (m_picker && !m_picker->show())
+            m_picker.reset();
+    });
 }
 
 void QuickTools::pickColor() {
-    showPicker(ScreenPicker::Mode::color);
+    if (DesktopSession::isWayland())
+        askDesktopForColor();
+    else
+        showPicker(ScreenPicker::Mode::color);
+}
+
+bool QuickTools::desktopOffersScreenshots() {
+    if (Platform::desktopScreenshot().offered() != false)
+        return true;
+    // The notch shows its message only collapsed.
+    collapseNotch();
+    showFailure(kNoPortal);
+    return false;
+}
+
+void QuickTools::showFailure(const QString& label) {
+    m_hud.show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt, label, systemRed()}, 3);
+}
+
+void QuickTools::askDesktopForColor() {
+    if (!desktopOffersScreenshots())
+        return;
+    afterCollapse([this] {
+        Platform::desktopScreenshot().pickColor(this, [this](const DesktopScreenshot::Color& answer) {
+            if (usable(answer.outcome))
+                colorPicked(answer.color);
+        });
+    });
+}
+
+void QuickTools::askDesktopForScreenshot() {
+    if (!desktopOffersScreenshots())
+        return;
+    afterCollapse([this] {
+        const QDateTime asked = QDateTime::currentDateTimeUtc();
+        Platform::desktopScreenshot().takeScreenshot(this,
+                                                     [this, asked](const DesktopScreenshot::Picture& answer) {
+                                                         if (usable(answer.outcome))
+                                                             pictureTaken(answer.file, asked);
+                                                     });
+    });
+}
+
+bool QuickTools::usable(DesktopScreenshot::Outcome outcome) {
+    switch (outcome) {
+    case DesktopScreenshot::Outcome::done:
+        return true;
+    case DesktopScreenshot::Outcome::cancelled:
+        break;
+    case DesktopScreenshot::Outcome::missing:
+        showFailure(kNoPortal);
+        break;
+    case DesktopScreenshot::Outcome::failed:
+        showFailure(QStringLiteral("Failed"));
+        break;
+    }
+    return false;
+}
+
+void QuickTools::pictureTaken(const QString& file, const QDateTime& asked) {
+    const QImage image(file);
+    // The desktop wrote the picture for this request alone (GNOME into the Pictures folder): it goes
+    // once read, like Kivro's own grab. A file older than the request was not made for it and stays.
+    const QFileInfo info(file);
+    if (info.isFile() && !info.isSymLink() && info.ownerId() == ::getuid() &&
+        info.lastModified().toUTC() >= asked.addSecs(-2))
+        QFile::remove(file);
+    if (image.isNull()) {
+        qCWarning(lcTools).noquote() << "the desktop's screenshot could not be read:" << file;
+        showFailure(QStringLiteral("Failed"));
+        return;
+    }
+    areaSelected(image);
 }
 
 void QuickTools::colorPicked(const QColor& color) {
@@ -108,7 +195,10 @@ QString QuickTools::grabFolder() {
 }
 
 void QuickTools::captureScreenText() {
-    showPicker(ScreenPicker::Mode::area);
+    if (DesktopSession::isWayland())
+        askDesktopForScreenshot();
+    else
+        showPicker(ScreenPicker::Mode::area);
 }
 
 void QuickTools::areaSelected(const QImage& image) {

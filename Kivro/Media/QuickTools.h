@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Media/ScreenPicker.h"
+#include "Kivro/Platform/DesktopScreenshot.h"
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QDateTime;
 class QImage;
 
 namespace kivro {
@@ -17,7 +19,9 @@ class NotchHost;
 class Settings;
 
 // The tools tab's one-shot tools: the microphone's mute, a colour picked anywhere on screen and
-// copied as "#RRGGBB", and the text of a screen area copied through text recognition. GUI thread.
+// copied as "#RRGGBB", and the text of a screen area copied through text recognition. On X11 the
+// screen is read directly; in a Wayland session the desktop's own picker and screenshot tool choose
+// the colour and the area, since XWayland shows Kivro no other app's pixels. GUI thread.
 class QuickTools final : public QObject {
     Q_OBJECT
 public:
@@ -52,7 +56,18 @@ private:
     void setMicMuted(bool muted);
     // Collapses every notch; the seconds until the collapse has been drawn.
     double collapseNotch();
+    // Runs `pick` once the collapsed notch has been drawn; a newer pick replaces a pending one.
+    void afterCollapse(std::function<void()> pick);
     void showPicker(ScreenPicker::Mode mode);
+    // The desktop's tools, in a Wayland session.
+    void askDesktopForColor();
+    void askDesktopForScreenshot();
+    // False, after saying so, when the desktop is known to offer no screenshot service.
+    bool desktopOffersScreenshots();
+    void showFailure(const QString& label);
+    // True for an answer to use; a cancel says nothing, a missing or failed service says so.
+    bool usable(DesktopScreenshot::Outcome outcome);
+    void pictureTaken(const QString& file, const QDateTime& asked);
     void colorPicked(const QColor& color);
     void areaSelected(const QImage& image);
 
@@ -62,8 +77,9 @@ private:
     CopyText m_copyText;
     bool m_micMuted = false;
     std::unique_ptr<ScreenPicker> m_picker;
-    // Starting it again replaces a pending show.
-    QTimer m_showPicker;
+    // Starting it again replaces a pending pick.
+    QTimer m_pickTimer;
+    std::function<void()> m_pick;
 };
 
 } // namespace kivro

@@ -17,6 +17,22 @@ struct KeyChord {
     std::uint32_t keysym = 0;
 
     bool operator==(const KeyChord&) const = default;
+
+    // What a chord is written with: the modifiers' names, the space bar's, and whether letters are
+    // capitals.
+    struct Words {
+        const char* control;
+        const char* alt;
+        const char* shift;
+        const char* super;
+        const char* space;
+        bool capitals;
+    };
+    // The modifiers in the order Ctrl, Alt, Shift, Super, then the key, joined by "+"; empty for a key
+    // with no name here (only the space bar, digits and letters have one).
+    QString spelled(const Words& words) const;
+    // As the app writes a key: "Shift+Super+Space", "Ctrl+Alt+G".
+    QString text() const { return spelled({"Ctrl", "Alt", "Shift", "Super", "Space", true}); }
 };
 
 // Desktop-wide shortcuts, pressed whichever app is in front.
@@ -39,6 +55,11 @@ public:
     // false when it was never had, the user did not confirm it, or this session gives Kivro only
     // the keys pressed in its own kind of window.
     virtual bool reachesEveryApp(std::uint32_t id) const = 0;
+
+    // The key that runs the shortcut grabbed under `id`, in the desktop's words where the desktop
+    // binds it ("Shift+Super+Space"); empty while it has none: never had, turned down, or bound by
+    // the desktop without a key yet.
+    virtual QString keyText(std::uint32_t id) const = 0;
 
     // True in a session where the Kivro key cannot be heard, so its actions need shortcuts of
     // their own.

@@ -1,12 +1,14 @@
 #include "Kivro/Settings/Onboarding.h"
 
 #include "Kivro/Base/NotchHost.h"
+#include "Kivro/Base/SessionKeys.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PrimaryButton.h"
 #include "Kivro/Kit/Spring.h"
 #include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Settings/PermissionsStep.h"
 
 #include <QGraphicsOpacityEffect>
@@ -261,9 +263,11 @@ TipsStep::TipsStep(Settings& settings, WelcomeParts parts, QWidget* parent)
         tip(QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("Drop files on the notch"),
             QStringLiteral("Tuk keeps them on the shelf until you drag them out. Right-click a file to "
                            "convert, compress or copy its text.")));
-    column->addWidget(tip(QStringLiteral("doc.on.clipboard.fill"),
-                          QStringLiteral("Shift+Super+Space opens your clipboard"),
-                          QStringLiteral("Everything you copied, searchable. Passwords are never saved.")));
+    column->addWidget(tip(QStringLiteral("doc.on.clipboard.fill"), QString(),
+                          QStringLiteral("Everything you copied, searchable. Passwords are never saved."),
+                          &m_clipboardTip));
+    connect(&Platform::hotKeys(), &HotKeys::reachChanged, this, &TipsStep::nameClipboardKey);
+    nameClipboardKey();
     column->addWidget(
         tip(QStringLiteral("hand.tap.fill"), QStringLiteral("Hover the notch, click Tuk"),
             QStringLiteral("Music, your next meeting, a focus timer, and one very happy pet.")));
@@ -277,8 +281,24 @@ TipsStep::TipsStep(Settings& settings, WelcomeParts parts, QWidget* parent)
     refresh();
 }
 
-QWidget* TipsStep::tip(const QString& symbol, const QString& title, const QString& detail) {
-    m_titles << title;
+void TipsStep::nameClipboardKey() {
+    const SessionKeys::Key key = SessionKeys::of(SessionKeys::action("clipboard"), Platform::hotKeys());
+    switch (key.reach) {
+    case SessionKeys::Reach::everyApp:
+        m_clipboardTip->setText(key.key + QStringLiteral(" opens your clipboard"));
+        break;
+    case SessionKeys::Reach::x11Apps:
+        m_clipboardTip->setText(key.key + QStringLiteral(" opens your clipboard in X11 apps"));
+        break;
+    case SessionKeys::Reach::unset:
+    case SessionKeys::Reach::none:
+        m_clipboardTip->setText(QStringLiteral("The notch keeps your clipboard"));
+        break;
+    }
+}
+
+QWidget* TipsStep::tip(const QString& symbol, const QString& title, const QString& detail,
+                       QLabel** titleLabel) {
     auto* row = new QWidget(this);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -288,14 +308,21 @@ QWidget* TipsStep::tip(const QString& symbol, const QString& title, const QStrin
     line->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(title, Palette::font(13.5, QFont::DemiBold), Palette::text(), row));
+    QLabel* heading = textLabel(title, Palette::font(13.5, QFont::DemiBold), Palette::text(), row);
+    m_titles.push_back(heading);
+    if (titleLabel)
+        *titleLabel = heading;
+    texts->addWidget(heading);
     texts->addWidget(textLabel(detail, Palette::font(12), Palette::textSecondary(), row));
     line->addLayout(texts, 1);
     return row;
 }
 
 QStringList TipsStep::tipTitles() const {
-    return m_titles;
+    QStringList titles;
+    for (const QLabel* title : m_titles)
+        titles << title->text();
+    return titles;
 }
 
 } // namespace kivro

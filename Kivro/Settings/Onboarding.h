@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -87,11 +88,15 @@ public:
     QStringList tipTitles() const;
 
 private:
-    QWidget* tip(const QString& symbol, const QString& title, const QString& detail);
+    QWidget* tip(const QString& symbol, const QString& title, const QString& detail,
+                 QLabel** titleLabel = nullptr);
+    // The clipboard's tip names its key as it works in this session.
+    void nameClipboardKey();
 
     WelcomeParts m_parts;
     QLabel* m_title;
-    QStringList m_titles;
+    QLabel* m_clipboardTip = nullptr;
+    std::vector<QLabel*> m_titles;
 };
 
 } // namespace kivro

@@ -7,8 +7,11 @@
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SettingsRows.h"
+#include "Kivro/Platform/DesktopScreenshot.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Settings/LoginItem.h"
+#include "Kivro/Settings/OffInSessionNote.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/ShortcutNote.h"
@@ -137,6 +140,9 @@ QWidget* SettingsView::makeGeneral() {
     static_cast<QVBoxLayout*>(general->layout())->addLayout(tourRow);
     connect(m_tour, &QPushButton::clicked, this, [] { Onboarding::show(); });
     general->layout()->addWidget(new ShortcutNote(Platform::hotKeys(), general));
+    // On X11 the tools read the screen themselves: the desktop is not asked.
+    general->layout()->addWidget(new OffInSessionNote(
+        DesktopSession::isWayland() ? &Platform::desktopScreenshot() : nullptr, general));
 
     return general;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The stand-in for the desktop portal's shortcut and remote desktop services
+// The stand-in for the desktop portal's shortcut, remote desktop and screenshot services
 // (tests/tools/shortcuts-portal), for test programs whose Extra.cmake defines KIVRO_SHORTCUTS_PORTAL.
 // Stopped with the object.
 #include "DBusMock.h"
@@ -13,11 +13,13 @@ namespace kivro::test {
 
 class ShortcutsPortal final {
 public:
-    // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`, `--refuse-remote`).
+    // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`, `--refuse-remote`,
+    // `--key <id>=<words>`, `--color <r,g,b>`, `--screenshot-response <n>`, `--without-screenshot`).
     ShortcutsPortal(const PrivateBus& bus, const QStringList& arguments = {})
         : ShortcutsPortal(bus.connection(), bus.address(), arguments) {}
     // On the session bus of the test's own environment.
-    ShortcutsPortal() : ShortcutsPortal(QDBusConnection::sessionBus(), QString(), {}) {}
+    explicit ShortcutsPortal(const QStringList& arguments = {})
+        : ShortcutsPortal(QDBusConnection::sessionBus(), QString(), arguments) {}
     ~ShortcutsPortal() {
         m_process.terminate();
         if (!m_process.waitForFinished(3000))
@@ -30,7 +32,9 @@ public:
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
     // "Activate" presses a confirmed shortcut; "Offered" lists what was last offered, a JSON line each;
     // "Starts" and "Consents" count remote desktop starts and the user's consents among them, "Keys"
-    // lists the keys typed ("0x76 1" a line), "CloseSessions" ends every session as the desktop would.
+    // lists the keys typed ("0x76 1" a line), "CloseSessions" ends every session as the desktop would;
+    // "Rebind" gives a shortcut another key as the user would in the desktop's settings, "Pictures"
+    // lists the screenshots written, "ScreenshotOptions" the options each screenshot was asked with.
     QVariant control(const QString& method, const QVariantList& arguments = {}) const {
         QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
                                                               "/org/freedesktop/portal/desktop",

@@ -11,7 +11,6 @@
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QMetaObject>
-#include <QStringList>
 
 namespace kivro {
 
@@ -57,20 +56,15 @@ void registerTypes() {
     (void)registered;
 }
 
-QString keysymName(std::uint32_t keysym) {
-    if (keysym == 0x20)
-        return QStringLiteral("space");
-    // Latin-1 keysyms are their characters; digits and letters are named by themselves.
-    if ((keysym >= '0' && keysym <= '9') || (keysym >= 'a' && keysym <= 'z'))
-        return QString(QChar(char16_t(keysym)));
-    return {};
-}
 } // namespace
 
 PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, QObject* parent) : HotKeys(parent), m_bus(bus) {
     registerTypes();
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusMessage)));
+    // The user gave a shortcut another key in the desktop's settings.
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                  SLOT(shortcutsChanged(QDBusMessage)));
 }
 
 bool PortalHotKeys::offered(const QDBusConnection& bus) {
@@ -91,20 +85,7 @@ std::unique_ptr<HotKeys> PortalHotKeys::forSession(bool waylandSession, const QD
 }
 
 QString PortalHotKeys::trigger(const KeyChord& chord) {
-    const QString key = keysymName(chord.keysym);
-    if (key.isEmpty())
-        return {};
-    QStringList parts;
-    if (chord.modifiers & KeyChord::Control)
-        parts << QStringLiteral("CTRL");
-    if (chord.modifiers & KeyChord::Alt)
-        parts << QStringLiteral("ALT");
-    if (chord.modifiers & KeyChord::Shift)
-        parts << QStringLiteral("SHIFT");
-    if (chord.modifiers & KeyChord::Super)
-        parts << QStringLiteral("LOGO");
-    parts << key;
-    return parts.join(u'+');
+    return chord.spelled({"CTRL", "ALT", "SHIFT", "LOGO", "space", false});
 }
 
 void PortalHotKeys::describe(std::uint32_t id, const QString& name, const QString& title) {
@@ -157,6 +138,7 @@ void PortalHotKeys::fail(const QString& why) {
     qCWarning(portalKeysLog).noquote() << "desktop shortcuts are not available:" << why;
     m_failed = true;
     m_bound.clear();
+    m_triggers.clear();
     emit reachChanged();
 }
 
@@ -224,19 +206,41 @@ void PortalHotKeys::sessionCreated(uint response, const QVariantMap& results) {
 
 void PortalHotKeys::shortcutsBound(uint response, const QVariantMap& results) {
     m_bound.clear();
+    m_triggers.clear();
     if (response != 0) {
         qCWarning(portalKeysLog) << "the desktop's shortcuts were not confirmed; Kivro's keys stay off";
         emit reachChanged();
         return;
     }
-    const auto entries = qdbus_cast<QList<PortalShortcutEntry>>(results.value(QStringLiteral("shortcuts")));
-    for (const PortalShortcutEntry& entry : entries) {
+    takeTriggers(results.value(QStringLiteral("shortcuts")));
+    emit reachChanged();
+}
+
+void PortalHotKeys::takeTriggers(const QVariant& entries) {
+    for (const PortalShortcutEntry& entry : qdbus_cast<QList<PortalShortcutEntry>>(entries)) {
         for (const auto& [id, shortcut] : m_shortcuts) {
-            if (shortcut.name == entry.id)
-                m_bound.insert(id);
+            if (shortcut.name != entry.id)
+                continue;
+            m_bound.insert(id);
+            m_triggers[id] = entry.options.value(QStringLiteral("trigger_description")).toString().trimmed();
         }
     }
+}
+
+void PortalHotKeys::shortcutsChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || m_session.isEmpty() ||
+        arguments[0].value<QDBusObjectPath>().path() != m_session)
+        return;
+    takeTriggers(arguments[1]);
     emit reachChanged();
+}
+
+QString PortalHotKeys::keyText(std::uint32_t id) const {
+    if (!m_bound.contains(id))
+        return {};
+    const auto trigger = m_triggers.find(id);
+    return trigger == m_triggers.end() ? QString() : trigger->second;
 }
 
 void PortalHotKeys::activated(const QDBusMessage& message) {

@@ -32,6 +32,7 @@ public:
     bool grab(const KeyChord& chord, std::uint32_t id) override;
     void describe(std::uint32_t id, const QString& name, const QString& title) override;
     bool reachesEveryApp(std::uint32_t id) const override { return m_bound.contains(id); }
+    QString keyText(std::uint32_t id) const override;
     bool needsKeyForEveryAction() const override { return true; }
 
     // "CTRL+ALT+g": the trigger format of the desktop's shortcut settings; empty for no key.
@@ -41,6 +42,7 @@ private slots:
     void sessionCreated(uint response, const QVariantMap& results);
     void shortcutsBound(uint response, const QVariantMap& results);
     void activated(const QDBusMessage& message);
+    void shortcutsChanged(const QDBusMessage& message);
 
 private:
     struct Shortcut {
@@ -53,11 +55,15 @@ private:
     // Listens for the Response of the request `token` names before it is made, so no answer is missed.
     QString watchRequest(const char* slot);
     void fail(const QString& why);
+    // Takes the keys the desktop describes for the shortcuts in `entries` (a(sa{sv})).
+    void takeTriggers(const QVariant& entries);
 
     QDBusConnection m_bus;
     std::map<std::uint32_t, Shortcut> m_shortcuts;
     std::map<std::uint32_t, std::pair<QString, QString>> m_descriptions;
     std::set<std::uint32_t> m_bound;
+    // The desktop's words for each bound shortcut's key; empty for one bound without a key.
+    std::map<std::uint32_t, QString> m_triggers;
     QString m_session;
     QString m_request;
     const char* m_requestSlot = nullptr;

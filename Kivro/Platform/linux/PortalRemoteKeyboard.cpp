@@ -24,17 +24,9 @@ constexpr uint kPersistUntilRevoked = 2;
 constexpr int kControlL = 0xffe3;
 constexpr int kShiftL = 0xffe1;
 
-// Errors that mean no RemoteDesktop portal at all, rather than one that failed.
-bool meansMissing(const QString& error) {
-    return error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-           error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
-           error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
-           error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
-}
-
 RemoteKeyboard::Access accessOf(const PortalRequest::Reply& reply) {
     if (!reply.error.isEmpty())
-        return meansMissing(reply.error) ? RemoteKeyboard::Access::missing : RemoteKeyboard::Access::failed;
+        return reply.missing() ? RemoteKeyboard::Access::missing : RemoteKeyboard::Access::failed;
     return reply.response == 1 ? RemoteKeyboard::Access::refused : RemoteKeyboard::Access::failed;
 }
 } // namespace

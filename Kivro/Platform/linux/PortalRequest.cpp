@@ -11,6 +11,13 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 } // namespace
 
+bool PortalRequest::meansMissing(const QString& error) {
+    return error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+           error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+           error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
+}
+
 PortalRequest::PortalRequest(const QDBusConnection& bus, QObject* context, Answered answered)
     : QObject(context), m_bus(bus), m_answered(std::move(answered)) {}
 

@@ -20,8 +20,14 @@ public:
         uint response = 2; // 0 done, 1 cancelled by the user, 2 otherwise ended
         QVariantMap results;
         QString error; // the D-Bus error's name when the call itself failed
+
+        // Whether the call failed for want of the portal or of this part of it, rather than in it.
+        bool missing() const { return meansMissing(error); }
     };
     using Answered = std::function<void(const Reply&)>;
+
+    // Whether a D-Bus error's name says the bus has no such portal, interface or method.
+    static bool meansMissing(const QString& error);
 
     // Calls `method` of the portal's `interface` with `arguments` and then `options`, which gets the
     // request's handle token.

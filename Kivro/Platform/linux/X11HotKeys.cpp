@@ -33,6 +33,11 @@ bool X11HotKeys::reachesEveryApp(std::uint32_t id) const {
     return m_x11Session && std::ranges::any_of(m_grabs, [id](const Grab& g) { return g.id == id; });
 }
 
+QString X11HotKeys::keyText(std::uint32_t id) const {
+    const auto grab = std::ranges::find(m_grabs, id, &Grab::id);
+    return grab == m_grabs.end() ? QString() : grab->chord.text();
+}
+
 std::uint16_t X11HotKeys::ignoredModifiers() const {
     return static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK |
                                       X11Connection::shared()->modifierMaskFor({kNumLock}));
@@ -89,7 +94,7 @@ bool X11HotKeys::grab(const KeyChord& chord, std::uint32_t id) {
         x->dispatchPendingSoon();
         return false;
     }
-    m_grabs.push_back({keycode, modifiers, id});
+    m_grabs.push_back({keycode, modifiers, id, chord});
     x->dispatchPendingSoon();
     return true;
 }

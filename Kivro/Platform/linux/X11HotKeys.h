@@ -23,6 +23,7 @@ public:
 
     bool grab(const KeyChord& chord, std::uint32_t id) override;
     bool reachesEveryApp(std::uint32_t id) const override;
+    QString keyText(std::uint32_t id) const override;
     bool needsKeyForEveryAction() const override { return !m_x11Session; }
 
 private:
@@ -30,6 +31,7 @@ private:
         std::uint8_t keycode;
         std::uint16_t modifiers;
         std::uint32_t id;
+        KeyChord chord;
     };
     void handle(const xcb_generic_event_t* event);
     std::uint16_t ignoredModifiers() const;

@@ -3,6 +3,7 @@
 #include "Kivro/App/AppParts.h"
 #include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
@@ -71,6 +72,7 @@ QStringList titles(const PermissionsStep& page) {
 } // namespace
 
 TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
+    desktop.hotKeys->grabbed[1] = HotKey::kClipboardChord; // as the launch takes it
     Onboarding::show();
     QWidget* window = Onboarding::window();
     ASSERT_NE(window, nullptr);
@@ -90,6 +92,14 @@ TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
     ASSERT_NE(tips, nullptr);
     EXPECT_EQ(tips->title()->text(), "How Pip helps");
     EXPECT_EQ(tips->tipTitles().at(1), "Shift+Super+Space opens your clipboard");
+    // A Wayland session without the desktop's shortcut service: the key is heard only in X11 apps;
+    // with no key at all, the tip names none.
+    desktop.hotKeys->everyApp = false;
+    emit desktop.hotKeys->reachChanged();
+    EXPECT_EQ(tips->tipTitles().at(1), "Shift+Super+Space opens your clipboard in X11 apps");
+    desktop.hotKeys->grabbed.clear();
+    emit desktop.hotKeys->reachChanged();
+    EXPECT_EQ(tips->tipTitles().at(1), "The notch keeps your clipboard");
 
     QTest::keyClick(view(), Qt::Key_Return);
     EXPECT_TRUE(settings.value(Keys::onboarded));

@@ -1,3 +1,4 @@
+#include "Kivro/AI/AISettingsSection.h"
 #include "Kivro/App/AIPlug.h"
 #include "Kivro/App/AgentsPlug.h"
 #include "Kivro/App/AppParts.h"
@@ -16,6 +17,8 @@
 #include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
+#include "Kivro/Clipboard/ClipboardSettingsSection.h"
+#include "Kivro/Dictation/DictationSettingsSection.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PetSettingsSection.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -23,6 +26,7 @@
 #include "Kivro/Pet/TypingMonitor.h"
 #include "Kivro/Platform/fake/FakeCalendarStore.h"
 #include "Kivro/Platform/fake/FakeClock.h"
+#include "Kivro/Platform/fake/FakeDesktopScreenshot.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Platform/fake/FakeKeyPresses.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
@@ -373,6 +377,117 @@ TEST_F(SettingsFormTest, GeneralNamesEachKeyActionWithoutAKeyAndTheCommandToBind
 
     keys.keyForEveryAction = false;
     keys.grabbed.clear();
+}
+
+TEST_F(SettingsFormTest, EachKeyIsShownAsItWorksInThisSession) {
+    FakeHotKeys& keys = *desktop.hotKeys;
+    SettingsView view(env(), pages);
+    QLabel* clipboardKey = view.findChild<ClipboardSettingsSection*>()->keyLabel();
+    auto* ai = view.findChild<AISettingsSection*>();
+    QLabel* howTo = view.findChild<DictationSettingsSection*>()->howTo();
+    const QString help =
+        "Tap to write or rewrite in any text field. Double-tap for edit mode, hold to dictate.";
+    const QString x11Only = " Right Alt reaches Kivro only from X11 apps in this Wayland session.";
+    const QString hold =
+        "Hold right Alt and talk, then let go. Double-tap and hold for hands-free, and tap to stop. ";
+    const QString voice = "Your voice is transcribed on this computer and never leaves it.";
+    const struct {
+        const char* session;
+        std::map<std::uint32_t, KeyChord> grabbed;
+        std::map<std::uint32_t, QString> triggers;
+        bool everyApp;
+        bool keyForEveryAction;
+        QString clipboard;
+        QString kivroKey;
+        QString keyHelp;
+        QString dictation;
+    } sessions[] = {
+        {"X11",
+         {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}},
+         {},
+         true,
+         false,
+         "Shift+Super+Space",
+         "Kivro key: right Alt",
+         help + " Ctrl+Alt+G also writes.",
+         hold + voice},
+        {"X11, another program holds Ctrl+Alt+G",
+         {{1, HotKey::kClipboardChord}},
+         {},
+         true,
+         false,
+         "Shift+Super+Space",
+         "Kivro key: right Alt",
+         help,
+         hold + voice},
+        {"Wayland with the desktop's shortcuts, as the user set them",
+         {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}, {3, KeyChord{}}, {4, KeyChord{}}},
+         {{1, "Meta+Shift+Space"}, {2, "Ctrl+Alt+G"}, {3, "Meta+D"}, {4, ""}},
+         true,
+         true,
+         "Meta+Shift+Space",
+         "Kivro key: right Alt in X11 apps only",
+         help + x11Only + " Shortcuts: write Ctrl+Alt+G, edit none set in your desktop yet, dictate Meta+D.",
+         hold + x11Only.mid(1) + " The shortcut that starts and finishes dictation from any app: Meta+D. " +
+             voice},
+        {"Wayland without the desktop's shortcuts",
+         {{1, HotKey::kClipboardChord}, {2, HotKey::kWriteChord}},
+         {},
+         false,
+         true,
+         "Shift+Super+Space in X11 apps only",
+         "Kivro key: right Alt in X11 apps only",
+         help + x11Only +
+             " Shortcuts: write Ctrl+Alt+G in X11 apps only, edit none (bind Kivro --action edit), dictate "
+             "none "
+             "(bind Kivro --action dictate).",
+         hold + x11Only.mid(1) +
+             " The shortcut that starts and finishes dictation from any app: none (bind Kivro --action "
+             "dictate). " +
+             voice},
+    };
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.session);
+        keys.grabbed = s.grabbed;
+        keys.triggers = s.triggers;
+        keys.everyApp = s.everyApp;
+        keys.keyForEveryAction = s.keyForEveryAction;
+        emit keys.reachChanged();
+        EXPECT_EQ(clipboardKey->text(), s.clipboard);
+        EXPECT_EQ(ai->keySwitch()->text(), s.kivroKey);
+        EXPECT_EQ(ai->keyHelp()->text(), s.keyHelp);
+        EXPECT_TRUE(howTo->text().startsWith(s.dictation)) << howTo->text().toStdString();
+    }
+    keys.keyForEveryAction = false;
+    keys.everyApp = true;
+    keys.triggers.clear();
+    keys.grabbed.clear();
+}
+
+TEST_F(SettingsFormTest, GeneralListsTheScreenToolsAsOffWhereNoScreenshotPortalAnswers) {
+    auto made = std::make_unique<FakeDesktopScreenshot>();
+    FakeDesktopScreenshot& screenshot = *made;
+    Platform::setDesktopScreenshot(std::move(made));
+    screenshot.offers = false;
+    {
+        // On X11 the tools read the screen themselves, whatever the desktop offers.
+        SettingsView view(env(), pages);
+        EXPECT_TRUE(view.findChild<QWidget*>("offInSessionNote")->isHidden());
+    }
+    test::WaylandSessionEnv wayland;
+    screenshot.offers = std::nullopt; // the desktop has not answered yet
+    SettingsView view(env(), pages);
+    auto* note = view.findChild<QWidget*>("offInSessionNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    screenshot.setOffers(false);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->findChild<QLabel*>()->text(),
+              "Off in this session:\nPick color and Screen text: in a Wayland session Kivro sees the screen "
+              "only through the desktop's screenshot portal, which this desktop does not offer.");
+    screenshot.setOffers(true);
+    EXPECT_TRUE(note->isHidden());
+    Platform::setDesktopScreenshot(nullptr);
 }
 
 TEST_F(SettingsFormTest, OpenAtLoginWritesAValidAutostartEntryAndShowsTheRealState) {

@@ -1,6 +1,7 @@
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -9,6 +10,7 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeDisplaySleep.h"
+#include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/Species.h"
@@ -62,6 +64,41 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
                      "Open Clipboard (Shift+Super+Space)", "Open Shelf", "Start Focus Timer", "Keep Awake",
                      "-", "Check for Updates\u2026", "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
     EXPECT_FALSE(menuBar.menu()->actions().at(0)->isEnabled());
+}
+
+TEST_F(MenuBarMenuTest, TheClipboardsEntryNamesItsKeyAsItWorksInThisSession) {
+    const struct {
+        const char* session;
+        bool everyApp;
+        std::map<std::uint32_t, QString> triggers;
+        bool grabbed;
+        QString title;
+    } sessions[] = {
+        {"X11", true, {}, true, "Open Clipboard (Shift+Super+Space)"},
+        {"another program holds the key", true, {}, false, "Open Clipboard"},
+        {"Wayland, the desktop's key",
+         true,
+         {{1, "Meta+Shift+Space"}},
+         true,
+         "Open Clipboard (Meta+Shift+Space)"},
+        {"Wayland, bound without a key", true, {{1, ""}}, true, "Open Clipboard"},
+        {"Wayland without the shortcut portal",
+         false,
+         {},
+         true,
+         "Open Clipboard (Shift+Super+Space in X11 apps)"},
+    };
+    MenuBarMenu menuBar(env());
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.session);
+        hotKeys->everyApp = s.everyApp;
+        hotKeys->triggers = s.triggers;
+        hotKeys->grabbed.clear();
+        if (s.grabbed)
+            hotKeys->grabbed[1] = HotKey::kClipboardChord;
+        emit menuBar.menu()->aboutToShow();
+        EXPECT_EQ(layout(*menuBar.menu()).at(4), s.title);
+    }
 }
 
 TEST_F(MenuBarMenuTest, ThePetItemsFollowTheNameAndPetThePet) {

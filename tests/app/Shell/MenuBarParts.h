@@ -1,16 +1,18 @@
 #pragma once
 
 // What the app's menu is made with, over the test's own settings file; the notch's items run
-// nothing.
+// nothing, and the desktop's keys are a fake holding the clipboard's, as an X11 launch takes it.
 
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Settings/Updater.h"
 
 #include "TestEnv.h"
@@ -25,6 +27,12 @@ public:
 };
 
 struct MenuBarParts {
+    MenuBarParts() {
+        auto keys = std::make_unique<FakeHotKeys>();
+        hotKeys = keys.get();
+        hotKeys->grabbed[1] = HotKey::kClipboardChord;
+        Platform::setHotKeys(std::move(keys));
+    }
     MenuBarMenu::Environment env() {
         return {actions,
                 pet,
@@ -43,6 +51,7 @@ struct MenuBarParts {
     Updater updater{settings, {}};
     FocusTimer timer{settings, hud};
     NoNotch notch;
+    FakeHotKeys* hotKeys = nullptr;
 };
 
 } // namespace kivro::test

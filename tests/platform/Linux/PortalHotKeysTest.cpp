@@ -48,6 +48,10 @@ TEST(PortalHotKeys, OffersEveryShortcutInOneSessionAndReportsThePressesOfTheConf
     EXPECT_TRUE(keys->reachesEveryApp(1));
     EXPECT_FALSE(keys->reachesEveryApp(2)); // the user turned it down
     EXPECT_TRUE(keys->reachesEveryApp(3));
+    // The keys in the desktop's own words; one it bound without a key has none yet.
+    EXPECT_EQ(keys->keyText(1), "Shift+Super+Space");
+    EXPECT_EQ(keys->keyText(2), "");
+    EXPECT_EQ(keys->keyText(3), "");
 
     QSignalSpy pressed(keys.get(), &HotKeys::pressed);
     EXPECT_TRUE(portal.control("Activate", {"dictate"}).toBool());
@@ -60,6 +64,26 @@ TEST(PortalHotKeys, OffersEveryShortcutInOneSessionAndReportsThePressesOfTheConf
     EXPECT_EQ(pressed.count(), 2);
 }
 
+TEST(PortalHotKeys, TheKeysAreTheOnesTheUserGaveThemInTheDesktop) {
+    PrivateBus bus("portal-keys-rebound");
+    ShortcutsPortal portal(bus, {"--key", "dictate=Meta+D", "--key", "clipboard=Meta+Shift+Space"});
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+    PortalHotKeys keys(bus.connection());
+    QSignalSpy reach(&keys, &HotKeys::reachChanged);
+    grabAll(keys);
+    ASSERT_TRUE(reach.wait(10000)) << portal.errors().toStdString();
+    EXPECT_EQ(keys.keyText(1), "Meta+Shift+Space");
+    EXPECT_EQ(keys.keyText(2), "Ctrl+Alt+G");
+    EXPECT_EQ(keys.keyText(3), "Meta+D");
+
+    // Changed later in the desktop's settings.
+    EXPECT_TRUE(portal.control("Rebind", {"write", "Ctrl+Alt+W"}).toBool());
+    ASSERT_TRUE(reach.wait(5000));
+    EXPECT_EQ(keys.keyText(2), "Ctrl+Alt+W");
+    EXPECT_EQ(keys.keyText(3), "Meta+D");
+    EXPECT_TRUE(keys.reachesEveryApp(2));
+}
+
 TEST(PortalHotKeys, ACancelledConfirmationLeavesEveryShortcutWithoutItsKey) {
     PrivateBus bus("portal-keys-refused");
     ShortcutsPortal portal(bus, {"--refuse"});
@@ -68,8 +92,10 @@ TEST(PortalHotKeys, ACancelledConfirmationLeavesEveryShortcutWithoutItsKey) {
     QSignalSpy reach(&keys, &HotKeys::reachChanged);
     grabAll(keys);
     ASSERT_TRUE(reach.wait(10000));
-    for (std::uint32_t id : {1u, 2u, 3u})
+    for (std::uint32_t id : {1u, 2u, 3u}) {
         EXPECT_FALSE(keys.reachesEveryApp(id)) << id;
+        EXPECT_EQ(keys.keyText(id), "") << id;
+    }
     EXPECT_FALSE(portal.control("Activate", {"clipboard"}).toBool());
 }
 
@@ -84,17 +110,30 @@ TEST(PortalHotKeys, WithoutThePortalAWaylandSessionFallsBackToX11GrabsThatSayThe
     EXPECT_FALSE(wayland->grab(KeyChord{}, 3));
     EXPECT_TRUE(wayland->grab(KeyChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, 0x6b}, 9));
     EXPECT_FALSE(wayland->reachesEveryApp(9));
+    EXPECT_EQ(wayland->keyText(9), "Ctrl+Alt+Shift+K") << "had, for X11 apps";
+    EXPECT_EQ(wayland->keyText(3), "");
 
     auto x11 = PortalHotKeys::forSession(false, connection);
     EXPECT_FALSE(x11->needsKeyForEveryAction());
     EXPECT_TRUE(x11->grab(KeyChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, 0x6b}, 9));
     EXPECT_TRUE(x11->reachesEveryApp(9));
+    EXPECT_EQ(x11->keyText(9), "Ctrl+Alt+Shift+K");
 }
 
-TEST(PortalHotKeys, TriggersAreWrittenInTheDesktopsShortcutFormat) {
-    EXPECT_EQ(PortalHotKeys::trigger(HotKey::kClipboardChord), "SHIFT+LOGO+space");
-    EXPECT_EQ(PortalHotKeys::trigger(HotKey::kWriteChord), "CTRL+ALT+g");
-    EXPECT_EQ(PortalHotKeys::trigger(KeyChord{KeyChord::Alt, '7'}), "ALT+7");
-    EXPECT_EQ(PortalHotKeys::trigger(KeyChord{}), "");
-    EXPECT_EQ(PortalHotKeys::trigger(KeyChord{KeyChord::Control, 0xff0d}), ""); // no name for Return here
+TEST(PortalHotKeys, TriggersAreWrittenInTheDesktopsShortcutFormatAndKeysInTheAppsOwn) {
+    const struct {
+        KeyChord chord;
+        const char* trigger;
+        const char* text;
+    } chords[] = {
+        {HotKey::kClipboardChord, "SHIFT+LOGO+space", "Shift+Super+Space"},
+        {HotKey::kWriteChord, "CTRL+ALT+g", "Ctrl+Alt+G"},
+        {KeyChord{KeyChord::Alt, '7'}, "ALT+7", "Alt+7"},
+        {KeyChord{}, "", ""},
+        {KeyChord{KeyChord::Control, 0xff0d}, "", ""}, // no name for Return here
+    };
+    for (const auto& c : chords) {
+        EXPECT_EQ(PortalHotKeys::trigger(c.chord), c.trigger);
+        EXPECT_EQ(c.chord.text(), c.text);
+    }
 }

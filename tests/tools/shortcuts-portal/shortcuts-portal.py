@@ -1,23 +1,38 @@
 #!/usr/bin/python3
-"""A stand-in for the desktop portal's GlobalShortcuts and RemoteDesktop services on the session bus
-it is started on.
+"""A stand-in for the desktop portal's GlobalShortcuts, RemoteDesktop and Screenshot services on the
+session bus it is started on.
 
-Every shortcut offered is confirmed at once, with its preferred key, unless its id is named in
+Every shortcut offered is confirmed at once, with its preferred key written as a desktop writes it
+("Shift+Super+Space"), or the key --key id=words gives it ("" for none), unless its id is named in
 --decline. --refuse answers every BindShortcuts as cancelled by the user. A test drives it through
 org.kivro.test.ShortcutsPortal on the same object: Activate(id) presses a bound shortcut, Offered()
-returns what was last offered as JSON lines.
+returns what was last offered as JSON lines, Rebind(id, words) gives a bound shortcut another key as
+the user would in the desktop's settings.
 
 A remote desktop session's Start is granted at once, as a user consenting would be, unless
 --refuse-remote cancels it. A Start (Starts()) without a valid restore token counts as one consent
 (Consents());
 each Start hands out a fresh single-use token. The keys sent are recorded (Keys(), one "keysym state"
 line each) and, where mutter's own remote desktop service is on the bus, typed on its seat.
+
+Screenshot answers as the user taking a picture would: the stand-in writes a fresh PNG of its own
+(400 x 300, orange with a blue 100 x 50 block at the top left) into its picture folder and answers
+with its file URI; PickColor answers with the colour --color gives (red,green,blue from 0 to 1).
+--screenshot-response answers both with that response instead (1 cancelled, 2 failed);
+--without-screenshot leaves the interface out, as a desktop with no screenshot service does.
+Pictures() lists the pictures written, ScreenshotOptions() the options of each request as JSON lines.
 """
 
 import argparse
 import json
+import os
+import shutil
+import signal
+import struct
 import sys
+import tempfile
 import uuid
+import zlib
 
 import dbus
 import dbus.mainloop.glib
@@ -32,6 +47,25 @@ CONTROL = "org.kivro.test.ShortcutsPortal"
 MUTTER = "org.gnome.Mutter.RemoteDesktop"
 REQUEST = "org.freedesktop.portal.Request"
 SESSION = "org.freedesktop.portal.Session"
+SCREENSHOT = "org.freedesktop.portal.Screenshot"
+ORANGE = (0xFF, 0x80, 0x00)
+BLUE = (0x33, 0x66, 0xCC)
+
+
+def png(width, height, pixel):
+    """A PNG of 8-bit RGB pixels, pixel(x, y) giving each."""
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def unknown_method(name):
+    return dbus.exceptions.DBusException("No such interface \"%s\"" % SCREENSHOT,
+                                         name="org.freedesktop.DBus.Error.UnknownMethod")
 
 
 def request_path(sender, token):
@@ -157,8 +191,45 @@ class RemoteDesktop(dbus.service.Object):
 
 
 
-class Portal(RemoteDesktop):
-    def __init__(self, bus, declined, refuse, refuse_remote):
+class Screenshot(dbus.service.Object):
+    """The Screenshot methods, answered through request objects as the portal does."""
+
+    @dbus.service.method(SCREENSHOT, in_signature="sa{sv}", out_signature="o", sender_keyword="sender")
+    def Screenshot(self, parent_window, options, sender=None):
+        if self.without_screenshot:
+            raise unknown_method("Screenshot")
+        token = str(options.get("handle_token", "t"))
+        self.screenshot_options.append({str(k): bool(v) if isinstance(v, dbus.Boolean) else str(v)
+                                        for k, v in options.items() if k != "handle_token"})
+        if self.screenshot_response != 0:
+            return self.answer(sender, token, self.screenshot_response, {})
+        fd, path = tempfile.mkstemp(prefix="Screenshot-", suffix=".png", dir=self.picture_dir)
+        with os.fdopen(fd, "wb") as picture:
+            picture.write(png(400, 300, lambda x, y: BLUE if x < 100 and y < 50 else ORANGE))
+        self.pictures.append(path)
+        return self.answer(sender, token, 0, {"uri": dbus.String("file://" + path)})
+
+    @dbus.service.method(SCREENSHOT, in_signature="sa{sv}", out_signature="o", sender_keyword="sender")
+    def PickColor(self, parent_window, options, sender=None):
+        if self.without_screenshot:
+            raise unknown_method("PickColor")
+        token = str(options.get("handle_token", "t"))
+        if self.screenshot_response != 0:
+            return self.answer(sender, token, self.screenshot_response, {})
+        color = dbus.Struct([dbus.Double(c) for c in self.color], signature="ddd")
+        return self.answer(sender, token, 0, {"color": color})
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Pictures(self):
+        return "\n".join(self.pictures)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def ScreenshotOptions(self):
+        return "\n".join(json.dumps(o, sort_keys=True) for o in self.screenshot_options)
+
+
+class Portal(RemoteDesktop, Screenshot):
+    def __init__(self, bus, declined, refuse, refuse_remote, keys, screenshot):
         super().__init__(bus, PATH)
         self.bus = bus
         self.declined = declined
@@ -171,6 +242,14 @@ class Portal(RemoteDesktop):
         self.sessions = {}
         self.bound = {}  # session path -> [shortcut ids]
         self.offered = []
+        self.keys_given = keys  # shortcut id -> the desktop's words for its key
+        self.descriptions = {}  # bound shortcut id -> its description
+        self.without_screenshot = screenshot.without
+        self.screenshot_response = screenshot.response
+        self.color = screenshot.color
+        self.picture_dir = tempfile.mkdtemp(prefix="portal-pictures-")
+        self.pictures = []
+        self.screenshot_options = []
 
     def answer(self, sender, token, response, results):
         request = Request(self.bus, request_path(sender, token))
@@ -187,6 +266,10 @@ class Portal(RemoteDesktop):
     def Get(self, interface, name):
         if interface == IFACE and name == "version":
             return dbus.UInt32(1, variant_level=1)
+        if interface == SCREENSHOT and name == "version" and not self.without_screenshot:
+            return dbus.UInt32(2, variant_level=1)
+        if interface == SCREENSHOT and self.without_screenshot:
+            raise dbus.exceptions.DBusException("No such interface", name="org.freedesktop.DBus.Error.InvalidArgs")
         raise dbus.exceptions.DBusException("no such property", name="org.freedesktop.DBus.Error.UnknownProperty")
 
     def create_session(self, options, sender):
@@ -209,12 +292,32 @@ class Portal(RemoteDesktop):
             return self.answer(sender, token, 1, {})
         kept = [(i, o) for i, o in shortcuts if str(i) not in self.declined]
         self.bound[str(session)] = [str(i) for i, _ in kept]
-        result = dbus.Array(
-            [dbus.Struct((i, dbus.Dictionary({"description": o.get("description", ""),
-                                              "trigger_description": o.get("preferred_trigger", "")},
-                                             signature="sv"))) for i, o in kept],
-            signature="(sa{sv})")
+        result = self.described([(str(i), str(o.get("description", "")),
+                                   self.keys_given.get(str(i), words(str(o.get("preferred_trigger", "")))))
+                                  for i, o in kept])
+        self.descriptions = {str(i): str(o.get("description", "")) for i, o in kept}
         return self.answer(sender, token, 0, {"shortcuts": result})
+
+    @staticmethod
+    def described(shortcuts):
+        return dbus.Array(
+            [dbus.Struct((i, dbus.Dictionary({"description": d, "trigger_description": k}, signature="sv")))
+             for i, d, k in shortcuts],
+            signature="(sa{sv})")
+
+    @dbus.service.signal(IFACE, signature="oa(sa{sv})")
+    def ShortcutsChanged(self, session, shortcuts):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature="ss", out_signature="b")
+    def Rebind(self, shortcut, key):
+        changed = False
+        for session, ids in self.bound.items():
+            if session in self.sessions and shortcut in ids:
+                description = self.descriptions.get(shortcut, "")
+                self.ShortcutsChanged(dbus.ObjectPath(session), self.described([(shortcut, description, key)]))
+                changed = True
+        return changed
 
     @dbus.service.signal(IFACE, signature="osta{sv}")
     def Activated(self, session, shortcut, timestamp, options):
@@ -239,21 +342,38 @@ class Portal(RemoteDesktop):
         return "\n".join(json.dumps(o, sort_keys=True) for o in self.offered)
 
 
+def words(trigger):
+    """A shortcut trigger ("SHIFT+LOGO+space") as a desktop shows it ("Shift+Super+Space")."""
+    names = {"CTRL": "Ctrl", "ALT": "Alt", "SHIFT": "Shift", "LOGO": "Super"}
+    return "+".join(names.get(part, part.capitalize()) for part in trigger.split("+")) if trigger else ""
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--decline", default="", help="comma-separated shortcut ids the user turns down")
     parser.add_argument("--refuse", action="store_true", help="the user cancels the whole dialog")
     parser.add_argument("--refuse-remote", action="store_true", help="the user turns down remote control")
+    parser.add_argument("--key", action="append", default=[], help="id=words: the key the user gives a shortcut")
+    parser.add_argument("--without-screenshot", action="store_true", help="no Screenshot interface")
+    parser.add_argument("--screenshot-response", type=int, default=0, help="1 cancelled, 2 failed")
+    parser.add_argument("--color", default="1,0.5,0", help="the colour PickColor answers, red,green,blue")
     args = parser.parse_args()
+    keys = dict(k.split("=", 1) for k in args.key)
+    screenshot = argparse.Namespace(without=args.without_screenshot, response=args.screenshot_response,
+                                    color=[float(c) for c in args.color.split(",")])
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    portal = Portal(bus, set(filter(None, args.decline.split(","))), args.refuse, args.refuse_remote)
+    portal = Portal(bus, set(filter(None, args.decline.split(","))), args.refuse, args.refuse_remote, keys,
+                    screenshot)
     name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
     print("ready", flush=True)
     loop = GLib.MainLoop()
+    # Ended by the test: the pictures nobody took go with the stand-in.
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
     try:
         loop.run()
     finally:
+        shutil.rmtree(portal.picture_dir, ignore_errors=True)
         del name, portal
 
 
