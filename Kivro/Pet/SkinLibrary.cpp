@@ -145,8 +145,7 @@ void SkinLibrary::remove(const PetSkin& skin) {
 std::optional<fs::path> SkinLibrary::share(const PetSkin& skin) {
     fs::path reserved;
     try {
-        const fs::path downloads = paths::downloadsFolder();
-        files::createDirectories(downloads, 0755);
+        const fs::path downloads = paths::madeDownloadsFolder();
         const std::string name =
             ClipStudio::safeNameComponent(skin.name, "skin", kExtension.size() + ClipStudio::kNumberBytes);
         const std::string bytes = skin.encoded();
