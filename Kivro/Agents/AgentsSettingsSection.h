@@ -41,15 +41,20 @@ public:
     void setGrok(bool on);
     void setOpenCode(bool on);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Reads each agent's setup and hooks files again.
+    void readAgents();
     void run(const std::function<void()>& action);
     void render();
 
     Settings& m_settings;
     AgentHookConfig::Status m_claude;
-    bool m_codex;
-    bool m_grok;
-    bool m_opencode;
+    bool m_codex = false;
+    bool m_grok = false;
+    bool m_opencode = false;
     std::optional<QString> m_errorText;
 
     QCheckBox* m_claudeSwitch;
@@ -59,6 +64,10 @@ private:
     QWidget* m_codexHint;
     QCheckBox* m_grokSwitch;
     QCheckBox* m_openCodeSwitch;
+    QLabel* m_claudeNote = nullptr;
+    QLabel* m_codexNote = nullptr;
+    QLabel* m_grokNote = nullptr;
+    QLabel* m_openCodeNote = nullptr;
     QLabel* m_error;
     QPushButton* m_test;
 };

@@ -60,7 +60,7 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     actions.beginEditSession = [this] { m_features->editSession().begin(); };
     plugSkins(m_parts, actions);
     actions.showWelcomeTour = [] { Onboarding::show(); };
-    actions.showSettings = [] { SettingsWindow::show(); };
+    actions.showSettings = [](std::optional<SettingsPlace> section) { SettingsWindow::show(section); };
     // What the remote flag, the tour and the Settings form reach in the media features and the shelf.
     SettingsHooks& hooks = m_parts.settingsHooks();
     hooks.startMedia = [this] { m_parts.media().start(); };

@@ -120,6 +120,33 @@ TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApp
     EXPECT_TRUE(section.codexHint()->isHidden());
 }
 
+TEST_F(AgentLinkTest, TheSectionShowsAgentsSetUpAndLinkedWhileKivroRan) {
+    MCPConnector connector(*settings, MCPConnector::Links::real());
+    AgentsSettingsSection section(*settings, connector);
+    const auto captions = [&section] {
+        QStringList texts;
+        for (const QLabel* label : section.findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    section.show();
+    EXPECT_TRUE(captions().contains("Codex isn't set up on this computer yet"));
+    EXPECT_TRUE(captions().contains("Grok isn't set up on this computer yet"));
+    section.hide();
+
+    // Codex is installed, and its hooks linked by another Kivro's helper, while the form is hidden.
+    fs::create_directories(paths::home() / ".codex");
+    fs::create_directories(paths::home() / ".grok");
+    AgentLink::connectGrok();
+    section.show();
+    EXPECT_TRUE(captions().contains("Adds hooks to ~/.codex/hooks.json"));
+    EXPECT_FALSE(captions().contains("Codex isn't set up on this computer yet"));
+    EXPECT_TRUE(captions().contains("Adds Kivro hooks to ~/.grok/hooks/kivro.json"));
+    EXPECT_TRUE(section.grokSwitch()->isChecked());
+    EXPECT_FALSE(section.codexSwitch()->isChecked());
+    EXPECT_FALSE(section.testButton()->isHidden());
+}
+
 TEST_F(AgentLinkTest, SendTestGivesThreeFinishedTestSessionsThroughTheRealScript) {
     Platform::setClock(std::make_unique<FakeClock>());
     Platform::setSounds(std::make_unique<FakeSounds>());
