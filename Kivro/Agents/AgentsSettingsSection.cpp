@@ -1,5 +1,6 @@
 #include "Kivro/Agents/AgentsSettingsSection.h"
 
+#include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Agents/MCPConnectorSection.h"
@@ -72,7 +73,8 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* co
 }
 } // namespace
 
-AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& connector, QWidget* parent)
+AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& connector, AgentHub* hub,
+                                             QWidget* parent)
     : QWidget(parent), m_settings(settings) {
     setObjectName(QStringLiteral("agentsSettingsSection"));
     auto* column = new QVBoxLayout(this);
@@ -104,6 +106,22 @@ AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& c
         symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), &orange, &m_error, this);
     errorRow->setObjectName(QStringLiteral("errorRow"));
     column->addWidget(errorRow);
+    QWidget* socketRow =
+        symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), &orange, &m_socket, this);
+    socketRow->setObjectName(QStringLiteral("socketRow"));
+    socketRow->hide();
+    column->addWidget(socketRow);
+    if (hub) {
+        const auto showSocket = [this, hub, socketRow] {
+            const auto& failure = hub->socketFailure();
+            if (failure)
+                m_socket->setText(QStringLiteral("Coding agents can't reach Kivro: %1.")
+                                      .arg(QString::fromStdString(failure->reason())));
+            socketRow->setVisible(failure.has_value());
+        };
+        connect(hub, &AgentHub::listeningChanged, this, showSocket);
+        showSocket();
+    }
     m_test = new QPushButton(QStringLiteral("Send a Test Event"), this);
     connect(m_test, &QPushButton::clicked, this, [] { AgentLink::sendTest(); });
     column->addWidget(m_test, 0, Qt::AlignLeft);

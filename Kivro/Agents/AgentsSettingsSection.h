@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace kivro {
 
+class AgentHub;
 class MCPConnector;
 class Settings;
 
@@ -23,8 +24,10 @@ class Settings;
 class AgentsSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    // `settings` hold the approvals switch; `connector` links the AI apps below the agents.
-    AgentsSettingsSection(Settings& settings, MCPConnector& connector, QWidget* parent = nullptr);
+    // `settings` hold the approvals switch; `connector` links the AI apps below the agents; `hub`,
+    // when given, is the socket the agents reach, named here while it cannot be opened.
+    AgentsSettingsSection(Settings& settings, MCPConnector& connector, AgentHub* hub = nullptr,
+                          QWidget* parent = nullptr);
 
     QCheckBox* claudeSwitch() const { return m_claudeSwitch; }
     QCheckBox* approvalsSwitch() const { return m_approvalsSwitch; }
@@ -33,6 +36,8 @@ public:
     QCheckBox* openCodeSwitch() const { return m_openCodeSwitch; }
     QWidget* codexHint() const { return m_codexHint; }
     QLabel* errorLabel() const { return m_error; }
+    // The line that says the agents cannot reach Kivro; hidden while they can.
+    QLabel* socketLabel() const { return m_socket; }
     QPushButton* testButton() const { return m_test; }
     const std::optional<QString>& error() const { return m_errorText; }
 
@@ -69,6 +74,7 @@ private:
     QLabel* m_grokNote = nullptr;
     QLabel* m_openCodeNote = nullptr;
     QLabel* m_error;
+    QLabel* m_socket = nullptr;
     QPushButton* m_test;
 };
 

@@ -26,7 +26,8 @@ std::optional<long> readHolder(int fd) {
 // False when the number could not be written, as on a full disk; the lock holds all the same.
 bool writeHolder(int fd) {
     const std::string text = std::to_string(::getpid()) + "\n";
-    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 } // namespace

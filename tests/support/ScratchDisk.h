@@ -51,5 +51,5 @@ private:
 
 // Skips the running test when `disk` could not be mounted.
 #define KIVRO_NEEDS_SCRATCH_DISK(disk)                                                                       \
-    if (!(disk).mounted())                                                                                 \
+    if (!(disk).mounted())                                                                                   \
     GTEST_SKIP() << (disk).whyNot()

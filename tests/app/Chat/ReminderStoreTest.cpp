@@ -7,6 +7,7 @@
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/StoreFile.h"
 
+#include "ScratchDisk.h"
 #include "StoreFixtures.h"
 #include "TestEnv.h"
 
@@ -330,6 +331,38 @@ TEST_F(ReminderStoreTest, TheSameDamagedFileAtEveryLaunchIsCopiedOnce) {
     EXPECT_EQ(test::readFile(file.string() + ".corrupt"), current);
     EXPECT_EQ(test::readFile(file.string() + ".corrupt.1"), older);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".corrupt.2"));
+}
+
+TEST_F(ReminderStoreTest, AChangeTheDiskRefusesIsNotMadeAndSaysWhy) {
+    test::ScratchDisk disk(file.parent_path());
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        std::filesystem::remove(file);
+        auto store = makeStore();
+        store->start();
+        const Reminder kept = reminder("Water the plants", now() + Seconds(600));
+        ASSERT_FALSE(store->add(kept));
+        const std::string saved = test::readFile(file);
+        QSignalSpy failed(store.get(), &ReminderStore::saveFailed);
+        QSignalSpy changed(store.get(), &ReminderStore::remindersChanged);
+        disk.refuse(refusal);
+
+        const auto added = store->add(reminder("Call the bank", now() + Seconds(60)));
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->kind, test::kind(refusal));
+        const auto cancelled = store->cancel(kept.id);
+        ASSERT_TRUE(cancelled);
+        EXPECT_EQ(cancelled->kind, test::kind(refusal));
+        EXPECT_EQ(store->reminders(), std::vector<Reminder>{kept}) << "the list is what the file holds";
+        EXPECT_EQ(test::readFile(file), saved);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(failed.count(), 2);
+
+        disk.allow(refusal);
+        EXPECT_FALSE(store->cancel(kept.id));
+        EXPECT_TRUE(onDisk().reminders.empty());
+    }
 }
 
 TEST_F(ReminderStoreTest, TheFileIsPrivateAndSurvivesARestart) {

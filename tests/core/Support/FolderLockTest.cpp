@@ -30,7 +30,8 @@ std::pair<FolderLock::Outcome, std::optional<long>> fromAnotherProcess(const fs:
     [[maybe_unused]] const ssize_t got = ::read(pipeFds[0], answer, sizeof answer);
     ::close(pipeFds[0]);
     ::waitpid(child, nullptr, 0);
-    return {static_cast<FolderLock::Outcome>(answer[0]), answer[1] ? std::optional<long>(answer[1]) : std::nullopt};
+    return {static_cast<FolderLock::Outcome>(answer[0]),
+            answer[1] ? std::optional<long>(answer[1]) : std::nullopt};
 }
 
 } // namespace
