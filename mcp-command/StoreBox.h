@@ -8,7 +8,8 @@
 namespace kivro::mcp {
 
 // The memory database, opened read-only on first use and then kept. While there is no file nothing
-// is remembered, so a database the app creates later is found at the next call.
+// is remembered, so a database the app creates later is found at the next call; a snapshot (on a
+// full or read-only disk) likewise serves one call only.
 class StoreBox final {
 public:
     explicit StoreBox(std::filesystem::path url) : m_url(std::move(url)) {}

@@ -85,11 +85,20 @@ void AgentHub::start() {
         });
     try {
         server->start();
+    } catch (const std::system_error& e) {
+        qCWarning(lcAgents).noquote() << "Kivro: agent socket failed:" << e.what();
+        m_socketFailure = SaveFailure::fromErrno(e.code().value(), e.what());
+        emit listeningChanged();
+        return;
     } catch (const std::exception& e) {
         qCWarning(lcAgents).noquote() << "Kivro: agent socket failed:" << e.what();
+        m_socketFailure = SaveFailure{SaveFailure::Kind::other, e.what()};
+        emit listeningChanged();
         return;
     }
     m_server = std::move(server);
+    m_socketFailure.reset();
+    emit listeningChanged();
 }
 
 void AgentHub::stop() {
@@ -103,6 +112,7 @@ void AgentHub::stop() {
     if (m_server) {
         m_server->stop();
         m_server.reset();
+        emit listeningChanged();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "KivroCore/Agents/AgentTracker.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Support/Dates.h"
+#include "KivroCore/Support/SaveFailure.h"
 
 #include <QObject>
 #include <QUuid>
@@ -74,11 +75,13 @@ public:
     void setNotch(NotchHost& notch);
 
     // Opens the socket; nothing happens while it is open. A failure is logged once and leaves
-    // the hub without a socket.
+    // the hub without a socket, and socketFailure() says why.
     void start();
     // Closes every waiting connection without an answer, then the socket.
     void stop();
     bool isListening() const { return m_server != nullptr; }
+    // Why the socket could not be opened (its folder read-only, say), while it is not.
+    const std::optional<SaveFailure>& socketFailure() const { return m_socketFailure; }
 
     const AgentTracker& tracker() const { return m_tracker; }
     // Observers hear of it only when the value differs.
@@ -107,6 +110,7 @@ public:
 
 signals:
     void trackerChanged();
+    void listeningChanged();
     void pendingChanged();
     // For the pet; connected where the pet lives.
     void petSignal(const kivro::MascotSignal& signal);
@@ -126,6 +130,7 @@ private:
     std::vector<PermissionPrompt> m_pending;
     std::map<QUuid, std::unique_ptr<ClockTimer>> m_timeouts;
     std::unique_ptr<AgentSocketServer> m_server;
+    std::optional<SaveFailure> m_socketFailure;
     std::unique_ptr<ClockTimer> m_expireTimer;
     std::map<std::string, LineHandler, std::less<>> m_lineKinds;
 };

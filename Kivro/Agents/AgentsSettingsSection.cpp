@@ -1,5 +1,6 @@
 #include "Kivro/Agents/AgentsSettingsSection.h"
 
+#include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Agents/MCPConnectorSection.h"
@@ -32,7 +33,8 @@ bool grokState() {
 }
 
 // A switch with its title, and a caption under the title.
-QWidget* switchRow(const QString& title, const QString& subtitle, QCheckBox*& box, QWidget* parent) {
+QWidget* switchRow(const QString& title, const QString& subtitle, QCheckBox*& box, QWidget* parent,
+                   QLabel** caption = nullptr) {
     auto* row = new QWidget(parent);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +44,8 @@ QWidget* switchRow(const QString& title, const QString& subtitle, QCheckBox*& bo
     auto* sub = makeCaption(subtitle, row);
     sub->setContentsMargins(24, 0, 0, 0);
     column->addWidget(sub);
+    if (caption)
+        *caption = sub;
     return row;
 }
 
@@ -67,20 +71,17 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* co
 }
 } // namespace
 
-AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& connector, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_claude(claudeState()), m_codex(AgentLink::codexConnected()),
-      m_grok(grokState()), m_opencode(AgentLink::openCodeConnected()) {
+AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& connector, AgentHub* hub,
+                                             QWidget* parent)
+    : QWidget(parent), m_settings(settings) {
     setObjectName(QStringLiteral("agentsSettingsSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
     column->addWidget(makeSectionHeader(QStringLiteral("AI Agents"), this));
 
-    column->addWidget(switchRow(QStringLiteral("Claude Code"),
-                                AgentLink::claudeInstalled()
-                                    ? QStringLiteral("Adds Kivro hooks to ~/.claude/settings.json")
-                                    : QStringLiteral("Claude Code isn't set up on this computer yet"),
-                                m_claudeSwitch, this));
+    column->addWidget(
+        switchRow(QStringLiteral("Claude Code"), QString(), m_claudeSwitch, this, &m_claudeNote));
     m_approvalsRow =
         switchRow(QStringLiteral("Approve permission prompts from the notch"),
                   QStringLiteral("For Claude Code and Codex. Allow or Deny without switching to the "
@@ -88,33 +89,37 @@ AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& c
                                  "Sessions running in an auto or bypass mode are never interrupted."),
                   m_approvalsSwitch, this);
     column->addWidget(m_approvalsRow);
-    column->addWidget(switchRow(QStringLiteral("Codex"),
-                                AgentLink::codexInstalled()
-                                    ? QStringLiteral("Adds hooks to ~/.codex/hooks.json")
-                                    : QStringLiteral("Codex isn't set up on this computer yet"),
-                                m_codexSwitch, this));
+    column->addWidget(switchRow(QStringLiteral("Codex"), QString(), m_codexSwitch, this, &m_codexNote));
     m_codexHint =
         symbolLine(QStringLiteral("checkmark.shield"),
                    QStringLiteral("One step left in Codex: run /hooks (or open Hooks in Codex's settings "
                                   "in your editor) and trust Kivro's hooks. Codex skips them until you do."),
                    nullptr, nullptr, this);
     column->addWidget(m_codexHint);
-    column->addWidget(switchRow(QStringLiteral("Grok"),
-                                AgentLink::grokInstalled()
-                                    ? QStringLiteral("Adds Kivro hooks to ~/.grok/hooks/kivro.json")
-                                    : QStringLiteral("Grok isn't set up on this computer yet"),
-                                m_grokSwitch, this));
+    column->addWidget(switchRow(QStringLiteral("Grok"), QString(), m_grokSwitch, this, &m_grokNote));
     column->addWidget(
-        switchRow(QStringLiteral("OpenCode"),
-                  AgentLink::openCodeInstalled()
-                      ? QStringLiteral("Adds a Kivro plugin to ~/.config/opencode/plugin/kivro.js")
-                      : QStringLiteral("OpenCode isn't set up on this computer yet"),
-                  m_openCodeSwitch, this));
+        switchRow(QStringLiteral("OpenCode"), QString(), m_openCodeSwitch, this, &m_openCodeNote));
     static const QColor orange(255, 149, 0);
     QWidget* errorRow =
         symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), &orange, &m_error, this);
     errorRow->setObjectName(QStringLiteral("errorRow"));
     column->addWidget(errorRow);
+    QWidget* socketRow =
+        symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), &orange, &m_socket, this);
+    socketRow->setObjectName(QStringLiteral("socketRow"));
+    socketRow->hide();
+    column->addWidget(socketRow);
+    if (hub) {
+        const auto showSocket = [this, hub, socketRow] {
+            const auto& failure = hub->socketFailure();
+            if (failure)
+                m_socket->setText(QStringLiteral("Coding agents can't reach Kivro: %1.")
+                                      .arg(QString::fromStdString(failure->reason())));
+            socketRow->setVisible(failure.has_value());
+        };
+        connect(hub, &AgentHub::listeningChanged, this, showSocket);
+        showSocket();
+    }
     m_test = new QPushButton(QStringLiteral("Send a Test Event"), this);
     connect(m_test, &QPushButton::clicked, this, [] { AgentLink::sendTest(); });
     column->addWidget(m_test, 0, Qt::AlignLeft);
@@ -133,7 +138,33 @@ AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& c
     connect(m_codexSwitch, &QCheckBox::toggled, this, [this](bool on) { setCodex(on); });
     connect(m_grokSwitch, &QCheckBox::toggled, this, [this](bool on) { setGrok(on); });
     connect(m_openCodeSwitch, &QCheckBox::toggled, this, [this](bool on) { setOpenCode(on); });
+    readAgents();
+}
+
+void AgentsSettingsSection::readAgents() {
+    const auto note = [](QLabel* label, bool installed, const QString& change, const QString& name) {
+        label->setText(installed ? change : name + QStringLiteral(" isn't set up on this computer yet"));
+    };
+    note(m_claudeNote, AgentLink::claudeInstalled(),
+         QStringLiteral("Adds Kivro hooks to ~/.claude/settings.json"), QStringLiteral("Claude Code"));
+    note(m_codexNote, AgentLink::codexInstalled(), QStringLiteral("Adds hooks to ~/.codex/hooks.json"),
+         QStringLiteral("Codex"));
+    note(m_grokNote, AgentLink::grokInstalled(),
+         QStringLiteral("Adds Kivro hooks to ~/.grok/hooks/kivro.json"), QStringLiteral("Grok"));
+    note(m_openCodeNote, AgentLink::openCodeInstalled(),
+         QStringLiteral("Adds a Kivro plugin to ~/.config/opencode/plugin/kivro.js"),
+         QStringLiteral("OpenCode"));
+    m_claude = claudeState();
+    m_codex = AgentLink::codexConnected();
+    m_grok = grokState();
+    m_opencode = AgentLink::openCodeConnected();
     render();
+}
+
+void AgentsSettingsSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // An agent set up, or its file changed, while Kivro ran shows as it is now.
+    readAgents();
 }
 
 void AgentsSettingsSection::run(const std::function<void()>& action) {

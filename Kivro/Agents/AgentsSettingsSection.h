@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace kivro {
 
+class AgentHub;
 class MCPConnector;
 class Settings;
 
@@ -23,8 +24,10 @@ class Settings;
 class AgentsSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    // `settings` hold the approvals switch; `connector` links the AI apps below the agents.
-    AgentsSettingsSection(Settings& settings, MCPConnector& connector, QWidget* parent = nullptr);
+    // `settings` hold the approvals switch; `connector` links the AI apps below the agents; `hub`,
+    // when given, is the socket the agents reach, named here while it cannot be opened.
+    AgentsSettingsSection(Settings& settings, MCPConnector& connector, AgentHub* hub = nullptr,
+                          QWidget* parent = nullptr);
 
     QCheckBox* claudeSwitch() const { return m_claudeSwitch; }
     QCheckBox* approvalsSwitch() const { return m_approvalsSwitch; }
@@ -33,6 +36,8 @@ public:
     QCheckBox* openCodeSwitch() const { return m_openCodeSwitch; }
     QWidget* codexHint() const { return m_codexHint; }
     QLabel* errorLabel() const { return m_error; }
+    // The line that says the agents cannot reach Kivro; hidden while they can.
+    QLabel* socketLabel() const { return m_socket; }
     QPushButton* testButton() const { return m_test; }
     const std::optional<QString>& error() const { return m_errorText; }
 
@@ -41,15 +46,20 @@ public:
     void setGrok(bool on);
     void setOpenCode(bool on);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Reads each agent's setup and hooks files again.
+    void readAgents();
     void run(const std::function<void()>& action);
     void render();
 
     Settings& m_settings;
     AgentHookConfig::Status m_claude;
-    bool m_codex;
-    bool m_grok;
-    bool m_opencode;
+    bool m_codex = false;
+    bool m_grok = false;
+    bool m_opencode = false;
     std::optional<QString> m_errorText;
 
     QCheckBox* m_claudeSwitch;
@@ -59,7 +69,12 @@ private:
     QWidget* m_codexHint;
     QCheckBox* m_grokSwitch;
     QCheckBox* m_openCodeSwitch;
+    QLabel* m_claudeNote = nullptr;
+    QLabel* m_codexNote = nullptr;
+    QLabel* m_grokNote = nullptr;
+    QLabel* m_openCodeNote = nullptr;
     QLabel* m_error;
+    QLabel* m_socket = nullptr;
     QPushButton* m_test;
 };
 

@@ -88,7 +88,7 @@ EmptyAgents::EmptyAgents(const AppActions& actions, QWidget* parent)
             new PillButton(QStringLiteral("Connect\u2026"), QStringLiteral("link"), true, this);
         connect(connectButton, &QAbstractButton::clicked, this, [&actions] {
             if (actions.showSettings)
-                actions.showSettings();
+                actions.showSettings(SettingsPlace::agents);
         });
         column->addWidget(connectButton, 0, Qt::AlignHCenter);
     }

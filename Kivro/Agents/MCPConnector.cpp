@@ -150,8 +150,11 @@ void MCPConnector::refreshRequests() {
 }
 
 void MCPConnector::setAutoConnect(bool on) {
+    if (!m_settings.set(Keys::mcpAutoConnect, on)) {
+        emit changed();
+        return;
+    }
     m_autoConnect = on;
-    m_settings.set(Keys::mcpAutoConnect, on);
     m_busy = true;
     emit changed();
     Links links = m_links;

@@ -66,6 +66,8 @@ public:
     bool busy() const { return m_busy; }
     bool loaded() const { return m_loaded; }
     bool autoConnect() const { return m_autoConnect; }
+    // The settings its switch is kept in.
+    Settings& settings() const { return m_settings; }
     std::size_t requestCount() const { return m_requestCount; }
     const std::optional<TimePoint>& lastRequest() const { return m_lastRequest; }
     const QSet<QString>& restartNeeded() const { return m_restartNeeded; }

@@ -1,8 +1,10 @@
 #include "Kivro/Agents/MCPConnectorSection.h"
 
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/RelativeTimeTicker.h"
+#include "Kivro/Kit/SettingsRows.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "KivroCore/Support/RelativeDate.h"
@@ -113,6 +115,8 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
         if (on != m_connector.autoConnect())
             m_connector.setAutoConnect(on);
     });
+    SettingsRows::followSaves(m_connector.settings(), switchRow, Keys::mcpAutoConnect.name,
+                              [this] { render(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { copy(); });
     connect(&m_connector, &MCPConnector::changed, this, [this] { render(); });
     connect(&m_connector, &MCPConnector::requestsChanged, this, [this] { showRequests(); });

@@ -2,6 +2,7 @@
 
 #include "Kivro/App/AppParts.h"
 
+#include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/Settings.h"
@@ -11,7 +12,7 @@ namespace kivro {
 
 void addAgentsSettings(AppParts& parts, SettingsPages& pages) {
     pages.add(SettingsPlace::agents, QStringLiteral("AI Agents"), [&parts](TrustPoll&, QWidget* parent) {
-        return new AgentsSettingsSection(parts.settings(), parts.mcpConnector(), parent);
+        return new AgentsSettingsSection(parts.settings(), parts.mcpConnector(), &parts.agentHub(), parent);
     });
 }
 

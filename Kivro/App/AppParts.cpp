@@ -8,6 +8,7 @@
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/PasteQueue.h"
+#include "Kivro/Base/SaveNotices.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
@@ -53,6 +54,18 @@
 
 namespace kivro {
 
+namespace {
+
+// Tells `notices` how the saves of `store`, named `name`, go.
+template <class Store> void reportSaves(Store& store, SaveNotices& notices, const QString& name) {
+    QObject::connect(&store, &Store::saveFailed, &notices,
+                     [&notices, name](const SaveFailure& failure) { notices.failed(name, failure); });
+    if constexpr (requires { &Store::saved; })
+        QObject::connect(&store, &Store::saved, &notices, [&notices, name] { notices.saved(name); });
+}
+
+} // namespace
+
 AppParts::AppParts(std::filesystem::path settingsFile) : m_settingsFile(std::move(settingsFile)) {}
 
 std::filesystem::path AppParts::defaultSettingsFile() {
@@ -73,11 +86,25 @@ template <class T, class Make> T& AppParts::part(std::unique_ptr<T>& slot, Make 
 }
 
 Settings& AppParts::settings() {
-    return part(m_settings, [this] { return std::make_unique<Settings>(m_settingsFile); });
+    return part(m_settings, [this] {
+        auto made = std::make_unique<Settings>(m_settingsFile);
+        SaveNotices& notices = saveNotices();
+        QObject::connect(made.get(), &Settings::saveFailed, &notices,
+                         [&notices](const QString&, const SaveFailure& failure) {
+                             notices.failed(QStringLiteral("settings"), failure);
+                         });
+        QObject::connect(made.get(), &Settings::changed, &notices,
+                         [&notices] { notices.saved(QStringLiteral("settings")); });
+        return made;
+    });
 }
 
 HUDModel& AppParts::hud() {
     return part(m_hud, [] { return std::make_unique<HUDModel>(); });
+}
+
+SaveNotices& AppParts::saveNotices() {
+    return part(m_saveNotices, [this] { return std::make_unique<SaveNotices>(hud()); });
 }
 
 AppActions& AppParts::actions() {
@@ -153,8 +180,10 @@ FileActions& AppParts::fileActions() {
 
 ClipboardModel& AppParts::clipboard() {
     return part(m_clipboard, [this] {
-        return std::make_unique<ClipboardModel>(settings(), hud(), Platform::systemClipboard(),
-                                                ClipboardStore::defaultDirectory());
+        auto made = std::make_unique<ClipboardModel>(settings(), hud(), Platform::systemClipboard(),
+                                                     ClipboardStore::defaultDirectory());
+        reportSaves(*made, saveNotices(), QStringLiteral("clipboard"));
+        return made;
     });
 }
 
@@ -173,7 +202,11 @@ std::shared_ptr<MemoryStore> AppParts::memoryStoreWhileOn() {
 }
 
 MemoryModel& AppParts::memory() {
-    return part(m_memory, [this] { return std::make_unique<MemoryModel>(settings(), hud()); });
+    return part(m_memory, [this] {
+        auto made = std::make_unique<MemoryModel>(settings(), hud());
+        reportSaves(*made, saveNotices(), QStringLiteral("memory"));
+        return made;
+    });
 }
 
 MemoryNav& AppParts::memoryNav() {
@@ -237,7 +270,9 @@ ReminderStore& AppParts::reminders() {
         env.file = ReminderStore::defaultFile();
         env.hud = &hud();
         env.chat = &chat();
-        return std::make_unique<ReminderStore>(std::move(env));
+        auto made = std::make_unique<ReminderStore>(std::move(env));
+        reportSaves(*made, saveNotices(), QStringLiteral("reminders"));
+        return made;
     });
 }
 

@@ -41,6 +41,7 @@ class PetModel;
 class PowerMonitor;
 class QuickTools;
 class ReminderStore;
+class SaveNotices;
 class SemanticIndex;
 class Settings;
 struct SettingsHooks;
@@ -64,6 +65,8 @@ public:
 
     Settings& settings();
     HUDModel& hud();
+    // The notch's notices of saves that failed, which every store that can fail reports to.
+    SaveNotices& saveNotices();
     AppActions& actions();
     NotchStatus& notchStatus();
     SettingsHooks& settingsHooks();
@@ -127,6 +130,7 @@ private:
 
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<HUDModel> m_hud;
+    std::unique_ptr<SaveNotices> m_saveNotices;
     std::unique_ptr<AppActions> m_actions;
     std::unique_ptr<NotchStatus> m_notchStatus;
     std::unique_ptr<SettingsHooks> m_settingsHooks;

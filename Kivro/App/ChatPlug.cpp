@@ -93,7 +93,7 @@ void plugChat(AppParts& parts, QObject& owner) {
             routines->runBrief(kind);
     };
     turn.ai = [&parts]() -> AIClient& { return aiClient(parts); };
-    turn.addReminder = [&parts](const Reminder& reminder) { parts.reminders().add(reminder); };
+    turn.addReminder = [&parts](const Reminder& reminder) { return parts.reminders().add(reminder); };
     turn.context = [&parts] { return chatContext(parts); };
     turn.pet = [&parts](const MascotSignal& signal) { tellPet(parts, signal); };
     turn.sources = &parts.chatSources();

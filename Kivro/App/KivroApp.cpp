@@ -26,6 +26,7 @@
 #include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Shell/NotchController.h"
+#include "KivroCore/Support/FolderLock.h"
 #include "KivroCore/Support/Version.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     actions.beginEditSession = [this] { m_features->editSession().begin(); };
     plugSkins(m_parts, actions);
     actions.showWelcomeTour = [] { Onboarding::show(); };
-    actions.showSettings = [] { SettingsWindow::show(); };
+    actions.showSettings = [](std::optional<SettingsPlace> section) { SettingsWindow::show(section); };
     // What the remote flag, the tour and the Settings form reach in the media features and the shelf.
     SettingsHooks& hooks = m_parts.settingsHooks();
     hooks.startMedia = [this] { m_parts.media().start(); };
@@ -142,10 +143,33 @@ int KivroApp::main(int argc, char** argv) {
         break;
     }
 
+    // The data folder is this Kivro's alone, whatever runtime folder another one was started with:
+    // two would fire every reminder twice and take the agent socket from each other. A folder
+    // another Kivro holds is left as it is.
     const auto productFolder = Platform::productPaths().productFolder();
-    if (auto failed = ProductPaths::ensureFolder(productFolder))
+    const QString folderName = QString::fromStdString(productFolder.string());
+    std::optional<std::string> folderFailure;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(productFolder, ec))
+        folderFailure = ProductPaths::ensureFolder(productFolder);
+    FolderLock dataLock(productFolder);
+    const FolderLock::Outcome guarded = dataLock.acquire();
+    if (guarded == FolderLock::Outcome::heldElsewhere) {
+        const QString holder =
+            dataLock.holder() ? QStringLiteral(" (process %1)").arg(*dataLock.holder()) : QString();
+        say(QStringLiteral("another Kivro%1 is already running with the data folder %2; quit it first. This "
+                           "one quits without changing anything")
+                .arg(holder, folderName));
+        return 1;
+    }
+    if (!folderFailure)
+        folderFailure = ProductPaths::ensureFolder(productFolder);
+    if (folderFailure)
         say(QStringLiteral("cannot create %1 (%2); nothing will be saved there")
-                .arg(QString::fromStdString(productFolder.string()), QString::fromStdString(*failed)));
+                .arg(folderName, QString::fromStdString(*folderFailure)));
+    else if (guarded == FolderLock::Outcome::unavailable)
+        say(QStringLiteral("cannot tell whether another Kivro uses %1 (%2); starting anyway")
+                .arg(folderName, QString::fromStdString(dataLock.error())));
 
     // The parts outlive the app that uses them, and go before the application object.
     AppParts parts;

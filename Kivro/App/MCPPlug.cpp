@@ -17,7 +17,7 @@ void plugMCP(AppParts& parts, AgentHub& hub) {
     MCPBridge::Environment env;
     env.clipboardHistory = [&parts]() -> const ClipboardHistory& { return parts.clipboard().history(); };
     env.clipboardEnabled = [&parts] { return parts.clipboard().enabled(); };
-    env.addReminder = [&parts](Reminder reminder) { parts.reminders().add(std::move(reminder)); };
+    env.addReminder = [&parts](Reminder reminder) { return parts.reminders().add(std::move(reminder)); };
     env.todoStore = [&parts] { return parts.todos().store(); };
     env.reloadTodos = [&parts] { parts.todos().reload(); };
     hub.addLineKind("mcp",

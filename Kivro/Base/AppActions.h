@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Base/SettingsPages.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -7,6 +9,7 @@
 class QWidget;
 
 #include <functional>
+#include <optional>
 
 namespace kivro {
 
@@ -28,8 +31,8 @@ struct AppActions {
     // Installs one pet-skin file; reports success or failure to the user itself.
     std::function<void(const QString& path)> installSkin;
     std::function<void()> showWelcomeTour;
-    // The settings window, from the notch's gear.
-    std::function<void()> showSettings;
+    // The settings window, from the notch's gear; with a section, scrolled to it.
+    std::function<void(std::optional<SettingsPlace> section)> showSettings;
     // The memory window on its to-dos; the notch shows its Memory button only when this is set.
     std::function<void()> showMemory;
     // What was dropped on the notch, as given (local files and other URLs alike).

@@ -22,72 +22,75 @@ std::optional<bool> Settings::looseSwitch(std::string_view name) const {
     return std::nullopt;
 }
 
-void Settings::writeBool(std::string_view name, bool value) {
+bool Settings::saved(std::string_view name, bool ok) {
+    if (ok) {
+        emit changed(qName(name));
+        return true;
+    }
+    if (auto failure = m_store->lastFailure())
+        emit saveFailed(qName(name), *failure);
+    return false;
+}
+
+bool Settings::writeBool(std::string_view name, bool value) {
     if (m_store->boolValue(name) == value)
-        return;
-    m_store->setBool(name, value);
-    emit changed(qName(name));
+        return true;
+    return saved(name, m_store->setBool(name, value));
 }
 
-void Settings::writeInt(std::string_view name, qint64 value) {
+bool Settings::writeInt(std::string_view name, qint64 value) {
     if (m_store->intValue(name) == value)
-        return;
-    m_store->setInt(name, value);
-    emit changed(qName(name));
+        return true;
+    return saved(name, m_store->setInt(name, value));
 }
 
-void Settings::writeDouble(std::string_view name, double value) {
+bool Settings::writeDouble(std::string_view name, double value) {
     auto old = m_store->doubleValue(name);
     if (old && *old == value && !m_store->intValue(name))
-        return;
+        return true;
     if (!std::isfinite(value))
-        return;
-    m_store->setDouble(name, value);
-    emit changed(qName(name));
+        return false;
+    return saved(name, m_store->setDouble(name, value));
 }
 
-void Settings::writeString(std::string_view name, const QString& value) {
+bool Settings::writeString(std::string_view name, const QString& value) {
     const std::string v = value.toStdString();
     if (m_store->stringValue(name) == v)
-        return;
-    m_store->setString(name, v);
-    emit changed(qName(name));
+        return true;
+    return saved(name, m_store->setString(name, v));
 }
 
-void Settings::writeData(std::string_view name, const QByteArray& bytes) {
+bool Settings::writeData(std::string_view name, const QByteArray& bytes) {
     const std::string v(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (m_store->dataValue(name) == v)
-        return;
-    m_store->setData(name, v);
-    emit changed(qName(name));
+        return true;
+    return saved(name, m_store->setData(name, v));
 }
 
-void Settings::writeDate(std::string_view name, TimePoint value) {
-    if (m_store->dateValue(name) == value || !std::isfinite(dates::referenceSeconds(value)))
-        return;
-    m_store->setDate(name, value);
-    emit changed(qName(name));
+bool Settings::writeDate(std::string_view name, TimePoint value) {
+    if (m_store->dateValue(name) == value)
+        return true;
+    if (!std::isfinite(dates::referenceSeconds(value)))
+        return false;
+    return saved(name, m_store->setDate(name, value));
 }
 
-void Settings::writeList(std::string_view name, const nlohmann::json& list) {
+bool Settings::writeList(std::string_view name, const nlohmann::json& list) {
     if (m_store->listValue(name) == list)
-        return;
-    m_store->setList(name, list);
-    emit changed(qName(name));
+        return true;
+    return saved(name, m_store->setList(name, list));
 }
 
-void Settings::writeDictionary(std::string_view name, const nlohmann::json& dictionary) {
+bool Settings::writeDictionary(std::string_view name, const nlohmann::json& dictionary) {
     if (m_store->dictionaryValue(name) == dictionary)
-        return;
-    m_store->setDictionary(name, dictionary);
-    emit changed(qName(name));
+        return true;
+    return saved(name, m_store->setDictionary(name, dictionary));
 }
 
-void Settings::removeName(std::string_view name) {
+bool Settings::removeName(std::string_view name) {
     if (!m_store->contains(name))
-        return;
-    m_store->remove(name);
-    emit changed(qName(name));
+        return true;
+    return saved(name, m_store->remove(name));
 }
 
 } // namespace kivro

@@ -28,7 +28,8 @@ using SettingValue = std::conditional_t<K::hasDefault, typename K::Value, std::o
 
 // The app's one way to read and write a setting, always through its key (Kivro/Base/SettingKeys.h).
 // Wraps the typed SettingsStore; a write that alters a value is saved at once and then signalled to
-// whoever watches that key. GUI thread only.
+// whoever watches that key. A write the disk refuses changes nothing and is signalled as
+// saveFailed, for the row the user changed to go back and say why. GUI thread only.
 class Settings final : public QObject {
     Q_OBJECT
 public:
@@ -53,8 +54,9 @@ public:
     template <AnySettingKey K> bool contains(const K& key) const { return m_store->contains(key.name); }
 
     // Writes the value (a number clamped into the key's bounds) and signals the key if it changed.
-    template <AnySettingKey K> void set(const K& key, const typename K::Value& value);
-    template <AnySettingKey K> void remove(const K& key) { removeName(key.name); }
+    // False when it could not be saved (signalled as saveFailed) or, not finite, was ignored.
+    template <AnySettingKey K> bool set(const K& key, const typename K::Value& value);
+    template <AnySettingKey K> bool remove(const K& key) { return removeName(key.name); }
 
     // Calls `fn` (with the key's new value, if it takes one) after every write that alters the key,
     // for as long as `context` lives.
@@ -77,6 +79,8 @@ public:
 signals:
     // The name of a key whose value a write altered; `watch` is the way to follow one key.
     void changed(const QString& key);
+    // A write of the key could not be saved, and the key keeps its value.
+    void saveFailed(const QString& key, const kivro::SaveFailure& failure);
 
 private:
     static QString qName(std::string_view name) {
@@ -84,15 +88,17 @@ private:
     }
     std::optional<bool> looseSwitch(std::string_view name) const;
 
-    void writeBool(std::string_view name, bool value);
-    void writeInt(std::string_view name, qint64 value);
-    void writeDouble(std::string_view name, double value);
-    void writeString(std::string_view name, const QString& value);
-    void writeData(std::string_view name, const QByteArray& bytes);
-    void writeDate(std::string_view name, TimePoint value);
-    void writeList(std::string_view name, const nlohmann::json& list);
-    void writeDictionary(std::string_view name, const nlohmann::json& dictionary);
-    void removeName(std::string_view name);
+    // Signals the outcome of a write of `name`; returns `ok`.
+    bool saved(std::string_view name, bool ok);
+    bool writeBool(std::string_view name, bool value);
+    bool writeInt(std::string_view name, qint64 value);
+    bool writeDouble(std::string_view name, double value);
+    bool writeString(std::string_view name, const QString& value);
+    bool writeData(std::string_view name, const QByteArray& bytes);
+    bool writeDate(std::string_view name, TimePoint value);
+    bool writeList(std::string_view name, const nlohmann::json& list);
+    bool writeDictionary(std::string_view name, const nlohmann::json& dictionary);
+    bool removeName(std::string_view name);
 
     std::unique_ptr<SettingsStore> m_store;
 };
@@ -128,24 +134,24 @@ template <AnySettingKey K> std::optional<typename K::Value> Settings::find(const
     }
 }
 
-template <AnySettingKey K> void Settings::set(const K& key, const typename K::Value& value) {
+template <AnySettingKey K> bool Settings::set(const K& key, const typename K::Value& value) {
     constexpr SettingEncoding e = K::encoding;
     if constexpr (e == SettingEncoding::boolean || e == SettingEncoding::looseBoolean)
-        writeBool(key.name, value);
+        return writeBool(key.name, value);
     else if constexpr (e == SettingEncoding::integer)
-        writeInt(key.name, std::clamp(value, key.low, key.high));
+        return writeInt(key.name, std::clamp(value, key.low, key.high));
     else if constexpr (e == SettingEncoding::real)
-        writeDouble(key.name, std::clamp(value, key.low, key.high));
+        return writeDouble(key.name, std::clamp(value, key.low, key.high));
     else if constexpr (e == SettingEncoding::text)
-        writeString(key.name, value);
+        return writeString(key.name, value);
     else if constexpr (e == SettingEncoding::data)
-        writeData(key.name, value);
+        return writeData(key.name, value);
     else if constexpr (e == SettingEncoding::date)
-        writeDate(key.name, value);
+        return writeDate(key.name, value);
     else if constexpr (e == SettingEncoding::list)
-        writeList(key.name, value);
+        return writeList(key.name, value);
     else
-        writeDictionary(key.name, value);
+        return writeDictionary(key.name, value);
 }
 
 } // namespace kivro

@@ -149,7 +149,11 @@ void ChatModel::handle(const QString& line) {
     const Calendar calendar = env.calendar();
     if (auto parsed = ReminderParser::parse(line.toStdString(), now, calendar)) {
         if (parsed->reminder) {
-            env.addReminder(*parsed->reminder);
+            if (auto failure = env.addReminder ? env.addReminder(*parsed->reminder) : std::nullopt) {
+                reply(QStringLiteral("I couldn't save that reminder: %1.")
+                          .arg(QString::fromStdString(failure->reason())));
+                return;
+            }
             Message message;
             message.kind = Message::Kind::reminder;
             message.reminderId = QString::fromStdString(parsed->reminder->id);

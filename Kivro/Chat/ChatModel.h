@@ -5,6 +5,7 @@
 #include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
+#include "KivroCore/Support/SaveFailure.h"
 
 #include <QObject>
 #include <QString>
@@ -51,7 +52,8 @@ public:
         std::function<Calendar()> calendar;
         // Absent: the AI is off.
         std::function<AIClient&()> ai;
-        std::function<void(const Reminder&)> addReminder;
+        // Keeps the reminder; the failure when it could not be saved.
+        std::function<std::optional<SaveFailure>(const Reminder&)> addReminder;
         std::function<void(BriefKind)> runBrief;
         std::function<nlohmann::json()> context;
         std::function<void(const MascotSignal&)> pet;

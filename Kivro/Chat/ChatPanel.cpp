@@ -140,8 +140,11 @@ public:
                 QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                     .arg(css(Palette::textSecondary())));
             row->addWidget(m_cancel, 0, Qt::AlignTop);
-            QObject::connect(m_cancel, &QPushButton::clicked, this,
-                             [this] { m_reminders.cancel(m_message.reminderId.toStdString()); });
+            QObject::connect(m_cancel, &QPushButton::clicked, this, [this] {
+                if (auto failure = m_reminders.cancel(m_message.reminderId.toStdString()))
+                    m_detail->setText(
+                        QStringLiteral("Not cancelled: %1.").arg(QString::fromStdString(failure->reason())));
+            });
             layout->addWidget(chatCard(QStringLiteral("bell.fill"), m_title, content, this));
             QObject::connect(&m_reminders, &ReminderStore::remindersChanged, this,
                              [this] { refreshReminder(); });

@@ -71,16 +71,23 @@ void ReminderStore::start() {
     wake.start();
 }
 
-void ReminderStore::add(Reminder reminder) {
+std::optional<SaveFailure> ReminderStore::add(Reminder reminder) {
     std::vector<Reminder> list = m_reminders;
     list.push_back(std::move(reminder));
+    // A reminder kept only in memory would be gone after a restart without a word.
+    if (auto failure = save(list))
+        return failure;
     setReminders(std::move(list));
-    save();
     schedule();
+    return std::nullopt;
 }
 
-void ReminderStore::cancel(const std::string& id) {
+std::optional<SaveFailure> ReminderStore::cancel(const std::string& id) {
     auto matches = [&](const Reminder& r) { return text::equalsIgnoringCase(r.id, id); };
+    std::vector<Reminder> list = m_reminders;
+    std::erase_if(list, matches);
+    if (auto failure = save(list))
+        return failure;
     if (m_pass) {
         // The pass goes on by index: what is removed before its place moves the rest down.
         auto removedBefore = [&](std::size_t index) {
@@ -90,11 +97,9 @@ void ReminderStore::cancel(const std::string& id) {
         m_pass->next -= removedBefore(m_pass->next);
         m_pass->end -= removedBefore(m_pass->end);
     }
-    std::vector<Reminder> list = m_reminders;
-    std::erase_if(list, matches);
     setReminders(std::move(list));
-    save();
     schedule();
+    return std::nullopt;
 }
 
 void ReminderStore::load() {
@@ -111,14 +116,18 @@ void ReminderStore::load() {
     setReminders(std::move(list.reminders));
 }
 
-void ReminderStore::save() {
+std::optional<SaveFailure> ReminderStore::save(const std::vector<Reminder>& list) {
     try {
         files::createDirectories(m_env.file.parent_path(), 0700);
-        files::atomicWrite(m_env.file, ReminderList::encode(m_reminders), 0600);
+        files::atomicWrite(m_env.file, ReminderList::encode(list), 0600);
     } catch (const files::FileError& error) {
-        // The list in memory stays; the next change tries again.
         qCWarning(lcReminders).noquote() << "could not save reminders:" << error.what();
+        const SaveFailure failure = SaveFailure::fromErrno(error.errorNumber(), error.what());
+        emit saveFailed(failure);
+        return failure;
     }
+    emit saved();
+    return std::nullopt;
 }
 
 void ReminderStore::schedule() {
@@ -193,7 +202,9 @@ void ReminderStore::fireSlice() {
     }
     if (fired) {
         emit remindersChanged();
-        save();
+        // What fired stays done in memory even if the disk refuses it: after a restart it would
+        // only fire once more.
+        save(m_reminders);
     }
     if (pass.next < pass.end) {
         m_sliceTimer = Platform::clock().schedule(kSlicePause, false, [this] { fireSlice(); });

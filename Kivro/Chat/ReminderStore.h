@@ -2,6 +2,7 @@
 
 #include "KivroCore/Chat/Reminder.h"
 #include "KivroCore/Support/Calendar.h"
+#include "KivroCore/Support/SaveFailure.h"
 
 #include <QObject>
 #include <QString>
@@ -22,11 +23,11 @@ class Notifications;
 class SystemWake;
 
 // The app's one list of reminders, kept in "reminders.json" of the product folder (0600, replaced
-// atomically at each change). One timer wakes at the earliest open reminder; a wake from sleep catches
-// up on what fell due meanwhile. A reminder fires as a HUD message, a pet alert, a chat note and a
-// desktop notification; a repeating one then moves to its next occurrence, a one-shot one is marked
-// done and kept for a week. Many falling due at once (after days away) are told in one notice and
-// gone through in slices between turns of the event loop, saved after each. GUI thread only.
+// atomically at each change; a change the disk refuses is not made). One timer wakes at the earliest open
+// reminder; a wake from sleep catches up on what fell due meanwhile. A reminder fires as a HUD message, a pet
+// alert, a chat note and a desktop notification; a repeating one then moves to its next occurrence, a
+// one-shot one is marked done and kept for a week. Many falling due at once (after days away) are told in one
+// notice and gone through in slices between turns of the event loop, saved after each. GUI thread only.
 class ReminderStore final : public QObject {
     Q_OBJECT
 public:
@@ -70,9 +71,11 @@ public:
 
     // Loads the file, arms the timer and listens for wake from sleep. Once, at launch.
     void start();
-    void add(Reminder reminder);
-    // Removes every reminder with this id.
-    void cancel(const std::string& id);
+    // Adds the reminder once the list with it is saved; when it cannot be (a full or read-only
+    // disk), nothing changes and the failure is answered.
+    std::optional<SaveFailure> add(Reminder reminder);
+    // Removes every reminder with this id, likewise only once the list without them is saved.
+    std::optional<SaveFailure> cancel(const std::string& id);
 
     // Every reminder, open and done, in the order added.
     const std::vector<Reminder>& reminders() const { return m_reminders; }
@@ -88,13 +91,17 @@ public:
 
 signals:
     void remindersChanged();
+    // The file could not be written, or was written again after that.
+    void saveFailed(const kivro::SaveFailure& failure);
+    void saved();
     // A reminder fired: the pet shows its alert.
     void petAlert();
 
 private:
     void setReminders(std::vector<Reminder> reminders);
     void load();
-    void save();
+    // Writes `list` to the file; the failure when it cannot.
+    std::optional<SaveFailure> save(const std::vector<Reminder>& list);
     void schedule();
     void fireDue();
     void fireSlice();

@@ -3,6 +3,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/SettingsRows.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -42,8 +43,10 @@ RoutinesSettingsSection::RoutinesSettingsSection(Settings& settings, QWidget* pa
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(6);
     column->addWidget(makeSectionHeader(QStringLiteral("Briefs and nudges"), this));
-    column->addWidget(briefRow(QStringLiteral("Morning brief"), m_morning, m_morningTime, this));
-    column->addWidget(briefRow(QStringLiteral("Evening wrap"), m_evening, m_eveningTime, this));
+    QWidget* morningRow = briefRow(QStringLiteral("Morning brief"), m_morning, m_morningTime, this);
+    column->addWidget(morningRow);
+    QWidget* eveningRow = briefRow(QStringLiteral("Evening wrap"), m_evening, m_eveningTime, this);
+    column->addWidget(eveningRow);
 
     auto* nudgeRow = new QWidget(this);
     auto* nudgeColumn = new QVBoxLayout(nudgeRow);
@@ -78,6 +81,13 @@ RoutinesSettingsSection::RoutinesSettingsSection(Settings& settings, QWidget* pa
         m_settings.watch(*key, this, [this] { refresh(); });
     for (const SettingKey<qint64>* key : {&Keys::briefMorningMinute, &Keys::briefEveningMinute})
         m_settings.watch(*key, this, [this] { refresh(); });
+    const std::pair<QWidget*, std::string_view> rows[] = {{morningRow, Keys::briefMorning.name},
+                                                          {morningRow, Keys::briefMorningMinute.name},
+                                                          {eveningRow, Keys::briefEvening.name},
+                                                          {eveningRow, Keys::briefEveningMinute.name},
+                                                          {m_nudges, Keys::nudgesEnabled.name}};
+    for (const auto& [row, name] : rows)
+        SettingsRows::followSaves(m_settings, row, name, [this] { refresh(); });
     refresh();
 }
 

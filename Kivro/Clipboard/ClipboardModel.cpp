@@ -15,6 +15,7 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -85,6 +86,20 @@ ClipboardModel::ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboar
     m_saveSoon.setSingleShot(true);
     m_saveSoon.setInterval(0);
     connect(&m_saveSoon, &QTimer::timeout, this, &ClipboardModel::saveNow);
+    QPointer<ClipboardModel> self(this);
+    m_store.setOnWritten([self](std::optional<SaveFailure> failure) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, failure] {
+                if (!self)
+                    return;
+                if (failure)
+                    emit self->saveFailed(*failure);
+                else
+                    emit self->saved();
+            },
+            Qt::QueuedConnection);
+    });
     m_history = m_store.load();
     // Whatever is on the clipboard at launch was copied before: it is not recorded.
     m_lastChange = m_clipboard.changeCount();

@@ -81,6 +81,9 @@ public:
 
 signals:
     void historyChanged();
+    // The history file could not be written, or was written again after that.
+    void saveFailed(const kivro::SaveFailure& failure);
+    void saved();
     // The thumbnail of the image file `imageName` is now at hand.
     void thumbnailReady(const QString& imageName);
     // For the pet; connected where the pet lives.

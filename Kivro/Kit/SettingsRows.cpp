@@ -2,6 +2,7 @@
 
 #include "Kivro/Kit/Caption.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,6 +13,37 @@ QVBoxLayout* begin(QWidget* section, const QString& title) {
     auto* column = new QVBoxLayout(section);
     column->addWidget(makeSectionHeader(title, section));
     return column;
+}
+
+QLabel* followSaves(Settings& settings, QWidget* row, std::string_view keyName,
+                    std::function<void()> revert) {
+    QWidget* holder = row->parentWidget();
+    auto* line = makeCaption(QString(), holder);
+    line->setObjectName(QStringLiteral("saveFailure"));
+    line->setWordWrap(true);
+    QPalette warning = line->palette();
+    warning.setColor(QPalette::WindowText, QColor(255, 149, 0));
+    line->setPalette(warning);
+    line->setForegroundRole(QPalette::WindowText);
+    line->hide();
+    if (auto* column = qobject_cast<QBoxLayout*>(holder ? holder->layout() : nullptr))
+        column->insertWidget(column->indexOf(row) + 1, line);
+    const QString name = QString::fromUtf8(keyName.data(), static_cast<qsizetype>(keyName.size()));
+    QObject::connect(
+        &settings, &Settings::saveFailed, line,
+        [line, name, revert = std::move(revert)](const QString& key, const SaveFailure& failure) {
+            if (key != name)
+                return;
+            if (revert)
+                revert();
+            line->setText(QStringLiteral("Not saved: %1.").arg(QString::fromStdString(failure.reason())));
+            line->show();
+        });
+    QObject::connect(&settings, &Settings::changed, line, [line, name](const QString& key) {
+        if (key == name)
+            line->hide();
+    });
+    return line;
 }
 
 QLabel* addFooter(QWidget* section, const QString& text) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 class QLabel;
 class QVBoxLayout;
@@ -18,8 +19,14 @@ namespace kivro::SettingsRows {
 // Gives `section` the column of rows every section of the Settings form has, headed by `title`.
 QVBoxLayout* begin(QWidget* section, const QString& title);
 
+// Under `row`, in its parent's column, the line that tells why a change of the key named
+// `keyName` was not saved; `revert` then shows the row as the key is stored. The next saved change
+// of the key takes the line away. The line is named "saveFailure".
+QLabel* followSaves(Settings& settings, QWidget* row, std::string_view keyName, std::function<void()> revert);
+
 // A switch that shows and writes a key and follows it when it changes elsewhere (the tour, the
-// tools tab). `changed` runs after the write, when the user flips it.
+// tools tab). `changed` runs after the write is saved, when the user flips it; a write that is not
+// saved turns the switch back and says why.
 template <typename Key>
 QCheckBox* addToggle(Settings& settings, QWidget* section, const Key& key, const QString& title,
                      std::function<void(bool)> changed = {}) {
@@ -28,14 +35,15 @@ QCheckBox* addToggle(Settings& settings, QWidget* section, const Key& key, const
     box->setChecked(settings.value(key));
     section->layout()->addWidget(box);
     QObject::connect(box, &QCheckBox::toggled, box, [&settings, key, changed = std::move(changed)](bool on) {
-        settings.set(key, on);
-        if (changed)
+        if (settings.set(key, on) && changed)
             changed(on);
     });
-    settings.watch(key, box, [box](bool on) {
+    const auto show = [box, &settings, key] {
         const QSignalBlocker block(box);
-        box->setChecked(on);
-    });
+        box->setChecked(settings.value(key));
+    };
+    settings.watch(key, box, show);
+    followSaves(settings, box, key.name, show);
     return box;
 }
 

@@ -34,12 +34,18 @@ Json markDone(std::int64_t id, const Environment& env) {
     done.status = MemoryTodo::Status::done;
     done.resolvedAt = dates::now();
     done.resolvedBy = "user";
-    if (std::shared_ptr<MemoryStore> still = env.todoStore()) {
-        try {
-            still->knowledge().updateTodo(done);
-        } catch (const std::exception& error) {
-            qCWarning(lcBridge).noquote() << "to-do not saved:" << error.what();
-        }
+    std::shared_ptr<MemoryStore> still = env.todoStore();
+    if (!still)
+        return MCPBridgeReply::error(MCPBridgeReply::kMemoryOff);
+    try {
+        still->knowledge().updateTodo(done);
+    } catch (const StoreError& error) {
+        qCWarning(lcBridge).noquote() << "to-do not saved:" << error.what();
+        return MCPBridgeReply::error("Kivro couldn't mark that to-do done: " + error.saveFailure().reason() +
+                                     ".");
+    } catch (const std::exception& error) {
+        qCWarning(lcBridge).noquote() << "to-do not saved:" << error.what();
+        return MCPBridgeReply::error("Kivro couldn't mark that to-do done.");
     }
     // The notch and the Memory window show the change at once.
     env.reloadTodos();
@@ -61,7 +67,8 @@ Json respond(std::string_view request, const Environment& env) {
         std::optional<Reminder> reminder = MCPBridgeReply::reminder(parsed.reminder);
         if (!reminder)
             return MCPBridgeReply::error(MCPBridgeReply::kBadReminder);
-        env.addReminder(std::move(*reminder));
+        if (auto failure = env.addReminder(std::move(*reminder)))
+            return MCPBridgeReply::error("Kivro couldn't save the reminder: " + failure->reason() + ".");
         return Json{{"ok", true}};
     }
     case MCPBridgeRequest::Tool::markTodoDone:

@@ -2,6 +2,7 @@
 
 #include "KivroCore/Chat/Reminder.h"
 #include "KivroCore/Clipboard/ClipboardHistory.h"
+#include "KivroCore/Support/SaveFailure.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,8 @@ struct Environment {
     std::function<const ClipboardHistory&()> clipboardHistory;
     // The user keeps a clipboard history.
     std::function<bool()> clipboardEnabled;
-    std::function<void(Reminder)> addReminder;
+    // Keeps the reminder; the failure when it could not be saved.
+    std::function<std::optional<SaveFailure>(Reminder)> addReminder;
     // The to-dos' store; absent while Memory is off, even when still open.
     std::function<std::shared_ptr<MemoryStore>()> todoStore;
     // The to-do lists read the store again, so a change shows at once.

@@ -3,6 +3,7 @@
 #include "KivroCore/Memory/CaptureRules.h"
 #include "KivroCore/Memory/EntityRules.h"
 #include "KivroCore/Support/Calendar.h"
+#include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -103,31 +104,68 @@ void MemoryModel::apply() {
     const bool paused = m_pausedUntil && *m_pausedUntil > now();
     const bool on =
         m_settings.value(Keys::memoryEnabled) && Platform::trust().isAccessibilityTrusted() && !paused;
-    if (on)
+    if (on) {
         start();
-    else
+    } else {
         stop();
+        m_retryBlocked.reset();
+        setCaptureBlocked(std::nullopt);
+    }
     if (paused)
         scheduleResume(*m_pausedUntil);
 }
 
 void MemoryModel::setEnabled(bool on) {
-    m_settings.set(Keys::memoryEnabled, on);
+    if (!m_settings.set(Keys::memoryEnabled, on))
+        return;
     if (on && !Platform::trust().isAccessibilityTrusted())
         Platform::trust().requestAccessibility();
     apply();
 }
 
 bool MemoryModel::openStore() {
-    if (m_store)
+    if (m_store && !m_store->readOnly())
         return true;
+    SaveFailure failure;
     try {
         m_store = std::make_shared<MemoryStore>(storeURL(), false);
+        setCaptureBlocked(std::nullopt);
         return true;
+    } catch (const StoreError& error) {
+        failure = error.saveFailure();
+    } catch (const files::FileError& error) {
+        failure = SaveFailure::fromErrno(error.errorNumber(), error.what());
     } catch (const std::exception& error) {
-        qCCritical(lcMemory).noquote() << "memory store failed to open:" << error.what();
-        return false;
+        failure = {SaveFailure::Kind::other, error.what()};
     }
+    qCCritical(lcMemory).noquote() << "memory store failed to open:"
+                                   << QString::fromStdString(failure.detail);
+    // What is stored stays searchable while nothing new can be written.
+    std::error_code ec;
+    if (!m_store && std::filesystem::exists(storeURL(), ec)) {
+        try {
+            m_store = std::make_shared<MemoryStore>(storeURL(), true);
+        } catch (const std::exception& error) {
+            qCWarning(lcMemory).noquote() << "memory store cannot be read either:" << error.what();
+        }
+    }
+    blockCapture(failure);
+    return false;
+}
+
+void MemoryModel::setCaptureBlocked(std::optional<SaveFailure> failure) {
+    if (m_captureBlocked == failure)
+        return;
+    m_captureBlocked = std::move(failure);
+    emit captureBlockedChanged();
+}
+
+void MemoryModel::blockCapture(const SaveFailure& failure) {
+    stop();
+    setCaptureBlocked(failure);
+    emit saveFailed(failure);
+    // Space may be freed or the disk mounted writable again: capture tries again now and then.
+    m_retryBlocked = Platform::clock().schedule(kRetryBlockedSeconds, false, [this] { apply(); });
 }
 
 CaptureEngine::Environment MemoryModel::environment() const {
@@ -147,10 +185,24 @@ CaptureEngine::Environment MemoryModel::environment() const {
 void MemoryModel::start() {
     if (m_engine)
         return;
+    m_retryBlocked.reset();
     if (!openStore())
         return;
     m_engine = std::make_unique<CaptureEngine>(m_store, environment());
     QPointer<MemoryModel> self(this);
+    m_engine->setOnStoreFailed([self](const StoreError& error) {
+        const SaveFailure failure = error.saveFailure();
+        // Only a disk that takes nothing more holds capture back; other failures stay one capture's.
+        if (failure.kind == SaveFailure::Kind::other)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, failure] {
+                if (self && self->m_engine)
+                    self->blockCapture(failure);
+            },
+            Qt::QueuedConnection);
+    });
     m_engine->setOnStored([self](int chunks, const std::string&) {
         QMetaObject::invokeMethod(
             self.data(),
@@ -208,6 +260,7 @@ void MemoryModel::stop() {
 
 void MemoryModel::shutdown() {
     m_resumeTimer.reset();
+    m_retryBlocked.reset();
     stop();
 }
 

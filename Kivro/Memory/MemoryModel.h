@@ -3,6 +3,7 @@
 #include "KivroCore/Memory/CaptureEngine.h"
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Support/Dates.h"
+#include "KivroCore/Support/SaveFailure.h"
 
 #include "Kivro/Platform/Clock.h"
 
@@ -38,11 +39,15 @@ public:
     static std::filesystem::path storeURL();
 
     bool isCapturing() const { return m_isCapturing; }
+    // Why capture is held back though Memory is on: the store cannot be written (a full or
+    // read-only disk). What is stored is still read meanwhile, and capture tries again now and then.
+    const std::optional<SaveFailure>& captureBlocked() const { return m_captureBlocked; }
+    static constexpr double kRetryBlockedSeconds = 300;
     const std::optional<TimePoint>& pausedUntil() const { return m_pausedUntil; }
     const std::optional<TimePoint>& lastStored() const { return m_lastStored; }
     const std::optional<MemoryStore::Stats>& stats() const { return m_stats; }
     const SeenApps& seenApps() const { return m_seenApps; }
-    // Absent until first opened, then kept until the app quits.
+    // Absent until first opened, then kept until the app quits; read-only while capture is blocked.
     std::shared_ptr<MemoryStore> store() const { return m_store; }
     CaptureEngine* engine() const { return m_engine.get(); }
 
@@ -79,6 +84,9 @@ public:
 
 signals:
     void isCapturingChanged();
+    void captureBlockedChanged();
+    // Capture could not write the store; captureBlocked() says why.
+    void saveFailed(const kivro::SaveFailure& failure);
     void pausedUntilChanged();
     void lastStoredChanged();
     void statsChanged();
@@ -95,7 +103,11 @@ private:
     void captureFrontmost(double delay);
     void observe(std::int64_t pid);
     void removeObserver();
+    // A store that takes captures; false (with a read-only one kept for reading, and the reason
+    // in captureBlocked()) when the file cannot be written.
     bool openStore();
+    void blockCapture(const SaveFailure& failure);
+    void setCaptureBlocked(std::optional<SaveFailure> failure);
     CaptureEngine::Environment environment() const;
     std::vector<std::string> typedNames() const;
     void setCapturing(bool on);
@@ -117,6 +129,8 @@ private:
     std::unique_ptr<ClockTimer> m_backstop;
     std::unique_ptr<ClockTimer> m_resumeTimer;
     std::unique_ptr<ClockTimer> m_dailyRetention;
+    std::optional<SaveFailure> m_captureBlocked;
+    std::unique_ptr<ClockTimer> m_retryBlocked;
 };
 
 } // namespace kivro

@@ -4,6 +4,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/SettingsRows.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryWindow.h"
@@ -213,6 +214,10 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
         m_memory.pushSettings();
     });
     rows->addWidget(m_quietGroups);
+    SettingsRows::followSaves(m_settings, m_quietGroups, Keys::memoryQuietLargeGroups.name, [this] {
+        const QSignalBlocker block(m_quietGroups);
+        m_quietGroups->setChecked(m_settings.value(Keys::memoryQuietLargeGroups));
+    });
 
     // 8. Apps, closed at first.
     m_appsToggle = new QToolButton(m_rows);
@@ -308,10 +313,15 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
 
     connect(m_on, &QCheckBox::toggled, this, [this](bool on) {
         m_memory.setEnabled(on);
-        m_rows->setVisible(on);
+        m_rows->setVisible(m_settings.value(Keys::memoryEnabled));
+    });
+    SettingsRows::followSaves(m_settings, m_on, Keys::memoryEnabled.name, [this] {
+        const QSignalBlocker block(m_on);
+        m_on->setChecked(m_settings.value(Keys::memoryEnabled));
     });
     connect(&memory, &MemoryModel::isCapturingChanged, this, &MemorySettingsSection::renderStatus);
     connect(&memory, &MemoryModel::pausedUntilChanged, this, &MemorySettingsSection::renderStatus);
+    connect(&memory, &MemoryModel::captureBlockedChanged, this, &MemorySettingsSection::renderStatus);
     connect(&memory, &MemoryModel::statsChanged, this, &MemorySettingsSection::renderStats);
     connect(&memory, &MemoryModel::seenAppsChanged, this, &MemorySettingsSection::renderApps);
     m_rows->setVisible(m_on->isChecked());
@@ -332,6 +342,13 @@ void MemorySettingsSection::renderStatus() {
                               QLocale().toString(local.time(), QLocale::ShortFormat));
         symbol = QStringLiteral("pause.circle");
         color = palette().color(QPalette::WindowText);
+    } else if (const auto& blocked = m_memory.captureBlocked()) {
+        m_statusText->setText(
+            QStringLiteral("Paused because %1.%2")
+                .arg(QString::fromStdString(blocked->reason()),
+                     m_memory.store() ? QStringLiteral(" Search still works.") : QString()));
+        symbol = QStringLiteral("exclamationmark.triangle");
+        color = kOrange;
     } else if (m_memory.isCapturing()) {
         m_statusText->setText(QStringLiteral("Remembering"));
         symbol = QStringLiteral("circle.fill");
@@ -344,7 +361,7 @@ void MemorySettingsSection::renderStatus() {
     m_statusIcon->setSymbol(symbol, false);
     m_statusIcon->setColor(color);
     m_resume->setVisible(paused);
-    m_pause->setVisible(!paused);
+    m_pause->setVisible(!paused && !m_memory.captureBlocked());
 }
 
 void MemorySettingsSection::renderStats() {

@@ -105,6 +105,7 @@ MemoryView::MemoryView(Parts parts, QWidget* parent) : QWidget(parent), m_parts(
     });
     connect(&m_parts.nav, &MemoryNav::sectionChanged, this,
             [this](MemorySection section) { setSelection(section); });
+    m_parts.settings.watch(Keys::memoryEnabled, this, [this] { refreshDetail(); });
     setSelection(m_selection);
 }
 
@@ -201,7 +202,7 @@ QWidget* MemoryView::makeOffState() {
     open->setObjectName(QStringLiteral("openSettings"));
     connect(open, &QPushButton::clicked, state, [&actions = m_parts.actions] {
         if (actions.showSettings)
-            actions.showSettings();
+            actions.showSettings(SettingsPlace::memory);
     });
     column->addWidget(open, 0, Qt::AlignHCenter);
     return state;

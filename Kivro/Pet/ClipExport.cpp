@@ -1,6 +1,7 @@
 #include "Kivro/Pet/ClipExport.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Alert.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/ClipFrame.h"
 #include "Kivro/Pet/ClipRender.h"
@@ -9,6 +10,7 @@
 #include "KivroCore/Support/Paths.h"
 
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 
@@ -43,10 +45,15 @@ ClipExport::~ClipExport() {
     cancelAll();
 }
 
-void ClipExport::showFailed() {
+void ClipExport::fail(const QString& cause) {
+    qCWarning(lcClips).noquote() << "the clip failed:" << cause;
     m_hud.show({QStringLiteral("exclamationmark.triangle.fill"), std::nullopt, QStringLiteral("Failed"),
                 QColor(Qt::red)},
                3);
+    if (m_alert)
+        m_alert->close();
+    m_alert = openAlert(QStringLiteral("Couldn't save the clip"), cause);
+    emit finished(false, cause);
 }
 
 void ClipExport::start(ClipStudio::Scene scene, const std::optional<fs::path>& folder) {
@@ -57,14 +64,13 @@ void ClipExport::start(ClipStudio::Scene scene, const std::optional<fs::path>& f
     job.scene = scene;
     job.pet = ClipPet::of(pet);
     try {
-        const auto files = ClipStudio::reserveClipFiles(folder.value_or(paths::downloadsFolder()),
+        // Downloads is made as the desktop would have made it; a folder given must exist.
+        const auto files = ClipStudio::reserveClipFiles(folder ? *folder : paths::madeDownloadsFolder(),
                                                         pet.name().toStdString(), scene);
         job.video = files.video;
         job.gif = files.gif;
     } catch (const std::exception& e) {
-        qCWarning(lcClips).noquote() << "cannot export the clip:" << e.what();
-        showFailed();
-        emit finished(false, QString::fromUtf8(e.what()));
+        fail(QString::fromUtf8(e.what()));
         return;
     }
     job.assets = ClipAssets::load();
@@ -112,9 +118,7 @@ void ClipExport::ended(int id, std::optional<std::string> error) {
     if (m_renders.empty())
         m_progress.stop();
     if (error) {
-        qCWarning(lcClips).noquote() << "the clip failed:" << QString::fromStdString(*error);
-        showFailed();
-        emit finished(false, QString::fromStdString(*error));
+        fail(QString::fromStdString(*error));
         return;
     }
     // The bar is seen full before the result replaces it.

@@ -3,12 +3,15 @@
 #include "KivroCore/Mascot/ClipStudio.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+
+class QMessageBox;
 
 namespace kivro {
 
@@ -18,7 +21,8 @@ class PetModel;
 
 // The app's promo-clip exports: each one takes the pet's values once, renders on worker threads
 // into two new files in Downloads, follows its progress in the HUD and ends with "Saved" (the pet
-// celebrates and the files are shown) or "Failed". Exports run side by side. GUI thread only.
+// celebrates and the files are shown) or "Failed" and an alert with the cause. Exports run side by
+// side. GUI thread only.
 class ClipExport final : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +35,8 @@ public:
     // Cancels every export, waits for its threads and removes its unfinished files (quitting).
     void cancelAll();
     int running() const { return static_cast<int>(m_renders.size()); }
+    // The failure alert on screen, if any.
+    QMessageBox* alert() const { return m_alert; }
 
 signals:
     // An export ended: the two files on success, or the reason it failed.
@@ -38,7 +44,7 @@ signals:
 
 private:
     void showProgress();
-    void showFailed();
+    void fail(const QString& cause);
     void ended(int id, std::optional<std::string> error);
 
     PetModel& m_pet;
@@ -48,6 +54,7 @@ private:
     int m_nextID = 1;
     QTimer m_progress;
     std::optional<double> m_shown;
+    QPointer<QMessageBox> m_alert;
 };
 
 } // namespace kivro

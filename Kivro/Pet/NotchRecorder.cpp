@@ -1,6 +1,7 @@
 #include "Kivro/Pet/NotchRecorder.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Alert.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/NotchCapture.h"
 #include "Kivro/Pet/PetModel.h"
@@ -9,7 +10,6 @@
 #include "KivroCore/Support/Paths.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScreen>
@@ -82,7 +82,7 @@ void NotchRecorder::begin() {
         return;
     }
     try {
-        m_file = ClipStudio::reserveRecordingFile(m_folder.value_or(paths::downloadsFolder()),
+        m_file = ClipStudio::reserveRecordingFile(m_folder ? *m_folder : paths::madeDownloadsFolder(),
                                                   m_pet.name().toStdString());
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
@@ -128,20 +128,10 @@ void NotchRecorder::fail(const QString& cause) {
                 QColor(Qt::red)},
                3);
     // X11 asks no permission to record: the alert gives the cause itself.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kivro"),
-                                QStringLiteral("Couldn't record the notch"), QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(cause);
-    // The cause may quote a path or a pet's name: never read it as markup.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* box = openAlert(QStringLiteral("Couldn't record the notch"), cause);
     m_alert = box;
     // The next recording may start once the alert is closed.
     connect(box, &QMessageBox::finished, this, [this] { m_recording = false; });
-    box->show();
-    box->raise();
-    box->activateWindow();
     emit finished(false, cause);
 }
 

@@ -3,6 +3,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/SettingsRows.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/RarityChip.h"
@@ -207,11 +208,19 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     m_showPet->setChecked(!m_settings.value(Keys::petHidden));
     column->addWidget(m_showPet);
     connect(m_showPet, &QCheckBox::toggled, this, [this](bool on) { m_settings.set(Keys::petHidden, !on); });
+    SettingsRows::followSaves(m_settings, m_showPet, Keys::petHidden.name, [this] {
+        const QSignalBlocker block(m_showPet);
+        m_showPet->setChecked(!m_settings.value(Keys::petHidden));
+    });
     m_quiet = new QCheckBox(QStringLiteral("Quiet mode"), this);
     m_quiet->setObjectName(settingName(Keys::petQuiet));
     m_quiet->setChecked(m_settings.value(Keys::petQuiet));
     column->addWidget(m_quiet);
     connect(m_quiet, &QCheckBox::toggled, this, [this](bool on) { m_settings.set(Keys::petQuiet, on); });
+    SettingsRows::followSaves(m_settings, m_quiet, Keys::petQuiet.name, [this] {
+        const QSignalBlocker block(m_quiet);
+        m_quiet->setChecked(m_settings.value(Keys::petQuiet));
+    });
     m_typing = new QCheckBox(QStringLiteral("React when I type"), this);
     m_typing->setObjectName(settingName(Keys::reactToTyping));
     m_typing->setChecked(m_settings.value(Keys::reactToTyping));
@@ -229,9 +238,12 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     typingCaption->setContentsMargins(24, 0, 0, 0);
     column->addWidget(typingCaption);
     connect(m_typing, &QCheckBox::toggled, this, [this](bool on) {
-        m_settings.set(Keys::reactToTyping, on);
-        if (m_prompt)
+        if (m_settings.set(Keys::reactToTyping, on) && m_prompt)
             m_prompt(on);
+    });
+    SettingsRows::followSaves(m_settings, m_typing, Keys::reactToTyping.name, [this] {
+        const QSignalBlocker block(m_typing);
+        m_typing->setChecked(m_settings.value(Keys::reactToTyping));
     });
 
     // 12. Card and rehatch.

@@ -9,6 +9,7 @@
 #include "KivroCore/Mascot/SkinFile.h"
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
+#include "KivroCore/Support/SaveFailure.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <QApplication>
@@ -135,8 +136,15 @@ PetSkin SkinLibrary::save(const PetSkin& skin) {
 }
 
 void SkinLibrary::remove(const PetSkin& skin) {
-    std::error_code ignored;
-    fs::remove(m_folder / (skin.id + kExtension), ignored);
+    std::error_code error;
+    fs::remove(m_folder / (skin.id + kExtension), error);
+    if (error) {
+        const SaveFailure failure = SaveFailure::fromErrno(error.value(), error.message());
+        qCWarning(lcSkins).noquote() << "cannot remove" << qs(skin.id) << "-" << qs(failure.detail);
+        alert(QStringLiteral("\u201C") + qs(skin.name) + QStringLiteral("\u201D is still there"),
+              QStringLiteral("Kivro couldn't remove it: %1.").arg(qs(failure.reason())));
+        return;
+    }
     if (m_pet.skinID() == qs(skin.id))
         m_pet.setSkinID(std::nullopt);
     reload();
@@ -145,8 +153,7 @@ void SkinLibrary::remove(const PetSkin& skin) {
 std::optional<fs::path> SkinLibrary::share(const PetSkin& skin) {
     fs::path reserved;
     try {
-        const fs::path downloads = paths::downloadsFolder();
-        files::createDirectories(downloads, 0755);
+        const fs::path downloads = paths::madeDownloadsFolder();
         const std::string name =
             ClipStudio::safeNameComponent(skin.name, "skin", kExtension.size() + ClipStudio::kNumberBytes);
         const std::string bytes = skin.encoded();

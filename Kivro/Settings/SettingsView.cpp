@@ -42,6 +42,7 @@ namespace kivro {
 namespace {
 
 const char* kTitleProperty = "sectionTitle";
+const char* kPlaceProperty = "sectionPlace";
 constexpr int kRowSpacing = 8;
 // Drawn whole, as the window's other buttons look: a style sheet that only made room for the
 // arrow would draw the rest in the light default.
@@ -85,7 +86,7 @@ SettingsView::SettingsView(const SettingsEnvironment& env, const SettingsPages& 
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.place < b.place; });
     for (const SettingsPages::Page& page : all)
         if (QWidget* made = page.make(*m_trust, this))
-            embed(page.title, made);
+            embed(page, made);
 
     layout->addStretch(1);
 
@@ -175,9 +176,10 @@ QWidget* SettingsView::newSection(const QString& title) {
     return section;
 }
 
-void SettingsView::embed(const QString& title, QWidget* section) {
+void SettingsView::embed(const SettingsPages::Page& page, QWidget* section) {
     auto* card = new SectionCard(this);
-    card->setProperty(kTitleProperty, title);
+    card->setProperty(kTitleProperty, page.title);
+    card->setProperty(kPlaceProperty, static_cast<int>(page.place));
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(16, 14, 16, 16);
     inside->addWidget(section);
@@ -203,6 +205,18 @@ QWidget* SettingsView::section(const QString& title) const {
             w && w->property(kTitleProperty).toString() == title)
             return w;
     return nullptr;
+}
+
+QWidget* SettingsView::section(SettingsPlace place) const {
+    for (int i = 0; i < m_sections->count(); ++i)
+        if (QWidget* w = m_sections->itemAt(i)->widget();
+            w && w->property(kPlaceProperty) == QVariant(static_cast<int>(place)))
+            return w;
+    return nullptr;
+}
+
+QString SettingsView::sectionTitle(const QWidget* card) {
+    return card->property(kTitleProperty).toString();
 }
 
 QCheckBox* SettingsView::toggle(const QString& key) const {

@@ -31,6 +31,10 @@ public:
     QStringList sectionTitles() const;
     // The card that holds the section titled `title`, or null.
     QWidget* section(const QString& title) const;
+    // The card that holds the section at `place`, or null when no such section is shown.
+    QWidget* section(SettingsPlace place) const;
+    // The title of a section's card.
+    static QString sectionTitle(const QWidget* card);
     // A switch bound to a settings key; null when the form has none for it.
     QCheckBox* toggle(const QString& key) const;
 
@@ -63,7 +67,7 @@ private:
     QWidget* makeGeneral();
     QWidget* makeAbout();
     QWidget* newSection(const QString& title);
-    void embed(const QString& title, QWidget* section);
+    void embed(const SettingsPages::Page& page, QWidget* section);
     void trustChanged(bool trusted);
 
     SettingsEnvironment m_env;

@@ -102,6 +102,21 @@ public:
         });
     }
 
+    // Brings the section at `place` to the top of the form, marked in the list.
+    void showSection(SettingsPlace place) {
+        const QWidget* card = m_view->section(place);
+        if (!card)
+            return;
+        // Laid out now, so the card is where it will be drawn.
+        layout()->activate();
+        const int row = static_cast<int>(m_view->sectionTitles().indexOf(m_view->sectionTitle(card)));
+        {
+            const QSignalBlocker quiet(m_sections);
+            m_sections->setCurrentRow(row);
+        }
+        scrollTo(row);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_view && event->type() == QEvent::LayoutRequest)
@@ -180,20 +195,22 @@ std::optional<SettingsEnvironment>& environment() {
     return env;
 }
 
-QWidget*& slot() {
-    static QWidget* window = nullptr;
+SettingsWindowWidget*& slot() {
+    static SettingsWindowWidget* window = nullptr;
     return window;
 }
 } // namespace
 
-void SettingsWindow::show() {
+void SettingsWindow::show(std::optional<SettingsPlace> section) {
     if (!slot())
         slot() = new SettingsWindowWidget(environment().value());
-    QWidget* window = slot();
+    SettingsWindowWidget* window = slot();
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
+    if (section)
+        window->showSection(*section);
 }
 
 void SettingsWindow::setUp(SettingsEnvironment env, SettingsPages registered) {

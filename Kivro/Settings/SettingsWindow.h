@@ -3,6 +3,8 @@
 #include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Settings/SettingsEnvironment.h"
 
+#include <optional>
+
 class QWidget;
 
 namespace kivro {
@@ -18,8 +20,9 @@ public:
     // What the window reaches and the features' sections it shows (beside its own) when it is first
     // made; before the first show().
     static void setUp(SettingsEnvironment env, SettingsPages pages);
-    // Shows the window and brings it to the front with keyboard focus.
-    static void show();
+    // Shows the window and brings it to the front with keyboard focus; with a section, that
+    // section comes to the top of the form.
+    static void show(std::optional<SettingsPlace> section = std::nullopt);
     // The window, or null before the first show().
     static QWidget* window();
 };

@@ -116,7 +116,10 @@ bool Updater::automaticallyChecksForUpdates() const {
 }
 
 void Updater::setAutomaticallyChecksForUpdates(bool on) {
-    m_settings.set(Keys::updateAutoCheck, on);
+    if (!m_settings.set(Keys::updateAutoCheck, on)) {
+        emit changed();
+        return;
+    }
     if (on)
         m_daily.start();
     else

@@ -35,6 +35,8 @@ public:
     // The maker's key built in, or an empty key (no feed verifies) if it is not one.
     static updates::PublicKey builtInKey();
     Updater(Settings& settings, const updates::PublicKey& key, QObject* parent = nullptr);
+    // The settings its switch is kept in.
+    Settings& settings() const { return m_settings; }
 
     // "1.4", or "1.4 (57)" for a build numbered apart from its version; "?" when unknown.
     static QString versionString();

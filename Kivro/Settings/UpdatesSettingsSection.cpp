@@ -1,4 +1,6 @@
 #include "Kivro/Settings/UpdatesSettingsSection.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Kit/SettingsRows.h"
 
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Settings/Updater.h"
@@ -26,6 +28,8 @@ UpdatesSettingsSection::UpdatesSettingsSection(Updater& updater, QWidget* parent
     column->addWidget(m_autoCheck);
     connect(m_autoCheck, &QCheckBox::toggled, this,
             [this](bool on) { m_updater.setAutomaticallyChecksForUpdates(on); });
+    SettingsRows::followSaves(m_updater.settings(), m_autoCheck, Keys::updateAutoCheck.name,
+                              [this] { refresh(); });
 
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;

@@ -106,7 +106,7 @@ NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const Notch
     connect(m_settings, &QAbstractButton::clicked, this, [this] {
         m_state.requestCollapse();
         if (m_env.actions.showSettings)
-            m_env.actions.showSettings();
+            m_env.actions.showSettings(std::nullopt);
     });
 
     m_pages = new QStackedWidget(this);

@@ -138,11 +138,18 @@ void ClipboardStore::writeNewest() {
     }
     if (!history)
         return;
+    std::optional<SaveFailure> failure;
     try {
         files::atomicWrite(m_directory / kHistoryFile, history->encode(), 0600);
+    } catch (const files::FileError& error) {
+        failure = SaveFailure::fromErrno(error.errorNumber(), error.what());
     } catch (const std::exception& error) {
-        log::warning("clipboard", std::string("history.json not saved: ") + error.what());
+        failure = SaveFailure{SaveFailure::Kind::other, error.what()};
     }
+    if (failure)
+        log::warning("clipboard", "history.json not saved: " + failure->detail);
+    if (m_onWritten)
+        m_onWritten(failure);
 }
 
 std::optional<fs::path> ClipboardStore::imagePath(std::string_view name) const {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "KivroCore/Clipboard/ClipboardHistory.h"
+#include "KivroCore/Support/SaveFailure.h"
 #include "KivroCore/Support/SerialExecutor.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +45,11 @@ public:
     static std::size_t removeLeftovers(const std::filesystem::path& directory);
     // Queues `history` for writing; returns at once.
     void save(ClipboardHistory history);
+    // Told, on the writer's thread, how each write of the history went: nothing when it was saved,
+    // else why not. Set before the first save().
+    void setOnWritten(std::function<void(std::optional<SaveFailure>)> written) {
+        m_onWritten = std::move(written);
+    }
     // Blocks until every queued save is on disk.
     void flush();
 
@@ -61,6 +68,7 @@ private:
     std::mutex m_mutex;
     std::optional<ClipboardHistory> m_pending;
     bool m_posted = false;
+    std::function<void(std::optional<SaveFailure>)> m_onWritten;
     SerialExecutor m_writer;
 };
 

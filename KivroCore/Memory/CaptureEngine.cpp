@@ -299,6 +299,11 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
         }
         m_segments[key] = {segment, at};
         m_store->capture().addChunks(segment, chunks);
+    } catch (const StoreError& error) {
+        log::error(kLog, std::string("store failed: ") + error.what());
+        if (m_onStoreFailed)
+            m_onStoreFailed(error);
+        return 0;
     } catch (const std::exception& error) {
         log::error(kLog, std::string("store failed: ") + error.what());
         return 0;

@@ -59,6 +59,8 @@ public:
     // Called on the engine's thread; the app hops to its GUI thread.
     using StoredCallback = std::function<void(int chunks, const std::string& appName)>;
     using NameCallback = std::function<void(const std::string& name)>;
+    // A capture the store refused (a full disk, say); called on the engine's thread.
+    using StoreFailedCallback = std::function<void(const StoreError& error)>;
 
     static constexpr double kIdleLimit = 120;
     static constexpr double kRetryDelay = 0.25;
@@ -81,6 +83,7 @@ public:
     // Set before the first schedule().
     void setOnStored(StoredCallback callback) { m_onStored = std::move(callback); }
     void setOnLearnedName(NameCallback callback) { m_onLearnedName = std::move(callback); }
+    void setOnStoreFailed(StoreFailedCallback callback) { m_onStoreFailed = std::move(callback); }
 
     // Both return at once; the work happens on the engine's thread.
     void update(CaptureSettings settings);
@@ -123,6 +126,7 @@ private:
     std::map<std::string, std::set<std::string>> m_partners;
     StoredCallback m_onStored;
     NameCallback m_onLearnedName;
+    StoreFailedCallback m_onStoreFailed;
     // Last, so it stops before the state its tasks use goes away.
     SerialExecutor m_queue;
 };

@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -185,6 +188,32 @@ void prepareFiles(const fs::path& url) {
     }
 }
 
+// Why `folder` takes no more writes (EROFS, EACCES, ENOSPC), or 0.
+int writeRefusal(const fs::path& folder) {
+    if (::access(folder.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES))
+        return errno;
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0)
+        return ENOSPC;
+    return 0;
+}
+
+// `file` as an SQLite URI that reads it as it stands, taking no locks and reading no write-ahead log.
+std::string snapshotURI(const fs::path& file) {
+    std::string uri = "file:";
+    for (const unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 // Forgets that come within this time of each other share one purge, which rewrites the whole
 // full-text index; a caller that waits for the purge does not wait for the quiet time.
 constexpr auto purgeQuietTime = std::chrono::milliseconds(300);
@@ -213,20 +242,45 @@ constexpr int defaultAutomerge = 4;
 
 } // namespace
 
-MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
-    : m_url(url), m_clock(std::move(clock)), m_readOnly(readOnly) {
-    if (!readOnly)
-        prepareFiles(url);
-    int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
-                         : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
-    m_db = sqlite::Connection::open(url.string(), flags);
+void MemoryStore::openConnection(bool snapshot) {
+    int flags = m_readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
+                           : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    m_db = snapshot ? sqlite::Connection::open(snapshotURI(m_url), flags | SQLITE_OPEN_URI)
+                    : sqlite::Connection::open(m_url.string(), flags);
     sqlite3_busy_timeout(m_db.handle(), 2000);
     // SQLite opens lazily: a file that is not a database is only noticed at the first read. Find
     // out now, so it fails as an open and nothing is written over it.
     try {
         m_db.prepare("SELECT count(*) FROM sqlite_master").run();
     } catch (const StoreError& error) {
-        throw StoreError::open(error.message());
+        throw StoreError::open(error.message(), error.code(), error.systemError());
+    }
+}
+
+MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
+    : m_url(url), m_clock(std::move(clock)), m_readOnly(readOnly) {
+    if (!readOnly)
+        prepareFiles(url);
+    try {
+        openConnection(false);
+    } catch (const StoreError& error) {
+        // SQLite names the file it could not make, not always why: the folder tells.
+        if (!readOnly) {
+            const int refusal = writeRefusal(url.has_parent_path() ? url.parent_path() : fs::path("."));
+            if (refusal != 0 && error.saveFailure().kind == SaveFailure::Kind::other)
+                throw StoreError::open(error.message(), error.code(), refusal);
+            throw;
+        }
+        // A reader of a write-ahead log needs its shared-memory file, which a full or read-only
+        // disk cannot give; the file is then read as it stands.
+        const int code = error.code();
+        const bool fileRefused =
+            code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_READONLY;
+        std::error_code ec;
+        if (!fileRefused || !fs::is_regular_file(url, ec))
+            throw;
+        openConnection(true);
+        m_snapshot = true;
     }
     if (readOnly) {
         // A reader is a short-lived process (the MCP command) that reads a few hundred pages once:
@@ -241,7 +295,7 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
     }
     if (!readOnly) {
         if (sqlite3_db_readonly(m_db.handle(), "main") == 1)
-            throw StoreError::open(sqlite3_errstr(SQLITE_READONLY));
+            throw StoreError::open(sqlite3_errstr(SQLITE_READONLY), SQLITE_READONLY);
         migrate();
         ::chmod(url.c_str(), 0600);
         // A forget whose purge the end of the last process cut short (a file of a newer schema

@@ -54,7 +54,9 @@ public:
     };
 
     // Opens the file (read-write: creating its folder 0700 and the file 0600, then migrating it to
-    // the current schema; read-only: an existing file only, unchanged). Throws StoreError::open when
+    // the current schema; read-only: an existing file only, unchanged, and on a disk that is full or
+    // read-only, where a reader cannot make the file's shared memory, as a snapshot that sees only
+    // what the file itself holds, not its write-ahead log). Throws StoreError::open when
     // SQLite cannot open the file or it is not a database, StoreError::sql when a migration step
     // fails, files::FileError when the folder cannot be created. `clock` defaults to the system's.
     MemoryStore(const std::filesystem::path& url, bool readOnly, Clock clock = {});
@@ -63,6 +65,8 @@ public:
     MemoryStore& operator=(const MemoryStore&) = delete;
 
     bool readOnly() const { return m_readOnly; }
+    // Read-only and read as the file stands (see the constructor).
+    bool snapshot() const { return m_snapshot; }
     const std::filesystem::path& url() const { return m_url; }
 
     StoreCapture& capture() { return m_capture; }
@@ -138,6 +142,7 @@ private:
     // Throws once the open batch's transaction has ended.
     void checkBatchOpen() const;
     TimePoint now() const;
+    void openConnection(bool snapshot);
     void migrate();
     // Deletes the chunks that `where` (SQL over chunks, with `values`) selects, their vectors and
     // then the segments that `segments` selects, in one transaction, and asks for a purge.
@@ -165,6 +170,7 @@ private:
     std::atomic<int> m_waiting = 0;             // callers of lock() not holding it yet
     std::atomic<std::thread::id> m_batchThread; // the thread running a batch, if one runs
     bool m_readOnly = false;
+    bool m_snapshot = false;
     // The file has the (id, ts) index: an older one that a reader meets has not.
     bool m_hasTimeIndex = false;
     // Kept in step with the vectors table by the forgets here and by recall's writes of vectors.

@@ -11,6 +11,22 @@ std::string messageOf(sqlite3* db) {
     const char* message = db ? sqlite3_errmsg(db) : nullptr;
     return message && *message ? message : "unknown";
 }
+
+// The system's error number behind a failure of the file, 0 for any other: it may be left over
+// from an earlier call that SQLite retried or ignored.
+int systemErrorOf(sqlite3* db, int code) {
+    const bool ofTheFile =
+        code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
+    return db && ofTheFile ? sqlite3_system_errno(db) : 0;
+}
+
+// The connection's last failure, with its codes.
+StoreError failureOf(sqlite3* db, bool opening = false) {
+    const int code = db ? sqlite3_errcode(db) & 0xff : 0;
+    const int system = systemErrorOf(db, code);
+    return opening ? StoreError::open(messageOf(db), code, system)
+                   : StoreError::sql(messageOf(db), code, system);
+}
 } // namespace
 
 Statement::~Statement() {
@@ -60,7 +76,7 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw StoreError::sql(messageOf(m_db));
+    throw failureOf(m_db);
 }
 
 void Statement::run() {
@@ -128,7 +144,7 @@ Connection Connection::open(const std::string& path, int flags) {
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     Connection connection(db); // closes whatever handle SQLite returned, also on failure
     if (rc != SQLITE_OK)
-        throw StoreError::open(db ? messageOf(db) : sqlite3_errstr(rc));
+        throw db ? failureOf(db, true) : StoreError::open(sqlite3_errstr(rc), rc & 0xff);
     return connection;
 }
 
@@ -139,7 +155,7 @@ void Connection::exec(std::string_view sql) const {
     if (rc != SQLITE_OK) {
         std::string message = error && *error ? error : "unknown";
         sqlite3_free(error);
-        throw StoreError::sql(message);
+        throw StoreError::sql(message, rc & 0xff, systemErrorOf(m_db, rc & 0xff));
     }
 }
 
@@ -147,8 +163,10 @@ Statement Connection::prepare(std::string_view sql) const {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     Statement statement(m_db, stmt);
-    if (rc != SQLITE_OK || !stmt)
-        throw StoreError::sql(rc != SQLITE_OK ? messageOf(m_db) : "unknown");
+    if (rc != SQLITE_OK)
+        throw failureOf(m_db);
+    if (!stmt)
+        throw StoreError::sql("unknown");
     return statement;
 }
 
@@ -167,3 +185,23 @@ std::string Connection::errorMessage() const {
 }
 
 } // namespace kivro::sqlite
+
+namespace kivro {
+
+SaveFailure StoreError::saveFailure() const {
+    if (m_systemError != 0)
+        return SaveFailure::fromErrno(m_systemError, message());
+    switch (m_code) {
+    case SQLITE_FULL:
+        return {SaveFailure::Kind::diskFull, message()};
+    case SQLITE_READONLY:
+        return {SaveFailure::Kind::readOnly, message()};
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return {SaveFailure::Kind::notAllowed, message()};
+    default:
+        return {SaveFailure::Kind::other, message()};
+    }
+}
+
+} // namespace kivro

@@ -72,4 +72,10 @@ fs::path downloadsFolder() {
     return home() / "Downloads";
 }
 
+fs::path madeDownloadsFolder() {
+    fs::path folder = downloadsFolder();
+    files::createDirectories(folder, 0755);
+    return folder;
+}
+
 } // namespace kivro::paths

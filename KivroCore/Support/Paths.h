@@ -21,5 +21,8 @@ fs::path productFolder();
 fs::path configFolder();
 // XDG_DOWNLOAD_DIR of ~/.config/user-dirs.dirs, else ~/Downloads.
 fs::path downloadsFolder();
+// downloadsFolder(), made (0755, as the desktop makes its user folders) when it is missing.
+// Throws files::FileError when it cannot be made.
+fs::path madeDownloadsFolder();
 
 } // namespace kivro::paths

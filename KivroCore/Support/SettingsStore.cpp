@@ -54,14 +54,16 @@ void SettingsStore::load() {
         m_storeFile.setAside(parsed.is_discarded() ? "not valid JSON" : "not a JSON object");
 }
 
-void SettingsStore::save() {
+bool SettingsStore::save() {
     try {
         files::createDirectories(m_file.parent_path(), 0700);
         files::atomicWrite(m_file, m_values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n", 0600);
-        m_lastError.clear();
+        m_lastFailure.reset();
+        return true;
     } catch (const files::FileError& e) {
-        m_lastError = e.what();
-        log::error("settings", m_lastError);
+        m_lastFailure = SaveFailure::fromErrno(e.errorNumber(), e.what());
+        log::error("settings", e.what());
+        return false;
     }
 }
 
@@ -138,62 +140,86 @@ std::optional<SettingsStore::Json> SettingsStore::dictionaryValue(std::string_vi
     return v && v->is_object() && !isData(*v) && !isDate(*v) ? v : std::nullopt;
 }
 
-void SettingsStore::put(std::string_view key, Json value) {
+bool SettingsStore::put(std::string_view key, Json value) {
     std::lock_guard lock(m_mutex);
-    m_values[std::string(key)] = std::move(value);
-    save();
+    const std::string name(key);
+    std::optional<Json> before;
+    if (auto it = m_values.find(name); it != m_values.end())
+        before = std::move(*it);
+    m_values[name] = std::move(value);
+    if (save())
+        return true;
+    // What could not be written is not kept: the store stays what the file holds.
+    if (before)
+        m_values[name] = std::move(*before);
+    else
+        m_values.erase(name);
+    return false;
 }
 
-void SettingsStore::setBool(std::string_view key, bool value) {
-    put(key, value);
+bool SettingsStore::setBool(std::string_view key, bool value) {
+    return put(key, value);
 }
-void SettingsStore::setInt(std::string_view key, std::int64_t value) {
-    put(key, value);
+bool SettingsStore::setInt(std::string_view key, std::int64_t value) {
+    return put(key, value);
 }
 
-void SettingsStore::setDouble(std::string_view key, double value) {
+bool SettingsStore::setDouble(std::string_view key, double value) {
     // JSON has no NaN or infinity; such a value would make the whole file unreadable.
     if (!std::isfinite(value)) {
         log::warning("settings", "ignored a non-finite value for " + std::string(key));
-        return;
+        return false;
     }
-    put(key, Json(value));
+    return put(key, Json(value));
 }
 
-void SettingsStore::setString(std::string_view key, std::string_view value) {
-    put(key, std::string(value));
+bool SettingsStore::setString(std::string_view key, std::string_view value) {
+    return put(key, std::string(value));
 }
 
-void SettingsStore::setData(std::string_view key, std::string_view bytes) {
-    put(key, Json{{kDataTag, text::base64Encode(bytes)}});
+bool SettingsStore::setData(std::string_view key, std::string_view bytes) {
+    return put(key, Json{{kDataTag, text::base64Encode(bytes)}});
 }
 
-void SettingsStore::setDate(std::string_view key, TimePoint value) {
+bool SettingsStore::setDate(std::string_view key, TimePoint value) {
     double seconds = dates::referenceSeconds(value);
     if (!std::isfinite(seconds)) {
         log::warning("settings", "ignored a non-finite date for " + std::string(key));
-        return;
+        return false;
     }
-    put(key, Json{{kDateTag, seconds}});
+    return put(key, Json{{kDateTag, seconds}});
 }
 
-void SettingsStore::setList(std::string_view key, Json list) {
-    put(key, list.is_array() ? std::move(list) : Json::array());
+bool SettingsStore::setList(std::string_view key, Json list) {
+    return put(key, list.is_array() ? std::move(list) : Json::array());
 }
 
-void SettingsStore::setDictionary(std::string_view key, Json dictionary) {
-    put(key, dictionary.is_object() ? std::move(dictionary) : Json::object());
+bool SettingsStore::setDictionary(std::string_view key, Json dictionary) {
+    return put(key, dictionary.is_object() ? std::move(dictionary) : Json::object());
 }
 
-void SettingsStore::remove(std::string_view key) {
+bool SettingsStore::remove(std::string_view key) {
     std::lock_guard lock(m_mutex);
-    if (m_values.erase(std::string(key)) > 0)
-        save();
+    const std::string name(key);
+    auto it = m_values.find(name);
+    if (it == m_values.end())
+        return true;
+    Json before = std::move(*it);
+    m_values.erase(it);
+    if (save())
+        return true;
+    m_values[name] = std::move(before);
+    return false;
 }
 
 std::string SettingsStore::lastError() const {
     std::lock_guard lock(m_mutex);
-    return m_lastError;
+    return m_lastFailure ? m_lastFailure->detail : std::string();
+}
+
+std::optional<SaveFailure> SettingsStore::lastFailure() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastFailure;
 }
 
 } // namespace kivro

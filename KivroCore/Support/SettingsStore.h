@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivroCore/Support/Dates.h"
+#include "KivroCore/Support/SaveFailure.h"
 #include "KivroCore/Support/StoreFile.h"
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,9 @@ namespace kivro {
 //
 // Values keep their type: Bool, integer, double, text, data, date, list and dictionary are told apart,
 // and a getter of one type never answers for a value of another (a caller then uses its default).
-// Every change is written at once, atomically, mode 0600, in a folder kept at 0700. A file that
+// Every change is written at once, atomically, mode 0600, in a folder kept at 0700; a change that
+// cannot be written (a full or read-only disk) is undone, so the store always holds what the file
+// holds, and its setter answers false. A file that
 // cannot be read or parsed is kept aside as "settings.json.corrupt" (earlier such copies move on to
 // ".corrupt.1" and up) and the store starts empty. Safe to use from any thread.
 class SettingsStore final {
@@ -57,34 +60,39 @@ public:
     }
     std::string stringValue(std::string_view key, std::string_view fallback) const;
 
-    void setBool(std::string_view key, bool value);
-    void setInt(std::string_view key, std::int64_t value);
-    void setDouble(std::string_view key, double value);
-    void setString(std::string_view key, std::string_view value);
-    void setData(std::string_view key, std::string_view bytes);
-    void setDate(std::string_view key, TimePoint value);
+    // Each setter answers whether the value is now stored and saved; false when it could not be
+    // written (see lastFailure()) or, for a number or date that is not finite, was ignored.
+    bool setBool(std::string_view key, bool value);
+    bool setInt(std::string_view key, std::int64_t value);
+    bool setDouble(std::string_view key, double value);
+    bool setString(std::string_view key, std::string_view value);
+    bool setData(std::string_view key, std::string_view bytes);
+    bool setDate(std::string_view key, TimePoint value);
     // A JSON array; its elements are stored as they are (no data elements).
-    void setList(std::string_view key, Json list);
+    bool setList(std::string_view key, Json list);
     // A JSON object; likewise.
-    void setDictionary(std::string_view key, Json dictionary);
-    void remove(std::string_view key);
+    bool setDictionary(std::string_view key, Json dictionary);
+    bool remove(std::string_view key);
 
     // The last write failure, empty when the last write succeeded.
     std::string lastError() const;
+    // Why the last write failed, or nothing when it succeeded.
+    std::optional<SaveFailure> lastFailure() const;
     // Removes the temp files of writes cut short by a crash. Only while nothing writes the file.
     std::size_t removeLeftovers() const { return m_storeFile.removeTempFiles(); }
 
 private:
     std::optional<Json> raw(std::string_view key) const;
-    void put(std::string_view key, Json value);
+    bool put(std::string_view key, Json value);
     void load();
-    void save();
+    // Writes the file; false (with the failure recorded) when it cannot.
+    bool save();
 
     std::filesystem::path m_file;
     StoreFile m_storeFile;
     mutable std::mutex m_mutex;
     Json m_values = Json::object();
-    std::string m_lastError;
+    std::optional<SaveFailure> m_lastFailure;
 };
 
 } // namespace kivro

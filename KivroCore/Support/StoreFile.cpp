@@ -74,7 +74,27 @@ void StoreFile::setAside(std::string_view reason) const {
     logAside("could not be read", reason, "kept aside as", aside, error ? std::strerror(error) : "");
 }
 
+std::optional<fs::path> StoreFile::copyHolding(std::string_view bytes) const {
+    for (const fs::path& copy : copies()) {
+        std::error_code ec;
+        if (fs::file_size(copy, ec) != bytes.size() || ec)
+            continue;
+        try {
+            if (files::readRegularFile(copy, m_options.maxBytes) == bytes)
+                return copy;
+        } catch (const files::FileError&) {
+        }
+    }
+    return std::nullopt;
+}
+
 void StoreFile::copyAside(std::string_view bytes, std::string_view reason) const {
+    // The same damaged file met at every launch is kept once, so the older copies stay.
+    if (const auto kept = copyHolding(bytes)) {
+        logAside("could be read only in part", reason, "a copy of the whole file is kept already as", *kept,
+                 "");
+        return;
+    }
     const fs::path aside = asidePath(0);
     // The file's own mode, though never open to others: the copy holds the user's data.
     const mode_t mode = files::permissions(m_path).value_or(0600) & 0600;

@@ -37,7 +37,8 @@ public:
     // Moves the file aside because of `reason` (say, the JSON error), keeping its mode.
     void setAside(std::string_view reason) const;
     // Keeps `bytes`, what the file held when only part of it could be used, as a copy aside; the
-    // file itself stays for the store to replace.
+    // file itself stays for the store to replace. Bytes one of the copies holds already are not
+    // copied again.
     void copyAside(std::string_view bytes, std::string_view reason) const;
     // The copies kept aside, newest first.
     std::vector<std::filesystem::path> copies() const;
@@ -46,6 +47,8 @@ public:
 
 private:
     std::filesystem::path asidePath(std::size_t age) const;
+    // The kept copy whose content is `bytes`, if there is one.
+    std::optional<std::filesystem::path> copyHolding(std::string_view bytes) const;
     // Moves every copy one age older, dropping the oldest, so the newest place is free.
     void makeRoomAside() const;
     void logAside(std::string_view how, std::string_view reason, std::string_view kept,

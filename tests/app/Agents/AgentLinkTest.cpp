@@ -12,6 +12,7 @@
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 
+#include "ScratchDisk.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,57 @@ TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApp
     EXPECT_FALSE(section.codexHint()->isHidden());
     section.codexSwitch()->click();
     EXPECT_TRUE(section.codexHint()->isHidden());
+}
+
+TEST_F(AgentLinkTest, TheSectionShowsAgentsSetUpAndLinkedWhileKivroRan) {
+    MCPConnector connector(*settings, MCPConnector::Links::real());
+    AgentsSettingsSection section(*settings, connector);
+    const auto captions = [&section] {
+        QStringList texts;
+        for (const QLabel* label : section.findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    section.show();
+    EXPECT_TRUE(captions().contains("Codex isn't set up on this computer yet"));
+    EXPECT_TRUE(captions().contains("Grok isn't set up on this computer yet"));
+    section.hide();
+
+    // Codex is installed, and its hooks linked by another Kivro's helper, while the form is hidden.
+    fs::create_directories(paths::home() / ".codex");
+    fs::create_directories(paths::home() / ".grok");
+    AgentLink::connectGrok();
+    section.show();
+    EXPECT_TRUE(captions().contains("Adds hooks to ~/.codex/hooks.json"));
+    EXPECT_FALSE(captions().contains("Codex isn't set up on this computer yet"));
+    EXPECT_TRUE(captions().contains("Adds Kivro hooks to ~/.grok/hooks/kivro.json"));
+    EXPECT_TRUE(section.grokSwitch()->isChecked());
+    EXPECT_FALSE(section.codexSwitch()->isChecked());
+    EXPECT_FALSE(section.testButton()->isHidden());
+}
+
+TEST_F(AgentLinkTest, ASocketFolderThatCannotBeWrittenIsNamedInTheSection) {
+    test::ScratchDisk disk(paths::productFolder());
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    disk.setReadOnly(true);
+    Platform::setClock(std::make_unique<FakeClock>());
+    HUDModel hud;
+    AgentHub hub(*settings, hud, (disk.path() / "agent.sock").string());
+    MCPConnector connector(*settings, MCPConnector::Links::real());
+    AgentsSettingsSection section(*settings, connector, &hub);
+    EXPECT_TRUE(section.socketLabel()->parentWidget()->isHidden()) << "nothing to say before the start";
+    hub.start();
+    EXPECT_FALSE(hub.isListening());
+    ASSERT_TRUE(hub.socketFailure());
+    EXPECT_EQ(hub.socketFailure()->kind, SaveFailure::Kind::readOnly);
+    EXPECT_EQ(section.socketLabel()->text(), "Coding agents can't reach Kivro: the disk is read-only.");
+    EXPECT_FALSE(section.socketLabel()->parentWidget()->isHidden());
+
+    disk.setReadOnly(false);
+    hub.start();
+    EXPECT_TRUE(hub.isListening());
+    EXPECT_TRUE(section.socketLabel()->parentWidget()->isHidden());
+    hub.stop();
 }
 
 TEST_F(AgentLinkTest, SendTestGivesThreeFinishedTestSessionsThroughTheRealScript) {

@@ -150,11 +150,11 @@ TEST_F(AgentViews, ARowShowsTheTimeAgoAndOpenOnlyWithAHostApp) {
     EXPECT_NE(AgentRow(plain, [this] { return m_now; }).openButton(), nullptr);
 }
 
-// With no agent connected, "Connect…" leads to the settings window through the app's slot.
-TEST(EmptyAgentsText, ConnectOpensTheSettings) {
-    int shown = 0;
+// With no agent connected, "Connect…" leads to the agents' section of Settings through the app's slot.
+TEST(EmptyAgentsText, ConnectOpensTheSettingsAtTheAgents) {
+    std::vector<std::optional<SettingsPlace>> shown;
     AppActions actions;
-    actions.showSettings = [&] { ++shown; };
+    actions.showSettings = [&](std::optional<SettingsPlace> section) { shown.push_back(section); };
     EmptyAgents view(actions);
     QAbstractButton* connect = nullptr;
     for (auto* button : view.findChildren<QAbstractButton*>())
@@ -162,7 +162,7 @@ TEST(EmptyAgentsText, ConnectOpensTheSettings) {
             connect = button;
     ASSERT_NE(connect, nullptr);
     connect->click();
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, (std::vector<std::optional<SettingsPlace>>{SettingsPlace::agents}));
 }
 
 TEST(EmptyAgentsText, WatchingNamesTheConnectedAgents) {

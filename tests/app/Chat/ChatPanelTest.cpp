@@ -7,6 +7,7 @@
 #include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/FakeSystemWake.h"
 
+#include "ScratchDisk.h"
 #include "TestEnv.h"
 
 #include <QAbstractButton>
@@ -31,7 +32,7 @@ protected:
         env.wake = &wake;
         reminders = std::make_unique<ReminderStore>(std::move(env));
         ChatModel::TurnEnvironment turn;
-        turn.addReminder = [this](const Reminder& r) { reminders->add(r); };
+        turn.addReminder = [this](const Reminder& r) { return reminders->add(r); };
         turn.runBrief = [](BriefKind) {};
         turn.context = [] { return nlohmann::json::object(); };
         turn.pet = [](const MascotSignal&) {};
@@ -104,7 +105,7 @@ TEST_F(ChatPanelTest, AReminderThatFiredShowsDoneAndNoCancel) {
     // Set from the chat 21 minutes ago, so it is already due when the store schedules it.
     ChatModel::TurnEnvironment turn;
     turn.now = [] { return dates::now() - std::chrono::minutes(21); };
-    turn.addReminder = [this](const Reminder& r) { reminders->add(r); };
+    turn.addReminder = [this](const Reminder& r) { return reminders->add(r); };
     turn.runBrief = [](BriefKind) {};
     turn.context = [] { return nlohmann::json::object(); };
     turn.pet = [](const MascotSignal&) {};
@@ -120,6 +121,34 @@ TEST_F(ChatPanelTest, AReminderThatFiredShowsDoneAndNoCancel) {
     for (auto* b : row->findChildren<QAbstractButton*>())
         EXPECT_FALSE(b->text() == "Cancel" && b->isVisibleTo(row));
     EXPECT_EQ(chat.messages().back().kind, Kind::note) << "the firing also leaves a note";
+}
+
+TEST_F(ChatPanelTest, AReminderTheDiskRefusesIsSaidInTheChat) {
+    test::ScratchDisk disk(test::testHome() / "data");
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    ReminderStore::Environment env;
+    env.file = disk.path() / "reminders.json";
+    env.chat = &chat;
+    env.notifications = &notifications;
+    env.wake = &wake;
+    reminders = std::make_unique<ReminderStore>(std::move(env));
+    ChatPanel panel(chat, *reminders, status);
+    panel.show();
+    chat.send(QStringLiteral("remind me in 20 minutes to stretch"));
+    ASSERT_EQ(chat.messages().back().kind, Kind::reminder);
+    QWidget* row = panel.row(chat.messages().back().id);
+    ASSERT_TRUE(row);
+
+    disk.fill();
+    for (auto* b : row->findChildren<QAbstractButton*>())
+        if (b->text() == "Cancel")
+            b->click();
+    EXPECT_EQ(labelsOf(row), "Reminder set|Stretch|Not cancelled: the disk is full.");
+    chat.send(QStringLiteral("remind me in 2 hours to drink water"));
+    EXPECT_EQ(chat.messages().back().kind, Kind::assistant);
+    EXPECT_EQ(chat.messages().back().text, "I couldn't save that reminder: the disk is full.");
+    EXPECT_EQ(reminders->reminders().size(), 1u);
+    reminders.reset();
 }
 
 TEST_F(ChatPanelTest, AnswersRenderInlineMarkdownAndUserLinesStayAsTyped) {

@@ -17,7 +17,10 @@ protected:
         env.now = [this] { return now; };
         env.calendar = [] { return Calendar("UTC"); };
         env.ai = [this]() -> AIClient& { return *client; };
-        env.addReminder = [this](const Reminder& r) { added.push_back(r); };
+        env.addReminder = [this](const Reminder& r) -> std::optional<SaveFailure> {
+            added.push_back(r);
+            return std::nullopt;
+        };
         env.runBrief = [this](BriefKind kind) { briefs.push_back(kind); };
         env.context = [] { return nlohmann::json{{"now", "x"}}; };
         env.pet = [this](const MascotSignal& s) { petSignals.push_back(s); };

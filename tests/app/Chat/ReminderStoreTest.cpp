@@ -5,7 +5,9 @@
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Kit/Palette.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/StoreFile.h"
 
+#include "ScratchDisk.h"
 #include "StoreFixtures.h"
 #include "TestEnv.h"
 
@@ -60,6 +62,10 @@ protected:
         return out;
     }
     ReminderList onDisk() const { return ReminderList::decode(test::readFile(file)); }
+    // A reminders file whose one good reminder says `text`, followed by one that cannot be read.
+    std::string damaged(const std::string& text) {
+        return "[" + reminder(text, now() + Seconds(3600)).toJson().dump() + R"(,{"id":"bad"}])";
+    }
 
     test::FakeDesktop desktop;
     std::filesystem::path file;
@@ -294,9 +300,6 @@ TEST_F(ReminderStoreTest, WhatIsNoRegularFileIsSetAsideWithoutBeingRead) {
 
 TEST_F(ReminderStoreTest, PartlyDamagedFilesInARowAreEachCopiedWithTheirMode) {
     files::createDirectories(file.parent_path());
-    auto damaged = [&](const std::string& text) {
-        return "[" + reminder(text, now() + Seconds(3600)).toJson().dump() + R"(,{"id":"bad"}])";
-    };
     const std::string first = damaged("First"), second = damaged("Second");
     test::writeFile(file, first);
     ::chmod(file.c_str(), 0600);
@@ -311,6 +314,55 @@ TEST_F(ReminderStoreTest, PartlyDamagedFilesInARowAreEachCopiedWithTheirMode) {
     EXPECT_EQ(test::readFile(file.string() + ".corrupt.1"), first);
     EXPECT_EQ(files::permissions(file.string() + ".corrupt"), 0400u);
     EXPECT_EQ(files::permissions(file.string() + ".corrupt.1"), 0600u);
+}
+
+TEST_F(ReminderStoreTest, TheSameDamagedFileAtEveryLaunchIsCopiedOnce) {
+    files::createDirectories(file.parent_path());
+    const std::string older = damaged("Older"), current = damaged("Current");
+    test::writeFile(file, older);
+    makeStore()->start();
+    test::writeFile(file, current);
+    // Launches that change nothing leave the damaged file in place for the next one.
+    for (std::size_t launch = 0; launch < StoreFile::kKeptCopies + 1; ++launch) {
+        auto store = makeStore();
+        store->start();
+        ASSERT_EQ(store->reminders().size(), 1u);
+    }
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt"), current);
+    EXPECT_EQ(test::readFile(file.string() + ".corrupt.1"), older);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".corrupt.2"));
+}
+
+TEST_F(ReminderStoreTest, AChangeTheDiskRefusesIsNotMadeAndSaysWhy) {
+    test::ScratchDisk disk(file.parent_path());
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        std::filesystem::remove(file);
+        auto store = makeStore();
+        store->start();
+        const Reminder kept = reminder("Water the plants", now() + Seconds(600));
+        ASSERT_FALSE(store->add(kept));
+        const std::string saved = test::readFile(file);
+        QSignalSpy failed(store.get(), &ReminderStore::saveFailed);
+        QSignalSpy changed(store.get(), &ReminderStore::remindersChanged);
+        disk.refuse(refusal);
+
+        const auto added = store->add(reminder("Call the bank", now() + Seconds(60)));
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->kind, test::kind(refusal));
+        const auto cancelled = store->cancel(kept.id);
+        ASSERT_TRUE(cancelled);
+        EXPECT_EQ(cancelled->kind, test::kind(refusal));
+        EXPECT_EQ(store->reminders(), std::vector<Reminder>{kept}) << "the list is what the file holds";
+        EXPECT_EQ(test::readFile(file), saved);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(failed.count(), 2);
+
+        disk.allow(refusal);
+        EXPECT_FALSE(store->cancel(kept.id));
+        EXPECT_TRUE(onDisk().reminders.empty());
+    }
 }
 
 TEST_F(ReminderStoreTest, TheFileIsPrivateAndSurvivesARestart) {

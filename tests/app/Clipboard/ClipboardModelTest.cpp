@@ -13,6 +13,7 @@
 #include "KivroCore/Support/Files.h"
 
 #include "PngOf.h"
+#include "ScratchDisk.h"
 #include "TestEnv.h"
 
 #include <QImage>
@@ -322,6 +323,25 @@ TEST_F(ClipboardModelTest, SavesReachTheFileAndSurviveARestart) {
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].text, "kept");
     EXPECT_TRUE(items()[0].pinned);
+}
+
+TEST_F(ClipboardModelTest, AHistoryTheDiskRefusesIsToldAndSavedOnceItTakesWritesAgain) {
+    test::ScratchDisk disk(dir);
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    make();
+    QSignalSpy failed(model.get(), &ClipboardModel::saveFailed);
+    QSignalSpy saved(model.get(), &ClipboardModel::saved);
+    disk.fill();
+    copied({{"text/plain", "copied while the disk was full"}});
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(failed.at(0).at(0).value<SaveFailure>().kind, SaveFailure::Kind::diskFull);
+    EXPECT_EQ(saved.count(), 0);
+
+    disk.unfill();
+    copied({{"text/plain", "copied once there was room"}});
+    ASSERT_TRUE(saved.wait(10000));
+    make();
+    EXPECT_EQ(items().size(), 2u) << "the next save carries what the full disk refused";
 }
 
 TEST_F(ClipboardModelTest, AThumbnailIsMadeOnceAtTheShownSizeAndKeptBesideTheImage) {

@@ -5,9 +5,15 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
 
+#include "Kivro/Chat/ReminderStore.h"
+#include "KivroCore/Support/Paths.h"
+
+#include "ScratchDisk.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,4 +56,43 @@ TEST(MCPBridge, TheHubHandsMcpLinesToTheBridgeAndEachGetsOneLine) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(answer(hub, c.line), c.reply) << c.line;
+}
+
+TEST(MCPBridge, AReminderTheDiskRefusesIsAnErrorAndOneNoticeWhateverTheNumberOfCalls) {
+    test::ScratchDisk disk(paths::productFolder());
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    AppParts parts(test::testHome() / "settings.json");
+    AgentHub hub(parts.settings(), parts.hud(), (test::testHome() / "agent.sock").string());
+    plugMCP(parts, hub);
+    std::vector<QString> notices;
+    QObject context;
+    QObject::connect(&parts.hud(), &HUDModel::currentChanged, &context, [&] {
+        if (const auto& current = parts.hud().current())
+            notices.push_back(current->label.value_or(QString()));
+    });
+    const auto request = [](const std::string& text) {
+        const Reminder reminder(Reminder::newID(), text, dates::now() + std::chrono::hours(1));
+        return "mcp\t" + nlohmann::json{{"tool", "add_reminder"}, {"reminder", reminder.toJson()}}.dump();
+    };
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        const bool full = refusal == test::Refusal::full;
+        const std::string error =
+            full ? "{\"error\":\"Kivro couldn't save the reminder: the disk is full.\"}\n"
+                 : "{\"error\":\"Kivro couldn't save the reminder: the disk is read-only.\"}\n";
+        const QString notice = full ? "Disk full: not saved" : "Read-only: not saved";
+        notices.clear();
+        disk.refuse(refusal);
+        EXPECT_EQ(answer(hub, request("Call the bank")), error);
+        EXPECT_EQ(answer(hub, request("Call the bank again")), error);
+        EXPECT_TRUE(parts.reminders().reminders().empty());
+        EXPECT_FALSE(std::filesystem::exists(disk.path() / "reminders.json"));
+        EXPECT_EQ(notices, std::vector<QString>{notice}) << "one notice however many saves fail";
+
+        disk.allow(refusal);
+        EXPECT_EQ(answer(hub, request("Water the plants")), "{\"ok\":true}\n");
+        ASSERT_EQ(parts.reminders().reminders().size(), 1u);
+        EXPECT_TRUE(parts.reminders().cancel(parts.reminders().reminders()[0].id) == std::nullopt);
+        std::filesystem::remove(disk.path() / "reminders.json");
+    }
 }

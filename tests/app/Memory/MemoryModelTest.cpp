@@ -2,6 +2,7 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Memory/MemorySettingsSection.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Platform/fake/FakeAccessibility.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -11,8 +12,10 @@
 
 #include "KivroCore/Support/Calendar.h"
 
+#include "ScratchDisk.h"
 #include "TestEnv.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -109,6 +112,66 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
     EXPECT_FALSE(model->seenApps().contains("com.bitwarden.desktop")) << "denied apps are not listed";
     MemoryModel again(settings, hud);
     EXPECT_EQ(again.seenApps(), model->seenApps()) << "seen apps are kept in the settings";
+}
+
+TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStoredStaysSearchable) {
+    test::ScratchDisk disk(MemoryModel::storeURL().parent_path(), 4 << 20);
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    {
+        MemoryStore seeded(MemoryModel::storeURL(), false);
+        const auto segment = seeded.capture().beginSegment("org.gnome.TextEditor", "Editor", "Notes",
+                                                           std::nullopt, std::nullopt, unix(1'799'000'000));
+        const StoreCapture::NewChunk chunk{unix(1'799'000'010), "text", std::nullopt, false,
+                                           "The garden needs watering on Sunday"};
+        seeded.capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
+    }
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        const bool full = refusal == test::Refusal::full;
+        const char* status = full ? "Paused because the disk is full. Search still works."
+                                  : "Paused because the disk is read-only. Search still works.";
+        disk.refuse(refusal);
+        MemoryModel memory(settings, hud);
+        QSignalSpy failed(&memory, &MemoryModel::saveFailed);
+        memory.setEnabled(true);
+        EXPECT_FALSE(memory.isCapturing());
+        ASSERT_TRUE(memory.captureBlocked());
+        EXPECT_EQ(memory.captureBlocked()->kind, test::kind(refusal)) << memory.captureBlocked()->detail;
+        EXPECT_EQ(failed.count(), 1);
+        ASSERT_NE(memory.store(), nullptr) << "what is stored is still read";
+        EXPECT_EQ(memory.store()->recall().search("garden", 5).size(), 1u);
+        MemorySettingsSection section(memory, settings, MemorySettingsSection::Clock{});
+        EXPECT_EQ(section.findChild<QLabel*>("status")->text(), status);
+
+        // Capture tries again after a while and goes on once the disk takes writes again.
+        disk.allow(refusal);
+        timers->advance(MemoryModel::kRetryBlockedSeconds);
+        EXPECT_TRUE(memory.isCapturing());
+        EXPECT_FALSE(memory.captureBlocked());
+        EXPECT_EQ(section.findChild<QLabel*>("status")->text(), "Remembering");
+        memory.setEnabled(false);
+    }
+}
+
+TEST_F(MemoryModelTest, ADiskThatFillsWhileCapturingStopsCaptureAndSaysWhy) {
+    test::ScratchDisk disk(MemoryModel::storeURL().parent_path(), 4 << 20);
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    model->setEnabled(true);
+    QSignalSpy stored(model.get(), &MemoryModel::stored);
+    showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000));
+
+    disk.fill();
+    QSignalSpy failed(model.get(), &MemoryModel::saveFailed);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i)
+        lines.push_back("Line " + std::to_string(i) + " of a long page that no longer fits " +
+                        std::string(200, 'x'));
+    showWindow(43, "org.gnome.TextEditor", lines);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 30000));
+    EXPECT_EQ(model->captureBlocked()->kind, SaveFailure::Kind::diskFull);
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_EQ(model->store()->recall().search("garden", 5).size(), 1u);
 }
 
 TEST_F(MemoryModelTest, PauseUntilTomorrowEndsAtTheNextLocalMidnight) {

@@ -493,8 +493,18 @@ TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemor
     EXPECT_EQ(view.detail()->objectName(), "memoryOff") << "the sidebar still moves";
     EXPECT_EQ(nav.section(), MemorySection::todos) << "the sidebar never writes the shared section";
 
+    std::vector<std::optional<SettingsPlace>> opened;
+    actions.showSettings = [&](std::optional<SettingsPlace> section) { opened.push_back(section); };
+    view.detail()->findChild<QPushButton*>("openSettings")->click();
+    actions.showSettings = nullptr;
+    EXPECT_EQ(opened, (std::vector<std::optional<SettingsPlace>>{SettingsPlace::memory}));
+
+    // The switch turned in Settings shows at once, either way.
     settings->set(Keys::memoryEnabled, true);
-    EXPECT_EQ(view.detail()->objectName(), "memoryOff") << "kept until the detail is drawn again";
+    EXPECT_EQ(view.detail()->objectName(), "searchPane");
+    settings->set(Keys::memoryEnabled, false);
+    EXPECT_EQ(view.detail()->objectName(), "memoryOff");
+    settings->set(Keys::memoryEnabled, true);
     nav.setSection(MemorySection::people);
     EXPECT_EQ(view.selection(), MemorySection::people);
     nav.setSection(MemorySection::search);

@@ -4,9 +4,11 @@
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/ClipRender.h"
 #include "Kivro/Platform/fake/FakeShare.h"
+#include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -109,17 +111,38 @@ TEST_F(ClipExportTest, ANameThatIsAPathStaysInDownloads) {
                                               "-..-.config-evil \u2013 Dance party.gif"}));
 }
 
-TEST_F(ClipExportTest, AMissingDownloadsFolderFailsWithNoFile) {
+TEST_F(ClipExportTest, AMissingDownloadsFolderIsMadeWhereTheUserFoldersSay) {
     fs::remove_all(downloads);
+    test::writeFile(paths::configHome() / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched files\"\n");
+    const fs::path fetched = paths::home() / "Fetched files";
+    QSignalSpy finished(exports.get(), &ClipExport::finished);
+    exports->start(ClipStudio::Scene::snack);
+    ASSERT_TRUE(finished.wait(180000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
+    EXPECT_EQ(test::fileNames(fetched),
+              (std::set<std::string>{"Tuk \u2013 Snack time.mp4", "Tuk \u2013 Snack time.gif"}));
+    EXPECT_EQ(files::permissions(fetched), 0755u);
+    EXPECT_EQ(exports->alert(), nullptr);
+}
+
+TEST_F(ClipExportTest, ADownloadsFolderThatCannotBeMadeSaysWhyAndLeavesNoFile) {
+    fs::remove_all(downloads);
+    // A file stands where a parent folder of Downloads would be.
+    test::writeFile(paths::home() / "blocked", "");
+    test::writeFile(paths::configHome() / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/blocked/Downloads\"\n");
     QSignalSpy finished(exports.get(), &ClipExport::finished);
     exports->start(ClipStudio::Scene::snack);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished.at(0).at(0).toBool());
-    EXPECT_TRUE(finished.at(0).at(1).toString().contains("does not exist"));
     ASSERT_TRUE(hud().has_value());
     EXPECT_EQ(hud()->label, "Failed");
     EXPECT_EQ(hud()->tint, QColor(Qt::red));
-    EXPECT_FALSE(fs::exists(downloads));
+    QMessageBox* alert = exports->alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Couldn't save the clip");
+    const QString blocked = QString::fromStdString((paths::home() / "blocked").string());
+    EXPECT_EQ(alert->informativeText(), "cannot create the folder " + blocked + ": File exists");
+    alert->done(QMessageBox::Ok);
     EXPECT_TRUE(share->revealed.empty());
     EXPECT_EQ(exports->running(), 0);
 }

@@ -157,15 +157,29 @@ TEST_F(NotchRecorderTest, AFailureShowsItsCauseAndLeavesNoFile) {
     EXPECT_FALSE(recorder->isRecording());
 }
 
-TEST_F(NotchRecorderTest, AnUnwritableDownloadsFolderFailsBeforeCapturing) {
+TEST_F(NotchRecorderTest, ADownloadsFolderThatCannotBeMadeFailsBeforeCapturing) {
     fs::remove_all(downloads);
+    // A file stands where a parent folder of Downloads would be.
+    test::writeFile(paths::home() / "blocked", "");
+    test::writeFile(paths::configHome() / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/blocked/Downloads\"\n");
     QSignalSpy finished(recorder.get(), &NotchRecorder::finished);
     recorder->record(6);
     clock->advance(3);
     ASSERT_EQ(finished.size(), 1);
-    EXPECT_TRUE(finished.at(0).at(1).toString().contains("does not exist"));
+    EXPECT_TRUE(finished.at(0).at(1).toString().startsWith("cannot create the folder "));
     EXPECT_EQ(capture->grabs.load(), 0);
-    EXPECT_FALSE(fs::exists(downloads));
+    ASSERT_NE(recorder->alert(), nullptr);
+    recorder->alert()->done(QMessageBox::Ok);
+}
+
+TEST_F(NotchRecorderTest, AMissingDownloadsFolderIsMade) {
+    fs::remove_all(downloads);
+    QSignalSpy finished(recorder.get(), &NotchRecorder::finished);
+    recorder->record(0.5);
+    clock->advance(3);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
+    EXPECT_EQ(files(), std::set<std::string>{"Tuk in my notch.mp4"});
 }
 
 TEST_F(NotchRecorderTest, QuittingMidRecordingRemovesTheFile) {

@@ -1,5 +1,6 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
+#include "ScratchDisk.h"
 
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/SkinLibrary.h"
@@ -168,6 +169,21 @@ TEST_F(SkinLibraryTest, RemoveDeletesTheIdsFileAndUndressesOnlyItsWearer) {
     EXPECT_EQ(names(), std::vector<std::string>{"Fox"});
     EXPECT_FALSE(pet->skinID().has_value());
     EXPECT_FALSE(settings.contains(Keys::petSkin));
+}
+
+TEST_F(SkinLibraryTest, ASkinTheDiskKeepsStaysWornAndSaysWhy) {
+    test::ScratchDisk disk(folder);
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    library->save(PetSkin({.name = "Owl", .bodyTop = "#111111", .bodyBottom = "#222222"}));
+    const PetSkin owl = *library->skin(QStringLiteral("owl"));
+    pet->setSkinID(QStringLiteral("owl"));
+    disk.setReadOnly(true);
+    library->remove(owl);
+    EXPECT_EQ(names(), std::vector<std::string>{"Owl"});
+    EXPECT_EQ(pet->skinID(), QStringLiteral("owl"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "\u201COwl\u201D is still there");
+    EXPECT_EQ(alerts[0].second, "Kivro couldn't remove it: the disk is read-only.");
 }
 
 TEST_F(SkinLibraryTest, ABuiltInSkinWinsTheLookup) {

@@ -38,10 +38,12 @@
 #include "KivroCore/Mascot/MascotStats.h"
 #include "KivroCore/Support/Paths.h"
 
+#include "ScratchDisk.h"
 #include "TestEnv.h"
 #include "WaylandSessionEnv.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -223,6 +225,61 @@ TEST_F(SettingsFormTest, EachSwitchShowsItsDefaultWritesItsKeyAndCallsItsOwner) 
     }
     EXPECT_EQ(calls.trustReapply, 0) << "a switch reaches its owner through its key alone";
     EXPECT_EQ(desktop.trust->accessibilityRequests, 0) << "trusted: no prompt";
+}
+
+TEST_F(SettingsFormTest, ASwitchTheDiskRefusesGoesBackAndSaysWhyWithOneNotice) {
+    test::ScratchDisk disk(paths::configFolder());
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    // Switches of the form's own sections and of features' sections, bound through their key or
+    // built by hand.
+    const char* keys[] = {"notchAllDisplays", "lyricsEnabled", "clipboardEnabled", "petHidden",
+                          "petQuiet",         "reactToTyping", "memorySwitch",     "updateAutoCheck"};
+    SettingsView view(env(), pages);
+    std::vector<QString> notices;
+    QObject::connect(&app.hud(), &HUDModel::currentChanged, &owners, [&] {
+        if (const auto& current = app.hud().current())
+            notices.push_back(current->label.value_or(QString()));
+    });
+    // The line under a switch that tells why it was not saved.
+    const auto lineUnder = [](QCheckBox* box) -> QLabel* {
+        for (QWidget* row = box; row && row->parentWidget(); row = row->parentWidget())
+            if (auto* column = qobject_cast<QBoxLayout*>(row->parentWidget()->layout()))
+                if (const int at = column->indexOf(row); at >= 0 && at + 1 < column->count())
+                    if (auto* line = qobject_cast<QLabel*>(column->itemAt(at + 1)->widget());
+                        line && line->objectName() == "saveFailure")
+                        return line;
+        return nullptr;
+    };
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        const bool full = refusal == test::Refusal::full;
+        const QString said = full ? "Not saved: the disk is full." : "Not saved: the disk is read-only.";
+        const QString notice = full ? "Disk full: not saved" : "Read-only: not saved";
+        notices.clear();
+        const int lyrics = calls.lyrics;
+        disk.refuse(refusal);
+        for (const char* key : keys) {
+            QCheckBox* box = view.findChild<QCheckBox*>(key);
+            ASSERT_NE(box, nullptr) << key;
+            const bool before = box->isChecked();
+            box->click();
+            EXPECT_EQ(box->isChecked(), before) << key << " goes back";
+            QLabel* line = lineUnder(box);
+            ASSERT_NE(line, nullptr) << key;
+            EXPECT_EQ(line->text(), said) << key;
+            EXPECT_FALSE(line->isHidden()) << key;
+        }
+        EXPECT_EQ(calls.lyrics, lyrics) << "the owner hears of no change";
+        EXPECT_EQ(notices, std::vector<QString>{notice}) << "one notice for every switch";
+
+        disk.allow(refusal);
+        QCheckBox* lyricsBox = view.toggle("lyricsEnabled");
+        lyricsBox->click();
+        EXPECT_TRUE(settings.value(Keys::lyricsEnabled));
+        EXPECT_TRUE(lineUnder(lyricsBox)->isHidden()) << "a saved change takes the line away";
+        EXPECT_EQ(calls.lyrics, lyrics + 1);
+        lyricsBox->click();
+    }
 }
 
 TEST_F(SettingsFormTest, TheVolumeSwitchPromptsOnceUntrustedAndATrustChangeReapplies) {

@@ -286,7 +286,10 @@ TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {
 
     // The gear opens the settings through the app's slot.
     int settings = 0;
-    actions.showSettings = [&] { ++settings; };
+    actions.showSettings = [&](std::optional<SettingsPlace> section) {
+        EXPECT_FALSE(section.has_value());
+        ++settings;
+    };
     view->settingsButton()->click();
     EXPECT_EQ(settings, 1);
     actions.showSettings = nullptr;

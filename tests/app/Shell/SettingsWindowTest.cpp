@@ -89,6 +89,30 @@ TEST(SettingsWindow, TheListBesideTheFormReachesEverySectionAndFollowsTheScroll)
     w.window->hide();
 }
 
+TEST(SettingsWindow, ShownForASectionItOpensAtThatSection) {
+    const Parts w = shownWindow();
+    w.window->hide();
+    const struct {
+        SettingsPlace place;
+        const char* title;
+    } cases[] = {{SettingsPlace::memory, "Memory (beta)"},
+                 {SettingsPlace::agents, "AI Agents"},
+                 {SettingsPlace::pet, "Pet"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        SettingsWindow::show(c.place);
+        EXPECT_TRUE(w.window->isVisible());
+        ASSERT_NE(w.sections->currentItem(), nullptr);
+        EXPECT_EQ(w.sections->currentItem()->text(), c.title);
+        const int top = w.view->section(c.title)->mapTo(w.scroll->viewport(), QPoint()).y();
+        EXPECT_TRUE(top >= 0 && top <= 24) << c.title << " starts " << top << " down the view";
+        w.window->hide();
+    }
+    SettingsWindow::show();
+    EXPECT_EQ(w.sections->currentItem()->text(), "Pet") << "shown plainly, the window stays where it was";
+    w.window->hide();
+}
+
 TEST(SettingsWindow, IsDarkAndEveryRarityChipReadsAtLeastFourAndAHalfToOne) {
     const Parts w = shownWindow();
     w.scroll->verticalScrollBar()->setValue(0);

@@ -1,5 +1,6 @@
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/StoreFile.h"
 
 #include "StoreFixtures.h"
 #include "TestEnv.h"
@@ -163,6 +164,14 @@ TEST(ClipboardStore, ItemsThatCannotBeReadLeaveTheOthersAndACopyOfTheFile) {
     EXPECT_EQ(files::permissions(dir / "history.json.unreadable"), 0400u);
     EXPECT_NE(test::readFile(dir / "history.json.unreadable.1"), json.dump());
     EXPECT_EQ(files::permissions(dir / "history.json.unreadable.1"), 0600u);
+
+    // Launches that meet the same damaged file again keep the copies as they are.
+    const std::string first = test::readFile(dir / "history.json.unreadable.1");
+    for (std::size_t launch = 0; launch < StoreFile::kKeptCopies + 1; ++launch)
+        EXPECT_EQ(ClipboardStore(dir).load().items.size(), 2u);
+    EXPECT_EQ(test::readFile(dir / "history.json.unreadable"), json.dump());
+    EXPECT_EQ(test::readFile(dir / "history.json.unreadable.1"), first);
+    EXPECT_FALSE(fs::exists(dir / "history.json.unreadable.2"));
 }
 
 TEST(ClipboardStore, LeftoversOfAnInterruptedRunGoAndWhatIsNamedStays) {

@@ -1,6 +1,7 @@
 #include "KivroCore/Support/SettingsStore.h"
 #include "KivroCore/Support/Files.h"
 
+#include "ScratchDisk.h"
 #include "StoreFixtures.h"
 #include "TestEnv.h"
 
@@ -162,16 +163,45 @@ TEST(SettingsStore, RefusesValuesJsonCannotHold) {
     EXPECT_TRUE(SettingsStore(SettingsStore::defaultFile()).contains("bad"));
 }
 
-TEST(SettingsStore, ReportsWriteFailuresAndKeepsValuesInMemory) {
+TEST(SettingsStore, AChangeThatCannotBeWrittenIsUndoneAndSaysWhy) {
     // A regular file where the settings folder should be: no user, root included, can write there.
     fs::path blocker = test::makeTempDir() / "Kivro";
     test::writeFile(blocker, "not a folder");
     SettingsStore store(blocker / "settings.json");
-    store.setBool("x", true);
+    EXPECT_FALSE(store.setBool("x", true));
     EXPECT_FALSE(store.lastError().empty());
-    EXPECT_EQ(store.boolValue("x"), true);
-    store.setBool("y", false);
-    EXPECT_EQ(store.boolValue("x"), true);
+    ASSERT_TRUE(store.lastFailure());
+    EXPECT_EQ(store.lastFailure()->kind, SaveFailure::Kind::other);
+    EXPECT_FALSE(store.contains("x")) << "what was never saved is not there";
+    EXPECT_TRUE(store.remove("x")) << "removing what is not there writes nothing";
+}
+
+TEST(SettingsStore, OnAFullOrReadOnlyDiskAChangeIsUndoneAndTheFileKept) {
+    test::ScratchDisk disk(test::makeTempDir() / "config");
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    const fs::path file = disk.path() / "Kivro" / "settings.json";
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        fs::remove_all(file.parent_path());
+        SettingsStore store(file);
+        ASSERT_TRUE(store.setBool("memoryEnabled", false));
+        ASSERT_TRUE(store.setString("petName", "Tuk"));
+        const std::string saved = test::readFile(file);
+        disk.refuse(refusal);
+        EXPECT_FALSE(store.setBool("memoryEnabled", true));
+        EXPECT_FALSE(store.setInt("focusMinutes", 50));
+        EXPECT_FALSE(store.remove("petName"));
+        ASSERT_TRUE(store.lastFailure());
+        EXPECT_EQ(store.lastFailure()->kind, test::kind(refusal));
+        EXPECT_EQ(store.boolValue("memoryEnabled"), false);
+        EXPECT_FALSE(store.contains("focusMinutes"));
+        EXPECT_EQ(store.stringValue("petName"), "Tuk");
+        EXPECT_EQ(test::readFile(file), saved);
+        disk.allow(refusal);
+        EXPECT_TRUE(store.setBool("memoryEnabled", true));
+        EXPECT_FALSE(store.lastFailure());
+        EXPECT_EQ(SettingsStore(file).keys(), (std::vector<std::string>{"memoryEnabled", "petName"}));
+    }
 }
 
 TEST(SettingsStore, DatesAreSecondsSince2001AndNoDictionary) {

@@ -7,6 +7,7 @@
 #include "KivroCore/Support/Paths.h"
 #include "KivroCore/Support/Version.h"
 
+#include "ScratchDisk.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,24 @@ TEST(KivroMcp, ADamagedDatabaseIsReportedOnEveryCallAndStillAnswered) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
     EXPECT_TRUE(errors.starts_with("kivro-mcp: couldn't open memory: file is not a database\n")) << errors;
     EXPECT_EQ(test::readFile(folder / "memory.sqlite"), std::string(4096, 'x'));
+}
+
+TEST(KivroMcp, OnAFullOrReadOnlyDiskMemoryIsStillSearched) {
+    test::ScratchDisk disk(paths::productFolder(), 4 << 20);
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    makeFixtureDatabase();
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        disk.refuse(refusal);
+        McpProcess mcp;
+        const std::string search = text(mcp.call(1, "search_memory", {{"query", "invoice"}}));
+        EXPECT_TRUE(search.starts_with("2 matches for \"invoice\"")) << search;
+        EXPECT_TRUE(text(mcp.call(2, "list_todos")).starts_with("1 to-do (open):"))
+            << "and again on the next call";
+        mcp.closeInput();
+        EXPECT_EQ(mcp.exitStatus(), 0);
+        disk.allow(refusal);
+    }
 }
 
 TEST(KivroMcp, LiveToolsReachTheAppOverTheAgentSocket) {

@@ -141,7 +141,7 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     // The app's slot, as KivroApp fills it.
     SettingsWindow::setUp({parts.settings, parts.hooks, [&parts]() -> Updater& { return parts.updater; }},
                           {});
-    parts.actions.showSettings = [] { SettingsWindow::show(); };
+    parts.actions.showSettings = [](std::optional<SettingsPlace> section) { SettingsWindow::show(section); };
     open->click();
     parts.actions.showSettings = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QMessageBox;
+
+namespace kivro {
+
+// A warning alert that names what went wrong and, below, its cause, both read as plain text (a
+// cause may quote a path or a pet's name). Shown at once without blocking; it deletes itself when
+// closed.
+QMessageBox* openAlert(const QString& text, const QString& cause);
+
+} // namespace kivro
