@@ -261,8 +261,15 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
             ++refused;
         }
         const char* chunkKind = kind == CaptureAppKind::mail ? "mail" : "text";
-        for (auto& block : blocks(dedup.fresh(lines), kBlockChars))
-            chunks.push_back({at, chunkKind, std::nullopt, false, std::move(block)});
+        // Each block is masked again as it will be stored: the line memory trims lines and leaves
+        // out those it has seen, so a block can join text that was never side by side when the
+        // lines were masked.
+        for (const auto& block : blocks(dedup.fresh(lines), kBlockChars)) {
+            if (auto text = masked(block))
+                chunks.push_back({at, chunkKind, std::nullopt, false, std::move(*text)});
+            else
+                ++refused;
+        }
     }
     m_dedup.insert_or_assign(key, std::move(dedup));
     if (m_dedup.size() > kLineMemoriesKept)

@@ -3,6 +3,7 @@
 #include "KivroCore/Memory/Redactor.h"
 
 #include "../Memory/StoreFixture.h"
+#include "SecretSamples.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -352,6 +353,73 @@ FakeElement& chat(FakeDesktop& desktop, std::int32_t pid, const std::string& tit
         w.label(text, 400, 300);
     }
     return w;
+}
+
+// Every column capture writes: chunk text and sender, and the window's title, address and chat.
+std::string everythingStored(MemoryStore& store) {
+    std::string all;
+    auto chunks = store.prepare("SELECT text, coalesce(sender, '') FROM chunks");
+    while (chunks.step())
+        all += chunks.text(0) + "\n" + chunks.text(1) + "\n";
+    auto segments = store.prepare("SELECT window, coalesce(url, ''), coalesce(chat, '') FROM segments");
+    while (segments.step())
+        all += segments.text(0) + "\n" + segments.text(1) + "\n" + segments.text(2) + "\n";
+    return all;
+}
+
+TEST_F(CaptureEngineTest, SecretsBesideInvisibleCharactersAreNeverStored) {
+    // Each kind of secret, with one of the invisible characters right after it in an editor, inside
+    // it in a chat message, and around tokens in a page's title and address.
+    const auto& kinds = test::secretKinds();
+    const auto& marks = test::invisibleCharacters();
+    auto& editor = desktop.window(7, "Notes");
+    std::vector<std::pair<std::string, std::string>> messages;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& kind = kinds[i];
+        const std::string& mark = marks[i % marks.size()].utf8;
+        editor.label("Note " + std::to_string(i) + ": " + kind.before + kind.value + mark + " thanks");
+        messages.push_back({"Ann", "here " + kind.before + test::splitBy(kind.value, mark) + " ok"});
+    }
+    capture(7, kEditor);
+    chat(desktop, 8, "Ann - Signal", messages);
+    capture(8, kChat, "Signal");
+    const std::string token = "ghp_" + test::filler(36);
+    desktop
+        .window(9, "Reset " + token + "\u200B done",
+                "https://example.com/r/" + test::splitBy(token, "%E2%80%8B"))
+        .label("Choose a new one");
+    capture(9, "org.mozilla.firefox");
+
+    ASSERT_GT(store->scalarInt("SELECT count(*) FROM chunks"), 2);
+    const std::string all = everythingStored(*store);
+    for (const auto& kind : kinds)
+        EXPECT_EQ(test::leakedPiece(all, kind.value), "") << kind.name << " in:\n" << all;
+    EXPECT_EQ(test::leakedPiece(all, token), "") << all;
+    EXPECT_NE(all.find("thanks"), std::string::npos);
+    // Nor does the full-text index know any piece of the tokens.
+    EXPECT_TRUE(store->recall().search(test::filler(24), 10).empty());
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM chunks_fts WHERE chunks_fts MATCH '" + test::filler(12) +
+                               "*'"),
+              0);
+}
+
+TEST_F(CaptureEngineTest, TextIsMaskedAsItIsStoredAfterTheLineMemoryDropsLines) {
+    // The line between the name of a secret and its value was stored before, so the line memory
+    // leaves it out, and the block puts the two side by side.
+    auto& w = desktop.window(7, "Account");
+    w.label("Your old password is");
+    w.label("(shown below)");
+    w.label("see the letter");
+    capture(7, kEditor);
+    auto& again = desktop.window(7, "Account");
+    again.label("Your new password is");
+    again.label("(shown below)");
+    again.label("Tr0ub4dor&3x");
+    desktop.clock = desktop.clock + 10;
+    capture(7, kEditor);
+    const std::string all = everythingStored(*store);
+    EXPECT_EQ(all.find("Tr0ub4dor&3x"), std::string::npos) << all;
+    EXPECT_NE(all.find("Your new password is"), std::string::npos) << all;
 }
 
 TEST_F(CaptureEngineTest, QuietLargeGroupKeepsOnlyMentionsOfTheUserAsAWholeWord) {
