@@ -4,6 +4,7 @@
 
 #include "../Memory/StoreFixture.h"
 #include "SecretSamples.h"
+#include "StoredText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -360,18 +361,6 @@ FakeElement& chat(FakeDesktop& desktop, std::int32_t pid, const std::string& tit
     return w;
 }
 
-// Every column capture writes: chunk text and sender, and the window's title, address and chat.
-std::string everythingStored(MemoryStore& store) {
-    std::string all;
-    auto chunks = store.prepare("SELECT text, coalesce(sender, '') FROM chunks");
-    while (chunks.step())
-        all += chunks.text(0) + "\n" + chunks.text(1) + "\n";
-    auto segments = store.prepare("SELECT window, coalesce(url, ''), coalesce(chat, '') FROM segments");
-    while (segments.step())
-        all += segments.text(0) + "\n" + segments.text(1) + "\n" + segments.text(2) + "\n";
-    return all;
-}
-
 TEST_F(CaptureEngineTest, SecretsBesideInvisibleCharactersAreNeverStored) {
     // Each kind of secret, with one of the invisible characters right after it in an editor, inside
     // it in a chat message, and around tokens in a page's title and address.
@@ -396,7 +385,7 @@ TEST_F(CaptureEngineTest, SecretsBesideInvisibleCharactersAreNeverStored) {
     capture(9, "org.mozilla.firefox");
 
     ASSERT_GT(store->scalarInt("SELECT count(*) FROM chunks"), 2);
-    const std::string all = everythingStored(*store);
+    const std::string all = test::everythingStored(*store);
     for (const auto& kind : kinds)
         EXPECT_EQ(test::leakedPiece(all, kind.value), "") << kind.name << " in:\n" << all;
     EXPECT_EQ(test::leakedPiece(all, token), "") << all;
@@ -422,7 +411,7 @@ TEST_F(CaptureEngineTest, TextIsMaskedAsItIsStoredAfterTheLineMemoryDropsLines) 
     again.label("Tr0ub4dor&3x");
     desktop.clock = desktop.clock + 10;
     capture(7, kEditor);
-    const std::string all = everythingStored(*store);
+    const std::string all = test::everythingStored(*store);
     EXPECT_EQ(all.find("Tr0ub4dor&3x"), std::string::npos) << all;
     EXPECT_NE(all.find("Your new password is"), std::string::npos) << all;
 }

@@ -6,6 +6,7 @@
 #include "RunningKivro.h"
 #include "SearchMemory.h"
 #include "SecretSamples.h"
+#include "StoredText.h"
 #include "TestEnv.h"
 
 #include <QDeadlineTimer>
@@ -17,18 +18,10 @@ using namespace kivro;
 
 namespace {
 
-// Every text the capture wrote: the chunks with their senders, and the windows' titles and
-// addresses.
+// Every text the capture wrote into the file.
 std::string everythingStored(const std::filesystem::path& file) {
     MemoryStore store(file, true);
-    std::string all;
-    auto chunks = store.prepare("SELECT text, coalesce(sender, '') FROM chunks");
-    while (chunks.step())
-        all += chunks.text(0) + "\n" + chunks.text(1) + "\n";
-    auto segments = store.prepare("SELECT window, coalesce(url, ''), coalesce(chat, '') FROM segments");
-    while (segments.step())
-        all += segments.text(0) + "\n" + segments.text(1) + "\n" + segments.text(2) + "\n";
-    return all;
+    return test::everythingStored(store);
 }
 
 TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFound) {
