@@ -6,7 +6,8 @@
 // And at 10,000, 100,000 and 1,000,000 chunks, with goals:
 // - forgetting one 20-chunk segment (with its vectors) against a bare delete of its chunks: at
 //   most 3 times; captures and searches made while the purge that follows runs: none waits more
-//   than 100 ms behind it (beyond the longest of the same calls with nothing else running);
+//   than 100 ms behind it (beyond the longest of the same calls with nothing else running), also
+//   (at 10,000 chunks) while a reader keeps the purge from emptying the log for a while;
 // - the first nearest() after open: its peak memory at most 1.1 times the vectors' float bytes, and
 //   no capture or search waits more than 100 ms behind the load (likewise);
 // - the file's empty space (unused page bytes and free pages): at most 20 %.
@@ -14,6 +15,8 @@
 // 100,000-chunk store that has one: prefix searches, a capture and the purge after a forget, each
 // against the store as it is.
 #include "MemoryBenchSupport.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -277,6 +280,35 @@ void forget_purgeWhileCapturing(benchmark::State& state) {
                            worst.behind(), 100, "ms");
 }
 
+// The same while another program reads the file from before the forget on (a long answer of the
+// MCP command), so that the log cannot be emptied at the end of the purge until it lets go: the
+// purge then tries again and again, at last waiting for the reader under the store lock.
+void forget_purgeWhileAReaderHoldsTheLog(benchmark::State& state) {
+    BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
+    MemoryStore& store = bench.store();
+    store.waitForPurge();
+    Waits worst;
+    for (auto _ : state) {
+        auto segment = addCapturedSegment(store, kNow + 70);
+        auto reader = sqlite::Connection::open(bench.file().string(), SQLITE_OPEN_READONLY);
+        reader.exec("BEGIN; SELECT count(*) FROM chunks;");
+        Waits waits = longestWaitDuring(store, [&] {
+            store.forgetSegment(segment);
+            // Past the purge's patience with readers, while it waits for this one under the lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(11'000));
+            reader.exec("COMMIT");
+            store.waitForPurge();
+        });
+        if (waits.behind() >= worst.behind())
+            worst = waits;
+    }
+    state.counters["longestCallMs"] = worst.during;
+    state.counters["aloneMs"] = worst.alone;
+    Goals::shared().record("wait behind a purge a reader holds up, " + std::to_string(bench.chunks()) +
+                               " chunks",
+                           worst.behind(), 100, "ms");
+}
+
 // Resident memory now and at its peak since the last reset, in bytes.
 std::pair<double, double> residentAndPeak() {
     std::ifstream status("/proc/self/status");
@@ -447,6 +479,7 @@ BENCHMARK(nearest_store)->Unit(benchmark::kMillisecond);
 BENCHMARK(nearest_plainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(forget_store_vs_bareDelete)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(15);
 BENCHMARK(forget_purgeWhileCapturing)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(2);
+BENCHMARK(forget_purgeWhileAReaderHoldsTheLog)->Unit(benchmark::kMillisecond)->Arg(10'000)->Iterations(1);
 BENCHMARK(firstNearest)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
 BENCHMARK(fileSpace)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
 BENCHMARK(shortPrefixIndex_search)->Unit(benchmark::kMillisecond)->MinTime(3);

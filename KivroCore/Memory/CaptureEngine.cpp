@@ -11,6 +11,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -69,18 +70,31 @@ void CaptureEngine::schedule(CaptureTarget target, double delay) {
         // A clock set back starts the span again rather than holding captures off until it
         // catches up.
         if (!m_settlingSince || requested < *m_settlingSince)
-            m_settlingSince = requested;
-        if (seconds(requested, *m_settlingSince) >= kMaxSettle) {
+            m_settlingSince = settlingStart(requested);
+        const double left = kMaxSettle - seconds(requested, *m_settlingSince);
+        if (left <= 0) {
             m_settlingSince.reset();
+            m_lastServed = requested;
             capture(target, true, requested);
             return;
         }
-        m_pending = m_queue.postAfter(delay, [this, target] {
+        m_pending = m_queue.postAfter(std::min(delay, left), [this, target] {
             m_pending.reset();
             m_settlingSince.reset();
-            capture(target, true);
+            const TimePoint at = now();
+            m_lastServed = at;
+            capture(target, true, at);
         });
     });
+}
+
+TimePoint CaptureEngine::settlingStart(TimePoint requested) const {
+    // Changes that go on after a capture are still the same stream: the next capture is due
+    // kMaxSettle after that one, not after the first change that follows it, or a window that
+    // changes every second would be captured only every six or seven.
+    if (m_lastServed && requested >= *m_lastServed && seconds(requested, *m_lastServed) < kMaxSettle)
+        return *m_lastServed;
+    return requested;
 }
 
 int CaptureEngine::captureNow(const CaptureTarget& target) {
@@ -261,8 +275,15 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
             ++refused;
         }
         const char* chunkKind = kind == CaptureAppKind::mail ? "mail" : "text";
-        for (auto& block : blocks(dedup.fresh(lines), kBlockChars))
-            chunks.push_back({at, chunkKind, std::nullopt, false, std::move(block)});
+        // Each block is masked again as it will be stored: the line memory trims lines and leaves
+        // out those it has seen, so a block can join text that was never side by side when the
+        // lines were masked.
+        for (const auto& block : blocks(dedup.fresh(lines), kBlockChars)) {
+            if (auto text = masked(block))
+                chunks.push_back({at, chunkKind, std::nullopt, false, std::move(*text)});
+            else
+                ++refused;
+        }
     }
     m_dedup.insert_or_assign(key, std::move(dedup));
     if (m_dedup.size() > kLineMemoriesKept)

@@ -87,9 +87,11 @@ public:
 
     // Both return at once; the work happens on the engine's thread.
     void update(CaptureSettings settings);
-    // Replaces any capture scheduled before: a burst ends in one capture of the last target. Once
-    // the schedules since the last capture span kMaxSettle seconds (by the environment's clock),
-    // the next one captures at once.
+    // Replaces any capture scheduled before: a burst ends in one capture of the last target. A
+    // stream of schedules never puts a capture off for more than kMaxSettle seconds (by the
+    // environment's clock), counted from the first schedule after a capture, or from that capture
+    // when the schedule came less than kMaxSettle after it: a window that keeps changing is
+    // captured every kMaxSettle seconds.
     void schedule(CaptureTarget target, double delay);
     // Blocks until the engine has nothing to do (tests and benchmarks).
     void waitIdle() { m_queue.waitIdle(); }
@@ -114,12 +116,15 @@ private:
     std::optional<std::string> learnMe(const std::vector<ChatMessage>& messages,
                                        const std::optional<std::string>& chat);
     TimePoint now() const;
+    // Where the span of schedules that `requested` joins starts.
+    TimePoint settlingStart(TimePoint requested) const;
 
     std::shared_ptr<MemoryStore> m_store;
     Environment m_env;
     CaptureSettings m_settings;
     std::optional<SerialExecutor::Ticket> m_pending;
-    std::optional<TimePoint> m_settlingSince; // the first schedule not yet served by a capture
+    std::optional<TimePoint> m_settlingSince; // the start of the span of schedules not yet served
+    std::optional<TimePoint> m_lastServed;    // the last capture a schedule asked for
     std::map<std::string, TimePoint> m_lastCapture;
     std::map<std::string, LineDedup> m_dedup;
     std::map<std::string, Segment> m_segments;

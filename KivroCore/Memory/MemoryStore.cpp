@@ -221,21 +221,23 @@ constexpr auto purgeQuietTime = std::chrono::milliseconds(300);
 // A step of the purge holds the store lock for one transaction of small units of work (a few
 // pages of the full-text index merged, or a few free pages given back), as many as fit in this
 // time, and ends early as soon as a capture or search waits for the lock. Between steps the purge
-// rests as long as the step took, so a busy machine's captures and searches find the lock free.
+// rests as long as the step held the lock, so a busy machine's captures and searches find it free.
 constexpr auto stepBudget = std::chrono::milliseconds(4);
 constexpr int mergePagesPerUnit = 4;
 constexpr int vacuumPagesPerUnit = 16;
 
 // Once the steps have written this many pages to the write-ahead log since it was last emptied, it
-// is copied into the file and emptied, so it stays short. Meanwhile the log's own copying when it
-// grows long, at the end of whichever commit makes it so and under the store lock, is put off to
-// this length.
-constexpr int checkpointPages = 256;
+// is copied into the file and emptied, so it stays short: what a capture's commit waits for on the
+// disk, the copy's writes, and what is left to copy under the store lock all stay small. Meanwhile
+// the log's own copying when it grows long, at the end of whichever commit makes it so and under
+// the store lock, is put off to this length.
+constexpr int checkpointPages = 64;
 constexpr int purgeAutocheckpointPages = 16384;
 
-// How long the purge keeps trying to empty the log while readers keep it from doing so at once,
-// before it waits for them under the store lock.
+// How long the purge keeps trying to empty the log at its end while readers keep it from doing
+// so, and how long each try waits for the readers of the log under the store lock.
 constexpr auto emptyLogPatience = std::chrono::seconds(10);
+constexpr int emptyLogReaderWaitMs = 25;
 
 // The full-text index's own setting for merging as it is written to (the index's default).
 constexpr int defaultAutomerge = 4;
@@ -538,9 +540,10 @@ void MemoryStore::purgeDeletedText() {
     // Runs `unit` (which says whether work is left) in steps until no work is left.
     auto inSteps = [&](const std::function<bool()>& unit) {
         for (bool more = true; more;) {
-            const auto began = SteadyClock::now();
+            SteadyClock::duration held{};
             {
                 auto guard = stepLock();
+                const auto began = SteadyClock::now();
                 const auto until = SteadyClock::now() + stepBudget;
                 exec("PRAGMA synchronous=NORMAL");
                 try {
@@ -555,18 +558,18 @@ void MemoryStore::purgeDeletedText() {
                     throw;
                 }
                 exec("PRAGMA synchronous=FULL");
+                held = SteadyClock::now() - began;
             }
             // The steps' pages reach the disk on the purge's time: a capture's commit flushes the
             // whole log, and would otherwise wait for them.
             if (log.fd >= 0)
                 ::fdatasync(log.fd);
-            const auto took = SteadyClock::now() - began;
             if ((uncopied += pagesWritten()) >= checkpointPages) {
                 tryEmptyLog(side);
                 uncopied = 0;
             }
             if (more)
-                std::this_thread::sleep_for(took);
+                std::this_thread::sleep_for(held);
         }
     };
 
@@ -609,28 +612,33 @@ bool MemoryStore::tryEmptyLog(const sqlite::Connection& side) {
     // The write-ahead log holds the pages that steps wrote and the old pages they replaced, until it
     // is copied into the file and emptied. Emptying it holds the store lock, so no capture writes
     // meanwhile. The bulk is copied first, outside the lock; under it only what captures committed
-    // in between is left to copy (their commits are on the disk already), and the log is kept
-    // short by emptying it often, so cutting it off costs little.
-    side.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    // in between is left to copy (their commits are on the disk already), so cutting it off costs
+    // little. While a reader of an older state keeps part of the log from being copied, it cannot
+    // be emptied either: the lock is not taken, and all that piled up meanwhile is copied outside
+    // it once the reader lets go.
+    {
+        auto copied = side.prepare("PRAGMA wal_checkpoint(PASSIVE)");
+        if (!copied.step() || copied.int64(2) < copied.int64(1))
+            return false;
+    }
     auto guard = stepLock();
     auto row = side.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
     return row.step() && row.int64(0) == 0;
 }
 
 void MemoryStore::emptyLog(const sqlite::Connection& side) {
+    // Readers that come and go keep the log from being cut off at once now and then: a short wait
+    // for them under the lock.
+    sqlite3_busy_timeout(side.handle(), emptyLogReaderWaitMs);
     const auto until = std::chrono::steady_clock::now() + emptyLogPatience;
     while (std::chrono::steady_clock::now() < until) {
         if (tryEmptyLog(side))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Waited long enough: whatever is left is copied under the lock, waiting for readers. A log
-    // that still cannot be emptied leaves the purge unfinished, so the next open purges again.
-    sqlite3_busy_timeout(side.handle(), 2000);
-    auto guard = stepLock();
-    auto row = side.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
-    if (!row.step() || row.int64(0) != 0)
-        throw StoreError::sql(sqlite3_errstr(SQLITE_BUSY));
+    // A log that still cannot be emptied leaves the purge unfinished, so the next open purges
+    // again.
+    throw StoreError::sql(sqlite3_errstr(SQLITE_BUSY));
 }
 
 void MemoryStore::stopPurger() {

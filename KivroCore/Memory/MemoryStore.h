@@ -153,8 +153,8 @@ private:
     // Makes deleted text unreadable in the file: merges the full-text index so deleted terms go,
     // gives free pages back and empties the write-ahead log. Takes the store lock step by step.
     void purgeDeletedText();
-    // Copies the write-ahead log into the file and empties it, through `side`, a connection that
-    // waits for no reader; tryEmptyLog() makes one attempt, false when a reader held it back.
+    // Copies the write-ahead log into the file and empties it, through `side`, a connection of its
+    // own; tryEmptyLog() makes one attempt, false when a reader held it back.
     void emptyLog(const sqlite::Connection& side);
     bool tryEmptyLog(const sqlite::Connection& side);
     void stopPurger();

@@ -2,6 +2,8 @@
 
 #include "KivroCore/Text/Unicode.h"
 
+#include <algorithm>
+
 namespace kivro::text {
 
 namespace {
@@ -115,6 +117,23 @@ std::vector<RegexMatch> Regex::allMatchesUtf16(const icu::UnicodeString& text) c
         out.push_back(currentMatch(text, *m));
     throwOnEngineFailure(status, m_pattern);
     return out;
+}
+
+void Regex::walkMatchesUtf16(const icu::UnicodeString& text,
+                             const std::function<std::optional<int32_t>(const RegexMatch&)>& next) const {
+    auto m = matcher(text);
+    for (int32_t from = 0; from <= text.length();) {
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = m->find(from, status);
+        throwOnEngineFailure(status, m_pattern);
+        if (!found)
+            return;
+        const RegexMatch match = currentMatch(text, *m);
+        const auto resume = next(match);
+        if (!resume)
+            return;
+        from = std::max(*resume, match.range().location + 1);
+    }
 }
 
 std::size_t Regex::numberOfMatches(std::string_view text) const {

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -68,6 +69,11 @@ public:
     std::optional<RegexMatch> firstMatchUtf16(const icu::UnicodeString& text, int32_t from = 0) const;
     std::vector<RegexMatch> allMatches(std::string_view text) const;
     std::vector<RegexMatch> allMatchesUtf16(const icu::UnicodeString& text) const;
+    // Goes through the matches as `next` directs: it is handed each match and returns where the
+    // search goes on (at least one past the match's start; its end gives the usual next match), or
+    // nothing to stop. One matcher serves the whole walk.
+    void walkMatchesUtf16(const icu::UnicodeString& text,
+                          const std::function<std::optional<int32_t>(const RegexMatch&)>& next) const;
     std::size_t numberOfMatches(std::string_view text) const;
 
     // Replaces every match with a template in which "$1" names a group and "\$" is a dollar.

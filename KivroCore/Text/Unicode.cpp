@@ -132,6 +132,26 @@ std::string trimmed(std::string_view utf8) {
     return toUtf8(text.tempSubString(start, end - start));
 }
 
+bool isInvisible(UChar32 codePoint) {
+    return codePoint >= 0x80 && (u_charType(codePoint) == U_FORMAT_CHAR ||
+                                 u_hasBinaryProperty(codePoint, UCHAR_DEFAULT_IGNORABLE_CODE_POINT));
+}
+
+std::string withoutInvisibles(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    std::string out;
+    out.reserve(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !isInvisible(c))
+            out.append(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return out;
+}
+
 bool isBlank(std::string_view utf8) {
     return trimmed(utf8).empty();
 }

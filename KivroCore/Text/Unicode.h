@@ -22,6 +22,13 @@ std::string characterSuffix(std::string_view utf8, std::size_t count);
 // Length in UTF-16 code units, the unit of regular-expression ranges.
 std::size_t utf16Length(std::string_view utf8);
 
+// Whether a character shows nothing where it stands: a format character (category Cf: the
+// zero-width space, the joiners, word joiner, byte-order mark, soft hyphen, direction marks) or
+// another default-ignorable one, such as the combining grapheme joiner.
+bool isInvisible(UChar32 codePoint);
+// The text without those characters; bytes that are not UTF-8 are kept as they are.
+std::string withoutInvisibles(std::string_view utf8);
+
 // Removes white space and new lines (the Unicode White_Space property) at both ends.
 std::string trimmed(std::string_view utf8);
 bool isBlank(std::string_view utf8);

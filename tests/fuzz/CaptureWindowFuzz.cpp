@@ -1,14 +1,17 @@
 // Another app's window as the capture engine reads it: the first line is the title, the second the
 // page address, every further line a text element (a leading '>' marks a bubble on the right, so
-// chat parsing sees both sides). The first byte picks the kind of app and whether the planted token
-// is glued to the text before it. Capture never crashes, the token never reaches the store, and
-// every sentence vector is empty or of unit length.
+// chat parsing sees both sides). The first byte picks the kind of app, whether the planted token
+// is glued to the text before it, and whether a character that shows nothing (a zero-width space,
+// a joiner, a direction mark) goes right after it or inside it. Capture never crashes, the token
+// never reaches the store (as a reader sees the text, without such characters), and every
+// sentence vector is empty or of unit length.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Memory/CaptureEngine.h"
 #include "KivroCore/Memory/MemoryStore.h"
 #include "KivroCore/Memory/SentenceEmbedder.h"
 #include "KivroCore/Support/Log.h"
+#include "KivroCore/Text/Unicode.h"
 
 #include <array>
 #include <cmath>
@@ -23,6 +26,11 @@ using namespace kivro;
 constexpr std::array<const char*, 4> apps{"org.gnome.TextEditor", "org.mozilla.firefox",
                                           "org.whispersystems.signal-desktop", "com.apple.mail"};
 constexpr std::string_view token = "ghp_Fz8Lw2Xk9Rt5Vb1Nc8Md3Fg6Hj4Pa0Sy2Ue9";
+constexpr std::array<std::string_view, 4> invisibles{"\u200B", "\u2060", "\u00AD", "\u200F"};
+
+bool holdsToken(std::string_view stored) {
+    return text::withoutInvisibles(stored).find(token) != std::string::npos;
+}
 
 std::shared_ptr<MemoryStore> store() {
     static std::shared_ptr<MemoryStore> s = [] {
@@ -45,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::string text(fuzz::text(data + 1, size - 1));
     // Now and then the token is run together with the text before it, as a layout or copy leaves it.
     const bool glued = (data[0] / apps.size()) % 2 == 1;
+    std::string planted(token);
+    if (const unsigned choice = (data[0] / (2 * apps.size())) % 3; choice > 0)
+        planted.insert(choice == 1 ? planted.size() : 6, invisibles[(data[0] / 24) % invisibles.size()]);
     const auto at = text.size() / 2;
-    text.insert(at, (glued ? "" : " ") + std::string(token) + " ");
+    text.insert(at, (glued ? "" : " ") + planted + " ");
 
     WindowSnapshot window;
     std::size_t start = 0;
@@ -76,11 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     for (const auto& hit : store()->recall().chunks(dates::fromUnixSeconds(clock - 1),
                                                     dates::fromUnixSeconds(clock + 1), 1000)) {
-        FUZZ_CHECK(hit.snippet.find(token) == std::string::npos);
-        FUZZ_CHECK(hit.window.find(token) == std::string::npos);
-        FUZZ_CHECK(!hit.chat || hit.chat->find(token) == std::string::npos);
-        FUZZ_CHECK(!hit.sender || hit.sender->find(token) == std::string::npos);
+        FUZZ_CHECK(!holdsToken(hit.snippet));
+        FUZZ_CHECK(!holdsToken(hit.window));
+        FUZZ_CHECK(!hit.chat || !holdsToken(*hit.chat));
+        FUZZ_CHECK(!hit.sender || !holdsToken(*hit.sender));
     }
+    auto urls =
+        store()->prepare("SELECT url FROM segments WHERE started >= ? AND url IS NOT NULL", {clock - 1});
+    while (urls.step())
+        FUZZ_CHECK(!holdsToken(urls.text(0)));
 
     if (auto v = SentenceEmbedder::standard().vector(text)) {
         FUZZ_CHECK(v->size() == HashedSentenceEmbedder::kDimensions);

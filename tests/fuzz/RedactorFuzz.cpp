@@ -1,14 +1,20 @@
-// Captured screen text: a secret planted between any two texts comes out masked, and masking
-// never crashes. The first byte picks the secret's kind, the next bytes its characters, the rest
-// splits into the texts before and after it.
+// Captured screen text: a secret planted between any two texts comes out masked, also with a
+// character that shows nothing (a zero-width space, a joiner, a direction mark) inside it or right
+// after it, and masking never crashes. The first byte picks the secret's kind, the second its
+// characters and where such a character goes and which, the rest splits into the texts before
+// and after it.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Memory/Redactor.h"
 #include "KivroCore/Text/Regex.h"
+#include "KivroCore/Text/Unicode.h"
 
 #include <array>
 
 namespace {
+
+constexpr std::array<std::string_view, 8> invisibles{"\u200B", "\u200D", "\u2060", "\uFEFF",
+                                                     "\u00AD", "\u034F", "\u200E", "\u2066"};
 
 constexpr std::string_view alnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view upperDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -46,12 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::string token(shape.prefix);
     for (std::size_t i = 0; i < shape.length; ++i)
         token += shape.alphabet[(data[1] + i * 7 + (i < size ? data[i % size] : 0)) % shape.alphabet.size()];
+    // None, or one of the invisible characters inside the token or right after it.
+    std::string planted = token;
+    if (const unsigned choice = data[1] % 3; choice > 0)
+        planted.insert(choice == 1 ? 1 + data[1] % (token.size() - 1) : token.size(),
+                       invisibles[(data[1] / 3) % invisibles.size()]);
     auto rest = fuzz::text(data + 2, size - 2);
     auto cut = rest.size() / 2;
-    std::string text = std::string(rest.substr(0, cut)) + "\n" + token + "\n" + std::string(rest.substr(cut));
+    std::string text =
+        std::string(rest.substr(0, cut)) + "\n" + planted + "\n" + std::string(rest.substr(cut));
     try {
-        // Counted, so that a copy of the token the input itself holds (glued to a word) is no failure.
-        FUZZ_CHECK(occurrences(Redactor::redact(text), token) <= occurrences(rest, token));
+        // Counted, so that a copy of the token the input itself holds (glued to a word) is no failure;
+        // as a reader sees the text, without the characters that show nothing.
+        FUZZ_CHECK(occurrences(text::withoutInvisibles(Redactor::redact(text)), token) <=
+                   occurrences(text::withoutInvisibles(rest), token));
         (void)Redactor::redact(rest);
         (void)Redactor::redactURL(rest);
     } catch (const text::RegexError&) {

@@ -3,6 +3,8 @@
 #include "KivroCore/Memory/Redactor.h"
 
 #include "../Memory/StoreFixture.h"
+#include "SecretSamples.h"
+#include "StoredText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -71,6 +73,7 @@ struct FakeDesktop {
     std::atomic<bool> locked{false};
     std::atomic<double> idle{0};
     std::atomic<double> clock{1'800'000'000};
+    std::atomic<bool> stampReads{false}; // each read shows a line of its own
 
     CaptureEngine::Environment environment() {
         CaptureEngine::Environment env;
@@ -85,6 +88,10 @@ struct FakeDesktop {
             WindowSnapshot snapshot = AccessibilityWalkRules::snapshot(*it->second, options);
             snapshot.title = titles[pid];
             snapshot.url = urls[pid];
+            if (stampReads)
+                snapshot.nodes.push_back({"AXStaticText", std::nullopt,
+                                          "read " + std::to_string(reads.load()), 1, std::nullopt,
+                                          std::nullopt});
             return snapshot;
         };
         env.screenLocked = [this] { return locked.load(); };
@@ -354,6 +361,61 @@ FakeElement& chat(FakeDesktop& desktop, std::int32_t pid, const std::string& tit
     return w;
 }
 
+TEST_F(CaptureEngineTest, SecretsBesideInvisibleCharactersAreNeverStored) {
+    // Each kind of secret, with one of the invisible characters right after it in an editor, inside
+    // it in a chat message, and around tokens in a page's title and address.
+    const auto& kinds = test::secretKinds();
+    const auto& marks = test::invisibleCharacters();
+    auto& editor = desktop.window(7, "Notes");
+    std::vector<std::pair<std::string, std::string>> messages;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto& kind = kinds[i];
+        const std::string& mark = marks[i % marks.size()].utf8;
+        editor.label("Note " + std::to_string(i) + ": " + kind.before + kind.value + mark + " thanks");
+        messages.push_back({"Ann", "here " + kind.before + test::splitBy(kind.value, mark) + " ok"});
+    }
+    capture(7, kEditor);
+    chat(desktop, 8, "Ann - Signal", messages);
+    capture(8, kChat, "Signal");
+    const std::string token = "ghp_" + test::filler(36);
+    desktop
+        .window(9, "Reset " + token + "\u200B done",
+                "https://example.com/r/" + test::splitBy(token, "%E2%80%8B"))
+        .label("Choose a new one");
+    capture(9, "org.mozilla.firefox");
+
+    ASSERT_GT(store->scalarInt("SELECT count(*) FROM chunks"), 2);
+    const std::string all = test::everythingStored(*store);
+    for (const auto& kind : kinds)
+        EXPECT_EQ(test::leakedPiece(all, kind.value), "") << kind.name << " in:\n" << all;
+    EXPECT_EQ(test::leakedPiece(all, token), "") << all;
+    EXPECT_NE(all.find("thanks"), std::string::npos);
+    // Nor does the full-text index know any piece of the tokens.
+    EXPECT_TRUE(store->recall().search(test::filler(24), 10).empty());
+    EXPECT_EQ(store->scalarInt("SELECT count(*) FROM chunks_fts WHERE chunks_fts MATCH '" + test::filler(12) +
+                               "*'"),
+              0);
+}
+
+TEST_F(CaptureEngineTest, TextIsMaskedAsItIsStoredAfterTheLineMemoryDropsLines) {
+    // The line between the name of a secret and its value was stored before, so the line memory
+    // leaves it out, and the block puts the two side by side.
+    auto& w = desktop.window(7, "Account");
+    w.label("Your old password is");
+    w.label("(shown below)");
+    w.label("see the letter");
+    capture(7, kEditor);
+    auto& again = desktop.window(7, "Account");
+    again.label("Your new password is");
+    again.label("(shown below)");
+    again.label("Tr0ub4dor&3x");
+    desktop.clock = desktop.clock + 10;
+    capture(7, kEditor);
+    const std::string all = test::everythingStored(*store);
+    EXPECT_EQ(all.find("Tr0ub4dor&3x"), std::string::npos) << all;
+    EXPECT_NE(all.find("Your new password is"), std::string::npos) << all;
+}
+
 TEST_F(CaptureEngineTest, QuietLargeGroupKeepsOnlyMentionsOfTheUserAsAWholeWord) {
     engine->update(with([](CaptureSettings& s) { s.me = {"Sam Lee", "Sam", "You"}; }));
     chat(desktop, 7, "Team room - Signal",
@@ -412,25 +474,52 @@ TEST_F(CaptureEngineTest, StoreFailureIsLoggedAndCaptureGoesOn) {
     EXPECT_EQ(texts(), std::vector<std::string>{"Text after the failure"});
 }
 
-TEST_F(CaptureEngineTest, AWindowThatKeepsChangingIsStillCapturedEveryFewSeconds) {
-    // A terminal printing a line a second asks for a capture each time, 42 times in 41 seconds;
-    // the delay it asks for is longer than the gaps between changes.
-    auto& w = desktop.window(7, "Build log");
-    const double start = desktop.clock.load();
-    for (int second = 0; second <= 40; ++second) {
-        desktop.clock = start + second;
-        {
-            std::lock_guard guard(desktop.mutex);
-            w.label("compiled unit " + std::to_string(second) + " of the build");
+TEST_F(CaptureEngineTest, AWindowThatKeepsChangingIsCapturedEveryFiveSeconds) {
+    // A terminal printing lines asks for a capture at each change; the delay it asks for is longer
+    // than the gaps between changes. Each read of the window shows something new, so each capture
+    // stores a chunk at its own time. A stream of changes ends with a request that captures at once.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> streams; // the changes, in seconds from the start
+        std::vector<double> captured;
+    };
+    auto every = [](double step, double from, double to) {
+        std::vector<double> out;
+        for (double t = from; t <= to + 1e-9; t += step)
+            out.push_back(t);
+        return out;
+    };
+    const std::vector<Case> cases{
+        {"a change a second", {every(1, 0, 40)}, {5, 10, 15, 20, 25, 30, 35, 40}},
+        {"two changes a second", {every(0.5, 0, 21)}, {5, 10, 15, 20}},
+        // After a pause the span starts at the first change again.
+        {"two streams", {every(1, 0, 12), every(1, 30, 40)}, {5, 10, 35, 40}},
+    };
+    desktop.stampReads = true;
+    double start = desktop.clock.load();
+    for (const auto& c : cases) {
+        start += 1000;
+        auto& w = desktop.window(7, std::string("Build log, ") + c.name);
+        for (const auto& stream : c.streams) {
+            for (double t : stream) {
+                desktop.clock = start + t;
+                {
+                    std::lock_guard guard(desktop.mutex);
+                    w.label("compiled unit " + std::to_string(t) + " of the build");
+                }
+                engine->schedule({7, kEditor, "Terminal"}, 60);
+            }
+            // Within the same-window guard of the last capture, so it stores nothing.
+            desktop.clock = start + stream.back() + 0.5;
+            capture(7, kEditor, "Terminal");
         }
-        engine->schedule({7, kEditor, "Terminal"}, 60);
+        std::vector<double> captured;
+        auto times = store->prepare("SELECT DISTINCT ts FROM chunks WHERE ts >= ? ORDER BY ts", {start});
+        while (times.step())
+            captured.push_back(times.real(0) - start);
+        EXPECT_EQ(captured, c.captured) << c.name;
     }
-    desktop.clock = start + 41;
-    capture(7, kEditor, "Terminal");
-    // Five seconds after the first change not yet captured: at 5, 11, 17, 23, 29 and 35, then
-    // the last request at 41.
-    EXPECT_EQ(desktop.reads.load(), 7);
-    EXPECT_THAT(texts(), ::testing::Contains(::testing::HasSubstr("compiled unit 40 of the build")));
+    EXPECT_THAT(texts(), ::testing::Contains(::testing::HasSubstr("compiled unit 40.000000 of the build")));
 }
 
 TEST_F(CaptureEngineTest, ControlCharactersAndTerminalEscapesAreNeverStored) {

@@ -3,6 +3,8 @@
 // and private keys whose begin line is gone. Every sample is generated, never a real key.
 #include "KivroCore/Memory/Redactor.h"
 
+#include "SecretSamples.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -22,13 +24,7 @@ void PrintTo(const SecretCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A fixed run of characters of the given alphabet, so that samples are token-shaped but made up.
-std::string filler(std::size_t length, std::string_view alphabet = "aB3dE5fG7hJ9kLmN0pQ2rS4tU6vW8xY1z") {
-    std::string out;
-    for (std::size_t i = 0; i < length; ++i)
-        out += alphabet[(i * 7 + 3) % alphabet.size()];
-    return out;
-}
+using kivro::test::filler;
 
 const std::string pemBody = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7VJTUt9Us8cKj\n"
                             "MzEfYyjiWA4R4/M2bS1GB4t7NXp98C3SC6dVMvDuictGeurT8jNbvJZHtCSuYEvu\n"

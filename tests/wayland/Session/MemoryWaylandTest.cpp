@@ -4,6 +4,7 @@
 
 #include "NativeWaylandApp.h"
 #include "RunningKivro.h"
+#include "SearchMemory.h"
 #include "TestEnv.h"
 
 #include <QDeadlineTimer>
@@ -11,36 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 using namespace kivro;
-
-namespace {
-
-// One search_memory call through a fresh kivro-mcp; its text answer.
-std::string searchMemory(const std::string& query) {
-    QProcess mcp;
-    mcp.start(KIVRO_MCP_PROGRAM, {});
-    if (!mcp.waitForStarted(5000))
-        return {};
-    const nlohmann::json call = {{"jsonrpc", "2.0"},
-                                 {"id", 2},
-                                 {"method", "tools/call"},
-                                 {"params", {{"name", "search_memory"}, {"arguments", {{"query", query}}}}}};
-    mcp.write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
-              "\n");
-    mcp.write(QByteArray::fromStdString(call.dump() + "\n"));
-    mcp.closeWriteChannel();
-    mcp.waitForFinished(10000);
-    for (const QByteArray& line : mcp.readAllStandardOutput().split('\n')) {
-        const auto reply = nlohmann::json::parse(line.toStdString(), nullptr, false);
-        if (reply.is_object() && reply.value("id", 0) == 2)
-            return reply["result"]["content"][0].value("text", "");
-    }
-    return {};
-}
-
-} // namespace
 
 TEST(MemoryInWayland, ANativeWaylandWindowInFrontIsCapturedAndFoundByKivroMcp) {
     ASSERT_EQ(DesktopSession::current(), SessionKind::wayland);
@@ -60,7 +32,7 @@ TEST(MemoryInWayland, ANativeWaylandWindowInFrontIsCapturedAndFoundByKivroMcp) {
     // The first capture may come before the labels are on the bus; the backstop reads it again.
     std::string found;
     for (QDeadlineTimer deadline(std::chrono::seconds(75)); !deadline.hasExpired(); QTest::qWait(500)) {
-        found = searchMemory("lighthouse keeper");
+        found = test::searchMemory("lighthouse keeper");
         if (found.find("mail sack") != std::string::npos)
             break;
     }

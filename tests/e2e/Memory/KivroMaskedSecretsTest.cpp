@@ -1,0 +1,85 @@
+// The running app captures a window that shows secrets with invisible characters beside and inside
+// them, as chat apps and web editors leave them: nothing of them reaches the memory file, and an AI
+// app searching through kivro-mcp finds the window's text but none of the secrets.
+#include "KivroCore/Memory/MemoryStore.h"
+
+#include "RunningKivro.h"
+#include "SearchMemory.h"
+#include "SecretSamples.h"
+#include "StoredText.h"
+#include "TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivro;
+
+namespace {
+
+// Every text the capture wrote into the file.
+std::string everythingStored(const std::filesystem::path& file) {
+    MemoryStore store(file, true);
+    return test::everythingStored(store);
+}
+
+TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFound) {
+    const auto home = test::testHome();
+    test::writeFile(home / ".config/Kivro/settings.json", R"({"memoryEnabled": true})");
+    const auto file = home / ".local/share/Kivro/memory.sqlite";
+
+    // One secret of each kind a line, each with an invisible character right after it or inside it.
+    const auto& kinds = test::secretKinds();
+    const auto& marks = test::invisibleCharacters();
+    std::string labels = "The lighthouse keeper rows out at dawn with the mail sack.\n";
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const std::string& mark = marks[i % marks.size()].utf8;
+        const std::string value = i % 2 ? test::splitBy(kinds[i].value, mark) : kinds[i].value + mark;
+        labels += kinds[i].before + value + " noted\n";
+    }
+    test::writeFile(home / "labels.txt", labels);
+    const std::string titleToken = "ghp_" + test::filler(36, "Zy9Xw8Vu7Ts6Rq5Po4Nm3Lk2Ji1Hg0F");
+
+    test::RunningKivro kivro;
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    QProcess notes;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    notes.setProcessEnvironment(env);
+    notes.start(KIVRO_A11Y_FIXTURE,
+                {"--labels-file", QString::fromStdString((home / "labels.txt").string()), "--title",
+                 QString::fromStdString("Harbour notes " + titleToken + "\u200B")});
+    ASSERT_TRUE(notes.waitForStarted());
+    // Capture waits while the user is away; the user moves the pointer as they look at the window.
+    QProcess::execute("xdotool",
+                      {"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
+
+    // The first capture may come before the labels are on the bus; the backstop reads it again.
+    std::string found;
+    for (QDeadlineTimer deadline(std::chrono::seconds(75)); !deadline.hasExpired(); QTest::qWait(500)) {
+        found = test::searchMemory("lighthouse keeper");
+        if (found.find("mail sack") != std::string::npos &&
+            everythingStored(file).find("noted") != std::string::npos)
+            break;
+    }
+    notes.terminate();
+    notes.waitForFinished(5000);
+    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
+    ASSERT_NE(found.find("mail sack"), std::string::npos) << found << "\n"
+                                                          << kivro.stderrText().toStdString();
+
+    const std::string stored = everythingStored(file);
+    ASSERT_NE(stored.find("noted"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("[redacted:"), std::string::npos) << stored;
+    for (const auto& kind : kinds) {
+        EXPECT_EQ(test::leakedPiece(stored, kind.value), "") << kind.name << " stored:\n" << stored;
+        EXPECT_EQ(test::leakedPiece(found, kind.value), "") << kind.name << " found:\n" << found;
+    }
+    EXPECT_EQ(test::leakedPiece(stored, titleToken), "") << stored;
+    // Searching for a token's own characters finds no stored text.
+    const std::string search = test::searchMemory(test::filler(36));
+    EXPECT_EQ(search.find("noted"), std::string::npos) << search;
+}
+
+} // namespace
