@@ -206,8 +206,17 @@ std::int64_t dayOf(icaltimetype t) {
     return civil::dayNumber(t.year, t.month, t.day);
 }
 
+// The clock time of `zone` at a moment, labelled with that zone. The library's own conversion
+// (libical 3.0) labels it UTC, so whatever converts it again, as a recurrence iterator does with its
+// start, moves it by the zone's offset.
+icaltimetype clockTime(double unix, icaltimezone* zone, bool isDate = false) {
+    icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unix)), isDate, zone);
+    t.zone = isDate ? nullptr : zone;
+    return t;
+}
+
 std::int64_t localDay(double unix, icaltimezone* zone) {
-    return dayOf(icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unix)), 0, zone));
+    return dayOf(clockTime(unix, zone));
 }
 
 double startOfLocalDay(std::int64_t day, icaltimezone* zone) {
@@ -265,7 +274,7 @@ public:
                 ++m_index;
                 return at;
             }
-            const icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(at), 0, zone);
+            const icaltimetype t = clockTime(at, zone);
             if (!m_rule.mayFallOn(dayOf(t), m_firstDay)) {
                 skipTo(startOfLocalDay(dayOf(t) + 1, zone));
             } else if (!m_rule.hourAllowed(t.hour)) {
@@ -334,9 +343,7 @@ public:
             return;
         }
         if (jump) {
-            icaltimetype near =
-                icaltime_from_timet_with_zone(static_cast<time_t>(span.jumpTo), first.is_date, f.zone);
-            icalrecur_iterator_set_start(m_iterator.get(), near);
+            icalrecur_iterator_set_start(m_iterator.get(), clockTime(span.jumpTo, f.zone, first.is_date));
             icalerror_clear_errno();
         }
     }

@@ -2,6 +2,7 @@
 
 // Calendar files shared by the reader's tests, the folder tests and the desktop calendar store's
 // tests. Seen at kNow (Tuesday 2026-03-10 09:00 UTC) unless a fixture says otherwise.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,59 @@ inline const std::string kBerlinEvent =
 inline const std::string kBerlin = wrap(kBerlinEvent, kBerlinZone);
 // The same without its VTIMEZONE: the system's zone of that name.
 inline const std::string kBerlinSystemZone = wrap(kBerlinEvent);
+
+// "Weekly sync", Tuesdays 10:00 to 10:30 since 7 January 2025 on the clock of `zone`, the system's
+// zone of that name; floating when `zone` is empty.
+inline std::string weeklySyncEvent(const std::string& zone) {
+    const std::string tzid = zone.empty() ? "" : ";TZID=" + zone;
+    return "BEGIN:VEVENT\r\nUID:sync\r\nSUMMARY:Weekly sync\r\nDTSTART" + tzid + ":20250107T100000\r\nDTEND" +
+           tzid + ":20250107T103000\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+}
+inline std::string weeklySync(const std::string& zone) {
+    return wrap(weeklySyncEvent(zone));
+}
+
+// All day on the same Tuesdays.
+inline const std::string kWeeklyAllDayEvent = "BEGIN:VEVENT\r\nUID:office\r\nSUMMARY:Office day\r\n"
+                                              "DTSTART;VALUE=DATE:20250107\r\nDTEND;VALUE=DATE:20250108\r\n"
+                                              "RRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+
+// Where and on which Tuesday the user meets weeklySync(): east and west of UTC, in summer and winter,
+// in the week after a clock change, with the meeting on another zone's clock or floating.
+struct ZoneSeason {
+    // Also the name of a test.
+    std::string name;
+    std::string userZone;
+    // Empty: floating, on the user's clock.
+    std::string meetingZone;
+    int year = 2026;
+    int month = 1;
+    int day = 13;
+};
+
+inline void PrintTo(const ZoneSeason& season, std::ostream* out) {
+    *out << season.name;
+}
+
+inline const std::vector<ZoneSeason> kZoneSeasons = {
+    {"UTC", "UTC", "UTC", 2026, 1, 13},
+    {"BerlinWinter", "Europe/Berlin", "Europe/Berlin", 2026, 1, 13},
+    {"BerlinSummer", "Europe/Berlin", "Europe/Berlin", 2026, 7, 14},
+    {"BerlinAfterClocksGoForward", "Europe/Berlin", "Europe/Berlin", 2026, 3, 31},
+    {"Kolkata", "Asia/Kolkata", "Asia/Kolkata", 2026, 1, 13},
+    {"Tokyo", "Asia/Tokyo", "Asia/Tokyo", 2026, 7, 14},
+    {"AucklandSummer", "Pacific/Auckland", "Pacific/Auckland", 2026, 1, 13},
+    {"AucklandAfterClocksGoBack", "Pacific/Auckland", "Pacific/Auckland", 2026, 4, 7},
+    {"NewYorkWinter", "America/New_York", "America/New_York", 2026, 1, 13},
+    {"NewYorkAfterClocksGoForward", "America/New_York", "America/New_York", 2026, 3, 10},
+    {"LosAngelesSummer", "America/Los_Angeles", "America/Los_Angeles", 2026, 7, 14},
+    {"TokyoFloating", "Asia/Tokyo", "", 2026, 1, 13},
+    {"NewYorkMeetingSeenFromLondon", "Europe/London", "America/New_York", 2026, 1, 13},
+    {"TokyoMeetingSeenFromLosAngeles", "America/Los_Angeles", "Asia/Tokyo", 2026, 7, 14},
+};
+
+// When the user looks, in seconds from the meeting's start: 20 and 5 minutes before, during, at its end.
+inline constexpr double kBeforeStart = -1200, kJustBefore = -300, kDuring = 600, kAtEnd = 1800;
+inline constexpr double kMoments[] = {kBeforeStart, kJustBefore, kDuring, kAtEnd};
 
 } // namespace kivro::test::calendar

@@ -68,6 +68,16 @@ void IsolatedEnv::set(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
+ProcessZone::ProcessZone(const std::string& zone) {
+    ::setenv("TZ", zone.c_str(), 1);
+    tzset();
+}
+
+ProcessZone::~ProcessZone() {
+    ::setenv("TZ", "UTC", 1);
+    tzset();
+}
+
 fs::path testHome() {
     if (!current())
         throw std::logic_error("testHome() called outside a test");

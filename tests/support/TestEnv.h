@@ -27,6 +27,15 @@ private:
     std::map<std::string, std::optional<std::string>> m_saved;
 };
 
+// The process's time zone (TZ), as the app reads it, for as long as this lives; UTC again after.
+class ProcessZone final {
+public:
+    explicit ProcessZone(const std::string& zone);
+    ~ProcessZone();
+    ProcessZone(const ProcessZone&) = delete;
+    ProcessZone& operator=(const ProcessZone&) = delete;
+};
+
 // The current test's private home (valid between a test's start and end).
 std::filesystem::path testHome();
 

@@ -168,9 +168,11 @@ void X11MediaKeys::watchCapsLock(bool on) {
     X11Connection* x = X11Connection::shared();
     if (!m_handler)
         m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
-    const std::uint16_t events = on ? XCB_XKB_EVENT_TYPE_STATE_NOTIFY : 0;
-    xcb_xkb_select_events(x->connection(), XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0,
-                          events, 0, 0, nullptr);
+    // Each affected event type must be cleared or selected whole: one that is neither needs a list
+    // of details, which the request would read from the null pointer.
+    const std::uint16_t state = XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    xcb_xkb_select_events(x->connection(), XCB_XKB_ID_USE_CORE_KBD, state, on ? 0 : state, on ? state : 0, 0,
+                          0, nullptr);
     x->flush();
 }
 

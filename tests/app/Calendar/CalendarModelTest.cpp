@@ -1,4 +1,5 @@
 #include "CalendarFixtures.h"
+#include "CalendarMoments.h"
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
@@ -257,6 +258,18 @@ TEST_F(CalendarModelTest, HostileCalendarsAreWorkedOffTheGuiThreadAndTheCostlyOn
     store.set({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->skipped().isEmpty(); }, 10000));
     EXPECT_TRUE(card.skippedText().isEmpty());
+}
+
+TEST(CalendarZones, AWeeklyMeetingFromAFileInEveryZoneAndSeason) {
+    FakeCalendarStore none;
+    for (const fx::ZoneSeason& c : fx::kZoneSeasons) {
+        const std::filesystem::path folder = test::makeTempDir(c.name + "-Calendars");
+        test::writeFile(folder / "sync.ics", fx::weeklySync(c.meetingZone));
+        fx::checkMoments(c, [&](CalendarModel::Environment& env) {
+            env.folder = folder;
+            env.store = &none;
+        });
+    }
 }
 
 TEST(EventCardWhen, TheTimeText) {

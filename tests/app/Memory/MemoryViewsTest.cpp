@@ -1119,19 +1119,6 @@ QString noticeOf(const QWidget* view) {
     return text ? text->text() : QString();
 }
 
-// The process's time zone, as the app reads it, for as long as this lives.
-class ProcessZone final {
-public:
-    explicit ProcessZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ProcessZone() {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-};
-
 TodoRow* rowOf(const QWidget* view, const std::string& title) {
     for (TodoRow* row : all<TodoRow>(view))
         if (row->todo().title == title)

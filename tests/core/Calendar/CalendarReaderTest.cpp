@@ -3,6 +3,7 @@
 #include "KivroCore/Calendar/CalendarEvents.h"
 #include "KivroCore/Calendar/CalendarReader.h"
 #include "KivroCore/Calendar/MeetingLink.h"
+#include "KivroCore/Support/Calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,71 @@ TEST(CalendarReader, BerlinAcrossTheClockChangeWithItsOwnOrTheSystemsZone) {
         EXPECT_EQ(dates::unixSeconds(events[0].end), 1774771200 + 1800);
         EXPECT_EQ(events[1].id, "berlin@1774857600.0");
     }
+}
+
+// Seen at each moment around one of its starts, the meeting shows with its own times until it
+// ends, then is gone: the next is a week away, beyond the window. The all-day event of the same
+// days never shows.
+TEST(CalendarReader, AWeeklyMeetingIsComingUntilItEndsInEveryZoneAndSeason) {
+    for (const fx::ZoneSeason& c : fx::kZoneSeasons) {
+        SCOPED_TRACE(c.name);
+        const Calendar clock(c.meetingZone.empty() ? c.userZone : c.meetingZone);
+        const double start = dates::unixSeconds(*clock.date(c.year, c.month, c.day, 10, 0));
+        const std::string ics = fx::wrap(fx::weeklySyncEvent(c.meetingZone) + fx::kWeeklyAllDayEvent);
+        for (double moment : fx::kMoments) {
+            SCOPED_TRACE(moment);
+            const double now = start + moment;
+            auto events = calendarevents::coming(
+                read(ics, now, {.ownAddresses = {}, .localZone = c.userZone}), at(now));
+            if (moment == fx::kAtEnd) {
+                EXPECT_TRUE(events.empty());
+                continue;
+            }
+            EXPECT_EQ(idsOf(events), (std::vector<std::string>{"sync@" + shortestSeconds(start)}));
+            if (!events.empty())
+                EXPECT_EQ(dates::unixSeconds(events[0].end), start + 1800);
+        }
+    }
+}
+
+// A daily meeting at 08:00 in Tokyo, the evening before in UTC, seen half an hour into Tuesday's.
+TEST(CalendarReader, ExceptionsToASeriesEastOfUTCTakeTheirOwnDay) {
+    const Calendar tokyo("Asia/Tokyo");
+    auto eight = [&](int day, int minute = 0) {
+        return dates::unixSeconds(*tokyo.date(2026, 1, day, 8, minute));
+    };
+    const double now = eight(13, 30);
+    struct Case {
+        const char* name;
+        std::string more;
+        std::vector<double> starts;
+    };
+    const Case cases[] = {
+        {"none", "", {eight(13), eight(14)}},
+        {"that time", "EXDATE;TZID=Asia/Tokyo:20260113T080000\r\n", {eight(14)}},
+        {"that day", "EXDATE;VALUE=DATE:20260113\r\n", {eight(14)}},
+        {"the day before in UTC", "EXDATE;VALUE=DATE:20260112\r\n", {eight(13), eight(14)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ics =
+            fx::wrap("BEGIN:VEVENT\r\nUID:d\r\nDTSTART;TZID=Asia/Tokyo:20250107T080000\r\n"
+                     "DTEND;TZID=Asia/Tokyo:20250107T090000\r\nRRULE:FREQ=DAILY\r\n" +
+                     c.more + "END:VEVENT\r\n");
+        std::vector<std::string> ids;
+        for (double start : c.starts)
+            ids.push_back("d@" + shortestSeconds(start));
+        EXPECT_EQ(idsOf(read(ics, now, {.ownAddresses = {}, .localZone = "Asia/Tokyo"})), ids);
+    }
+    // Tuesday's moved to 08:45: the moved one, then Wednesday's.
+    const std::string moved = fx::wrap(
+        "BEGIN:VEVENT\r\nUID:d\r\nDTSTART;TZID=Asia/Tokyo:20250107T080000\r\n"
+        "DTEND;TZID=Asia/Tokyo:20250107T090000\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:d\r\nSUMMARY:Moved\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20260113T080000\r\n"
+        "DTSTART;TZID=Asia/Tokyo:20260113T084500\r\nDTEND;TZID=Asia/Tokyo:20260113T093000\r\nEND:VEVENT\r\n");
+    auto events = read(moved, now, {.ownAddresses = {}, .localZone = "Asia/Tokyo"});
+    EXPECT_EQ(idsOf(events), (std::vector<std::string>{"d@" + shortestSeconds(eight(13, 45)),
+                                                       "d@" + shortestSeconds(eight(14))}));
 }
 
 TEST(CalendarReader, TenEventsGiveTheSixEarliest) {

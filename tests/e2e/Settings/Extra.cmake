@@ -9,3 +9,5 @@ kivro_test_link_xtest(${target})
 # Keys pressed on the shared display reach every client: one at a time with the other tests that
 # press keys (ctest's resource lock "desktop-input").
 kivro_test_resource_lock(${target} desktop-input)
+# The Settings window's switches are flipped as a screen reader flips them.
+kivro_test_link_atspi(${target})

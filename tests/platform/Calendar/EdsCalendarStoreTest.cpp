@@ -5,6 +5,7 @@
 #pragma pop_macro("signals")
 
 #include "CalendarFixtures.h"
+#include "CalendarMoments.h"
 #include "DBusMock.h"
 
 #include "Kivro/Base/HUDModel.h"
@@ -58,8 +59,9 @@ protected:
         e_source_selectable_set_color(calendar, color);
         ASSERT_TRUE(e_source_registry_commit_source_sync(registry, source, nullptr, &error))
             << (error ? error->message : "");
+        // A local calendar has nothing to connect to: waiting for it would only run out the wait.
         EClient* client =
-            e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 30, nullptr, &error);
+            e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, -1, nullptr, &error);
         ASSERT_TRUE(client) << (error ? error->message : "");
         for (const auto& fixture : fixtures) {
             ICalComponent* vcalendar = i_cal_parser_parse_string(fixture.ics.c_str());
@@ -129,6 +131,28 @@ TEST_F(EdsCalendarStoreTest, TheBuiltInCalendarAloneGrantsAccessWithNothingComin
     QTest::qWait(500);
     EXPECT_TRUE(calendar->events().empty());
 }
+
+class EdsZoneSeasonTest : public EdsCalendarStoreTest,
+                          public ::testing::WithParamInterface<fx::ZoneSeason> {};
+
+TEST_P(EdsZoneSeasonTest, AWeeklyMeetingThroughTheRealServices) {
+    makeCalendar({{"sync.ics", fx::weeklySync(GetParam().meetingZone)}}, "#3465a4");
+    ModuleCalendarStore store;
+    fx::checkMoments(
+        GetParam(),
+        [&](CalendarModel::Environment& env) {
+            env.folder = test::makeTempDir("Calendars");
+            env.store = &store;
+        },
+        [&] {
+            const auto calendars = store.calendars();
+            return std::ranges::any_of(
+                calendars, [](const auto& c) { return c.ics.find("UID:sync") != std::string::npos; });
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(ZonesAndSeasons, EdsZoneSeasonTest, ::testing::ValuesIn(fx::kZoneSeasons),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace kivro

@@ -67,4 +67,26 @@ TEST_F(X11MediaKeysTest, CapsLockChangesAreReported) {
     EXPECT_EQ(keys.capsLock(), before);
 }
 
+TEST_F(X11MediaKeysTest, CapsLockWatchingStopsAndStartsAgain) {
+    X11MediaKeys keys;
+    QSignalSpy changed(&keys, &MediaKeys::capsLockChanged);
+    keys.watchCapsLock(true);
+    driver.tap(kCapsLock);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+
+    keys.watchCapsLock(false);
+    driver.tap(kCapsLock);
+    QTest::qWait(300);
+    EXPECT_EQ(changed.count(), 1);
+
+    keys.watchCapsLock(true);
+    driver.tap(kCapsLock);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
+    driver.tap(kCapsLock);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 3; }));
+    // The tap while not watching was missed, not held back: on, then on again, then off.
+    EXPECT_EQ(changed.at(0).at(0).toBool(), changed.at(1).at(0).toBool());
+    EXPECT_NE(changed.at(1).at(0).toBool(), changed.at(2).at(0).toBool());
+}
+
 } // namespace
