@@ -4,7 +4,8 @@
 // - cold search: a fresh kivro-mcp answering one "search_memory" call, against a fresh `sqlite3`
 //   process running SQLite's own ranked query with snippet() on the same store, at 10,000, 100,000
 //   and 1,000,000 chunks (goal: at most 1.3 times the reference at every size);
-// - "search_memory" in process on the 100,000-chunk store against the same ranked query.
+// - "search_memory" in process on the 100,000-chunk store against the same ranked query;
+// - the peak memory of one long line of many values against one of a single string.
 #include "MemoryBenchSupport.h"
 
 #include "KivroCore/MCP/MCPTools.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +32,10 @@ std::string besideMe(const char* program) {
     return (self.parent_path() / program).string();
 }
 
-// Runs a program with `input` on its standard input and returns its standard output.
-std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+// Runs a program with `input` on its standard input and returns its standard output; `peakKiB`,
+// when given, receives the most memory the program held (its peak resident set).
+std::string run(const std::vector<std::string>& arguments, const std::string& input,
+                long* peakKiB = nullptr) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
         std::abort();
@@ -58,7 +62,10 @@ std::string run(const std::vector<std::string>& arguments, const std::string& in
     while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
         output.append(chunk, static_cast<std::size_t>(n));
     ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
+    rusage usage{};
+    ::wait4(pid, nullptr, 0, &usage);
+    if (peakKiB)
+        *peakKiB = usage.ru_maxrss;
     return output;
 }
 
@@ -84,6 +91,28 @@ void startup_kivroMcp_vs_sqlite3(benchmark::State& state) {
     };
     state.counters["ours"] = ms(ours);
     state.counters["reference"] = ms(reference);
+}
+
+// The most memory kivro-mcp holds for one 7 MB line of empty objects, "[{},{},…]", against one
+// line of the same length whose bytes are a single string: what reading and parsing such a line
+// costs however many values it holds (goal: at most 1.5 times).
+void lineMemory_kivroMcp_emptyObjects_vs_oneString(benchmark::State& state) {
+    const std::string program = besideMe("kivro-mcp");
+    std::string objects = "[{}";
+    while (objects.size() < 7'000'000)
+        objects += ",{}";
+    objects += "]\n";
+    const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","pad":")";
+    const std::string padded = head + std::string(objects.size() - head.size() - 3, 'x') + "\"}\n";
+    long ours = 0, reference = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run({program}, objects, &ours));
+        benchmark::DoNotOptimize(run({program}, padded, &reference));
+    }
+    state.counters["ours_MiB"] = static_cast<double>(ours) / 1024;
+    state.counters["reference_MiB"] = static_cast<double>(reference) / 1024;
+    Goals::shared().record("kivro-mcp peak memory, 7 MB line of {} / one string",
+                           static_cast<double>(ours) / static_cast<double>(reference), 1.5, "x");
 }
 
 std::vector<std::string> words() {
@@ -181,6 +210,7 @@ void searchMemory_sqlite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(startup_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->MinTime(4);
+BENCHMARK(lineMemory_kivroMcp_emptyObjects_vs_oneString)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(10'000)->Iterations(40);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(10);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(1'000'000)->Iterations(3);
