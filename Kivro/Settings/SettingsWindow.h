@@ -7,8 +7,8 @@ class QWidget;
 
 namespace kivro {
 
-// The one settings window: made on first use, hidden (never destroyed) when closed, shown again
-// by every later call. Dark whatever the desktop's scheme, with the list of the form's sections
+// The one settings window: made on show, destroyed with all it holds when closed, made again by the
+// next show. Dark whatever the desktop's scheme, with the list of the form's sections
 // beside it: choosing one brings it to the top, scrolling marks the one being read. Its geometry
 // is kept in the setting "KivroSettings".
 class SettingsWindow final {
@@ -20,7 +20,7 @@ public:
     static void setUp(SettingsEnvironment env, SettingsPages pages);
     // Shows the window and brings it to the front with keyboard focus.
     static void show();
-    // The window, or null before the first show().
+    // The window, or null while none is open.
     static QWidget* window();
 };
 
