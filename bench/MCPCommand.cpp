@@ -13,10 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -32,10 +34,8 @@ std::string besideMe(const char* program) {
     return (self.parent_path() / program).string();
 }
 
-// Runs a program with `input` on its standard input and returns its standard output; `peakKiB`,
-// when given, receives the most memory the program held (its peak resident set).
-std::string run(const std::vector<std::string>& arguments, const std::string& input,
-                long* peakKiB = nullptr) {
+// Runs a program with `input` on its standard input and returns its standard output.
+std::string run(const std::vector<std::string>& arguments, const std::string& input) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
         std::abort();
@@ -62,11 +62,53 @@ std::string run(const std::vector<std::string>& arguments, const std::string& in
     while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
         output.append(chunk, static_cast<std::size_t>(n));
     ::close(out[0]);
-    rusage usage{};
-    ::wait4(pid, nullptr, 0, &usage);
-    if (peakKiB)
-        *peakKiB = usage.ru_maxrss;
+    ::waitpid(pid, nullptr, 0);
     return output;
+}
+
+// The most memory, in KiB, `program` held (its peak resident set) to answer the one line `line`,
+// read while it waits for the next one. Its own: a spawned child's peak as the kernel reports it at
+// exit starts from the parent's.
+long peakForOneLine(const std::string& program, const std::string& line) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+        std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    std::thread writer([&] {
+        std::string_view rest(line);
+        while (!rest.empty()) {
+            ssize_t n = ::write(in[1], rest.data(), rest.size());
+            if (n <= 0)
+                break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    });
+    char chunk[65536];
+    for (ssize_t n = 0; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        if (std::memchr(chunk, '\n', static_cast<std::size_t>(n)))
+            break;
+    writer.join();
+    long peak = 0;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string key; status >> key;) {
+        if (key == "VmHWM:")
+            status >> peak;
+        status.ignore(256, '\n');
+    }
+    ::close(in[1]);
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return peak;
 }
 
 // Both programs in turn in every iteration; the counters hold the mean time of each.
@@ -106,8 +148,8 @@ void lineMemory_kivroMcp_emptyObjects_vs_oneString(benchmark::State& state) {
     const std::string padded = head + std::string(objects.size() - head.size() - 3, 'x') + "\"}\n";
     long ours = 0, reference = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run({program}, objects, &ours));
-        benchmark::DoNotOptimize(run({program}, padded, &reference));
+        ours = peakForOneLine(program, objects);
+        reference = peakForOneLine(program, padded);
     }
     state.counters["ours_MiB"] = static_cast<double>(ours) / 1024;
     state.counters["reference_MiB"] = static_cast<double>(reference) / 1024;
