@@ -4,6 +4,8 @@
 // - cold search: a fresh kivro-mcp answering one "search_memory" call, against a fresh `sqlite3`
 //   process running SQLite's own ranked query with snippet() on the same store, at 10,000, 100,000
 //   and 1,000,000 chunks (goal: at most 1.3 times the reference at every size);
+// - cold search for a rare word: the same fresh kivro-mcp against a fresh `sqlite3` running SQLite's
+//   bare ranked query (no snippets) at 10,000 and 100,000 chunks (goal: at most 1.3 times);
 // - "search_memory" in process on the 100,000-chunk store against the same ranked query;
 // - the peak memory of one long line of many values against one of a single string.
 #include "MemoryBenchSupport.h"
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -166,8 +170,13 @@ std::vector<std::string> words() {
     return out;
 }
 
-// Both programs in turn for every query in every iteration, on the store of state.range(0) chunks.
-void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
+// Both programs in turn for every query in every iteration, on the store of state.range(0) chunks:
+// a fresh kivro-mcp answering one "search_memory" call, and a fresh `sqlite3` running the SQL
+// `reference` makes of the query's full-text form. The mean milliseconds of each, or nothing when a
+// search gave no answer.
+std::optional<std::pair<double, double>>
+coldSearches(benchmark::State& state, const std::vector<std::string>& queries,
+             const std::function<std::string(const std::string& match)>& reference) {
     BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
     bench.close(); // both programs find the file as a reader finds it: no other connection, no log
     const std::string program = besideMe("kivro-mcp");
@@ -176,7 +185,7 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
     ::setenv("XDG_DATA_HOME", bench.dataHome().c_str(), 1);
     const std::string file = bench.file().string();
     std::vector<std::pair<std::string, std::string>> calls; // the command's input, the reference's SQL
-    for (const std::string& q : words()) {
+    for (const std::string& q : queries) {
         nlohmann::json call = {
             {"jsonrpc", "2.0"},
             {"id", 2},
@@ -186,12 +195,11 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
             R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
             "\n" +
                 call.dump() + "\n",
-            "SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts WHERE chunks_fts MATCH "
-            "'" +
-                StoreRecall::ftsQuery(q) + "' ORDER BY rank LIMIT 20");
+            reference(StoreRecall::ftsQuery(q)));
     }
     using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, reference{};
+    Clock::duration ours{}, theirs{};
+    bool answered = true;
     for (auto _ : state)
         for (const auto& [input, sql] : calls) {
             auto t0 = Clock::now();
@@ -201,23 +209,50 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
             auto t2 = Clock::now();
             if (answer.find("\"id\":2") == std::string::npos || rows.empty()) {
                 state.SkipWithError("a search gave no answer");
+                answered = false;
                 break;
             }
             ours += t1 - t0;
-            reference += t2 - t1;
+            theirs += t2 - t1;
         }
     ::setenv("XDG_DATA_HOME", emptyHome.c_str(), 1);
     bench.reopen();
+    if (!answered || theirs.count() == 0)
+        return std::nullopt;
     auto ms = [&](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count() /
                static_cast<double>(state.iterations() * calls.size());
     };
-    if (reference.count() == 0)
-        return;
     state.counters["ours"] = ms(ours);
-    state.counters["reference"] = ms(reference);
-    Goals::shared().record("cold search_memory / sqlite3, " + std::to_string(bench.chunks()) + " chunks",
-                           ms(ours) / ms(reference), 1.3, "x");
+    state.counters["reference"] = ms(theirs);
+    return std::pair{ms(ours), ms(theirs)};
+}
+
+// Words from everywhere to rare, and two together, against SQLite's ranked query with snippets.
+void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
+    const auto times = coldSearches(state, words(), [](const std::string& match) {
+        return "SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts WHERE chunks_fts "
+               "MATCH '" +
+               match + "' ORDER BY rank LIMIT 20";
+    });
+    if (times)
+        Goals::shared().record("cold search_memory / sqlite3, " + std::to_string(state.range(0)) + " chunks",
+                               times->first / times->second, 1.3, "x");
+}
+
+// A rare word (about 60 of 100,000 chunks hold one that starts with it), against SQLite's bare
+// ranked query: what the command does beyond SQLite's own search (its start, the store's open, the
+// reply) is then most of the difference, which the snippets' cost would hide.
+void coldRareWord_kivroMcp_vs_bareRankedQuery(benchmark::State& state) {
+    const auto times =
+        coldSearches(state, {BenchStore::shared().text().word(4000)}, [](const std::string& match) {
+            return "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH '" + match +
+                   "' ORDER BY rank LIMIT 20";
+        });
+    if (times)
+        Goals::shared().record("cold rare word / bare ranked query, " + std::to_string(state.range(0)) +
+                                   " chunks",
+                               times->first / times->second, 1.3, "x");
 }
 
 void searchMemory_tool(benchmark::State& state) {
@@ -256,6 +291,14 @@ BENCHMARK(lineMemory_kivroMcp_emptyObjects_vs_oneString)->Unit(benchmark::kMilli
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(10'000)->Iterations(40);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(10);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(1'000'000)->Iterations(3);
+BENCHMARK(coldRareWord_kivroMcp_vs_bareRankedQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Iterations(200);
+BENCHMARK(coldRareWord_kivroMcp_vs_bareRankedQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(100'000)
+    ->Iterations(100);
 BENCHMARK(searchMemory_tool)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(searchMemory_sqlite)->Unit(benchmark::kMillisecond)->MinTime(3);
 
