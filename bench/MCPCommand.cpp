@@ -38,8 +38,15 @@ std::string besideMe(const char* program) {
     return (self.parent_path() / program).string();
 }
 
-// Runs a program with `input` on its standard input and returns its standard output.
-std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+// A program started with pipes on its standard input (`in`, ours to write) and output (`out`, ours
+// to read).
+struct Child {
+    pid_t pid = 0;
+    int in = -1;
+    int out = -1;
+};
+
+Child spawn(const std::vector<std::string>& arguments) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
         std::abort();
@@ -51,22 +58,30 @@ std::string run(const std::vector<std::string>& arguments, const std::string& in
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    Child child;
+    if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         std::abort();
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0)
+    child.in = in[1];
+    child.out = out[0];
+    return child;
+}
+
+// Runs a program with `input` on its standard input and returns its standard output.
+std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+    const Child child = spawn(arguments);
+    if (!input.empty() && ::write(child.in, input.data(), input.size()) < 0)
         std::abort();
-    ::close(in[1]);
+    ::close(child.in);
     std::string output;
     char chunk[4096];
     ssize_t n;
-    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
+    while ((n = ::read(child.out, chunk, sizeof chunk)) > 0)
         output.append(chunk, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
+    ::close(child.out);
+    ::waitpid(child.pid, nullptr, 0);
     return output;
 }
 
@@ -74,44 +89,31 @@ std::string run(const std::vector<std::string>& arguments, const std::string& in
 // read while it waits for the next one. Its own: a spawned child's peak as the kernel reports it at
 // exit starts from the parent's.
 long peakForOneLine(const std::string& program, const std::string& line) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-        std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
-        std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
+    const Child child = spawn({program});
     std::thread writer([&] {
         std::string_view rest(line);
         while (!rest.empty()) {
-            ssize_t n = ::write(in[1], rest.data(), rest.size());
+            ssize_t n = ::write(child.in, rest.data(), rest.size());
             if (n <= 0)
                 break;
             rest.remove_prefix(static_cast<std::size_t>(n));
         }
     });
     char chunk[65536];
-    for (ssize_t n = 0; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+    for (ssize_t n = 0; (n = ::read(child.out, chunk, sizeof chunk)) > 0;)
         if (std::memchr(chunk, '\n', static_cast<std::size_t>(n)))
             break;
     writer.join();
     long peak = 0;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
     for (std::string key; status >> key;) {
         if (key == "VmHWM:")
             status >> peak;
         status.ignore(256, '\n');
     }
-    ::close(in[1]);
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
+    ::close(child.in);
+    ::close(child.out);
+    ::waitpid(child.pid, nullptr, 0);
     return peak;
 }
 

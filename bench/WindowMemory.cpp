@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -296,22 +295,9 @@ void WindowsOpenedAndClosed(benchmark::State& state) {
 BENCHMARK(WindowsOpenedAndClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-    // Always on the rig's private desktop, never on the user's own, with a home of its own.
-    if (!kivro::bench::enterRig(argc, argv, "KIVRO_WINDOW_MEMORY_BENCH_SESSION"))
-        return 1;
-    const std::string home = kivro::bench::privateHome();
-    if (home.empty())
-        return 1;
-    if (!desktop().ok()) {
-        std::fprintf(stderr, "bench_WindowMemory: no X display with XTest\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    if (results().failed)
+    if (!kivro::bench::runInRig(argc, argv, "KIVRO_WINDOW_MEMORY_BENCH_SESSION",
+                                [] { return desktop().ok() ? nullptr : "no X display with XTest"; }) ||
+        results().failed)
         return 1;
 
     const Results& r = results();
