@@ -182,6 +182,14 @@ namespace {
 const std::string usersOwnServer =
     "It already has another server named \"kivro\": rename it to connect Kivro";
 
+// Whether the settings hold nothing but the entry we created: backing them up would keep a copy of
+// our own edit instead of the user's original.
+bool holdsOnlyOurs(const MCPClient& client, const std::optional<std::string>& bytes) {
+    return client.format.kind == MCPClient::Format::Kind::json
+               ? AgentHookConfig::holdsOnlyOurMCP(bytes, client.format.key)
+               : AgentHookConfig::holdsOnlyOurCodexMCP(bytes);
+}
+
 // The command of the client's server of our name, whoever wrote it.
 std::optional<std::string> registeredCommand(const MCPClient& client) {
     std::optional<std::string> bytes = bytesOf(readSettings(configURL(client)));
@@ -215,6 +223,18 @@ Status connect(const MCPClient& client) {
     std::optional<std::string> tool = cliPath(client);
     std::optional<std::vector<std::string>> args = client.addArguments(shim);
     if (tool && args) {
+        // An app whose tool only adds has our entry removed by our own edit, which must know what
+        // the file was before the tool changed it, as after an edit of ours.
+        if (!client.remove) {
+            const fs::path url = configURL(client);
+            const std::optional<std::string> old = bytesOf(readSettings(url));
+            try {
+                if (old && !holdsOnlyOurs(client, old))
+                    ForeignFile::backUp(url, *old);
+            } catch (const std::exception& e) {
+                return Status::failed(e.what());
+            }
+        }
         if (current && client.remove)
             run(*tool, *client.remove, std::nullopt, toolTimeout);
         if (run(*tool, *args, std::nullopt, toolTimeout).ok && currentCommand(client) == shim)
@@ -261,11 +281,7 @@ Status editFile(const MCPClient& client, bool install) {
                 // state back.
                 ForeignFile::remove(url);
             } else {
-                // A file that held only our entry is ours: backing it up would keep a copy of
-                // our own edit instead of the user's original.
-                bool ours = json ? AgentHookConfig::holdsOnlyOurMCP(old, client.format.key)
-                                 : AgentHookConfig::holdsOnlyOurCodexMCP(old);
-                ForeignFile::write(url, *updated, ours ? std::nullopt : old);
+                ForeignFile::write(url, *updated, holdsOnlyOurs(client, old) ? std::nullopt : old);
             }
         }
     } catch (const MCPConfigError& e) {

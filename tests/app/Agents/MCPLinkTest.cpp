@@ -301,6 +301,24 @@ TEST_F(MCPLinkTest, ABlankSettingsFileOfTheUsersOutlivesConnectAndDisconnect) {
     }
 }
 
+// The code editor's tool adds our entry to the blank file but cannot take it out again: our edit
+// does, and gives the file back as it was.
+TEST_F(MCPLinkTest, ABlankFileTheToolAddedToIsGivenBackByOurRemoval) {
+    EnvVar onPath("PATH", (test::sourceDir() / "tests/app/Agents/stand-ins").string() + ":/usr/bin:/bin");
+    EnvVar behave("KIVRO_STAND_IN", "writes");
+    MCPLink::resetLoginPATH();
+    const fs::path file = paths::home() / ".config/Code/User/mcp.json";
+    for (const std::string blank : {"", "\n"}) {
+        fs::remove(ForeignFile::backupPath(file));
+        test::writeFile(file, blank);
+        ASSERT_EQ(MCPLink::connect(client("vscode")), MCPLink::Status::connected());
+        EXPECT_NE(test::readFile(file), blank) << "the stand-in tool did not write";
+        ASSERT_EQ(MCPLink::disconnect(client("vscode")), MCPLink::Status::notConnected());
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(test::readFile(file), blank);
+    }
+}
+
 // A server named "kivro" that runs something else is the user's: connecting says so and neither
 // the app's own tool nor an edit replaces it; disconnecting leaves it.
 TEST_F(MCPLinkTest, AServerOfOurNameThatIsTheUsersIsLeftAndSaid) {
@@ -477,9 +495,10 @@ TEST_F(MCPLinkTest, StandInToolsAreUsedAndTheFileEditFollowsWhereTheyMisbehave) 
             EXPECT_EQ(MCPLink::connect(app), MCPLink::Status::connected()) << label;
             EXPECT_EQ(MCPLink::currentCommand(app), shim) << label;
             EXPECT_EQ(test::readFile(calls), c.tool + " " + joined(*app.addArguments(shim)) + "\n") << label;
-            // Only our own edit backs the file up; a tool that did the work leaves no copy.
+            // Only our own edit backs the file up; a tool that did the work leaves no copy, unless
+            // our edit is to take the entry out again.
             fs::path backup = ForeignFile::backupPath(c.file);
-            EXPECT_EQ(fs::exists(backup), mode != "writes") << label;
+            EXPECT_EQ(fs::exists(backup), mode != "writes" || !app.remove) << label;
             if (fs::exists(backup)) {
                 EXPECT_EQ(test::readFile(backup), c.original) << label;
             }
