@@ -4,7 +4,10 @@
 // - cold search: a fresh kivro-mcp answering one "search_memory" call, against a fresh `sqlite3`
 //   process running SQLite's own ranked query with snippet() on the same store, at 10,000, 100,000
 //   and 1,000,000 chunks (goal: at most 1.3 times the reference at every size);
-// - "search_memory" in process on the 100,000-chunk store against the same ranked query.
+// - cold search for a rare word: the same fresh kivro-mcp against a fresh `sqlite3` running SQLite's
+//   bare ranked query (no snippets) at 10,000 and 100,000 chunks (goal: at most 1.3 times);
+// - "search_memory" in process on the 100,000-chunk store against the same ranked query;
+// - the peak memory of one long line of many values against one of a single string.
 #include "MemoryBenchSupport.h"
 
 #include "KivroCore/MCP/MCPTools.h"
@@ -12,9 +15,14 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -30,8 +38,15 @@ std::string besideMe(const char* program) {
     return (self.parent_path() / program).string();
 }
 
-// Runs a program with `input` on its standard input and returns its standard output.
-std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+// A program started with pipes on its standard input (`in`, ours to write) and output (`out`, ours
+// to read).
+struct Child {
+    pid_t pid = 0;
+    int in = -1;
+    int out = -1;
+};
+
+Child spawn(const std::vector<std::string>& arguments) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
         std::abort();
@@ -43,23 +58,63 @@ std::string run(const std::vector<std::string>& arguments, const std::string& in
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    Child child;
+    if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         std::abort();
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0)
+    child.in = in[1];
+    child.out = out[0];
+    return child;
+}
+
+// Runs a program with `input` on its standard input and returns its standard output.
+std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+    const Child child = spawn(arguments);
+    if (!input.empty() && ::write(child.in, input.data(), input.size()) < 0)
         std::abort();
-    ::close(in[1]);
+    ::close(child.in);
     std::string output;
     char chunk[4096];
     ssize_t n;
-    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
+    while ((n = ::read(child.out, chunk, sizeof chunk)) > 0)
         output.append(chunk, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
+    ::close(child.out);
+    ::waitpid(child.pid, nullptr, 0);
     return output;
+}
+
+// The most memory, in KiB, `program` held (its peak resident set) to answer the one line `line`,
+// read while it waits for the next one. Its own: a spawned child's peak as the kernel reports it at
+// exit starts from the parent's.
+long peakForOneLine(const std::string& program, const std::string& line) {
+    const Child child = spawn({program});
+    std::thread writer([&] {
+        std::string_view rest(line);
+        while (!rest.empty()) {
+            ssize_t n = ::write(child.in, rest.data(), rest.size());
+            if (n <= 0)
+                break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    });
+    char chunk[65536];
+    for (ssize_t n = 0; (n = ::read(child.out, chunk, sizeof chunk)) > 0;)
+        if (std::memchr(chunk, '\n', static_cast<std::size_t>(n)))
+            break;
+    writer.join();
+    long peak = 0;
+    std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
+    for (std::string key; status >> key;) {
+        if (key == "VmHWM:")
+            status >> peak;
+        status.ignore(256, '\n');
+    }
+    ::close(child.in);
+    ::close(child.out);
+    ::waitpid(child.pid, nullptr, 0);
+    return peak;
 }
 
 // Both programs in turn in every iteration; the counters hold the mean time of each.
@@ -86,6 +141,28 @@ void startup_kivroMcp_vs_sqlite3(benchmark::State& state) {
     state.counters["reference"] = ms(reference);
 }
 
+// The most memory kivro-mcp holds for one 7 MB line of empty objects, "[{},{},…]", against one
+// line of the same length whose bytes are a single string: what reading and parsing such a line
+// costs however many values it holds (goal: at most 1.5 times).
+void lineMemory_kivroMcp_emptyObjects_vs_oneString(benchmark::State& state) {
+    const std::string program = besideMe("kivro-mcp");
+    std::string objects = "[{}";
+    while (objects.size() < 7'000'000)
+        objects += ",{}";
+    objects += "]\n";
+    const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","pad":")";
+    const std::string padded = head + std::string(objects.size() - head.size() - 3, 'x') + "\"}\n";
+    long ours = 0, reference = 0;
+    for (auto _ : state) {
+        ours = peakForOneLine(program, objects);
+        reference = peakForOneLine(program, padded);
+    }
+    state.counters["ours_MiB"] = static_cast<double>(ours) / 1024;
+    state.counters["reference_MiB"] = static_cast<double>(reference) / 1024;
+    Goals::shared().record("kivro-mcp peak memory, 7 MB line of {} / one string",
+                           static_cast<double>(ours) / static_cast<double>(reference), 1.5, "x");
+}
+
 std::vector<std::string> words() {
     TextMaker& text = BenchStore::shared().text();
     std::vector<std::string> out;
@@ -95,8 +172,13 @@ std::vector<std::string> words() {
     return out;
 }
 
-// Both programs in turn for every query in every iteration, on the store of state.range(0) chunks.
-void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
+// Both programs in turn for every query in every iteration, on the store of state.range(0) chunks:
+// a fresh kivro-mcp answering one "search_memory" call, and a fresh `sqlite3` running the SQL
+// `reference` makes of the query's full-text form. The mean milliseconds of each, or nothing when a
+// search gave no answer.
+std::optional<std::pair<double, double>>
+coldSearches(benchmark::State& state, const std::vector<std::string>& queries,
+             const std::function<std::string(const std::string& match)>& reference) {
     BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
     bench.close(); // both programs find the file as a reader finds it: no other connection, no log
     const std::string program = besideMe("kivro-mcp");
@@ -105,7 +187,7 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
     ::setenv("XDG_DATA_HOME", bench.dataHome().c_str(), 1);
     const std::string file = bench.file().string();
     std::vector<std::pair<std::string, std::string>> calls; // the command's input, the reference's SQL
-    for (const std::string& q : words()) {
+    for (const std::string& q : queries) {
         nlohmann::json call = {
             {"jsonrpc", "2.0"},
             {"id", 2},
@@ -115,12 +197,11 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
             R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
             "\n" +
                 call.dump() + "\n",
-            "SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts WHERE chunks_fts MATCH "
-            "'" +
-                StoreRecall::ftsQuery(q) + "' ORDER BY rank LIMIT 20");
+            reference(StoreRecall::ftsQuery(q)));
     }
     using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, reference{};
+    Clock::duration ours{}, theirs{};
+    bool answered = true;
     for (auto _ : state)
         for (const auto& [input, sql] : calls) {
             auto t0 = Clock::now();
@@ -130,23 +211,50 @@ void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
             auto t2 = Clock::now();
             if (answer.find("\"id\":2") == std::string::npos || rows.empty()) {
                 state.SkipWithError("a search gave no answer");
+                answered = false;
                 break;
             }
             ours += t1 - t0;
-            reference += t2 - t1;
+            theirs += t2 - t1;
         }
     ::setenv("XDG_DATA_HOME", emptyHome.c_str(), 1);
     bench.reopen();
+    if (!answered || theirs.count() == 0)
+        return std::nullopt;
     auto ms = [&](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count() /
                static_cast<double>(state.iterations() * calls.size());
     };
-    if (reference.count() == 0)
-        return;
     state.counters["ours"] = ms(ours);
-    state.counters["reference"] = ms(reference);
-    Goals::shared().record("cold search_memory / sqlite3, " + std::to_string(bench.chunks()) + " chunks",
-                           ms(ours) / ms(reference), 1.3, "x");
+    state.counters["reference"] = ms(theirs);
+    return std::pair{ms(ours), ms(theirs)};
+}
+
+// Words from everywhere to rare, and two together, against SQLite's ranked query with snippets.
+void coldSearch_kivroMcp_vs_sqlite3(benchmark::State& state) {
+    const auto times = coldSearches(state, words(), [](const std::string& match) {
+        return "SELECT rowid, snippet(chunks_fts, 0, '[', ']', '…', 24) FROM chunks_fts WHERE chunks_fts "
+               "MATCH '" +
+               match + "' ORDER BY rank LIMIT 20";
+    });
+    if (times)
+        Goals::shared().record("cold search_memory / sqlite3, " + std::to_string(state.range(0)) + " chunks",
+                               times->first / times->second, 1.3, "x");
+}
+
+// A rare word (about 60 of 100,000 chunks hold one that starts with it), against SQLite's bare
+// ranked query: what the command does beyond SQLite's own search (its start, the store's open, the
+// reply) is then most of the difference, which the snippets' cost would hide.
+void coldRareWord_kivroMcp_vs_bareRankedQuery(benchmark::State& state) {
+    const auto times =
+        coldSearches(state, {BenchStore::shared().text().word(4000)}, [](const std::string& match) {
+            return "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH '" + match +
+                   "' ORDER BY rank LIMIT 20";
+        });
+    if (times)
+        Goals::shared().record("cold rare word / bare ranked query, " + std::to_string(state.range(0)) +
+                                   " chunks",
+                               times->first / times->second, 1.3, "x");
 }
 
 void searchMemory_tool(benchmark::State& state) {
@@ -181,9 +289,18 @@ void searchMemory_sqlite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(startup_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->MinTime(4);
+BENCHMARK(lineMemory_kivroMcp_emptyObjects_vs_oneString)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(10'000)->Iterations(40);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(100'000)->Iterations(10);
 BENCHMARK(coldSearch_kivroMcp_vs_sqlite3)->Unit(benchmark::kMillisecond)->Arg(1'000'000)->Iterations(3);
+BENCHMARK(coldRareWord_kivroMcp_vs_bareRankedQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(10'000)
+    ->Iterations(200);
+BENCHMARK(coldRareWord_kivroMcp_vs_bareRankedQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(100'000)
+    ->Iterations(100);
 BENCHMARK(searchMemory_tool)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(searchMemory_sqlite)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -2,9 +2,12 @@
 
 // What the benchmarks that run the app on a desktop share: they run inside the test rig, which
 // they start themselves, with a private home.
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +44,28 @@ inline std::string privateHome() {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     return home;
+}
+
+// Runs the benchmarks this program registered on the rig's private desktop, never the user's own,
+// with a private home removed afterwards. False when the rig or the home cannot be had, or when
+// `missing` names what the benchmarks need of the desktop and lack (said on standard error; null
+// when nothing is).
+inline bool runInRig(int argc, char** argv, const char* marker, const std::function<const char*()>& missing) {
+    if (!enterRig(argc, argv, marker))
+        return false;
+    const std::string home = privateHome();
+    if (home.empty())
+        return false;
+    if (const char* lack = missing()) {
+        std::fprintf(stderr, "%s: %s\n", std::filesystem::path(argv[0]).filename().c_str(), lack);
+        return false;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return true;
 }
 
 } // namespace kivro::bench

@@ -367,23 +367,9 @@ BENCHMARK(Version)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(IdleMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-    // Always on the rig's private desktop, never on the user's own, with a home of its own.
-    if (!kivro::bench::enterRig(argc, argv, "KIVRO_START_BENCH_SESSION"))
-        return 1;
-    const std::string home = kivro::bench::privateHome();
-    if (home.empty())
-        return 1;
-    if (!watcher().ok()) {
-        std::fprintf(stderr, "bench_Start: no X display\n");
-        return 1;
-    }
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    if (results().failed)
+    if (!kivro::bench::runInRig(argc, argv, "KIVRO_START_BENCH_SESSION",
+                                [] { return watcher().ok() ? nullptr : "no X display"; }) ||
+        results().failed)
         return 1;
 
     const Results& r = results();

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -166,5 +167,7 @@ int main(int argc, char** argv) {
         if (reply && !writeLine(*reply))
             break;
     }
-    return 0;
+    // Every reply is written and the store was only read: the kernel takes back the mapped store
+    // and the rest at once, sooner than closing them piece by piece.
+    std::_Exit(0);
 }

@@ -177,11 +177,34 @@ fs::path configURL(const MCPClient& client) {
     return ForeignFile::resolved(InstalledApps::configPath(client));
 }
 
-std::optional<std::string> currentCommand(const MCPClient& client) {
+namespace {
+
+const std::string usersOwnServer =
+    "It already has another server named \"kivro\": rename it to connect Kivro";
+
+// Whether the settings hold nothing but the entry we created: backing them up would keep a copy of
+// our own edit instead of the user's original.
+bool holdsOnlyOurs(const MCPClient& client, const std::optional<std::string>& bytes) {
+    return client.format.kind == MCPClient::Format::Kind::json
+               ? AgentHookConfig::holdsOnlyOurMCP(bytes, client.format.key)
+               : AgentHookConfig::holdsOnlyOurCodexMCP(bytes);
+}
+
+// The command of the client's server of our name, whoever wrote it.
+std::optional<std::string> registeredCommand(const MCPClient& client) {
     std::optional<std::string> bytes = bytesOf(readSettings(configURL(client)));
     if (client.format.kind == MCPClient::Format::Kind::codexTOML)
         return AgentHookConfig::codexMCPCommand(bytes.value_or(""));
     return AgentHookConfig::mcpCommand(bytes, client.format.key);
+}
+
+} // namespace
+
+std::optional<std::string> currentCommand(const MCPClient& client) {
+    std::optional<std::string> command = registeredCommand(client);
+    if (command && !AgentHookConfig::isOurCommand(*command))
+        return std::nullopt;
+    return command;
 }
 
 Status connect(const MCPClient& client) {
@@ -191,12 +214,27 @@ Status connect(const MCPClient& client) {
         return Status::failed("Couldn't install the kivro-mcp command");
     }
     const std::string shim = shimURL().string();
-    std::optional<std::string> current = currentCommand(client);
+    std::optional<std::string> current = registeredCommand(client);
     if (current == shim)
         return Status::connected();
+    // Neither the app's own tool nor our edit may replace it.
+    if (current && !AgentHookConfig::isOurCommand(*current))
+        return Status::manual(usersOwnServer);
     std::optional<std::string> tool = cliPath(client);
     std::optional<std::vector<std::string>> args = client.addArguments(shim);
     if (tool && args) {
+        // An app whose tool only adds has our entry removed by our own edit, which must know what
+        // the file was before the tool changed it, as after an edit of ours.
+        if (!client.remove) {
+            const fs::path url = configURL(client);
+            const std::optional<std::string> old = bytesOf(readSettings(url));
+            try {
+                if (old && !holdsOnlyOurs(client, old))
+                    ForeignFile::backUp(url, *old);
+            } catch (const std::exception& e) {
+                return Status::failed(e.what());
+            }
+        }
         if (current && client.remove)
             run(*tool, *client.remove, std::nullopt, toolTimeout);
         if (run(*tool, *args, std::nullopt, toolTimeout).ok && currentCommand(client) == shim)
@@ -225,35 +263,38 @@ Status editFile(const MCPClient& client, bool install) {
     const std::string shim = shimURL().string();
     const bool json = client.format.kind == MCPClient::Format::Kind::json;
     try {
-        std::string updated;
+        const std::optional<std::string> original = ForeignFile::read(ForeignFile::backupPath(url));
+        std::optional<std::string> updated;
         if (json && install)
             updated = AgentHookConfig::installMCP(old, client.format.key,
                                                   AgentHookConfig::mcpEntry(client.format.style, shim));
         else if (json)
-            updated = AgentHookConfig::uninstallMCP(old, client.format.key,
-                                                    ForeignFile::read(ForeignFile::backupPath(url)));
+            updated = AgentHookConfig::uninstallMCP(old, client.format.key, original);
         else if (install)
             updated = AgentHookConfig::installCodexMCP(old.value_or(""), shim);
-        else
-            updated = AgentHookConfig::uninstallCodexMCP(old.value_or(""));
+        else if (old)
+            updated = AgentHookConfig::uninstallCodexMCP(*old, original);
 
         if (old != updated) {
-            if (updated.empty() && !install) {
+            if (!updated) {
                 // The file held nothing but the entry we created: removing it gives the user's
                 // state back.
                 ForeignFile::remove(url);
             } else {
-                // A file that held only our entry is ours: backing it up would keep a copy of
-                // our own edit instead of the user's original.
-                bool ours = json && AgentHookConfig::holdsOnlyOurMCP(old, client.format.key);
-                ForeignFile::write(url, updated, ours ? std::nullopt : old);
+                ForeignFile::write(url, *updated, holdsOnlyOurs(client, old) ? std::nullopt : old);
             }
         }
     } catch (const MCPConfigError& e) {
         switch (e.kind()) {
         case MCPConfigError::Kind::invalidJSON:
-        case MCPConfigError::Kind::notJSONObject:
             return Status::manual("Its settings file isn't valid JSON: edit it by hand");
+        case MCPConfigError::Kind::notJSONObject:
+            return Status::manual("Its settings file is JSON but not an object: edit it by hand");
+        case MCPConfigError::Kind::serversNotObject:
+            return Status::manual("Its \"" + client.format.key +
+                                  "\" setting isn't an object: edit it by hand");
+        case MCPConfigError::Kind::foreignServer:
+            return Status::manual(usersOwnServer);
         case MCPConfigError::Kind::foreignTOMLEntry:
             return Status::manual("Its settings list servers in a way Kivro can't edit: add Kivro by hand");
         case MCPConfigError::Kind::invalidTOML:

@@ -1,11 +1,13 @@
 #include "Kivro/Kit/Symbols.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -209,10 +211,22 @@ QIcon icon(const QString& symbol) {
         reportUnknown(symbol);
         return {};
     }
-    if (it->isEmpty())
-        return QIcon(bundledPath(symbol));
-    ensureFallbackTheme();
-    return QIcon::fromTheme(*it);
+    const auto make = [&] {
+        if (it->isEmpty())
+            return QIcon(bundledPath(symbol));
+        ensureFallbackTheme();
+        return QIcon::fromTheme(*it);
+    };
+    // One icon per symbol: each new icon's drawn sizes go into the application's pixmap cache
+    // under a key of its own, never found again, so drawing a fresh one on every paint filled the
+    // cache with dead copies. The icons are the GUI thread's; another thread draws its own.
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return make();
+    static QHash<QString, QIcon> made;
+    auto known = made.find(symbol);
+    if (known == made.end())
+        known = made.insert(symbol, make());
+    return *known;
 }
 
 QPixmap pixmap(const QString& symbol, double size, const QColor& color, double devicePixelRatio) {

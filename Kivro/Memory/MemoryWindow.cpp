@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPixmapCache>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -50,14 +52,18 @@ QPalette MemoryWindow::palette() {
 
 namespace {
 
+class MemoryWindowWidget;
+QPointer<MemoryWindowWidget>& slot();
+
 class MemoryWindowWidget final : public QWidget {
 public:
     explicit MemoryWindowWidget(const MemoryView::Parts& parts)
-        : QWidget(nullptr, Qt::Window), m_settings(parts.settings) {
+        : QWidget(nullptr, Qt::Window), m_parts(parts), m_settings(parts.settings) {
         setWindowTitle(QStringLiteral("Kivro Memory"));
         setObjectName(QStringLiteral("memoryWindow"));
-        // Closing only hides the window; the app lives in the tray.
-        setAttribute(Qt::WA_DeleteOnClose, false);
+        // A closed window goes with all it holds (its panes, its pixels); the app lives on in the
+        // tray and makes it anew on the next show.
+        setAttribute(Qt::WA_DeleteOnClose, true);
         setAttribute(Qt::WA_QuitOnClose, false);
         setPalette(MemoryWindow::palette());
         setAutoFillBackground(true);
@@ -75,8 +81,19 @@ public:
     }
 
     MemoryView* view() const { return m_view; }
+    const MemoryView::Parts& parts() const { return m_parts; }
+
+    // What the style drew for this window waits in the application's pixmap cache under keys of
+    // this window's palette, which no later window shares: it goes with the window.
+    ~MemoryWindowWidget() override { QPixmapCache::clear(); }
 
 protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        // Deleted on the next turn of the event loop: a show() before then makes a new one.
+        if (event->isAccepted())
+            slot() = nullptr;
+    }
     void hideEvent(QHideEvent* event) override {
         save();
         QWidget::hideEvent(event);
@@ -93,23 +110,19 @@ private:
         move(frame.topLeft());
     }
 
+    MemoryView::Parts m_parts;
     Settings& m_settings;
     MemoryView* m_view;
 };
 
-MemoryWindowWidget*& slot() {
-    static MemoryWindowWidget* window = nullptr;
+QPointer<MemoryWindowWidget>& slot() {
+    static QPointer<MemoryWindowWidget> window;
     return window;
 }
 
 std::function<MemoryView::Parts()>& makeParts() {
     static std::function<MemoryView::Parts()> make;
     return make;
-}
-
-std::optional<MemoryView::Parts>& parts() {
-    static std::optional<MemoryView::Parts> made;
-    return made;
 }
 } // namespace
 
@@ -118,22 +131,20 @@ void MemoryWindow::setParts(std::function<MemoryView::Parts()> parts) {
 }
 
 void MemoryWindow::show(MemorySection section) {
-    if (!parts()) {
-        if (!makeParts())
-            return;
-        parts().emplace(makeParts()());
-    }
-    parts()->nav.setSection(section);
-    if (!slot())
-        slot() = new MemoryWindowWidget(*parts());
+    if (!slot() && makeParts())
+        slot() = new MemoryWindowWidget(makeParts()());
     MemoryWindowWidget* window = slot();
+    if (!window)
+        return;
+    const MemoryView::Parts& parts = window->parts();
+    parts.nav.setSection(section);
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
     window->view()->refreshDetail();
-    parts()->knowledge.process();
-    parts()->todos.reload();
+    parts.knowledge.process();
+    parts.todos.reload();
 }
 
 QWidget* MemoryWindow::window() {

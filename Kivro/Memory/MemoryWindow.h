@@ -12,19 +12,19 @@ class QWidget;
 
 namespace kivro {
 
-// The one Memory window: made on the first show, hidden (never destroyed) when closed. Its geometry
-// is kept in the setting "KivroMemory".
+// The one Memory window: made on show, destroyed with all it holds when closed, made again by the
+// next show. Its geometry is kept in the setting "KivroMemory".
 class MemoryWindow final {
 public:
     MemoryWindow() = delete;
 
-    // What the window is made with, asked for on the first show().
+    // What the window is made with, asked for each time show() makes it.
     static void setParts(std::function<MemoryView::Parts()> parts);
 
     // Moves the window to `section`, shows and fronts it, then starts a knowledge pass and reloads
     // the to-dos.
     static void show(MemorySection section);
-    // The window, or null before the first show().
+    // The window, or null while none is open.
     static QWidget* window();
     // What is selected in the window (rows, text): the accent dimmed so its light text stays readable.
     static QColor selectionColour();

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPixmapCache>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,8 +24,10 @@
 namespace kivro {
 
 namespace {
+class SettingsWindowWidget;
 SettingsPages& pages();
 std::optional<SettingsEnvironment>& environment();
+QPointer<SettingsWindowWidget>& slot();
 } // namespace
 
 namespace {
@@ -58,8 +62,9 @@ public:
                                Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint),
           m_settings(env.settings) {
         setWindowTitle(QStringLiteral("Kivro Settings"));
-        // Closing only hides the window; the app lives in the tray.
-        setAttribute(Qt::WA_DeleteOnClose, false);
+        // A closed window goes with all it holds (its sections, its pixels); the app lives on in
+        // the tray and makes it anew on the next show.
+        setAttribute(Qt::WA_DeleteOnClose, true);
         setAttribute(Qt::WA_QuitOnClose, false);
         SettingsLook::apply(this);
         auto* layout = new QHBoxLayout(this);
@@ -117,6 +122,10 @@ public:
         scrollTo(row);
     }
 
+    // What the style drew for this window waits in the application's pixmap cache under keys of
+    // this window's palette, which no later window shares: it goes with the window.
+    ~SettingsWindowWidget() override { QPixmapCache::clear(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_view && event->type() == QEvent::LayoutRequest)
@@ -127,6 +136,9 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         save();
         QWidget::closeEvent(event);
+        // Deleted on the next turn of the event loop: a show() before then makes a new one.
+        if (event->isAccepted())
+            slot() = nullptr;
     }
     void hideEvent(QHideEvent* event) override {
         save();
@@ -195,8 +207,8 @@ std::optional<SettingsEnvironment>& environment() {
     return env;
 }
 
-SettingsWindowWidget*& slot() {
-    static SettingsWindowWidget* window = nullptr;
+QPointer<SettingsWindowWidget>& slot() {
+    static QPointer<SettingsWindowWidget> window;
     return window;
 }
 } // namespace

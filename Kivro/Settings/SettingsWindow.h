@@ -9,8 +9,8 @@ class QWidget;
 
 namespace kivro {
 
-// The one settings window: made on first use, hidden (never destroyed) when closed, shown again
-// by every later call. Dark whatever the desktop's scheme, with the list of the form's sections
+// The one settings window: made on show, destroyed with all it holds when closed, made again by the
+// next show. Dark whatever the desktop's scheme, with the list of the form's sections
 // beside it: choosing one brings it to the top, scrolling marks the one being read. Its geometry
 // is kept in the setting "KivroSettings".
 class SettingsWindow final {
@@ -23,7 +23,7 @@ public:
     // Shows the window and brings it to the front with keyboard focus; with a section, that
     // section comes to the top of the form.
     static void show(std::optional<SettingsPlace> section = std::nullopt);
-    // The window, or null before the first show().
+    // The window, or null while none is open.
     static QWidget* window();
 };
 

@@ -57,7 +57,7 @@ std::string entryCommand(const OrderedJSON& entry) {
 }
 
 bool carriesMarker(const OrderedJSON& entry) {
-    return entryCommand(entry).find(mcpMarker) != std::string::npos;
+    return isOurCommand(entryCommand(entry));
 }
 
 struct TOMLBlock {
@@ -171,20 +171,40 @@ std::vector<std::string> headerKeys(std::string_view name) {
     return keys;
 }
 
-bool isOurTOML(const TOMLBlock& block) {
+// The keys of a table under mcp_servers (the server's name and any below it); empty for any other.
+std::vector<std::string> serverKeys(const TOMLBlock& block) {
     if (!block.header)
-        return false;
-    const auto keys = headerKeys(*block.header);
+        return {};
+    auto keys = headerKeys(*block.header);
     if (keys.size() < 2 || keys[0] != "mcp_servers")
-        return false;
-    if (keys[1] == mcpName)
-        return true;
-    for (const auto& line : block.lines) {
-        if (kivro::text::trimmedSpacesAndTabs(line).starts_with("command") &&
-            line.find(mcpMarker) != std::string::npos)
-            return true;
+        return {};
+    return keys;
+}
+
+bool runsOurCommand(const TOMLBlock& block) {
+    return std::ranges::any_of(block.lines, [](const std::string& line) {
+        return kivro::text::trimmedSpacesAndTabs(line).starts_with("command") && isOurCommand(line);
+    });
+}
+
+// A table of our server's name, or of another name that runs our command.
+bool isOurTOML(const TOMLBlock& block) {
+    const auto keys = serverKeys(block);
+    return !keys.empty() && (keys[1] == mcpName || runsOurCommand(block));
+}
+
+// Whether the server of our name is a table of the user's own: one that runs something else.
+bool usersOwnServer(const std::vector<TOMLBlock>& blocks) {
+    bool named = false;
+    for (const auto& block : blocks) {
+        const auto keys = serverKeys(block);
+        if (keys.size() != 2 || keys[1] != mcpName)
+            continue;
+        if (runsOurCommand(block))
+            return false;
+        named = true;
     }
-    return false;
+    return named;
 }
 
 // Whether a byte beyond ASCII stands outside every string and comment. TOML allows none there
@@ -297,6 +317,10 @@ const char* describe(MCPConfigError::Kind kind) {
         return "The settings file isn't valid JSON.";
     case MCPConfigError::Kind::notJSONObject:
         return "The settings file isn't a JSON object.";
+    case MCPConfigError::Kind::serversNotObject:
+        return "The settings file's list of MCP servers isn't a JSON object.";
+    case MCPConfigError::Kind::foreignServer:
+        return "The settings file already has another server named \"kivro\".";
     case MCPConfigError::Kind::invalidTOML:
         return "The settings file isn't valid TOML, so Kivro left it alone.";
     case MCPConfigError::Kind::foreignTOMLEntry:
@@ -308,6 +332,10 @@ const char* describe(MCPConfigError::Kind kind) {
 } // namespace
 
 MCPConfigError::MCPConfigError(Kind kind) : std::runtime_error(describe(kind)), m_kind(kind) {}
+
+bool isOurCommand(std::string_view command) {
+    return command.find(mcpMarker) != std::string_view::npos;
+}
 
 OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
     OrderedJSON::Members members;
@@ -378,7 +406,10 @@ std::string installMCP(std::optional<std::string_view> bytes, std::string_view k
             return text.appended(text.root(), key, OrderedJSON::object({{std::string(mcpName), entry}}));
         const JSONText::Node& servers = text.root().items[*at].value;
         if (!servers.isObject())
-            throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
+            throw MCPConfigError(MCPConfigError::Kind::serversNotObject);
+        for (const auto& item : servers.items)
+            if (item.key == mcpName && !carriesMarker(item.value.value()))
+                throw MCPConfigError(MCPConfigError::Kind::foreignServer);
         if (auto stray = strayIndex(servers)) {
             out = text.removed(servers, *stray);
             continue;
@@ -392,14 +423,17 @@ std::string installMCP(std::optional<std::string_view> bytes, std::string_view k
     }
 }
 
-std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view key, Original original) {
-    if (!bytes || text::isBlank(*bytes))
-        return bytes ? std::string(*bytes) : std::string();
+std::optional<std::string> uninstallMCP(std::optional<std::string_view> bytes, std::string_view key,
+                                        Original original) {
+    if (!bytes)
+        return std::nullopt;
+    if (text::isBlank(*bytes))
+        return std::string(*bytes);
     std::string out(*bytes);
-    const bool hadMembers = !readMCP(out).root().items.empty();
     // Ours goes from every container of that name; a container that held only ours goes too,
-    // unless the file had it before Kivro; a file left holding nothing that Kivro made goes
-    // whole: the caller then removes it.
+    // unless the file had it before Kivro. A server of our name that runs something else is the
+    // user's and stays.
+    bool removed = false;
     bool changed = true;
     while (changed) {
         changed = false;
@@ -409,22 +443,27 @@ std::string uninstallMCP(std::optional<std::string_view> bytes, std::string_view
             if (container.key != key)
                 continue;
             if (!container.value.isObject())
-                throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
+                throw MCPConfigError(MCPConfigError::Kind::serversNotObject);
             for (std::size_t m = 0; m < container.value.items.size(); ++m) {
-                const auto& member = container.value.items[m];
-                if (member.key != mcpName && !carriesMarker(member.value.value()))
+                if (!carriesMarker(container.value.items[m].value.value()))
                     continue;
                 if (container.value.items.size() == 1 && !heldBefore(original, key))
                     out = text.removed(text.root(), i);
                 else
                     out = text.removed(container.value, m);
-                changed = true;
+                changed = removed = true;
                 break;
             }
         }
     }
-    if (hadMembers && !original && readMCP(out).root().items.empty())
-        return std::string();
+    // A file left holding nothing goes whole when Kivro made it, and is what it was when it was
+    // blank.
+    if (removed && readMCP(out).root().items.empty()) {
+        if (!original)
+            return std::nullopt;
+        if (text::isBlank(*original))
+            return std::string(*original);
+    }
     return out;
 }
 
@@ -432,7 +471,7 @@ bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key
     if (!bytes)
         return false;
     try {
-        return uninstallMCP(bytes, key).empty();
+        return !uninstallMCP(bytes, key);
     } catch (const MCPConfigError&) {
         return false;
     }
@@ -483,11 +522,22 @@ std::string codexMCPBlock(std::string_view command) {
 
 namespace {
 
-// Our tables go, each with the comment line we put above it; every other byte stays. When
-// nothing but our tables follows, the blank line we put before them goes too.
-std::string withoutOurTables(std::string_view toml) {
+// Our tables go, each with the comment line we put above it; every other byte stays. Below our
+// server's table, the tables of its parts ([mcp_servers.kivro.env]) go too unless `keepParts`.
+// When nothing but our tables follows, the line break we put before our comment goes too (or,
+// for a table without our comment, the blank line before it).
+std::string withoutOurTables(std::string_view toml, bool keepParts) {
     auto blocks = tomlBlocks(toml);
-    if (std::ranges::none_of(blocks, isOurTOML))
+    const bool usersServer = usersOwnServer(blocks);
+    const auto ours = [&](const TOMLBlock& block) {
+        const auto keys = serverKeys(block);
+        if (keys.empty())
+            return false;
+        if (keys[1] != mcpName)
+            return runsOurCommand(block);
+        return !usersServer && (keys.size() == 2 || !keepParts);
+    };
+    if (std::ranges::none_of(blocks, ours))
         return std::string(toml);
     // The line that ends at `pos` (a line start): its start and its text without the line end.
     auto lineBefore = [&](std::size_t pos) {
@@ -501,19 +551,24 @@ std::string withoutOurTables(std::string_view toml) {
     std::string text;
     std::size_t copied = 0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        if (!isOurTOML(blocks[b]))
+        if (!ours(blocks[b]))
             continue;
         std::size_t cut = blocks[b].begin;
+        bool commented = false;
         if (cut > copied) {
             auto [start, line] = lineBefore(cut);
-            if (start >= copied && kivro::text::trimmedSpacesAndTabs(line) == codexMCPComment)
+            if (start >= copied && kivro::text::trimmedSpacesAndTabs(line) == codexMCPComment) {
                 cut = start;
+                commented = true;
+            }
         }
         const bool lastOfFile =
-            std::all_of(blocks.begin() + static_cast<std::ptrdiff_t>(b), blocks.end(), isOurTOML);
+            std::all_of(blocks.begin() + static_cast<std::ptrdiff_t>(b), blocks.end(), ours);
         if (lastOfFile && cut > copied) {
             auto [start, line] = lineBefore(cut);
-            if (start >= copied && isBlankLine(line))
+            if (commented && toml[cut - 1] == '\n')
+                --cut;
+            else if (!commented && start >= copied && isBlankLine(line))
                 cut = start;
         }
         text.append(toml.substr(copied, cut - copied));
@@ -524,31 +579,53 @@ std::string withoutOurTables(std::string_view toml) {
     return text;
 }
 
+// Whether the server of our name in the parsed text runs our command.
+bool runsOurServer(const toml::table& table, std::string_view text) {
+    auto command = commandIn(table, text);
+    return command && isOurCommand(*command);
+}
+
 } // namespace
 
-std::string uninstallCodexMCP(std::string_view toml) {
-    std::string text = withoutOurTables(toml);
-    // A server of our name written another way (an inline table, dotted keys) is not ours to
-    // rewrite: saying so beats reporting a removal that did not happen.
-    if (auto table = parseTOML(text); table && namesKivro(*table))
+std::optional<std::string> uninstallCodexMCP(std::string_view toml, Original original) {
+    std::string text = withoutOurTables(toml, false);
+    // A server of ours written another way (an inline table, dotted keys) is not ours to rewrite:
+    // saying so beats reporting a removal that did not happen.
+    if (auto table = parseTOML(text); table && runsOurServer(*table, text))
         throw MCPConfigError(MCPConfigError::Kind::foreignTOMLEntry);
-    return text;
+    if (text == toml || !kivro::text::isBlank(text))
+        return text;
+    // Nothing is left: the file goes when Kivro made it, and is what it was when it was blank.
+    if (!original)
+        return std::nullopt;
+    return kivro::text::isBlank(*original) ? std::string(*original) : text;
+}
+
+bool holdsOnlyOurCodexMCP(std::optional<std::string_view> toml) {
+    if (!toml)
+        return false;
+    try {
+        return !uninstallCodexMCP(*toml);
+    } catch (const MCPConfigError&) {
+        return false;
+    }
 }
 
 std::string installCodexMCP(std::string_view toml, std::string_view command) {
-    std::string text = withoutOurTables(toml);
-    auto before = parseTOML(text);
+    if (usersOwnServer(tomlBlocks(toml)))
+        throw MCPConfigError(MCPConfigError::Kind::foreignServer);
+    auto before = parseTOML(withoutOurTables(toml, false));
     if (!before)
         throw MCPConfigError(MCPConfigError::Kind::invalidTOML);
     if (namesKivro(*before))
         throw MCPConfigError(MCPConfigError::Kind::foreignTOMLEntry);
-    if (!text.empty() && !kivro::text::isBlank(text)) {
-        if (!text.ends_with('\n'))
-            text += '\n';
-        text += '\n';
-    } else {
+    // The one line break before our comment is what removal takes away again, so a file without a
+    // final line break gets it back without one.
+    std::string text = withoutOurTables(toml, true);
+    if (kivro::text::isBlank(text))
         text.clear();
-    }
+    else
+        text += '\n';
     text += codexMCPBlock(command);
     // Never written unless Codex can read it and finds our command: a table of that name
     // defined inline elsewhere makes ours a duplicate.

@@ -69,6 +69,10 @@ fs::path backupPath(const fs::path& path) {
     return backup;
 }
 
+void backUp(const fs::path& target, std::string_view previous) {
+    writeBackup(backupPath(target), previous, files::permissions(target).value_or(0600));
+}
+
 void write(const fs::path& target, std::string_view bytes, const std::optional<std::string>& previous,
            mode_t newFileMode) {
     files::createDirectories(target.parent_path(), 0700);

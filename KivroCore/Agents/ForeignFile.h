@@ -25,10 +25,14 @@ std::optional<std::string> read(const fs::path& path);
 
 fs::path backupPath(const fs::path& path);
 
+// Keeps `previous`, the file's bytes before an edit, beside it with the backup suffix and the
+// file's mode, unless a backup exists already: a backup is never overwritten. Throws
+// files::FileError.
+void backUp(const fs::path& target, std::string_view previous);
+
 // Writes `bytes` to `target` (already resolved) atomically. The file keeps its permission bits;
-// a new file gets `newFileMode`. When `previous` holds the file's earlier bytes and no backup
-// exists yet, they are first written beside it with the backup suffix and the file's mode; a
-// backup is never overwritten. When the backup cannot be written, the target is not touched.
+// a new file gets `newFileMode`. When `previous` holds the file's earlier bytes they are first
+// backed up as backUp() does. When the backup cannot be written, the target is not touched.
 // Throws files::FileError.
 void write(const fs::path& target, std::string_view bytes, const std::optional<std::string>& previous,
            mode_t newFileMode = 0600);

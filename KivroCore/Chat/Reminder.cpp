@@ -3,7 +3,6 @@
 #include "KivroCore/Mascot/JsonNumbers.h"
 #include "KivroCore/Text/Unicode.h"
 
-#include <sodium.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
@@ -14,7 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
 
 namespace kivro {
 
@@ -173,11 +172,10 @@ Reminder::Repeat Reminder::Repeat::fromJson(const Json& json) {
 }
 
 std::string Reminder::newID() {
-    // The system random source needs no set-up of its own; sodium_init only makes it ready early.
-    static std::once_flag once;
-    std::call_once(once, [] { [[maybe_unused]] int ready = sodium_init(); });
     std::array<unsigned char, 16> bytes;
-    randombytes_buf(bytes.data(), bytes.size());
+    // The kernel's random source through the C library, so that the MCP command, which makes ids,
+    // loads no crypto library at its start.
+    ::arc4random_buf(bytes.data(), bytes.size());
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     std::string out;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,21 +82,23 @@ void append(std::string_view tool, TimePoint at, const std::filesystem::path& fi
     } catch (const std::exception&) {
         return;
     }
-    if (file.has_parent_path()) {
+    std::optional<LockedFile> log(std::in_place, file);
+    // The folder is there for every request but the very first: made only when it is missing.
+    if (log->fd() < 0 && errno == ENOENT && file.has_parent_path()) {
         try {
             files::createDirectories(file.parent_path(), 0700);
         } catch (const files::FileError& e) {
             log::warning("mcp", std::string("no folder for the request log: ") + e.what());
         }
+        log.emplace(file);
     }
-    LockedFile log(file);
-    if (log.fd() < 0) {
+    if (log->fd() < 0) {
         log::warning("mcp", std::string("cannot open the request log: ") + std::strerror(errno));
         return;
     }
-    if (!writeAll(log.fd(), line))
+    if (!writeAll(log->fd(), line))
         return;
-    off_t end = ::lseek(log.fd(), 0, SEEK_END);
+    off_t end = ::lseek(log->fd(), 0, SEEK_END);
     if (end <= trimAbove)
         return;
     auto contents = files::readFile(file);

@@ -81,8 +81,15 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
     std::string_view text = trimmedLine(line);
     if (text.empty())
         return std::nullopt;
-    if (jsonNestsDeeperThan(text, static_cast<std::size_t>(maxDepth)))
-        return encode(error(nullptr, parseError, "Parse error"));
+    const JsonExtent extent = jsonExtent(text, static_cast<std::size_t>(maxDepth), maxValues);
+    if (extent.depth > static_cast<std::size_t>(maxDepth))
+        return encode(
+            error(nullptr, parseError,
+                  "Parse error: a message may nest at most " + std::to_string(maxDepth) + " levels."));
+    if (extent.values > maxValues)
+        return encode(
+            error(nullptr, parseError,
+                  "Parse error: a message may hold at most " + std::to_string(maxValues) + " values."));
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !(message.is_object() || message.is_array()))
         return encode(error(nullptr, parseError, "Parse error"));

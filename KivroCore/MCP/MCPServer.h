@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ public:
         "2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
     // Deeper JSON than this is refused as a parse error, so no input can exhaust the stack.
     static constexpr int maxDepth = 64;
+    // A message with more values than this is refused unparsed: each value costs an allocation
+    // however short its text (a 7 MB line of empty objects took 456 MB), and each message of a
+    // batch a reply. No MCP request comes near it.
+    static constexpr std::size_t maxValues = 10'000;
 
     static const std::string instructions;
 

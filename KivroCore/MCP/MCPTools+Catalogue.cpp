@@ -54,76 +54,124 @@ std::string joined(const std::vector<std::string>& items) {
     return out;
 }
 
+using Maker = Json (*)(const char* name);
+
+// The catalogue in its fixed order, each definition built when it is asked for: a call needs only its
+// own tool's, and the MCP command, started afresh for each call, would otherwise build all ten.
+const std::pair<const char*, Maker> catalogue[] = {
+    {"search_memory",
+     [](const char* name) {
+         return tool(name, "Search memory",
+                     "Search what the user saw or wrote on this computer: chats (WhatsApp, Slack, "
+                     "Messages\u2026), mail, web pages "
+                     "and documents Kivro captured. Returns matching snippets with their source (app "
+                     "\u00B7 chat or site \u00B7 "
+                     "time), best and newest first. Every word must appear, so use a few distinctive "
+                     "words rather than a sentence.",
+                     {{"query", stringArg("Words to look for, e.g. \"invoice march\".")},
+                      {"app", stringArg("Only this app, e.g. \"WhatsApp\" or \"Slack\".")},
+                      {"person", stringArg("Only messages from or chats with this person.")},
+                      {"since", stringArg(std::string("Only after this. ") + dateHelp)},
+                      {"until", stringArg(std::string("Only before this. ") + dateHelp)},
+                      {"limit", integerArg("How many results (default 10).", 1, 50, 10)}},
+                     {"query"}, true);
+     }},
+    {"get_day",
+     [](const char* name) {
+         return tool(
+             name, "Get a day",
+             "What the user did on one day: Kivro's summary of the day if it has one, otherwise the apps "
+             "and windows they used and for how long.",
+             {{"date", stringArg(dateHelp)}}, {"date"}, true);
+     }},
+    {"list_todos",
+     [](const char* name) {
+         return tool(
+             name, "List to-dos",
+             "To-dos Kivro noticed in the user's chats and pages, or that the user confirmed. Each has an id "
+             "for "
+             "mark_todo_done.",
+             {{"status",
+               {{"type", "string"},
+                {"description",
+                 "open (default): suggested, confirmed and snoozed. done: finished ones. all: everything."},
+                {"enum", {"open", "done", "all", "suggested", "confirmed", "maybe", "snoozed", "dismissed"}},
+                {"default", "open"}}}},
+             {}, true);
+     }},
+    {"who_is",
+     [](const char* name) {
+         return tool(
+             name, "Who is",
+             "Look up someone Kivro knows by name: role, organisation, where they talk, related people "
+             "and projects, and recent messages.",
+             {{"name", stringArg("Their name or part of it, e.g. \"Odile\".")}}, {"name"}, true);
+     }},
+    {"get_person",
+     [](const char* name) {
+         return tool(name, "Get person",
+                     "The full card for a person (or project or organisation) by the id that who_is or "
+                     "get_project returned.",
+                     {{"id", integerArg("The id.", 1, 2147483647)}}, {"id"}, true);
+     }},
+    {"get_project",
+     [](const char* name) {
+         return tool(
+             name, "Get project",
+             "Look up a project by name: the people involved, facts Kivro picked up, and recent mentions.",
+             {{"name", stringArg("The project's name.")}}, {"name"}, true);
+     }},
+    {"recent_activity",
+     [](const char* name) {
+         return tool(name, "Recent activity",
+                     "Timeline of the windows the user had open in the last few hours, newest first, with a "
+                     "short excerpt of each.",
+                     {{"hours", integerArg("How far back (default 3).", 1, 48, 3)}}, {}, true);
+     }},
+    {"get_clipboard",
+     [](const char* name) {
+         return tool(
+             name, "Get clipboard",
+             "The user's recent clipboard history from Kivro, newest first: text, links and files (images "
+             "as a placeholder).",
+             {{"limit", integerArg("How many items (default 10).", 1, 50, 10)}}, {}, true);
+     }},
+    {"add_reminder",
+     [](const char* name) {
+         return tool(
+             name, "Add reminder",
+             "Set a reminder in Kivro on this computer; Tuk nudges the user at that time. Only when the user "
+             "asks.",
+             {{"text",
+               stringArg("What to remind them about. May include the time, e.g. \"call Yuki at 3pm\".")},
+              {"at",
+               stringArg("When, as a date-time like 2026-09-15T15:00. Leave out if the text says when.")}},
+             {"text"}, false);
+     }},
+    {"mark_todo_done",
+     [](const char* name) {
+         return tool(
+             name, "Mark to-do done",
+             "Tick off one of Kivro's to-dos by its id from list_todos. Only when the user asks or says "
+             "it's done.",
+             {{"id", integerArg("The to-do's id.", 1, 2147483647)}}, {"id"}, false);
+     }},
+};
+
 } // namespace
 
 Json MCPTools::definitions() {
     Json list = Json::array();
-    list.push_back(tool("search_memory", "Search memory",
-                        "Search what the user saw or wrote on this computer: chats (WhatsApp, Slack, "
-                        "Messages\u2026), mail, web pages "
-                        "and documents Kivro captured. Returns matching snippets with their source (app "
-                        "\u00B7 chat or site \u00B7 "
-                        "time), best and newest first. Every word must appear, so use a few distinctive "
-                        "words rather than a sentence.",
-                        {{"query", stringArg("Words to look for, e.g. \"invoice march\".")},
-                         {"app", stringArg("Only this app, e.g. \"WhatsApp\" or \"Slack\".")},
-                         {"person", stringArg("Only messages from or chats with this person.")},
-                         {"since", stringArg(std::string("Only after this. ") + dateHelp)},
-                         {"until", stringArg(std::string("Only before this. ") + dateHelp)},
-                         {"limit", integerArg("How many results (default 10).", 1, 50, 10)}},
-                        {"query"}, true));
-    list.push_back(
-        tool("get_day", "Get a day",
-             "What the user did on one day: Kivro's summary of the day if it has one, otherwise the apps "
-             "and windows they used and for how long.",
-             {{"date", stringArg(dateHelp)}}, {"date"}, true));
-    list.push_back(tool(
-        "list_todos", "List to-dos",
-        "To-dos Kivro noticed in the user's chats and pages, or that the user confirmed. Each has an id for "
-        "mark_todo_done.",
-        {{"status",
-          {{"type", "string"},
-           {"description",
-            "open (default): suggested, confirmed and snoozed. done: finished ones. all: everything."},
-           {"enum", {"open", "done", "all", "suggested", "confirmed", "maybe", "snoozed", "dismissed"}},
-           {"default", "open"}}}},
-        {}, true));
-    list.push_back(
-        tool("who_is", "Who is",
-             "Look up someone Kivro knows by name: role, organisation, where they talk, related people "
-             "and projects, and recent messages.",
-             {{"name", stringArg("Their name or part of it, e.g. \"Odile\".")}}, {"name"}, true));
-    list.push_back(tool("get_person", "Get person",
-                        "The full card for a person (or project or organisation) by the id that who_is or "
-                        "get_project returned.",
-                        {{"id", integerArg("The id.", 1, 2147483647)}}, {"id"}, true));
-    list.push_back(
-        tool("get_project", "Get project",
-             "Look up a project by name: the people involved, facts Kivro picked up, and recent mentions.",
-             {{"name", stringArg("The project's name.")}}, {"name"}, true));
-    list.push_back(
-        tool("recent_activity", "Recent activity",
-             "Timeline of the windows the user had open in the last few hours, newest first, with a "
-             "short excerpt of each.",
-             {{"hours", integerArg("How far back (default 3).", 1, 48, 3)}}, {}, true));
-    list.push_back(
-        tool("get_clipboard", "Get clipboard",
-             "The user's recent clipboard history from Kivro, newest first: text, links and files (images "
-             "as a placeholder).",
-             {{"limit", integerArg("How many items (default 10).", 1, 50, 10)}}, {}, true));
-    list.push_back(tool(
-        "add_reminder", "Add reminder",
-        "Set a reminder in Kivro on this computer; Tuk nudges the user at that time. Only when the user "
-        "asks.",
-        {{"text", stringArg("What to remind them about. May include the time, e.g. \"call Yuki at 3pm\".")},
-         {"at", stringArg("When, as a date-time like 2026-09-15T15:00. Leave out if the text says when.")}},
-        {"text"}, false));
-    list.push_back(
-        tool("mark_todo_done", "Mark to-do done",
-             "Tick off one of Kivro's to-dos by its id from list_todos. Only when the user asks or says "
-             "it's done.",
-             {{"id", integerArg("The to-do's id.", 1, 2147483647)}}, {"id"}, false));
+    for (const auto& [name, make] : catalogue)
+        list.push_back(make(name));
     return list;
+}
+
+std::optional<Json> MCPTools::definition(std::string_view name) {
+    for (const auto& [known, make] : catalogue)
+        if (name == known)
+            return make(known);
+    return std::nullopt;
 }
 
 std::optional<std::string> MCPTools::validate(const Json& arguments, const Json& definition) {

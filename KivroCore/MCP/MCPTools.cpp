@@ -39,9 +39,8 @@ MCPTools::MCPTools(StoreOpener openStore, Bridge bridge, Clock now, Calendar cal
 }
 
 std::optional<MCPToolResult> MCPTools::call(std::string_view name, const Json& arguments) {
-    Json list = definitions();
-    auto definition = std::ranges::find_if(list, [&](const Json& d) { return d.value("name", "") == name; });
-    if (definition == list.end())
+    const std::optional<Json> definition = MCPTools::definition(name);
+    if (!definition)
         return std::nullopt;
     if (auto problem = validate(arguments, *definition))
         return MCPToolResult{*problem, true};

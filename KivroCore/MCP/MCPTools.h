@@ -47,6 +47,8 @@ public:
 
     // The ten tool definitions, in their fixed order.
     static Json definitions();
+    // The definition of the tool of that name; nothing when there is none.
+    static std::optional<Json> definition(std::string_view name);
     // The first problem with the arguments, worded for the assistant; nothing when they pass.
     static std::optional<std::string> validate(const Json& arguments, const Json& definition);
 

@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <memory>
+#include <optional>
 
 namespace kivro::text {
 
@@ -32,21 +33,39 @@ std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& 
     return it;
 }
 
-bool isAsciiWithoutCombining(std::string_view utf8) {
-    // Plain ASCII apart from CR LF pairs is one character per byte.
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x80 || (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n'))
-            return false;
+// When every code point of `utf8` is a character of its own (no combining mark, joiner, Hangul
+// jamo, regional indicator or CR LF pair, and no byte that is not UTF-8), the grapheme rules break
+// everywhere, as in "café …": the count of its characters, and in `cut` where the first `prefix`
+// of them end. Nothing otherwise. Building ICU's character iterator costs far more than this
+// pass, which a short-lived process pays for each line it counts.
+std::optional<std::size_t> simpleCharacters(std::string_view utf8, std::size_t prefix = 0,
+                                            std::size_t* cut = nullptr) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    std::size_t count = 0;
+    for (int32_t i = 0; i < length; ++count) {
+        if (cut && count == prefix)
+            *cut = static_cast<std::size_t>(i);
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || (c == '\r' && i < length && bytes[i] == '\n'))
+            return std::nullopt;
+        if (c >= 0x80) {
+            const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL)
+                return std::nullopt;
+        }
     }
-    return true;
+    if (cut && count <= prefix)
+        *cut = utf8.size();
+    return count;
 }
 
 } // namespace
 
 std::size_t characterCount(std::string_view utf8) {
-    if (isAsciiWithoutCombining(utf8))
-        return utf8.size();
+    if (auto count = simpleCharacters(utf8))
+        return *count;
     icu::UnicodeString text = toUnicode(utf8);
     auto it = characterIterator(text);
     if (!it)
@@ -58,8 +77,9 @@ std::size_t characterCount(std::string_view utf8) {
 }
 
 std::string characterPrefix(std::string_view utf8, std::size_t count) {
-    if (isAsciiWithoutCombining(utf8))
-        return std::string(utf8.substr(0, count));
+    std::size_t cut = 0;
+    if (simpleCharacters(utf8, count, &cut))
+        return std::string(utf8.substr(0, cut));
     icu::UnicodeString text = toUnicode(utf8);
     auto it = characterIterator(text);
     if (!it)

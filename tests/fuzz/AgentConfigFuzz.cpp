@@ -1,7 +1,7 @@
 // The coding agents' and AI apps' own settings files (JSON and TOML) as the editors meet them:
 // whatever the file holds, an edit either is refused with its error or gives a file that reads
 // back as edited, and removing our entry again leaves it unregistered; a file that held nothing
-// of ours comes back byte for byte.
+// of ours (a blank one too) comes back byte for byte.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Agents/AgentHookConfig.h"
@@ -95,9 +95,9 @@ void mcpJSON(std::string_view bytes) {
             continue;
         FUZZ_CHECK(config::mcpCommand(*installed, key) == std::string(command));
         auto removed = config::uninstallMCP(*installed, key, bytes);
-        FUZZ_CHECK(!config::mcpCommand(removed, key));
-        if (keptByteForByte(bytes))
-            FUZZ_CHECK(removed == bytes);
+        FUZZ_CHECK(removed && !config::mcpCommand(removed, key));
+        if (keptByteForByte(bytes) || text::isBlank(bytes))
+            FUZZ_CHECK(*removed == bytes);
     }
 }
 
@@ -107,8 +107,10 @@ void mcpTOML(std::string_view toml) {
     if (!installed)
         return;
     FUZZ_CHECK(config::codexMCPCommand(*installed) == std::string(command));
-    auto removed = edited([&] { return config::uninstallCodexMCP(*installed); });
+    auto removed = edited([&] { return config::uninstallCodexMCP(*installed, toml); });
     FUZZ_CHECK(removed && !config::codexMCPCommand(*removed));
+    if (!mentionsKivro(toml))
+        FUZZ_CHECK(*removed == toml);
     if (config::hasLegacyCodexNotify(toml))
         FUZZ_CHECK(!config::hasLegacyCodexNotify(config::removeLegacyCodexNotify(toml)));
 }

@@ -1,5 +1,5 @@
 // Feeds arbitrary lines to MCPServer::handle, with the memory tools reading a small real store, and
-// checks that every reply is one line of valid JSON.
+// checks that every reply is one line of valid JSON, a batch's within the bound on values.
 #include "KivroCore/MCP/MCPServer.h"
 #include "KivroCore/Memory/MemoryStore.h"
 
@@ -64,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reply) {
         if (reply->find('\n') != std::string::npos)
             std::abort();
-        if (!nlohmann::json::accept(*reply))
+        auto parsed = nlohmann::json::parse(*reply, nullptr, false);
+        if (parsed.is_discarded())
+            std::abort();
+        // Whatever the line's length, a batch is answered only within the bound on its values.
+        if (parsed.is_array() && parsed.size() > kivro::MCPServer::maxValues)
             std::abort();
     }
     return 0;

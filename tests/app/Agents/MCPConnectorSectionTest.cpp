@@ -5,6 +5,7 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "KivroCore/MCP/MCPRequestLog.h"
+#include "KivroCore/Support/Paths.h"
 #include "TestEnv.h"
 
 #include <QApplication>
@@ -87,6 +88,29 @@ TEST(MCPConnectorSectionTest, ShowsRowsSpinnersAndRestartMarks) {
     EXPECT_EQ(detailOf(section, "cursor")->text(), "Restart needed");
     EXPECT_EQ(detailOf(section, "cursor")->palette().color(QPalette::WindowText), QColor(255, 149, 0));
     EXPECT_EQ(detailOf(section, "codex")->text(), "Connected");
+}
+
+// Switched on over an app whose settings hold a server named "kivro" of the user's own, the
+// section says on that app's row why it is not connected, and the file stays as it was.
+TEST(MCPConnectorSectionTest, AServerOfOurNameThatIsTheUsersIsSaidOnItsRow) {
+    const std::filesystem::path file = paths::home() / ".cursor" / "mcp.json";
+    const std::string mine = R"({"mcpServers": {"kivro": {"command": "node", "args": ["my-kivro.js"]}}})";
+    test::writeFile(file, mine);
+    Settings settings(test::makeTempDir("settings") / "settings.json");
+    MCPConnector::Links links = MCPConnector::Links::real();
+    links.installedClients = [] { return std::vector<MCPClient>{*MCPClient::find("cursor")}; };
+    MCPConnector connector(settings, links);
+    MCPConnectorSection section(connector);
+    section.show();
+    connector.waitForIdle();
+    ASSERT_TRUE(detailOf(section, "cursor"));
+    EXPECT_EQ(detailOf(section, "cursor")->text(), "Not connected");
+
+    section.autoSwitch()->click();
+    connector.waitForIdle();
+    EXPECT_EQ(detailOf(section, "cursor")->text(),
+              "It already has another server named \"kivro\": rename it to connect Kivro");
+    EXPECT_EQ(test::readFile(file), mine);
 }
 
 TEST(MCPConnectorSectionTest, SpinnerPerRowWhileBusy) {

@@ -230,18 +230,22 @@ TEST_F(MCPLinkTest, DisconnectThenReconnectRestoresTheUsersServers) {
 TEST_F(MCPLinkTest, BadSettingsFilesAreLeftAlone) {
     const MCPClient& cursor = client("cursor");
     fs::path file = paths::home() / ".cursor" / "mcp.json";
+    const std::string invalid = "Its settings file isn't valid JSON: edit it by hand";
     struct Case {
         std::string bytes;
-        MCPLink::Status::Kind kind;
+        std::string says;
     } cases[] = {
-        {"{\"mcpServers\": ", MCPLink::Status::Kind::manual},
-        {"[1, 2]", MCPLink::Status::Kind::manual},
-        {"{\"a\": \"\xff\"}", MCPLink::Status::Kind::manual},
+        {"{\"mcpServers\": ", invalid},
+        {"{\"a\": \"\xff\"}", invalid},
+        {"[1, 2]", "Its settings file is JSON but not an object: edit it by hand"},
+        {"\"mcpServers\"", "Its settings file is JSON but not an object: edit it by hand"},
+        {"{\"mcpServers\": [{\"command\": \"node\"}]}",
+         "Its \"mcpServers\" setting isn't an object: edit it by hand"},
+        {"{\"mcpServers\": null}", "Its \"mcpServers\" setting isn't an object: edit it by hand"},
     };
     for (const Case& c : cases) {
         test::writeFile(file, c.bytes);
-        MCPLink::Status status = MCPLink::connect(cursor);
-        EXPECT_EQ(status.kind, c.kind) << c.bytes << " " << status.text;
+        EXPECT_EQ(MCPLink::connect(cursor), MCPLink::Status::manual(c.says)) << c.bytes;
         EXPECT_EQ(test::readFile(file), c.bytes);
         EXPECT_FALSE(fs::exists(ForeignFile::backupPath(file)));
     }
@@ -267,6 +271,87 @@ TEST_F(MCPLinkTest, ConnectAndDisconnectGiveTheFileBackByteForByte) {
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(file)), mine);
     EXPECT_EQ(MCPLink::disconnect(cursor), MCPLink::Status::notConnected());
     EXPECT_EQ(test::readFile(file), mine);
+}
+
+// A settings file the user had stays, blank as it was and with its mode, when Kivro's entry
+// comes and goes.
+TEST_F(MCPLinkTest, ABlankSettingsFileOfTheUsersOutlivesConnectAndDisconnect) {
+    struct Case {
+        const char* id;
+        fs::path file;
+    } cases[] = {
+        {"vscode", paths::home() / ".config/Code/User/mcp.json"},
+        {"cursor", paths::home() / ".cursor/mcp.json"},
+        {"codex", paths::home() / ".codex/config.toml"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string blank : {"", "\n"}) {
+            const std::string label = std::string(c.id) + " " + testing::PrintToString(blank);
+            fs::remove(ForeignFile::backupPath(c.file));
+            test::writeFile(c.file, blank);
+            fs::permissions(c.file, fs::perms(0640));
+            ASSERT_EQ(MCPLink::connect(client(c.id)), MCPLink::Status::connected()) << label;
+            EXPECT_EQ(MCPLink::currentCommand(client(c.id)), MCPLink::shimURL().string()) << label;
+            ASSERT_EQ(MCPLink::connect(client(c.id)), MCPLink::Status::connected()) << label;
+            ASSERT_EQ(MCPLink::disconnect(client(c.id)), MCPLink::Status::notConnected()) << label;
+            ASSERT_TRUE(fs::exists(c.file)) << label;
+            EXPECT_EQ(test::readFile(c.file), blank) << label;
+            EXPECT_EQ(modeOf(c.file), 0640u) << label;
+        }
+    }
+}
+
+// The code editor's tool adds our entry to the blank file but cannot take it out again: our edit
+// does, and gives the file back as it was.
+TEST_F(MCPLinkTest, ABlankFileTheToolAddedToIsGivenBackByOurRemoval) {
+    EnvVar onPath("PATH", (test::sourceDir() / "tests/app/Agents/stand-ins").string() + ":/usr/bin:/bin");
+    EnvVar behave("KIVRO_STAND_IN", "writes");
+    MCPLink::resetLoginPATH();
+    const fs::path file = paths::home() / ".config/Code/User/mcp.json";
+    for (const std::string blank : {"", "\n"}) {
+        fs::remove(ForeignFile::backupPath(file));
+        test::writeFile(file, blank);
+        ASSERT_EQ(MCPLink::connect(client("vscode")), MCPLink::Status::connected());
+        EXPECT_NE(test::readFile(file), blank) << "the stand-in tool did not write";
+        ASSERT_EQ(MCPLink::disconnect(client("vscode")), MCPLink::Status::notConnected());
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(test::readFile(file), blank);
+    }
+}
+
+// A server named "kivro" that runs something else is the user's: connecting says so and neither
+// the app's own tool nor an edit replaces it; disconnecting leaves it.
+TEST_F(MCPLinkTest, AServerOfOurNameThatIsTheUsersIsLeftAndSaid) {
+    EnvVar onPath("PATH", (test::sourceDir() / "tests/app/Agents/stand-ins").string() + ":/usr/bin:/bin");
+    const fs::path calls = tools / "calls";
+    EnvVar logCalls("KIVRO_STAND_IN_LOG", calls.string());
+    MCPLink::resetLoginPATH();
+    const std::string json =
+        "{\n  \"mcpServers\": {\"kivro\": {\"command\": \"node\", \"args\": [\"my-kivro.js\"]}}\n}\n";
+    struct Case {
+        const char* id;
+        fs::path file;
+        std::string mine;
+    } cases[] = {
+        {"claude-code", paths::home() / ".claude.json", json},
+        {"cursor", paths::home() / ".cursor/mcp.json", json},
+        {"vscode", paths::home() / ".config/Code/User/mcp.json",
+         R"({"servers": {"kivro": {"type": "http", "url": "https://kivro.example/mcp"}}})"},
+        {"codex", paths::home() / ".codex/config.toml",
+         "[mcp_servers.kivro]\ncommand = \"node\"\n\n[mcp_servers.kivro.env]\nA = \"1\"\n"},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(c.file, c.mine);
+        EXPECT_EQ(MCPLink::connect(client(c.id)),
+                  MCPLink::Status::manual(
+                      "It already has another server named \"kivro\": rename it to connect Kivro"))
+            << c.id;
+        EXPECT_EQ(MCPLink::currentCommand(client(c.id)), std::nullopt) << c.id;
+        EXPECT_EQ(MCPLink::disconnect(client(c.id)), MCPLink::Status::notConnected()) << c.id;
+        EXPECT_EQ(test::readFile(c.file), c.mine) << c.id;
+        EXPECT_FALSE(fs::exists(ForeignFile::backupPath(c.file))) << c.id;
+    }
+    EXPECT_FALSE(fs::exists(calls)) << test::readFile(calls);
 }
 
 TEST_F(MCPLinkTest, MissingFilesAndFoldersAreCreated) {
@@ -311,6 +396,24 @@ TEST_F(MCPLinkTest, ToolsAreTriedFirstAndTheFileEditFollowsWhenTheyFail) {
         EXPECT_EQ(MCPLink::disconnect(codex), MCPLink::Status::notConnected()) << c.name;
         EXPECT_FALSE(MCPLink::currentCommand(codex)) << c.name;
     }
+}
+
+// Codex's settings keep every byte through connect and disconnect, the missing final line break
+// too, and the user's table below our server stays while connected.
+TEST_F(MCPLinkTest, CodexSettingsKeepTheirEndAndTheUsersTablesOfOurServer) {
+    const fs::path toml = paths::home() / ".codex" / "config.toml";
+    const MCPClient& codex = client("codex");
+    const std::string model = "model = \"o4\"";
+    test::writeFile(toml, model);
+    ASSERT_EQ(MCPLink::connect(codex), MCPLink::Status::connected());
+    ASSERT_EQ(MCPLink::disconnect(codex), MCPLink::Status::notConnected());
+    EXPECT_EQ(test::readFile(toml), model);
+
+    const std::string env = "[mcp_servers.kivro.env]\nKIVRO_LOG = \"1\"\n";
+    test::writeFile(toml, model + "\n\n[mcp_servers.kivro]\ncommand = \"/old/bin/kivro-mcp\"\n\n" + env);
+    ASSERT_EQ(MCPLink::connect(codex), MCPLink::Status::connected());
+    EXPECT_EQ(MCPLink::currentCommand(codex), MCPLink::shimURL().string());
+    EXPECT_NE(test::readFile(toml).find(env), std::string::npos) << test::readFile(toml);
 }
 
 TEST_F(MCPLinkTest, AHangingLoginShellLeavesTheFallbackCached) {
@@ -392,9 +495,10 @@ TEST_F(MCPLinkTest, StandInToolsAreUsedAndTheFileEditFollowsWhereTheyMisbehave) 
             EXPECT_EQ(MCPLink::connect(app), MCPLink::Status::connected()) << label;
             EXPECT_EQ(MCPLink::currentCommand(app), shim) << label;
             EXPECT_EQ(test::readFile(calls), c.tool + " " + joined(*app.addArguments(shim)) + "\n") << label;
-            // Only our own edit backs the file up; a tool that did the work leaves no copy.
+            // Only our own edit backs the file up; a tool that did the work leaves no copy, unless
+            // our edit is to take the entry out again.
             fs::path backup = ForeignFile::backupPath(c.file);
-            EXPECT_EQ(fs::exists(backup), mode != "writes") << label;
+            EXPECT_EQ(fs::exists(backup), mode != "writes" || !app.remove) << label;
             if (fs::exists(backup)) {
                 EXPECT_EQ(test::readFile(backup), c.original) << label;
             }

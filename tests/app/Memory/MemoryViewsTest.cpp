@@ -30,12 +30,14 @@
 #include "LogCapture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTest>
@@ -1350,5 +1352,42 @@ TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatT
     search->field()->clear();
     EXPECT_TRUE(hint->isVisible());
     window->close();
+    settings->set(Keys::memoryEnabled, false);
+}
+
+// Closed, the window goes with its panes; the next show makes a new one from the parts given then,
+// at the section asked for.
+TEST_F(MemoryViewsTest, AClosedWindowGoesAndTheNextShowMakesItAnew) {
+    settings->set(Keys::memoryEnabled, true);
+    MemoryNav nav;
+    KnowledgeCenter knowledge({});
+    DigestCenter digests(digestServices());
+    int made = 0;
+    MemoryWindow::setParts([&] {
+        ++made;
+        return viewParts(nav, knowledge, digests);
+    });
+    MemoryWindow::show(MemorySection::search);
+    MemoryWindow::show(MemorySection::search);
+    QPointer<QWidget> window = MemoryWindow::window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(made, 1);
+    QPointer<SearchPane> pane = window->findChild<SearchPane*>();
+    ASSERT_TRUE(pane);
+
+    window->close();
+    EXPECT_EQ(MemoryWindow::window(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "a closed window is kept";
+    EXPECT_TRUE(pane.isNull()) << "a closed window's pane is kept";
+
+    MemoryWindow::show(MemorySection::timeline);
+    window = MemoryWindow::window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->findChild<TimelinePane*>());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settings->set(Keys::memoryEnabled, false);
 }

@@ -156,11 +156,14 @@ TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
     QWidget* window = SettingsWindow::window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    window->close();
     settings->trigger();
     EXPECT_EQ(SettingsWindow::window(), window);
+    window->close();
+    settings->trigger();
+    window = SettingsWindow::window();
+    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    window->hide();
+    window->close();
 }
 
 TEST_F(MenuBarMenuTest, FocusTimerAndKeepAwakeItemsFollowTheirServices) {

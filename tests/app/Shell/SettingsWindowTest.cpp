@@ -7,8 +7,10 @@
 #include "AppWindows.h"
 #include "Contrast.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -18,9 +20,10 @@
 
 using namespace kivro;
 
-TEST(SettingsWindow, IsMadeOnceHiddenOnCloseAndShownAgain) {
+// One window while it is open; closed, it goes with all it holds.
+TEST(SettingsWindow, IsOneWhileOpenAndGoesWhenClosed) {
     SettingsWindow::show();
-    QWidget* window = SettingsWindow::window();
+    QPointer<QWidget> window = SettingsWindow::window();
     ASSERT_NE(window, nullptr);
     SettingsWindow::show();
     EXPECT_EQ(SettingsWindow::window(), window);
@@ -30,13 +33,24 @@ TEST(SettingsWindow, IsMadeOnceHiddenOnCloseAndShownAgain) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
 
     EXPECT_TRUE(window->close());
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(SettingsWindow::window(), nullptr);
     EXPECT_TRUE(test::windowSettings().value(Keys::settingsWindowGeometry).has_value());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "a closed window is kept";
 
     SettingsWindow::show();
-    EXPECT_EQ(SettingsWindow::window(), window);
+    window = SettingsWindow::window();
+    ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    window->hide();
+
+    // Shown again before the closed one is gone: a new one, which stays.
+    window->close();
+    SettingsWindow::show();
+    QPointer<QWidget> again = SettingsWindow::window();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(again.isNull());
+    EXPECT_TRUE(again->isVisible());
+    again->close();
 }
 
 namespace {

@@ -118,8 +118,8 @@ TEST_P(MCPFixtures, AddingAndRemovingOurEntryLeavesEveryOtherByte) {
     auto before = ForeignFile::read(file);
     ForeignFile::write(file, hc::installMCP(before, key, entry), before);
     auto after = ForeignFile::read(file);
-    ForeignFile::write(file, hc::uninstallMCP(after, key, ForeignFile::read(ForeignFile::backupPath(file))),
-                       after);
+    ForeignFile::write(
+        file, hc::uninstallMCP(after, key, ForeignFile::read(ForeignFile::backupPath(file))).value(), after);
     EXPECT_EQ(test::readFile(file), original);
     EXPECT_EQ(*files::permissions(file), 0600u);
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(file)), original);
@@ -189,7 +189,7 @@ TEST(AgentHookConfigMCP, KeepsFourSpacesAndNoFinalLineFeedAndRecognisesACommandP
     EXPECT_NE(installed.find("\n        \"kivro\": {\n            \"type\": \"stdio\",\n"),
               std::string::npos);
     EXPECT_NE(installed.find("                \"https://mcp.linear.app/sse\"\n"), std::string::npos);
-    std::string uninstalled = hc::uninstallMCP(installed, "mcpServers");
+    std::string uninstalled = hc::uninstallMCP(installed, "mcpServers").value();
     EXPECT_EQ(uninstalled, hc::uninstallMCP(original, "mcpServers"));
     EXPECT_EQ(uninstalled.find("kivro"), std::string::npos);
 }
@@ -210,8 +210,9 @@ TEST(AgentHookConfigMCP, EditsFilesWithCommentsAndRefusesWhatIsNotJSON) {
     EXPECT_EQ(failure([&] { hc::installMCP("{\"a\": \"\xFF\"}", "mcpServers", entry); }), Error::invalidJSON);
     EXPECT_EQ(failure([&] { hc::installMCP("[]", "mcpServers", entry); }), Error::notJSONObject);
     EXPECT_EQ(failure([&] { hc::installMCP(R"({"mcpServers": []})", "mcpServers", entry); }),
-              Error::notJSONObject);
-    EXPECT_EQ(failure([&] { hc::uninstallMCP(R"({"mcpServers": 3})", "mcpServers"); }), Error::notJSONObject);
+              Error::serversNotObject);
+    EXPECT_EQ(failure([&] { hc::uninstallMCP(R"({"mcpServers": 3})", "mcpServers"); }),
+              Error::serversNotObject);
 }
 
 // A container or a file that was there before Kivro stays when our entry goes; one Kivro added
@@ -222,32 +223,78 @@ TEST(AgentHookConfigMCP, WhatExistedBeforeKivroStays) {
     std::string installed = hc::installMCP(windsurf, "mcpServers", entry);
     EXPECT_EQ(installed, "{\"mcpServers\":{\"kivro\":{\"command\":\"" + launcher + "\",\"args\":[]}}}");
     EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers", windsurf), windsurf);
-    EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers"), ""); // a file Kivro made goes whole
+    EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers"), std::nullopt); // a file Kivro made goes whole
     const std::string empty = "{}\n";
     installed = hc::installMCP(empty, "mcpServers", entry);
     EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers", empty), empty);
 }
 
+// A file the user had, however blank, is given back byte for byte; only one Kivro made goes.
+TEST(AgentHookConfigMCP, ABlankFileTheUserHadComesBackAsItWas) {
+    const auto entry = hc::mcpEntry(hc::MCPEntryStyle::typed, launcher);
+    for (const std::string blank : {"", "\n", "  \r\n\t"}) {
+        SCOPED_TRACE(testing::PrintToString(blank));
+        const std::string json = hc::installMCP(blank, "servers", entry);
+        EXPECT_EQ(hc::mcpCommand(json, "servers"), launcher);
+        EXPECT_FALSE(hc::holdsOnlyOurMCP(blank, "servers")) << "a blank file of the user's needs its backup";
+        EXPECT_EQ(hc::uninstallMCP(json, "servers", blank), blank);
+        EXPECT_EQ(hc::uninstallMCP(json, "servers"), std::nullopt);
+
+        const std::string toml = hc::installCodexMCP(blank, launcher);
+        EXPECT_EQ(hc::codexMCPCommand(toml), launcher);
+        EXPECT_FALSE(hc::holdsOnlyOurCodexMCP(blank));
+        EXPECT_TRUE(hc::holdsOnlyOurCodexMCP(toml));
+        EXPECT_EQ(hc::uninstallCodexMCP(toml, blank), blank);
+        EXPECT_EQ(hc::uninstallCodexMCP(toml), std::nullopt);
+    }
+    // A file that had more in it is left holding nothing, not removed.
+    EXPECT_EQ(hc::uninstallCodexMCP(hc::installCodexMCP("", launcher), std::string_view("model = 1\n")), "");
+}
+
+// A server of our name that runs anything but kivro-mcp is the user's: neither connecting nor
+// disconnecting touches it, and connecting says why it cannot.
+TEST(AgentHookConfigMCP, AServerOfOurNameThatIsTheUsersStays) {
+    const auto entry = hc::mcpEntry(hc::MCPEntryStyle::plain, launcher);
+    for (const std::string json : {R"({"mcpServers": {"kivro": {"command": "node", "args": ["kivro.js"]}}})",
+                                   R"({"mcpServers": {"kivro": {"url": "https://kivro.example/mcp"}}})"}) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(failure([&] { hc::installMCP(json, "mcpServers", entry); }), Error::foreignServer);
+        EXPECT_EQ(hc::uninstallMCP(json, "mcpServers"), json);
+    }
+    for (const std::string toml : {"[mcp_servers.kivro]\ncommand = \"node\"\nargs = [\"kivro.js\"]\n",
+                                   "[mcp_servers.kivro]\nurl = \"https://kivro.example/mcp\"\n\n"
+                                   "[mcp_servers.kivro.env]\nA = \"1\"\n"}) {
+        SCOPED_TRACE(toml);
+        EXPECT_EQ(failure([&] { hc::installCodexMCP(toml, launcher); }), Error::foreignServer);
+        EXPECT_EQ(hc::uninstallCodexMCP(toml), toml);
+    }
+    // Ours beside it under another name still goes.
+    const std::string both =
+        "[mcp_servers.kivro]\ncommand = \"node\"\n\n[mcp_servers.old]\ncommand = \"/b/kivro-mcp\"\n";
+    EXPECT_EQ(hc::uninstallCodexMCP(both), "[mcp_servers.kivro]\ncommand = \"node\"\n");
+}
+
 TEST(AgentHookConfigMCP, UninstallWithoutTheContainerChangesNothing) {
     const std::string text = "{ \"other\" : 1 }";
     EXPECT_EQ(hc::uninstallMCP(text, "mcpServers"), text);
-    EXPECT_EQ(hc::uninstallMCP(std::nullopt, "mcpServers"), "");
+    EXPECT_EQ(hc::uninstallMCP(std::nullopt, "mcpServers"), std::nullopt);
     // Nothing but ours: nothing is left, and the caller removes the file.
-    EXPECT_EQ(hc::uninstallMCP(R"({"mcpServers": {"kivro": {"command": "x"}}})", "mcpServers"), "");
+    EXPECT_EQ(hc::uninstallMCP(R"({"mcpServers": {"kivro": {"command": "/x/kivro-mcp"}}})", "mcpServers"),
+              std::nullopt);
 }
 
 TEST(AgentHookConfigMCP, AFileWeCreatedIsRemovedWithoutABackup) {
     fs::path file = test::makeTempDir() / "new" / "mcp.json";
     auto edit = [&](auto&& change) {
         auto before = ForeignFile::read(file);
-        std::string after = change(before);
-        if (after.empty())
+        std::optional<std::string> after = change(before);
+        if (!after)
             ForeignFile::remove(file);
         else
-            ForeignFile::write(file, after,
+            ForeignFile::write(file, *after,
                                hc::holdsOnlyOurMCP(before, "mcpServers") ? std::nullopt : before);
     };
-    auto install = [](auto before) {
+    auto install = [](auto before) -> std::optional<std::string> {
         return hc::installMCP(before, "mcpServers", hc::mcpEntry(hc::MCPEntryStyle::plain, launcher));
     };
     auto uninstall = [](auto before) { return hc::uninstallMCP(before, "mcpServers"); };
@@ -282,7 +329,7 @@ TEST(AgentHookConfigMCP, ADuplicatedTopLevelKeyGetsOurEntryWhereReadersLook) {
                       installed + "'"),
                   launcher + "\n");
     }
-    std::string removed = hc::uninstallMCP(installed, "mcpServers");
+    std::string removed = hc::uninstallMCP(installed, "mcpServers").value();
     EXPECT_EQ(hc::mcpCommand(removed, "mcpServers"), std::nullopt);
     EXPECT_NE(removed.find("\"b\""), std::string::npos);
     EXPECT_NE(removed.find("\"a\""), std::string::npos);
@@ -318,6 +365,54 @@ TEST(AgentHookConfigMCP, TOMLTableIsAddedOnceAfterTheUserSettings) {
     }
 }
 
+// Our table is added with one line break before it and removal takes just that away, so a file
+// without a final line break, or ending in blank space, comes back as it was.
+TEST(AgentHookConfigMCP, TOMLRoundTripKeepsHowTheFileEnds) {
+    for (const std::string original :
+         {"model = \"o3\"", "model = \"o3\"\n", "model = \"o3\"\n\n\n", "model = \"o3\"\n   ",
+          "model = \"o3\" # last", "[tui]\r\ntheme = 1\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(original));
+        std::string installed = hc::installCodexMCP(original, launcher);
+        EXPECT_EQ(hc::codexMCPCommand(installed), launcher);
+        EXPECT_EQ(hc::installCodexMCP(installed, launcher), installed); // twice is once
+        EXPECT_EQ(hc::uninstallCodexMCP(installed), original);
+        if (have("python3")) {
+            auto parsed = tomllib(installed);
+            ASSERT_TRUE(parsed) << installed;
+            EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], launcher);
+        }
+    }
+}
+
+// The user's settings of our server in tables of its own stay when the server is written anew,
+// and go with it.
+TEST(AgentHookConfigMCP, TOMLKeepsTheTablesBelowOurServerOnInstall) {
+    const std::string ours =
+        "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"/old/kivro-mcp\"\nargs = []\n";
+    const std::string env = "[mcp_servers.kivro.env]\nKIVRO_TOKEN = \"abc\"\n";
+    const std::string tools = "[mcp_servers.kivro.tools.search_memory]\napproval_mode = \"approve\"\n";
+    const std::string user = "model = \"o3\"\n";
+    for (const std::string& before :
+         {user + "\n" + ours + "\n" + env, user + "\n" + env + "\n" + ours,
+          user + "\n" + ours + "\n" + env + "\n" + tools + "\n[tui]\ntheme = 1\n"}) {
+        SCOPED_TRACE(before);
+        std::string installed = hc::installCodexMCP(before, launcher);
+        EXPECT_EQ(hc::codexMCPCommand(installed), launcher);
+        EXPECT_NE(installed.find(env), std::string::npos);
+        EXPECT_EQ(installed.find("/old/"), std::string::npos);
+        EXPECT_EQ(hc::installCodexMCP(installed, launcher), installed);
+        if (have("python3")) {
+            auto parsed = tomllib(installed);
+            ASSERT_TRUE(parsed) << installed;
+            EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], launcher);
+            EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["env"]["KIVRO_TOKEN"], "abc");
+        }
+        std::string removed = hc::uninstallCodexMCP(installed).value();
+        EXPECT_EQ(removed.find("kivro"), std::string::npos) << removed;
+        EXPECT_TRUE(removed.starts_with(user)) << removed;
+    }
+}
+
 TEST(AgentHookConfigMCP, TOMLRemovesOurTablesAndTheirSubTables) {
     const std::string text =
         "[mcp_servers.other]\ncommand = \"node\"\n\n"
@@ -328,7 +423,8 @@ TEST(AgentHookConfigMCP, TOMLRemovesOurTablesAndTheirSubTables) {
         "[tui]\ntheme = \"dark\"\n";
     EXPECT_EQ(hc::uninstallCodexMCP(text),
               "[mcp_servers.other]\ncommand = \"node\"\n\n[tui]\ntheme = \"dark\"\n");
-    EXPECT_EQ(hc::uninstallCodexMCP("# added by Kivro\n[mcp_servers.kivro]\ncommand = \"x\"\n"), "");
+    EXPECT_EQ(hc::uninstallCodexMCP("# added by Kivro\n[mcp_servers.kivro]\ncommand = \"/x/kivro-mcp\"\n"),
+              std::nullopt);
     EXPECT_EQ(hc::uninstallCodexMCP("a = 1\n\n\n\nb = 2"), "a = 1\n\n\n\nb = 2"); // none of ours: as it was
     EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\nargs = []\n"), "");
     EXPECT_EQ(hc::codexMCPCommand("[mcp_servers.kivro]\ncommand\n"), "");
@@ -431,7 +527,7 @@ TEST(AgentHookConfigMCP, TOMLNamesOfTheSameServerAreReplacedOrRefused) {
             ASSERT_TRUE(parsed) << installed;
             EXPECT_EQ((*parsed)["mcp_servers"]["kivro"]["command"], launcher);
         }
-        EXPECT_EQ(hc::codexMCPCommand(hc::uninstallCodexMCP(installed)), std::nullopt);
+        EXPECT_EQ(hc::codexMCPCommand(hc::uninstallCodexMCP(installed).value_or("")), std::nullopt);
     }
     // A server of our name that our removal cannot take away is said, not passed over.
     EXPECT_EQ(

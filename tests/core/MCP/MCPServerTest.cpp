@@ -41,6 +41,14 @@ Json meta(const std::string& version) {
     return {{"_meta", {{"io.modelcontextprotocol/protocolVersion", version}}}};
 }
 
+// "[item,item,…]" with `count` items.
+std::string list(std::size_t count, std::string_view item) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i)
+        (text += i ? "," : "") += item;
+    return text + "]";
+}
+
 } // namespace
 
 struct ErrorCase {
@@ -77,8 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"bare_string", "\"ping\"", -32700, "Parse error", nullptr},
         ErrorCase{"invalid_utf8", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"x\":\"\xff\xfe\"}",
                   -32700, "Parse error", nullptr},
-        ErrorCase{"too_deep", std::string(100'000, '[') + std::string(100'000, ']'), -32700, "Parse error",
-                  nullptr},
+        ErrorCase{"too_deep", std::string(100'000, '[') + std::string(100'000, ']'), -32700,
+                  "Parse error: a message may nest at most 64 levels.", nullptr},
+        ErrorCase{"too_many_values", list(5'001, "{}"), -32700,
+                  "Parse error: a message may hold at most 10000 values.", nullptr},
+        ErrorCase{"too_many_values_in_a_request",
+                  R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"n":)" + list(10'000, "0") + "}}",
+                  -32700, "Parse error: a message may hold at most 10000 values.", nullptr},
         ErrorCase{"empty_batch", "[]", -32600, "Empty batch", nullptr},
         ErrorCase{"no_method", R"({"jsonrpc":"2.0","id":7})", -32600, "Invalid request", 7},
         ErrorCase{"method_not_text", R"({"jsonrpc":"2.0","id":"a","method":5})", -32600, "Invalid request",
@@ -242,6 +255,25 @@ TEST(MCPServer, SurvivesGarbageAndHugeLines) {
     std::string deepId =
         R"({"jsonrpc":"2.0","method":"ping","id":)" + std::string(60, '[') + std::string(60, ']') + "}";
     EXPECT_TRUE(s.server.handle(deepId));
+}
+
+// The bound counts values, not bytes: brackets and commas inside strings are text, and a batch up
+// to the bound is answered message by message.
+TEST(MCPServer, ALineUpToTheValueBoundIsAnswered) {
+    Server s;
+    auto atBound = s.reply(list(5'000, "{}"));
+    ASSERT_TRUE(atBound && atBound->is_array());
+    EXPECT_EQ(atBound->size(), 5'000u);
+    EXPECT_EQ((*atBound)[4'999]["error"]["message"], "Invalid request");
+
+    auto pings = s.reply(list(2'000, R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
+    ASSERT_TRUE(pings && pings->is_array());
+    EXPECT_EQ(pings->size(), 2'000u);
+
+    const std::string punctuation = list(200'000, "{\\\"[]\\\"}");
+    auto padded = s.reply(R"({"jsonrpc":"2.0","id":2,"method":"ping","pad":")" + punctuation + "\"}");
+    ASSERT_TRUE(padded);
+    EXPECT_EQ((*padded)["result"], Json::object());
 }
 
 TEST(MCPServer, WrongTypesInEveryArgumentOfEveryToolAreToolErrors) {

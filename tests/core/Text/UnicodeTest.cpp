@@ -1,8 +1,13 @@
 #include "KivroCore/Text/Unicode.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace kivro::text;
 
@@ -31,6 +36,42 @@ INSTANTIATE_TEST_SUITE_P(
                                 1},           // family ZWJ sequence
                       CountCase{"a\r\nb", 3}, // CR LF is one character
                       CountCase{"日本語", 3}));
+
+// Text of one code point per character is counted without ICU's iterator; whatever the text, the
+// count and every prefix agree with ICU's own character breaks.
+TEST(CharacterCount, AgreesWithICUsCharacterBreaksForEveryPrefix) {
+    const std::string texts[] = {
+        "caf\u00e9 \u2026 done",          // precomposed letters and an ellipsis
+        "a\rb\tc\x7f",                    // lone CR and controls
+        "a\r\nb",                         // CR LF
+        "e\u0301te",                      // a combining mark
+        "\U0001F1EB\U0001F1F7\U0001F1E9", // two flags' worth of regional indicators
+        "\u1100\u1161\u11A8x",            // Hangul jamo
+        "\u2764\uFE0F!",                  // a variation selector
+        "a\u200Db",                       // a joiner after a letter
+        "\u0600"
+        "1",                                    // a prepended sign
+        "\U0001F600 \u65E5\u672C \u05E9\u05DC", // emoji, Han, Hebrew
+        "\u0915\u094D\u0937",                   // a virama between consonants
+        "bad \xFF byte",                        // not UTF-8
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        icu::UnicodeString unicode = toUnicode(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        ASSERT_TRUE(U_SUCCESS(status));
+        it->setText(unicode);
+        std::vector<std::string> prefixes{""};
+        for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next())
+            prefixes.push_back(toUtf8(unicode.tempSubString(0, end)));
+        EXPECT_EQ(characterCount(text), prefixes.size() - 1);
+        for (std::size_t n = 0; n < prefixes.size(); ++n)
+            EXPECT_EQ(characterPrefix(text, n), prefixes[n]) << n;
+        EXPECT_EQ(characterPrefix(text, prefixes.size() + 3), text); // all of it, as it came
+    }
+}
 
 TEST(CharacterPrefix, NeverSplitsACluster) {
     const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";

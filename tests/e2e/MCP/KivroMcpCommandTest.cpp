@@ -318,6 +318,10 @@ TEST(KivroMcp, LiveToolsReachTheAppOverTheAgentSocket) {
 
 TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
     McpProcess mcp;
+    std::string emptyObjects = "[{}";
+    while (emptyObjects.size() < 7 * 1000 * 1000)
+        emptyObjects += ",{}";
+    emptyObjects += "]";
     std::vector<std::pair<std::string, bool>> lines = {
         {"not json", true},
         {std::string("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"x\":\"\xff\"}"), true},
@@ -337,6 +341,8 @@ TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
          true},
         {R"({"jsonrpc":"2.0","id":5,"method":"nope"})", true},
         {R"({"jsonrpc":"2.0","id":6,"method":"ping"})", true},
+        // Within the length bound, but each value costs far more than its three bytes.
+        {emptyObjects, true},
     };
     int expected = 0;
     for (const auto& [line, answered] : lines) {
@@ -362,6 +368,8 @@ TEST(KivroMcp, BadInputGetsAtMostOneReplyPerLineAndNeverStopsIt) {
     EXPECT_EQ(replies[6]["result"]["isError"], true);
     EXPECT_EQ(replies[7]["error"]["code"], -32601);
     EXPECT_EQ(replies[8]["id"], 6);
+    ASSERT_TRUE(replies[9].is_object());
+    EXPECT_EQ(replies[9]["error"]["message"], "Parse error: a message may hold at most 10000 values.");
     mcp.closeInput();
     EXPECT_EQ(mcp.exitStatus(), 0);
 }

@@ -17,6 +17,7 @@
 #include "TestEnv.h"
 #include "X11Driver.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -128,9 +129,13 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1000, 700); }, 20000));
     QTest::qWait(300);
     const QRect frame = window->geometry();
+    QPointer<QWidget> closed = window;
     window->close();
     QTest::qWait(300);
+    EXPECT_TRUE(closed.isNull()) << "a closed window is kept";
     MemoryWindow::show(MemorySection::todos);
+    window = MemoryWindow::window();
+    ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && active() == window->winId(); }, 20000));
     QTest::qWait(300);
     EXPECT_EQ(window->geometry(), frame);
