@@ -42,6 +42,10 @@ constexpr double kHUDSymbolSize = 12;
 constexpr double kTraySymbolSize = 11;
 
 constexpr int kShadowRadius = 18;
+constexpr int kShadowOffset = 10;
+// How far past its end a spring carries the shape, as a share of its way: the shown area leaves
+// room for it so the window does not change size in the middle of a move.
+constexpr double kOvershoot = 0.05;
 
 QSizeF toQt(Size s) {
     return QSizeF(s.width, s.height);
@@ -148,6 +152,7 @@ NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const Notch
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         setProgress(m_to);
         showContent(m_state.expanded());
+        updateShownArea();
     });
     m_hudAnimation->setStartValue(0.0);
     m_hudAnimation->setEndValue(1.0);
@@ -156,7 +161,10 @@ NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const Notch
         const double t = value.toDouble() * m_hudAnimation->duration() / 1000.0;
         setHUDProgress(m_hudFrom + (m_hudTo - m_hudFrom) * Animation::tuk().value(t));
     });
-    connect(m_hudAnimation, &QVariantAnimation::finished, this, [this] { setHUDProgress(m_hudTo); });
+    connect(m_hudAnimation, &QVariantAnimation::finished, this, [this] {
+        setHUDProgress(m_hudTo);
+        updateShownArea();
+    });
 
     connect(&state, &NotchState::expandedChanged, this, [this](bool expanded) {
         animateTo(expanded);
@@ -169,6 +177,7 @@ NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const Notch
     connect(m_geometryAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const double t = value.toDouble() * m_geometryAnimation->duration() / 1000.0;
         m_geometryOffset = m_geometryFrom * (1 - Animation::tuk().value(t));
+        updateShownArea();
         updateMask();
         update();
     });
@@ -176,6 +185,7 @@ NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const Notch
         m_geometryOffset = QSizeF(0, 0);
         updateMask();
         update();
+        updateShownArea();
     });
     connect(&state, &NotchState::geometryChanged, this, &NotchView::geometryChanged);
     connect(&state, &NotchState::dropTargetedChanged, this, [this](bool targeted) {
@@ -192,6 +202,7 @@ NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const Notch
     m_hudProgress = m_hudShown ? 1 : 0;
     refreshWings();
     showContent(false);
+    updateShownArea();
 }
 
 bool NotchView::petHidden() const {
@@ -227,6 +238,7 @@ void NotchView::hudOrExpansionChanged(bool animated) {
             m_hudFrom = m_hudProgress;
             m_hudTo = shown ? 1 : 0;
             m_hudAnimation->start();
+            updateShownArea();
         } else {
             m_hudTo = shown ? 1 : 0;
             setHUDProgress(m_hudTo);
@@ -240,6 +252,7 @@ void NotchView::setHUDProgress(double progress) {
         return;
     m_hudProgress = progress;
     layoutWings();
+    updateShownArea();
     updateMask();
     update();
 }
@@ -276,7 +289,11 @@ bool NotchView::isAnimating() const {
 }
 
 QSizeF NotchView::shapeSize(const NotchGeometry& g, double progress) const {
-    const QSizeF collapsed = toQt(g.collapsedSize()) + QSizeF(kHUDWidening * m_hudProgress, 0);
+    return shapeSize(g, progress, m_hudProgress);
+}
+
+QSizeF NotchView::shapeSize(const NotchGeometry& g, double progress, double hudProgress) const {
+    const QSizeF collapsed = toQt(g.collapsedSize()) + QSizeF(kHUDWidening * hudProgress, 0);
     const QSizeF expanded = toQt(g.expandedSize());
     QSizeF size = collapsed + (expanded - collapsed) * progress;
     if (g.hasNotch)
@@ -289,6 +306,38 @@ QRectF NotchView::shapeRect(double progress) const {
     return QRectF((width() - size.width()) / 2, 0, size.width(), size.height());
 }
 
+QRectF NotchView::drawnArea(double progress, double hudProgress, QSizeF geometryOffset) const {
+    const QSizeF size = shapeSize(m_state.geometry(), progress, hudProgress) + geometryOffset;
+    QRectF area((width() - size.width()) / 2, 0, size.width(), size.height());
+    if (progress > 0.01 && m_compositing)
+        area.adjust(-kShadowRadius, 0, kShadowRadius, kShadowOffset + kShadowRadius);
+    return area;
+}
+
+void NotchView::updateShownArea() {
+    // The shape only grows with each of its inputs, so the largest of each bounds every frame.
+    auto reach = [](const QVariantAnimation* animation, double now, double from, double to) {
+        if (animation->state() != QAbstractAnimation::Running)
+            return now;
+        return std::max(now, to + kOvershoot * (to - from));
+    };
+    const double progress = reach(m_animation, m_progress, m_from, m_to);
+    const double hud = reach(m_hudAnimation, m_hudProgress, m_hudFrom, m_hudTo);
+    const QSizeF offset(reach(m_geometryAnimation, m_geometryOffset.width(), m_geometryFrom.width(), 0),
+                        reach(m_geometryAnimation, m_geometryOffset.height(), m_geometryFrom.height(), 0));
+    QRect area = drawnArea(progress, hud, offset).toAlignedRect();
+    // While anything moves the area only grows: resizing the window under a running animation is
+    // what makes it jitter.
+    const bool moving = isAnimating() || m_hudAnimation->state() == QAbstractAnimation::Running ||
+                        m_geometryAnimation->state() == QAbstractAnimation::Running;
+    if (moving && !m_shownArea.isEmpty())
+        area |= m_shownArea;
+    if (area == m_shownArea)
+        return;
+    m_shownArea = area;
+    emit shownAreaChanged();
+}
+
 void NotchView::geometryChanged() {
     m_compositing = Platform::windowSystem().isCompositing();
     const QSizeF shown = shapeSize(m_shownGeometry, m_progress) + m_geometryOffset;
@@ -299,6 +348,7 @@ void NotchView::geometryChanged() {
     if (!m_geometryOffset.isNull())
         m_geometryAnimation->start();
     layoutContent();
+    updateShownArea();
     updateMask();
     update();
 }
@@ -334,12 +384,14 @@ void NotchView::animateTo(bool expanded) {
     m_to = expanded ? 1 : 0;
     m_animation->stop();
     m_animation->start();
+    updateShownArea();
 }
 
 void NotchView::setProgress(double progress) {
     if (m_progress == progress)
         return;
     m_progress = progress;
+    updateShownArea();
     updateMask();
     update();
 }
@@ -468,6 +520,13 @@ QImage NotchView::shadowImage(const QPainterPath& outline) const {
 void NotchView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutContent();
+    updateShownArea();
+    updateMask();
+}
+
+void NotchView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window's shape is in its own coordinates, which the view's place in it shifts.
     updateMask();
 }
 
@@ -480,7 +539,7 @@ void NotchView::paintEvent(QPaintEvent*) {
         // The shadow 10 below the expanded panel, blurred over 18, fading in with the expansion.
         painter.save();
         painter.setOpacity(std::clamp(m_progress, 0.0, 1.0) * 0.55);
-        painter.drawImage(QPointF(0, 10), shadowImage(outline));
+        painter.drawImage(QPointF(0, kShadowOffset), shadowImage(outline));
         painter.restore();
     }
     painter.fillPath(outline, Qt::black);

@@ -47,6 +47,10 @@ public:
     // The band across the top of the shape: a click on it opens the collapsed notch.
     QRectF bandRect() const;
     bool isAnimating() const;
+    // The part of the canvas the notch's window shows, in view coordinates: what is drawn now and,
+    // while the shape moves, all it moves through. It grows as a move starts and shrinks once the
+    // shape rests, so no frame is drawn beyond it.
+    QRect shownArea() const { return m_shownArea; }
 
     // A HUD message is up and the notch is collapsed.
     bool showHUD() const;
@@ -64,9 +68,13 @@ public:
     StatusWing* statusWing() const { return m_status; }
     HUDReadout* readout() const { return m_readout; }
 
+signals:
+    void shownAreaChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -76,6 +84,9 @@ protected:
 private:
     QRectF shapeRect(double progress) const;
     QSizeF shapeSize(const NotchGeometry& geometry, double progress) const;
+    QSizeF shapeSize(const NotchGeometry& geometry, double progress, double hudProgress) const;
+    QRectF drawnArea(double progress, double hudProgress, QSizeF geometryOffset) const;
+    void updateShownArea();
     void geometryChanged();
     double radius(double progress) const;
     void animateTo(bool expanded);
@@ -123,6 +134,7 @@ private:
     SymbolImage* m_symbol;
     StatusWing* m_status;
     HUDReadout* m_readout;
+    QRect m_shownArea;
     mutable QImage m_shadow;
     mutable QRect m_shadowBounds;
     mutable double m_shadowRadius = 0;

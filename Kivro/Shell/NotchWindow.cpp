@@ -6,7 +6,9 @@
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <cmath>
 
@@ -16,10 +18,9 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
                          QObject* parent)
     : QObject(parent), m_displayID(displayID), m_state(std::make_unique<NotchState>()),
       m_panel(std::make_unique<NotchPanel>()) {
-    auto* layout = new QVBoxLayout(m_panel.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     m_view = new NotchView(*m_state, env, pages, m_panel.get());
-    layout->addWidget(m_view);
+    connect(m_view, &NotchView::shownAreaChanged, this, &NotchWindow::fitPanel);
+    m_panel->installEventFilter(this);
     connect(m_state.get(), &NotchState::collapseRequested, this, &NotchWindow::collapse);
     connect(m_state.get(), &NotchState::toggleRequested, this, &NotchWindow::toggle);
     connect(m_state.get(), &NotchState::menuRequested, this, &NotchWindow::menuRequested);
@@ -35,8 +36,33 @@ bool NotchWindow::isVisible() const {
     return m_panel->isVisible();
 }
 
+namespace {
+// Where a pointer the notch cannot see is: off every notch.
+constexpr Point kNowhere{-1e9, -1e9};
+} // namespace
+
 Point NotchWindow::pointer() const {
+    if (pointerLost())
+        return kNowhere;
     return NotchSpace::fromQtPixel(Platform::pointerMonitor().position(), m_primaryBottom);
+}
+
+bool NotchWindow::pointerLost() const {
+    return m_lostAt && Platform::pointerMonitor().position() == *m_lostAt;
+}
+
+bool NotchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_panel.get() && event->type() == QEvent::Enter) {
+        m_lostAt.reset();
+    } else if (watched == m_panel.get() && event->type() == QEvent::Leave) {
+        // Left for a place the X server sees, the pointer is outside the panel or over a window
+        // above it; still over the panel alone, it has gone where the server cannot follow.
+        const QPointF at = Platform::pointerMonitor().position();
+        if (m_panel->geometry().contains(at.toPoint()) &&
+            QGuiApplication::topLevelAt(at.toPoint()) == m_panel->windowHandle())
+            m_lostAt = at;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void NotchWindow::updateInputRegion() {
@@ -45,9 +71,20 @@ void NotchWindow::updateInputRegion() {
     const NotchGeometry& g = m_state->geometry();
     const Rect shape = g.visibleRect(m_state->expanded()).insetBy(-kSlop, -kSlop);
     const Rect frame = g.panelFrame();
-    const QRectF local(shape.minX() - frame.minX(), frame.maxY() - shape.maxY(), shape.width(),
-                       shape.height());
+    const QPoint origin = m_view->shownArea().topLeft();
+    const QRectF local(shape.minX() - frame.minX() - origin.x(), frame.maxY() - shape.maxY() - origin.y(),
+                       shape.width(), shape.height());
     Platform::windowSystem().setInputRegion(m_panel.get(), QRegion(local.toAlignedRect()));
+}
+
+void NotchWindow::fitPanel() {
+    // The window covers only the part of the canvas that is drawn: some desktops pass the pointer
+    // to the windows below by the window's extent alone, whatever its input region says.
+    const QRect area = m_view->shownArea();
+    m_view->move(-area.topLeft());
+    m_panel->setGeometry(QRect(m_canvas.topLeft() + area.topLeft(), area.size()));
+    if (isVisible())
+        updateInputRegion();
 }
 
 void NotchWindow::setExpanded(bool expanded) {
@@ -90,6 +127,8 @@ void NotchWindow::open(std::optional<NotchTab> tab, bool focus) {
 void NotchWindow::mouseMoved(Point point, bool draggingFiles, bool expandOnHover) {
     if (!isVisible())
         return;
+    if (pointerLost())
+        point = kNowhere;
     const bool inside = m_state->geometry().contains(point, m_state->expanded(), kSlop);
     if (inside) {
         m_collapseTask.cancel();
@@ -120,11 +159,11 @@ void NotchWindow::collapse() {
 void NotchWindow::place(double primaryBottom) {
     m_primaryBottom = primaryBottom;
     const QRectF frame = NotchSpace::toQt(m_state->geometry().panelFrame(), primaryBottom);
-    m_panel->setGeometry(
+    m_canvas =
         QRect(static_cast<int>(std::lround(frame.x())), static_cast<int>(std::lround(frame.y())),
-              static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height()))));
-    if (isVisible())
-        updateInputRegion();
+              static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
+    m_view->resize(m_canvas.size());
+    fitPanel();
 }
 
 void NotchWindow::orderFront() {

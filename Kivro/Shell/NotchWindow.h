@@ -8,6 +8,8 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -59,12 +61,16 @@ public:
     // The one way to close a notch: no longer sticky, then collapsed.
     void collapse();
 
-    // Puts the panel where its geometry says; `primaryBottom` converts to Qt coordinates.
+    // Puts the notch's canvas where its geometry says and the panel over the part of it that is
+    // drawn; `primaryBottom` converts to Qt coordinates.
     void place(double primaryBottom);
     void orderFront();
     void orderOut();
     // Cancels pending work and closes the panel for good.
     void close();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // A right click on the notch asks for the app's menu at `globalPos` (Qt coordinates).
@@ -72,7 +78,9 @@ signals:
 
 private:
     Point pointer() const;
+    bool pointerLost() const;
     void updateInputRegion();
+    void fitPanel();
 
     std::uint32_t m_displayID;
     std::unique_ptr<NotchState> m_state;
@@ -83,6 +91,11 @@ private:
     bool m_sticky = false;
     std::optional<WindowSystem::WindowId> m_previousApp;
     double m_primaryBottom = 0;
+    // Where the pointer was when it left the panel for a window the X server does not know of (a
+    // native Wayland one): the server then keeps reporting that place, inside the panel.
+    std::optional<QPointF> m_lostAt;
+    // Where the view lays out and draws the notch, in Qt's global coordinates.
+    QRect m_canvas;
 };
 
 } // namespace kivro

@@ -93,7 +93,7 @@ TEST_F(NotchControllerTest, OneNotchOnTheMainDisplayOrOnEveryDisplay) {
     settings.set(Keys::notchAllDisplays, true);
     ASSERT_EQ(controller->windows().size(), 2u);
     // The side display has no top panel: its pill is centred on it, flush against its top.
-    EXPECT_EQ(window(2)->panel().geometry(), QRect(2560 - 318, 0, 636, 262));
+    EXPECT_EQ(window(2)->panel().geometry(), QRect(2560 - 76, 0, 152, 30));
 
     settings.set(Keys::notchAllDisplays, false);
     EXPECT_EQ(controller->windows().size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(NotchControllerTest, ADisplayChangeMovesTheNotch) {
                                 ScreenInfo{1, QRect(0, 0, 2560, 1440), QRect(0, 32, 2560, 1408)});
     // A 32-high top panel: the pill sits just below it.
     ASSERT_NE(window(1), nullptr);
-    EXPECT_EQ(window(1)->panel().geometry(), QRect(1280 - 318, 32, 636, 262));
+    EXPECT_EQ(window(1)->panel().geometry(), QRect(1280 - 76, 32, 152, 30));
 }
 
 TEST_F(NotchControllerTest, AFullScreenWindowHidesItsDisplaysNotchAfterTheCheck) {

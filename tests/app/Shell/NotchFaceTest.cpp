@@ -23,6 +23,7 @@
 #include "KivroCore/Notch/NotchGeometry.h"
 
 #include "Contrast.h"
+#include "RectText.h"
 #include "TestEnv.h"
 
 #include <QLabel>
@@ -30,10 +31,13 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kivro;
 
@@ -133,6 +137,62 @@ TEST_F(NotchFaceTest, ANewDisplaysSizesAreReachedGraduallyFromWhatWasShown) {
     state.setGeometry(wider);
     EXPECT_EQ(opaqueBox(grab()).width(), 152) << "the shape starts from what was shown";
     settleWidth(232);
+}
+
+// The notch's window shows only the view's shown area: no frame of a move is drawn beyond it, it
+// changes at most as the move starts and as it ends, and at rest it is what is drawn (under a
+// compositor the expanded shadow too: 18 to each side and 28 below).
+TEST_F(NotchFaceTest, EveryFrameIsDrawnInsideTheShownAreaWhichRestsOnTheShape) {
+    const auto moving = [&] {
+        for (const auto* animation : view->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+            if (animation->state() == QAbstractAnimation::Running)
+                return true;
+        return false;
+    };
+    NotchGeometry wider = state.geometry();
+    wider.wing += 40;
+    struct Move {
+        const char* name;
+        bool compositing;
+        std::function<void()> start;
+        QRect atRest;
+    };
+    const Move moves[] = {
+        {"expanding", true, [&] { state.setExpanded(true); }, QRect(20, 0, 596, 250)},
+        {"collapsing", true, [&] { state.setExpanded(false); }, QRect(242, 0, 152, 30)},
+        {"expanding without a compositor", false, [&] { state.setExpanded(true); }, QRect(38, 0, 560, 222)},
+        {"collapsing without a compositor", false, [&] { state.setExpanded(false); }, QRect(242, 0, 152, 30)},
+        {"a HUD", true,
+         [&] {
+             showHUD({"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt});
+         },
+         QRect(206, 0, 224, 30)},
+        {"the HUD gone", true, [&] { hud.hideNow(); }, QRect(242, 0, 152, 30)},
+        {"a wider display", true, [&] { state.setGeometry(wider); }, QRect(202, 0, 232, 30)},
+    };
+    QSignalSpy changes(view.get(), &NotchView::shownAreaChanged);
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        desktop.windows->compositing = move.compositing;
+        changes.clear();
+        move.start();
+        ASSERT_TRUE(moving());
+        int frames = 0;
+        while (moving()) {
+            const QRect drawn = opaqueBox(grab());
+            ++frames;
+            EXPECT_TRUE(view->shownArea().contains(drawn)) << "frame " << frames;
+            QTest::qWait(5);
+        }
+        EXPECT_GT(frames, 3);
+        EXPECT_EQ(view->shownArea(), move.atRest);
+        const QRect drawn = opaqueBox(grab());
+        EXPECT_TRUE(move.atRest.contains(drawn)) << ::testing::PrintToString(drawn);
+        // The outermost pixels of a shadow may fade to nothing.
+        EXPECT_GE(drawn.width(), move.atRest.width() - 4) << ::testing::PrintToString(drawn);
+        EXPECT_GE(drawn.height(), move.atRest.height() - 4) << ::testing::PrintToString(drawn);
+        EXPECT_LE(changes.size(), 2);
+    }
 }
 
 TEST_F(NotchFaceTest, AHUDWhileExpandedChangesNothingAndThePillCollapsesWidened) {

@@ -12,12 +12,15 @@
 #include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
+#include "RectText.h"
 #include "TestEnv.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kivro;
 
@@ -72,8 +75,8 @@ protected:
 };
 } // namespace
 
-TEST_F(NotchWindowTest, PanelSitsOnItsCanvasAtTheTopCentre) {
-    EXPECT_EQ(window->panel().geometry(), QRect(642, 0, 636, 262));
+TEST_F(NotchWindowTest, PanelCoversThePillAtTheTopCentre) {
+    EXPECT_EQ(window->panel().geometry(), QRect(884, 0, 152, 30));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(desktop.windows->prepared.contains(&window->panel()));
 }
@@ -210,11 +213,47 @@ TEST_F(NotchWindowTest, ACollapseAfterAnotherWindowTookTheKeyboardActivatesNothi
     EXPECT_EQ(desktop.windows->active, 88u);
 }
 
+// The panel covers what is drawn: under a compositor the expanded panel casts a shadow 18 to each
+// side and 28 below it (10 down, blurred over 18). It takes the room a move needs before the shape
+// grows, and gives it back only once the shape has shrunk.
+TEST_F(NotchWindowTest, ThePanelGrowsBeforeTheShapeAndShrinksAfterIt) {
+    const QRect pill(884, 0, 152, 30);
+    const QRect expanded(680 - 18, 0, 560 + 36, 222 + 28);
+    const QRect widened(884 - 36, 0, 152 + 72, 30);
+    struct Step {
+        const char* name;
+        std::function<void()> start;
+        QRect during;
+        QRect after;
+    };
+    const Step steps[] = {
+        {"open", [&] { window->open(std::nullopt, false); }, expanded, expanded},
+        {"collapse", [&] { window->collapse(); }, expanded, pill},
+        {"a HUD",
+         [&] {
+             hud.show({"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt}, 60);
+         },
+         widened, widened},
+        {"the HUD gone", [&] { hud.hideNow(); }, widened, pill},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.start();
+        EXPECT_TRUE(window->panel().geometry().contains(step.during))
+            << ::testing::PrintToString(window->panel().geometry());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->panel().geometry() == step.after; }, 3000))
+            << ::testing::PrintToString(window->panel().geometry());
+    }
+}
+
 TEST_F(NotchWindowTest, TheInputRegionFollowsTheShapeWithItsSlop) {
-    // Collapsed: x 884 to 1036 and y 0 to 30 grown by 4, relative to the panel at (642, 0).
-    EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(238, -4, 160, 38));
+    // Collapsed: x 884 to 1036 and y 0 to 30 grown by 4, relative to the panel over the pill.
+    EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(-4, -4, 160, 38));
     window->open(std::nullopt, false);
-    EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(34, -4, 568, 230));
+    // Expanded: x 680 to 1240 and y 0 to 222 grown by 4, relative to the panel that takes its
+    // shadow too, from x 662.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->view().isAnimating(); }, 3000));
+    EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(14, -4, 568, 230));
 }
 
 TEST_F(NotchWindowTest, AHiddenNotchIgnoresThePointer) {

@@ -21,6 +21,7 @@
 #include "Kivro/Shell/NotchWindow.h"
 #include "Kivro/Shell/TabBar.h"
 
+#include "RectText.h"
 #include "TestEnv.h"
 
 #include <QDrag>
@@ -34,6 +35,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 using namespace kivro;
 using namespace kivro::test;
@@ -363,7 +365,7 @@ QRect onScreen(X11Driver& driver, NotchWindow& window) {
 }
 
 TEST_F(NotchOnX11, SitsFlushAgainstTheTopOrJustBelowATopPanel) {
-    EXPECT_EQ(onScreen(driver, *window), QRect(642, 0, 636, 262));
+    EXPECT_EQ(onScreen(driver, *window), QRect(884, 0, 152, 30));
     {
         TopPanel bar(driver, 40);
         EXPECT_TRUE(waitUntil([&] { return onScreen(driver, *window).top() == 40; }, 5000))
@@ -371,6 +373,35 @@ TEST_F(NotchOnX11, SitsFlushAgainstTheTopOrJustBelowATopPanel) {
     }
     EXPECT_TRUE(waitUntil([&] { return onScreen(driver, *window).top() == 0; }, 5000))
         << onScreen(driver, *window).top();
+}
+
+// The window is only as large as what is drawn (no compositor: no shadow), at rest and after every
+// move, on the X server as well as in Qt.
+TEST_F(NotchOnX11, TheWindowIsOnlyAsLargeAsWhatIsDrawn) {
+    ASSERT_FALSE(Platform::windowSystem().isCompositing());
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QRect drawn;
+    };
+    const Step steps[] = {
+        {"collapsed", [] {}, QRect(884, 0, 152, 30)},
+        {"expanded", [&] { controller->open(NotchTab::home, false); }, QRect(680, 0, 560, 222)},
+        {"collapsed again", [&] { controller->collapseAll(); }, QRect(884, 0, 152, 30)},
+        {"with a HUD",
+         [&] {
+             hud.show({"speaker.wave.2.fill", 0.5, std::nullopt, std::nullopt}, 60);
+         },
+         QRect(848, 0, 224, 30)},
+        {"the HUD gone", [&] { hud.hideNow(); }, QRect(884, 0, 152, 30)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_TRUE(waitUntil([&] { return onScreen(driver, *window) == step.drawn; }))
+            << ::testing::PrintToString(onScreen(driver, *window));
+        EXPECT_EQ(window->panel().geometry(), step.drawn);
+    }
 }
 
 // A window holding one file that starts dragging it when pressed, as a file manager would. While

@@ -8,3 +8,6 @@ target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kiv
                                              KIVRO_FULLSCREEN_WINDOW="$<TARGET_FILE:kivro-fullscreen-window>"
                                              CLIP_OFFER_PROGRAM="$<TARGET_FILE:clip-offer>")
 kivro_test_link_xtest(${target})
+# A maximized native GTK 4 window of buttons lies under the notch.
+add_dependencies(${target} gtk4-grid)
+target_compile_definitions(${target} PRIVATE GTK4_GRID_PROGRAM="$<TARGET_FILE:gtk4-grid>")

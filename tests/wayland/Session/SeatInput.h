@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+
+namespace kivro::test {
+
+// Keys and the pointer of the Wayland seat, through mutter's remote desktop service: what they do
+// reaches the native window in front or under the pointer, as a user's hands do.
+class SeatInput {
+public:
+    SeatInput() {
+        const QDBusReply<QDBusObjectPath> session =
+            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                kService, "/org/gnome/Mutter/RemoteDesktop", kService, "CreateSession"));
+        if (!session.isValid())
+            return;
+        m_path = session.value().path();
+        m_ok = call("Start", {}).type() == QDBusMessage::ReplyMessage;
+    }
+    ~SeatInput() {
+        if (m_ok)
+            call("Stop", {});
+    }
+    SeatInput(const SeatInput&) = delete;
+    SeatInput& operator=(const SeatInput&) = delete;
+
+    bool ok() const { return m_ok; }
+    void tap(uint keysym) {
+        call("NotifyKeyboardKeysym", {keysym, true});
+        call("NotifyKeyboardKeysym", {keysym, false});
+    }
+    // The pointer to (x, y) in the screen's pixels. The seat moves only by offsets, which it takes
+    // as given (no acceleration): first far up and left, where the screen's corner stops it.
+    bool moveTo(int x, int y) {
+        return call("NotifyPointerMotionRelative", {-100000.0, -100000.0}).type() ==
+                   QDBusMessage::ReplyMessage &&
+               call("NotifyPointerMotionRelative", {double(x), double(y)}).type() ==
+                   QDBusMessage::ReplyMessage;
+    }
+    bool click(int x, int y) {
+        constexpr int kLeftButton = 0x110; // the kernel's BTN_LEFT
+        return moveTo(x, y) &&
+               call("NotifyPointerButton", {kLeftButton, true}).type() == QDBusMessage::ReplyMessage &&
+               call("NotifyPointerButton", {kLeftButton, false}).type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    static constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
+    QDBusMessage call(const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            kService, m_path, "org.gnome.Mutter.RemoteDesktop.Session", method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message);
+    }
+    QString m_path;
+    bool m_ok = false;
+};
+
+} // namespace kivro::test
