@@ -6,10 +6,10 @@
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivro {
@@ -56,11 +56,15 @@ bool NotchWindow::eventFilter(QObject* watched, QEvent* event) {
         m_lostAt.reset();
     } else if (watched == m_panel.get() && event->type() == QEvent::Leave) {
         // Left for a place the X server sees, the pointer is outside the panel or over a window
-        // above it; still over the panel alone, it has gone where the server cannot follow.
-        const QPointF at = Platform::pointerMonitor().position();
-        if (m_panel->geometry().contains(at.toPoint()) &&
-            QGuiApplication::topLevelAt(at.toPoint()) == m_panel->windowHandle())
-            m_lostAt = at;
+        // above it; still over the panel, it has gone where the server cannot follow. Our own
+        // menus and tooltips over the panel keep the notch as it is.
+        const QPoint at = Platform::pointerMonitor().position().toPoint();
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        const bool ours = std::any_of(tops.begin(), tops.end(), [&](const QWidget* top) {
+            return top != m_panel.get() && top->isVisible() && top->geometry().contains(at);
+        });
+        if (m_panel->geometry().contains(at) && !ours)
+            m_lostAt = Platform::pointerMonitor().position();
     }
     return QObject::eventFilter(watched, event);
 }

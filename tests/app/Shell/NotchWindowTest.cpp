@@ -256,6 +256,34 @@ TEST_F(NotchWindowTest, TheInputRegionFollowsTheShapeWithItsSlop) {
     EXPECT_EQ(desktop.windows->inputRegions.value(&window->panel()).boundingRect(), QRect(14, -4, 568, 230));
 }
 
+// Where the X server cannot see the pointer (over a native Wayland window) it keeps reporting the
+// last place it saw, inside the panel: leaving the panel for there counts as going away, until the
+// pointer comes back.
+TEST_F(NotchWindowTest, APointerThatLeavesForAWindowTheServerCannotSeeHasGoneAway) {
+    auto crossing = [&](QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(&window->panel(), &event);
+        moveTo(kOnPill);
+    };
+    moveTo(kOnPill);
+    advance(0.15);
+    ASSERT_TRUE(expanded());
+    crossing(QEvent::Leave);
+    advance(0.26);
+    EXPECT_FALSE(expanded());
+
+    crossing(QEvent::Enter);
+    advance(0.15);
+    EXPECT_TRUE(expanded()) << "back on the pill";
+    // Left for a menu of ours over the pill: still on the notch.
+    QWidget menu(nullptr, Qt::Popup);
+    menu.setGeometry(940, 5, 40, 20);
+    menu.show();
+    crossing(QEvent::Leave);
+    advance(1);
+    EXPECT_TRUE(expanded());
+}
+
 TEST_F(NotchWindowTest, AHiddenNotchIgnoresThePointer) {
     window->orderOut();
     moveTo(kOnPill);
