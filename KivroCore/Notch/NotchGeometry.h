@@ -31,9 +31,11 @@ struct NotchGeometry {
     double headerHeight() const;
     Size collapsedSize() const;
     Size expandedSize() const;
-    // The panel window's size in every state: room for the expanded shape, its flare and its shadow.
+    // Where the notch is laid out and drawn in every state: room for the expanded shape, its flare
+    // and its shadow. The panel window covers only the part of it that is drawn.
     Size canvas() const;
     double shapeTop() const;
+    // The canvas on screen.
     Rect panelFrame() const;
     Rect visibleRect(bool expanded) const;
     // Hit test against the visible shape grown by `slop` on every side.
