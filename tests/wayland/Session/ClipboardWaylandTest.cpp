@@ -1,58 +1,18 @@
 #include "KivroCore/Support/Paths.h"
 
+#include "NativeWaylandApp.h"
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kivro;
 
-namespace {
-// A keyboard on the Wayland seat, through mutter's remote desktop service: what it types goes to
-// the native window in front, as a user's keys do.
-class SeatKeyboard {
-public:
-    SeatKeyboard() {
-        const QDBusReply<QDBusObjectPath> session =
-            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-                kService, "/org/gnome/Mutter/RemoteDesktop", kService, "CreateSession"));
-        if (!session.isValid())
-            return;
-        m_path = session.value().path();
-        m_ok = call("Start", {}).type() == QDBusMessage::ReplyMessage;
-    }
-    ~SeatKeyboard() {
-        if (m_ok)
-            call("Stop", {});
-    }
-    bool ok() const { return m_ok; }
-    void tap(uint keysym) {
-        call("NotifyKeyboardKeysym", {keysym, true});
-        call("NotifyKeyboardKeysym", {keysym, false});
-    }
-
-private:
-    static constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
-    QDBusMessage call(const QString& method, const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            kService, m_path, "org.gnome.Mutter.RemoteDesktop.Session", method);
-        message.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(message);
-    }
-    QString m_path;
-    bool m_ok = false;
-};
-} // namespace
-
 // XWayland's clipboard bridge hands a copy made in a native Wayland app to Kivro, an X11 client.
 TEST(KivroInWayland, ACopyInANativeWaylandAppReachesTheClipboardHistory) {
-    SeatKeyboard keyboard;
+    test::SeatKeyboard keyboard;
     ASSERT_TRUE(keyboard.ok());
     test::RunningKivro kivro;
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();

@@ -8,3 +8,6 @@ target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kiv
                                              KIVRO_FULLSCREEN_WINDOW="$<TARGET_FILE:kivro-fullscreen-window>"
                                              CLIP_OFFER_PROGRAM="$<TARGET_FILE:clip-offer>")
 kivro_test_link_xtest(${target})
+# A native GTK 4 window, whose toolkit tells the window in front in its own way.
+add_dependencies(${target} kivro-gtk4-fields)
+target_compile_definitions(${target} PRIVATE KIVRO_GTK4_FIELDS="$<TARGET_FILE:kivro-gtk4-fields>")
