@@ -56,6 +56,9 @@ TEST(AccessibilityBus, OneThatNeverAnswersHoldsUpNeitherTheStartNorTheQuit) {
     SilentBus bus;
     ASSERT_TRUE(bus.listening());
     qputenv("AT_SPI_BUS_ADDRESS", bus.address());
+    struct Restore {
+        ~Restore() { qunsetenv("AT_SPI_BUS_ADDRESS"); }
+    } restore;
     auto startAndQuit = std::async(std::launch::async, [] {
         auto accessibility = std::make_unique<AtspiAccessibility>();
         const bool available = accessibility->isAvailable();
