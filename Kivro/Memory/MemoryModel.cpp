@@ -237,8 +237,11 @@ void MemoryModel::start() {
                                      if (pid == m_observedPID)
                                          captureFrontmost(kTriggerDelay);
                                  }));
-    m_backstop =
-        Platform::clock().schedule(kBackstopSeconds, true, [this] { captureFrontmost(kBackstopDelay); });
+    // The tick also looks for the window in front again, in case its app's events were missed.
+    m_backstop = Platform::clock().schedule(kBackstopSeconds, true, [this] {
+        Platform::accessibility().lookForActiveWindow();
+        captureFrontmost(kBackstopDelay);
+    });
     // The age limit also holds while the app runs for days, not only from one start to the next.
     m_dailyRetention = Platform::clock().schedule(kDay, true, [this] { applyRetention(); });
     setCapturing(true);

@@ -99,6 +99,10 @@ public:
     // no window is active, or without the bus. Safe to ask from any thread.
     virtual std::optional<ActiveWindow> activeWindow() { return std::nullopt; }
 
+    // Looks over the apps' windows for the one in front again, for when an app's events were
+    // missed; activeWindowChanged tells of a change. Returns at once.
+    virtual void lookForActiveWindow() {}
+
 signals:
     // activeWindow() changed: another window or app came in front, or the front one went.
     void activeWindowChanged();

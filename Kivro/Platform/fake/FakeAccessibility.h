@@ -62,6 +62,7 @@ public:
     }
     void watchWindowEvents(std::int64_t pid) override { watched = pid; }
     std::optional<ActiveWindow> activeWindow() override { return active; }
+    void lookForActiveWindow() override { ++lookedForActive; }
 
     // Another window comes in front (nothing: none is active).
     void setActive(std::optional<ActiveWindow> window) {
@@ -69,6 +70,7 @@ public:
         emit activeWindowChanged();
     }
     std::optional<ActiveWindow> active;
+    int lookedForActive = 0;
 };
 
 } // namespace kivro

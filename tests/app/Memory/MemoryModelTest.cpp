@@ -114,6 +114,19 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
     EXPECT_EQ(again.seenApps(), model->seenApps()) << "seen apps are kept in the settings";
 }
 
+// Missed events of the window in front are caught up on the 30 s backstop, while capturing only.
+TEST_F(MemoryModelTest, TheBackstopLooksForTheWindowInFrontAgain) {
+    model->setEnabled(true);
+    EXPECT_EQ(a11y->lookedForActive, 0);
+    timers->advance(30);
+    EXPECT_EQ(a11y->lookedForActive, 1);
+    timers->advance(30);
+    EXPECT_EQ(a11y->lookedForActive, 2);
+    model->setEnabled(false);
+    timers->advance(30);
+    EXPECT_EQ(a11y->lookedForActive, 2);
+}
+
 TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStoredStaysSearchable) {
     test::ScratchDisk disk(MemoryModel::storeURL().parent_path(), 4 << 20);
     KIVRO_NEEDS_SCRATCH_DISK(disk);

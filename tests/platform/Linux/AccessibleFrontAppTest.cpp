@@ -5,6 +5,7 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Platform/Accessibility.h"
 
+#include "Gtk4Fields.h"
 #include "TestEnv.h"
 #include "WholeWindowCapture.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace kivro;
@@ -44,6 +46,12 @@ public:
 
 private:
     QProcess m_process;
+};
+
+// The front app as the bus reports it, for the length of a test.
+struct FrontFromTheBus {
+    FrontFromTheBus() { Platform::setFrontApp(std::make_unique<AccessibleFrontApp>(nullptr)); }
+    ~FrontFromTheBus() { Platform::setFrontApp(nullptr); }
 };
 
 bool frontIs(FrontApp& front, qint64 pid) {
@@ -103,10 +111,7 @@ TEST(AccessibleFrontApp, NamesANativeWindowsAppFromTheBusAndItsDesktopEntry) {
 // app and captured into memory, where a search finds its text.
 TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
     ASSERT_TRUE(Platform::accessibility().isAvailable());
-    Platform::setFrontApp(std::make_unique<AccessibleFrontApp>(nullptr));
-    struct Restore {
-        ~Restore() { Platform::setFrontApp(nullptr); }
-    } restore;
+    FrontFromTheBus fromTheBus;
     FrontApp& front = Platform::frontApp();
 
     const std::vector<std::string> lines = {"The harbour ferry leaves at seven from the north pier.",
@@ -148,4 +153,25 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
             },
             15000));
     }
+}
+
+// GTK 4 tells its window in front in lower case, which a listener of the event by its name never
+// hears, and by the window's state: each of two windows is followed as it comes to the front.
+TEST(AccessibleFrontApp, GtkFourWindowsAreFollowedAsTheyComeToTheFront) {
+    ASSERT_TRUE(Platform::accessibility().isAvailable());
+    FrontFromTheBus fromTheBus;
+    FrontApp& front = Platform::frontApp();
+
+    test::Gtk4Fields harbour("Harbour notes", "The harbour ferry leaves at seven.", "Dear Odile,");
+    ASSERT_TRUE(frontIs(front, harbour.pid()));
+    test::Gtk4Fields lighthouse("Lighthouse notes", "Bring the blue umbrella.");
+    ASSERT_TRUE(frontIs(front, lighthouse.pid()));
+    ASSERT_EQ(QProcess::execute("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Harbour notes$",
+                                            "windowactivate", "--sync"}),
+              0);
+    ASSERT_TRUE(frontIs(front, harbour.pid()));
+    const auto window = Platform::accessibility().focusedWindow(harbour.pid(), {});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(std::ranges::any_of(
+        window->nodes, [](const auto& n) { return n.text == "The harbour ferry leaves at seven."; }));
 }

@@ -17,3 +17,6 @@ target_link_libraries(${target} PRIVATE kivro-accessibility-code)
 # A program that offers chosen bytes on the clipboard, as another app does.
 add_dependencies(${target} clip-offer)
 target_compile_definitions(${target} PRIVATE CLIP_OFFER_PROGRAM="$<TARGET_FILE:clip-offer>")
+# A GTK 4 window, whose toolkit tells the window in front in its own way.
+add_dependencies(${target} kivro-gtk4-fields)
+target_compile_definitions(${target} PRIVATE KIVRO_GTK4_FIELDS="$<TARGET_FILE:kivro-gtk4-fields>")

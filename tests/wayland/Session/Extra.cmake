@@ -11,3 +11,6 @@ kivro_test_link_xtest(${target})
 # A maximized native GTK 4 window of buttons lies under the notch.
 add_dependencies(${target} gtk4-grid)
 target_compile_definitions(${target} PRIVATE GTK4_GRID_PROGRAM="$<TARGET_FILE:gtk4-grid>")
+# A native GTK 4 window, whose toolkit tells the window in front in its own way.
+add_dependencies(${target} kivro-gtk4-fields)
+target_compile_definitions(${target} PRIVATE KIVRO_GTK4_FIELDS="$<TARGET_FILE:kivro-gtk4-fields>")

@@ -5,6 +5,9 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 
+#include <initializer_list>
+#include <iterator>
+
 namespace kivro::test {
 
 // Keys and the pointer of the Wayland seat, through mutter's remote desktop service: what they do
@@ -28,9 +31,13 @@ public:
     SeatInput& operator=(const SeatInput&) = delete;
 
     bool ok() const { return m_ok; }
-    void tap(uint keysym) {
-        call("NotifyKeyboardKeysym", {keysym, true});
-        call("NotifyKeyboardKeysym", {keysym, false});
+    void tap(uint keysym) { press({keysym}); }
+    // Holds the keys down in turn, then lets them go in reverse: a chord.
+    void press(std::initializer_list<uint> keysyms) {
+        for (uint keysym : keysyms)
+            call("NotifyKeyboardKeysym", {keysym, true});
+        for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it)
+            call("NotifyKeyboardKeysym", {*it, false});
     }
     // The pointer to (x, y) in the screen's pixels. The seat moves only by offsets, which it takes
     // as given (no acceleration): first far up and left, where the screen's corner stops it.

@@ -12,6 +12,9 @@
 
 #include <atspi/atspi.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -20,9 +23,37 @@
 #include <mutex>
 #include <thread>
 
-// libatspi's record of its running main loop: exported, not declared in its headers. Weak, so a
-// library without it only costs the cache.
+// libatspi's records of its running main loop and of the context it was given: exported, not
+// declared in its headers. Weak, so a library without them only costs the cache.
 extern "C" GMainLoop* atspi_main_loop __attribute__((weak));
+extern "C" GMainContext* atspi_main_context __attribute__((weak));
+
+namespace kivro {
+namespace {
+// The accessibility thread's context while it runs, already while libatspi starts.
+std::atomic<GMainContext*> atspiContext{nullptr};
+} // namespace
+} // namespace kivro
+
+// libatspi attaches its bus connection while it starts, and later each app's own connection, to
+// the process's default main context, which the GUI thread runs: their dispatch, and with it
+// libatspi, would run there, where a peer that stops answering holds up the whole app. This takes
+// the place of libatspi's exported function and hands those connections to the thread's context.
+// (Where a second copy of this code is loaded, libatspi may call the other copy: its context is
+// then the one libatspi was given.)
+extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connection, GMainContext* context) {
+    using Setup = void (*)(DBusConnection*, GMainContext*);
+    static const auto libatspis =
+        reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    if (!libatspis)
+        return;
+    GMainContext* own = kivro::atspiContext.load();
+    if (!own && &atspi_main_context)
+        own = atspi_main_context;
+    if (own && (!context || context == g_main_context_default()))
+        context = own;
+    libatspis(connection, context);
+}
 
 namespace kivro {
 
@@ -38,6 +69,8 @@ constexpr int kFocusSearchNodes = 600;
 constexpr int kFocusSearchDepth = 30;
 constexpr int kMaxParents = 25;
 constexpr std::chrono::milliseconds kNearbyBudget{120};
+// How long the quit waits for the thread; a call stuck on the bus keeps it longer.
+constexpr std::chrono::seconds kQuitWait{1};
 
 // A GObject reference released when the holder goes.
 struct Unref {
@@ -317,6 +350,15 @@ GRef<AtspiAccessible> ref(AtspiAccessible* object) {
     return GRef<AtspiAccessible>(object ? static_cast<AtspiAccessible*>(g_object_ref(object)) : nullptr);
 }
 
+// Whether `object` is a window (frame, dialog); nothing when its app does not answer.
+std::optional<bool> isWindow(AtspiAccessible* object) {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    if (failed(error))
+        return std::nullopt;
+    return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG;
+}
+
 } // namespace
 
 // Owns libatspi: every libatspi call happens on `thread`.
@@ -325,6 +367,7 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
     GMainLoop* loop = nullptr; // thread-only
     std::thread thread;
     std::promise<bool> started;
+    std::future<void> finished;
     bool available = false;
 
     // Thread-only state.
@@ -463,26 +506,44 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
             std::lock_guard guard(activeMutex);
             elsewhere = pid > 0 && (!active || active->pid != pid);
         }
-        if (elsewhere)
-            if (auto window = enclosingWindow(event->source))
-                setActive(std::move(window));
+        if (!elsewhere)
+            return;
+        // GTK 4 tells the focus before its element is on the bus: then the app's own window.
+        auto window = enclosingWindow(event->source);
+        if (!window)
+            window = windowOf(pid);
+        if (window)
+            setActive(std::move(window));
     }
 
-    static constexpr const char* kActiveEventTypes[] = {"window:activate", "window:deactivate"};
+    // Every window event, not each by name: a name's match rule holds the member as Qt and GTK 3
+    // spell it ("Activate"), and GTK 4 sends it in lower case. GTK 4 also sends the window's
+    // state change, as do the others.
+    static constexpr const char* kActiveEventTypes[] = {"window:", "object:state-changed:active"};
 
     void onActiveChange(AtspiEvent* event) {
         if (!event->source)
             return;
         const std::string_view type(event->type ? event->type : "");
+        bool nowActive = false;
         if (type.starts_with("window:activate"))
+            nowActive = true;
+        else if (type.starts_with("object:state-changed:active"))
+            nowActive = event->detail1 != 0;
+        else if (!type.starts_with("window:deactivate"))
+            return;
+        const bool isCurrent = activeObject && activeObject.get() == event->source;
+        if (nowActive && !isCurrent && isWindow(event->source).value_or(false))
             setActive(ref(event->source));
-        else if (activeObject && activeObject.get() == event->source)
+        else if (!nowActive && isCurrent)
             setActive(nullptr);
     }
 
-    // The window with STATE_ACTIVE among every app's windows: what is in front before any event.
+    // The window with STATE_ACTIVE among every app's windows: what is in front before any event,
+    // or when its app's events were missed. One that is still active stays: the scan only looks for
+    // a window in front while none is known or the known one is no longer active.
     void findActiveWindow() {
-        if (activeObject)
+        if (activeObject && statesOf(activeObject.get()).active)
             return;
         GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
         const int appCount = desktop ? childCountOf(desktop.get()) : 0;
@@ -591,9 +652,10 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         return std::nullopt;
     }
 
-    static constexpr const char* kWindowEventTypes[] = {
-        "window:activate", "object:state-changed:focused", "object:property-change:accessible-name",
-        "window:create",   "document:load-complete",       "object:children-changed"};
+    // "window:" for the same reason as the active window's events.
+    static constexpr const char* kWindowEventTypes[] = {"window:", "object:state-changed:focused",
+                                                        "object:property-change:accessible-name",
+                                                        "document:load-complete", "object:children-changed"};
 
     void watch(std::int64_t pid) {
         unwatch();
@@ -711,11 +773,10 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
     GRef<AtspiAccessible> enclosingWindow(AtspiAccessible* object) {
         GRef<AtspiAccessible> current = ref(object);
         for (int i = 0; i < kMaxParents && current; ++i) {
-            GError* error = nullptr;
-            const AtspiRole role = atspi_accessible_get_role(current.get(), &error);
-            if (failed(error))
+            const auto window = isWindow(current.get());
+            if (!window)
                 return nullptr;
-            if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG)
+            if (*window)
                 return current;
             current = parentOf(current.get());
         }
@@ -825,8 +886,15 @@ AtspiAccessibility::AtspiAccessibility() : m_thread(std::make_shared<Thread>()) 
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && !std::getenv("DISPLAY"))
         return;
     m_thread->context = g_main_context_new();
+    atspiContext = m_thread->context;
     auto future = m_thread->started.get_future();
-    m_thread->thread = std::thread([t = m_thread.get()] { t->run(); });
+    std::promise<void> finished;
+    m_thread->finished = finished.get_future();
+    // The thread keeps what it uses: a quit may leave it behind, stuck on the bus.
+    m_thread->thread = std::thread([t = m_thread, finished = std::move(finished)]() mutable {
+        t->run();
+        finished.set_value();
+    });
     if (future.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
         m_thread->available = future.get();
     if (!m_thread->available)
@@ -841,9 +909,14 @@ AtspiAccessibility::~AtspiAccessibility() {
         if (t->loop)
             g_main_loop_quit(t->loop);
     });
-    if (m_thread->thread.joinable())
-        m_thread->thread.join();
     m_thread->available = false;
+    if (m_thread->finished.wait_for(kQuitWait) != std::future_status::ready) {
+        qCInfo(lcAccessibility) << "accessibility bus not answering; quitting without it";
+        m_thread->thread.detach();
+        return;
+    }
+    m_thread->thread.join();
+    atspiContext = nullptr;
     if (m_thread->loop)
         g_main_loop_unref(m_thread->loop);
     g_main_context_unref(m_thread->context);
@@ -963,6 +1036,13 @@ AtspiAccessibility::focusedWindow(std::int64_t pid, const AccessibilityWalkRules
 std::optional<Accessibility::ActiveWindow> AtspiAccessibility::activeWindow() {
     std::lock_guard guard(m_thread->activeMutex);
     return m_thread->active;
+}
+
+void AtspiAccessibility::lookForActiveWindow() {
+    if (!m_thread->available)
+        return;
+    Thread* t = m_thread.get();
+    m_thread->post([t] { t->findActiveWindow(); });
 }
 
 void AtspiAccessibility::watchWindowEvents(std::int64_t pid) {

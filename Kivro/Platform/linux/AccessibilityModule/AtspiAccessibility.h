@@ -11,7 +11,9 @@ namespace kivro {
 // here posts a job to it and waits with a cap. Each request to an app gives up after 0.25 s.
 // The bus has no system-wide focused element: the thread follows focus events and, when the one
 // it saw is stale, searches the app's active window for the focused element. It follows the active
-// window the same way, from window activate/deactivate events and focus moving between apps.
+// window the same way, from window events, windows' active state and focus moving between apps,
+// and looks over every app's windows for the active one when asked. A stuck bus holds up only that
+// thread: the quit leaves it behind after a second.
 class AtspiAccessibility final : public Accessibility {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
                                                 const AccessibilityWalkRules::Options& options) override;
     void watchWindowEvents(std::int64_t pid) override;
     std::optional<ActiveWindow> activeWindow() override;
+    void lookForActiveWindow() override;
 
     struct Thread;
 
