@@ -1,6 +1,7 @@
 // A whole promo-clip export (drawing, the MP4 and the GIF, on their threads) as a ratio to drawing
 // its 180 frames alone on one thread. Fails when the ratio passes 3: the writers must keep pace
 // with the drawing rather than follow it.
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/ClipFrame.h"
 #include "Kivro/Pet/ClipRender.h"
 #include "KivroCore/Mascot/ClipStudio.h"
@@ -43,6 +44,7 @@ void exportScene(benchmark::State& state) {
     double whole = 0;
     double drawing = 0;
     int run = 0;
+    ClipEncoderModule encoders;
     for (auto _ : state) {
         drawing += seconds([&] {
             QImage image;
@@ -60,7 +62,7 @@ void exportScene(benchmark::State& state) {
             job.video = stem + ".mp4";
             job.gif = stem + ".gif";
             std::promise<std::optional<std::string>> done;
-            ClipRender render(std::move(job));
+            ClipRender render(std::move(job), encoders);
             render.start([&done](std::optional<std::string> error) { done.set_value(std::move(error)); });
             if (const auto error = done.get_future().get())
                 state.SkipWithError(error->c_str());

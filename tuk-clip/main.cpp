@@ -1,5 +1,6 @@
 // Exports one promo clip of a pet without a window: the MP4 and the GIF the pet corner's clip menu
 // writes, for checking the clips and for the docs.
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/ClipFrame.h"
 #include "Kivro/Pet/ClipRender.h"
 #include "KivroCore/Mascot/ClipStudio.h"
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
     const auto video = job.video;
     const auto gif = job.gif;
     std::promise<std::optional<std::string>> result;
-    ClipRender render(std::move(job));
+    ClipEncoderModule encoders;
+    ClipRender render(std::move(job), encoders);
     render.start([&result](std::optional<std::string> error) { result.set_value(std::move(error)); });
     const auto error = result.get_future().get();
     render.wait();

@@ -21,19 +21,17 @@ public:
                                 std::function<void(const QString&)> onFailure, QWidget* parent) = 0;
 };
 
-// The human check's page in a web view, from the plugin module.
+// The human check's page in a web view, from the plugin module kivro-turnstile.so.
 class TurnstileView final {
 public:
+    static constexpr const char* kModule = "kivro-turnstile.so";
+
     TurnstileView() = delete;
 
     // The view, or null with `error` set when the module cannot be loaded.
     static QWidget* create(const QUrl& page, std::function<void(const QString&)> onToken,
                            std::function<void(const QString&)> onFailure, QWidget* parent,
                            QString* error = nullptr);
-    // Where the module is looked for: beside the app's lib folder ("../lib/kivro").
-    static QString modulePath();
-    // Where to look instead, set before the first create() (tests).
-    static void setModulePath(const QString& path);
 };
 
 } // namespace kivro

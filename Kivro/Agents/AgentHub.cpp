@@ -71,9 +71,8 @@ AgentHub::~AgentHub() {
 void AgentHub::start() {
     if (m_server)
         return;
-    // Once per process: a hub that failed to start and is started again must not link twice.
-    static bool mcpLaunched = false;
-    if (m_surroundings.linkAIApps && !std::exchange(mcpLaunched, true))
+    // A hub that failed to start and is started again must not link twice.
+    if (m_surroundings.linkAIApps && !std::exchange(m_linkedAIApps, true))
         m_surroundings.linkAIApps();
     QPointer<AgentHub> self(this);
     auto server = std::make_unique<AgentSocketServer>(

@@ -51,7 +51,7 @@ public:
         // The app id of the window in front, when another program's.
         std::function<std::optional<std::string>()> frontmostApp;
         std::function<TimePoint()> now;
-        // Links the AI apps to kivro-mcp; run by the first start() of the process.
+        // Links the AI apps to kivro-mcp; run by the hub's first start().
         std::function<void()> linkAIApps;
     };
 
@@ -130,6 +130,7 @@ private:
     std::vector<PermissionPrompt> m_pending;
     std::map<QUuid, std::unique_ptr<ClockTimer>> m_timeouts;
     std::unique_ptr<AgentSocketServer> m_server;
+    bool m_linkedAIApps = false;
     std::optional<SaveFailure> m_socketFailure;
     std::unique_ptr<ClockTimer> m_expireTimer;
     std::map<std::string, LineHandler, std::less<>> m_lineKinds;

@@ -91,7 +91,8 @@ void showCaptureInTheNotch(NotchStatus& status, MemoryModel& memory) {
 
 AppDelegate::AppDelegate(QStringList arguments, AppParts& parts, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_parts(parts), m_settings(parts.settings()),
-      m_exit([](int status) { QCoreApplication::exit(status); }) {}
+      m_hotKeys(std::make_unique<HotKeyTable>()), m_exit([](int status) { QCoreApplication::exit(status); }) {
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -121,10 +122,12 @@ void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::f
     if (const ShortcutAction* known = ShortcutAction::find(id))
         Platform::hotKeys().describe(id, known->nameText(), known->titleText());
     // A chord another program holds is simply absent; the launch goes on.
-    if (auto hotKey = HotKey::create(chord, id, std::move(action)))
-        m_hotKeys.push_back(std::move(hotKey));
-    else
+    if (!m_hotKeys->add(chord, id, std::move(action)))
         qCInfo(lcShell) << "hot key" << id << "cannot be had in this session";
+}
+
+const std::vector<std::uint32_t>& AppDelegate::hotKeys() const {
+    return m_hotKeys->ids();
 }
 
 void AppDelegate::runShortcutAction(std::uint32_t id) {
@@ -184,17 +187,19 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     steps.push_back({"pet", [this] { m_parts.pet().start(); }});
     steps.push_back({"notchController", [this] {
                          NotchController& notch = m_parts.notch();
-                         connectNotchToPet(notch, m_parts.pet());
+                         if (m_parts.once("notchToPet"))
+                             connectNotchToPet(notch, m_parts.pet());
                          notch.start();
                      }});
     steps.push_back(
         {"mediaController", [this] {
              MediaController& media = m_parts.media();
-             QObject::connect(&media, &MediaController::petSignal, &m_parts.pet(), &PetModel::send,
-                              Qt::UniqueConnection);
-             QObject::connect(
-                 &media, &MediaController::nowPlayingChanged, &m_parts.notchStatus(),
-                 [&media, this] { m_parts.notchStatus().setMusicPlaying(media.nowPlaying().playing); });
+             if (m_parts.once("mediaController")) {
+                 QObject::connect(&media, &MediaController::petSignal, &m_parts.pet(), &PetModel::send);
+                 QObject::connect(
+                     &media, &MediaController::nowPlayingChanged, &m_parts.notchStatus(),
+                     [&media, this] { m_parts.notchStatus().setMusicPlaying(media.nowPlaying().playing); });
+             }
              m_parts.actions().nowPlayingCard = [this](QWidget* parent) -> QWidget* {
                  return new NowPlayingCard(m_parts.media(), m_parts.lyrics(), m_parts.hud(), dates::now,
                                            parent);
@@ -203,8 +208,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
          }});
     steps.push_back({"clipboardModel", [this] {
                          ClipboardModel& clipboard = m_parts.clipboard();
-                         QObject::connect(&clipboard, &ClipboardModel::petSignal, &m_parts.pet(),
-                                          &PetModel::send, Qt::UniqueConnection);
+                         if (m_parts.once("clipboardModel"))
+                             QObject::connect(&clipboard, &ClipboardModel::petSignal, &m_parts.pet(),
+                                              &PetModel::send);
                          clipboard.start();
                      }});
     // Files dropped on the notch or the basket go to the shelf; the basket follows the drags the
@@ -214,24 +220,25 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     steps.push_back({"powerMonitor", [this] { m_parts.powerMonitor().start(); }});
     steps.push_back({"agentHub", [this] {
                          AgentHub& hub = m_parts.agentHub();
-                         QObject::connect(&hub, &AgentHub::petSignal, &m_parts.pet(), &PetModel::send,
-                                          Qt::UniqueConnection);
-                         if (m_parts.once("agentsInTheNotch"))
+                         if (m_parts.once("agentHub")) {
+                             QObject::connect(&hub, &AgentHub::petSignal, &m_parts.pet(), &PetModel::send);
                              showAgentsInTheNotch(m_parts.notchStatus(), hub);
+                         }
                          hub.setNotch(m_parts.notch());
                          plugMCP(m_parts, hub);
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [this] {
                          SystemEvents& events = m_parts.systemEvents();
-                         QObject::connect(&events, &SystemEvents::petSignal, &m_parts.pet(), &PetModel::send,
-                                          Qt::UniqueConnection);
+                         if (m_parts.once("systemEvents"))
+                             QObject::connect(&events, &SystemEvents::petSignal, &m_parts.pet(),
+                                              &PetModel::send);
                          events.start();
                      }});
-    steps.push_back({"hudService", [this] { HUDService::start(m_settings, m_parts.mediaKeyTap()); }});
+    steps.push_back({"hudService", [this] { m_parts.mediaKeyTap().follow(m_settings); }});
     steps.push_back({"focusTimer", [this] {
                          plugFocusTimer(m_parts);
-                         if (m_parts.once("keepAwakeInTheNotch"))
+                         if (m_parts.once("keepAwake"))
                              wireKeepAwake(m_parts.notchStatus(), m_parts.keepAwake());
                      }});
     steps.push_back({"typingMonitor", [this] { m_parts.typingMonitor().apply(); }});
@@ -246,8 +253,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     steps.push_back({"kivroKey", [this] { m_parts.kivroKey().apply(); }});
     steps.push_back({"dictation", [this] {
                          Dictation& dictation = m_parts.dictation();
-                         QObject::connect(&dictation, &Dictation::petSignal, &m_parts.pet(), &PetModel::send,
-                                          Qt::UniqueConnection);
+                         if (m_parts.once("dictation"))
+                             QObject::connect(&dictation, &Dictation::petSignal, &m_parts.pet(),
+                                              &PetModel::send);
                          dictation.setUpModel();
                          AppActions& actions = m_parts.actions();
                          actions.dictationIsRecording = [this] { return m_parts.dictation().isRecording(); };
@@ -263,22 +271,25 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                      }});
     steps.push_back({"reminderStore", [this] {
                          ReminderStore& store = m_parts.reminders();
-                         QObject::connect(&store, &ReminderStore::petAlert, &m_parts.pet(),
-                                          [this] { m_parts.pet().send(MascotSignal::alert()); });
+                         if (m_parts.once("reminderStore"))
+                             QObject::connect(&store, &ReminderStore::petAlert, &m_parts.pet(),
+                                              [this] { m_parts.pet().send(MascotSignal::alert()); });
                          store.start();
                      }});
     steps.push_back({"routines", [this] { plugChat(m_parts, *this); }});
     steps.push_back({"memoryModel", [this] {
-                         if (m_parts.once("captureInTheNotch"))
+                         if (m_parts.once("memoryModel"))
                              showCaptureInTheNotch(m_parts.notchStatus(), m_parts.memory());
                          m_parts.memory().apply();
                      }});
     steps.push_back({"todoCenter", [this] {
                          TodoCenter& todos = m_parts.todos();
-                         QObject::connect(&todos, &TodoCenter::petSignal, &m_parts.pet(), &PetModel::send,
-                                          Qt::UniqueConnection);
-                         QObject::connect(&m_parts.memory(), &MemoryModel::stored, &todos,
-                                          [&todos] { todos.checkResolution(); });
+                         if (m_parts.once("todoCenter")) {
+                             QObject::connect(&todos, &TodoCenter::petSignal, &m_parts.pet(),
+                                              &PetModel::send);
+                             QObject::connect(&m_parts.memory(), &MemoryModel::stored, &todos,
+                                              [&todos] { todos.checkResolution(); });
+                         }
                          todos.start();
                      }});
     steps.push_back({"knowledgeCenter", [this] {

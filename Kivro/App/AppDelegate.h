@@ -12,7 +12,7 @@
 namespace kivro {
 
 class AppParts;
-class HotKey;
+class HotKeyTable;
 struct KeyChord;
 class Settings;
 class SignalBridge;
@@ -49,8 +49,8 @@ public:
     // unknown name.
     bool runShortcutAction(const QString& name);
 
-    // The hot keys that registered; they live as long as the app.
-    const std::vector<std::unique_ptr<HotKey>>& hotKeys() const { return m_hotKeys; }
+    // The ids of the hot keys that registered, in order; they live as long as the delegate.
+    const std::vector<std::uint32_t>& hotKeys() const;
 
     // What ends the process after a signal's shutdown (the event loop's exit by default).
     void setExitHandler(std::function<void(int)> handler) { m_exit = std::move(handler); }
@@ -70,7 +70,7 @@ private:
     AppParts& m_parts;
     Settings& m_settings;
     std::unique_ptr<SignalBridge> m_signals;
-    std::vector<std::unique_ptr<HotKey>> m_hotKeys;
+    std::unique_ptr<HotKeyTable> m_hotKeys;
     std::function<void(int)> m_exit;
     bool m_terminated = false;
 };

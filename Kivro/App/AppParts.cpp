@@ -30,6 +30,7 @@
 #include "Kivro/Memory/MemoryNav.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Memory/TodoCenter.h"
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetModel.h"
@@ -157,12 +158,18 @@ PowerMonitor& AppParts::powerMonitor() {
     return part(m_powerMonitor, [this] { return std::make_unique<PowerMonitor>(pet(), hud()); });
 }
 
+ClipEncoderModule& AppParts::clipEncoders() {
+    return part(m_clipEncoders, [] { return std::make_unique<ClipEncoderModule>(); });
+}
+
 ClipExport& AppParts::clipExport() {
-    return part(m_clipExport, [this] { return std::make_unique<ClipExport>(pet(), hud()); });
+    return part(m_clipExport,
+                [this] { return std::make_unique<ClipExport>(pet(), skins(), clipEncoders(), hud()); });
 }
 
 NotchRecorder& AppParts::notchRecorder() {
-    return part(m_notchRecorder, [this] { return std::make_unique<NotchRecorder>(pet(), hud()); });
+    return part(m_notchRecorder,
+                [this] { return std::make_unique<NotchRecorder>(pet(), clipEncoders(), hud()); });
 }
 
 FocusTimer& AppParts::focusTimer() {

@@ -16,6 +16,7 @@ struct AppActions;
 class CalendarModel;
 class ChatModel;
 struct ChatSources;
+class ClipEncoderModule;
 class ClipExport;
 class ClipboardModel;
 class Dictation;
@@ -88,6 +89,7 @@ public:
     TypingMonitor& typingMonitor();
     SkinLibrary& skins();
     PowerMonitor& powerMonitor();
+    ClipEncoderModule& clipEncoders();
     ClipExport& clipExport();
     NotchRecorder& notchRecorder();
     FocusTimer& focusTimer();
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<TypingMonitor> m_typingMonitor;
     std::unique_ptr<SkinLibrary> m_skins;
     std::unique_ptr<PowerMonitor> m_powerMonitor;
+    std::unique_ptr<ClipEncoderModule> m_clipEncoders;
     std::unique_ptr<ClipExport> m_clipExport;
     std::unique_ptr<NotchRecorder> m_notchRecorder;
     std::unique_ptr<FocusTimer> m_focusTimer;

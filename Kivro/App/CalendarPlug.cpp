@@ -17,8 +17,8 @@ void plugCalendar(AppParts& parts, Settings& settings) {
         return new EventCard(parts.calendar(), parts.settings(), dates::now, parent);
     };
     CalendarModel& calendar = parts.calendar();
-    QObject::connect(&calendar, &CalendarModel::petSignal, &parts.pet(), &PetModel::send,
-                     Qt::UniqueConnection);
+    if (parts.once("calendarModel"))
+        QObject::connect(&calendar, &CalendarModel::petSignal, &parts.pet(), &PetModel::send);
     if (calendar.authorized() && CalendarModel::enabled(settings))
         calendar.begin();
 }

@@ -19,6 +19,7 @@
 #include "Kivro/Media/MediaController.h"
 #include "Kivro/Media/MediaKeyTap.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/Onboarding.h"
@@ -48,7 +49,8 @@ KivroApp::KivroApp(AppParts& parts, const QStringList& arguments, QObject* paren
       m_menuBar(new MenuBarMenu({m_parts.actions(), m_parts.pet(), m_parts.hud(), m_parts.keepAwake(),
                                  [this]() -> NotchHost& { return m_parts.notch(); },
                                  [this]() -> Updater& { return m_parts.updater(); },
-                                 [this]() -> FocusTimer& { return m_parts.focusTimer(); }},
+                                 [this]() -> FocusTimer& { return m_parts.focusTimer(); },
+                                 [this]() -> const SkinLibrary& { return m_parts.skins(); }},
                                 this)),
       m_features(new Features(parts, parts.notch(), this)) {}
 

@@ -21,7 +21,7 @@ namespace kivro {
 ToolsPanel::PetShare petShare(AppParts& parts, PetModel& pet) {
     ToolsPanel::PetShare share;
     share.name = [&pet] { return pet.name(); };
-    share.shareCard = [&parts, &pet] { PetCard::share(pet, parts.hud()); };
+    share.shareCard = [&parts, &pet] { PetCard::share(pet, parts.skins(), parts.hud()); };
     for (ClipStudio::Scene scene : ClipStudio::allScenes()) {
         const std::string_view title = ClipStudio::title(scene);
         share.clips.push_back({QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),

@@ -90,7 +90,7 @@ void MenuBarMenu::rebuild() {
                          nullptr});
     groups[0].push_back({QStringLiteral("Pet ") + name, [this] { m_env.pet.send(MascotSignal::petted()); }});
     groups[0].push_back({QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"),
-                         [this] { PetCard::share(m_env.pet, m_env.hud); }});
+                         [this] { PetCard::share(m_env.pet, m_env.skins(), m_env.hud); }});
     groups[1].push_back({QStringLiteral("Open Clipboard") +
                              SessionKeys::menuSuffix(SessionKeys::action("clipboard"), Platform::hotKeys()),
                          [this] { m_env.notch().open(NotchTab::clipboard, true); }});

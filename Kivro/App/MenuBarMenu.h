@@ -17,6 +17,7 @@ class NotchHost;
 class FocusTimer;
 class HUDModel;
 class PetModel;
+class SkinLibrary;
 class Updater;
 
 // The tray icon "Kivro" and its menu. The menu is rebuilt each time it is about to show, so its
@@ -35,6 +36,8 @@ public:
         std::function<Updater&()> updater;
         // Made on the menu's first showing, as the timer's entry is.
         std::function<FocusTimer&()> focusTimer;
+        // Where the shared card finds the pet's skin.
+        std::function<const SkinLibrary&()> skins;
     };
 
     explicit MenuBarMenu(Environment env, QObject* parent = nullptr);

@@ -13,14 +13,12 @@
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/PetSettingsSection.h"
 #include "Kivro/Pet/SkinLibrary.h"
-#include "Kivro/Pet/TukView.h"
 #include "Kivro/Pet/TypingMonitor.h"
 
 namespace kivro {
 
 void plugSkins(AppParts& parts, AppActions& actions) {
     actions.installSkin = [&parts](const QString& path) { parts.skins().install(path); };
-    TukView::setSkinLookup([&parts](const QString& id) { return parts.skins().skin(id); });
 }
 
 HomePanel* makeHomePanel(AppParts& parts, NotchState& state, QWidget* parent) {

@@ -12,8 +12,7 @@ class NotchState;
 class Settings;
 class SettingsPages;
 
-// The skin library installs the skin files handed to the app, and every drawing of the pet finds
-// its skins there.
+// The skin library installs the skin files handed to the app.
 void plugSkins(AppParts& parts, AppActions& actions);
 // The notch's home tab with the pet's corner.
 HomePanel* makeHomePanel(AppParts& parts, NotchState& state, QWidget* parent);

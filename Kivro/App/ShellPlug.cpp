@@ -15,10 +15,9 @@ void addNotchPet(AppParts& parts, NotchPages& pages) {
 }
 
 void connectNotchToPet(NotchController& notch, PetModel& pet) {
-    QObject::connect(&notch, &NotchController::pointerActive, &pet, &PetModel::wakeIfSleeping,
-                     Qt::UniqueConnection);
-    QObject::connect(&notch, &NotchController::petSignal, &pet, &PetModel::send, Qt::UniqueConnection);
-    QObject::connect(&notch, &NotchController::petGaze, &pet, &PetModel::pointerMoved, Qt::UniqueConnection);
+    QObject::connect(&notch, &NotchController::pointerActive, &pet, &PetModel::wakeIfSleeping);
+    QObject::connect(&notch, &NotchController::petSignal, &pet, &PetModel::send);
+    QObject::connect(&notch, &NotchController::petGaze, &pet, &PetModel::pointerMoved);
 }
 
 } // namespace kivro

@@ -6,6 +6,7 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/UnboxStep.h"
 
 namespace kivro {
@@ -13,7 +14,7 @@ namespace kivro {
 WelcomeParts welcomeParts(AppParts& parts) {
     WelcomeParts out;
     out.unbox = [&parts](std::function<void()> done, QWidget* parent) -> QWidget* {
-        return new UnboxStep(std::move(done), parts.pet(), parts.settings(), parent);
+        return new UnboxStep(std::move(done), parts.pet(), parts.skins(), parts.settings(), parent);
     };
     out.petName = [&parts] { return parts.pet().name(); };
     out.calendarAuthorized = [&parts] { return parts.calendar().authorized(); };

@@ -1,45 +1,32 @@
 #include "Kivro/Base/HotKey.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 
-#include <map>
+#include <algorithm>
 
 namespace kivro {
 
-namespace {
-std::map<std::uint32_t, std::function<void()>>& handlers() {
-    static std::map<std::uint32_t, std::function<void()>> table;
-    return table;
-}
-} // namespace
-
-void HotKey::installHandler() {
-    static QPointer<HotKeys> installedOn;
+bool HotKeyTable::add(const KeyChord& chord, std::uint32_t id, std::function<void()> action) {
     HotKeys& hotKeys = Platform::hotKeys();
-    if (installedOn == &hotKeys)
-        return;
-    installedOn = &hotKeys;
-    QObject::connect(&hotKeys, &HotKeys::pressed, &hotKeys, [](std::uint32_t id) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [id] {
-                auto it = handlers().find(id);
-                if (it != handlers().end())
-                    it->second();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-std::unique_ptr<HotKey> HotKey::create(const KeyChord& chord, std::uint32_t id,
-                                       std::function<void()> action) {
-    installHandler();
-    if (!Platform::hotKeys().grab(chord, id))
-        return nullptr;
-    handlers()[id] = std::move(action);
-    return std::unique_ptr<HotKey>(new HotKey(id));
+    if (m_heard != &hotKeys) {
+        m_heard = &hotKeys;
+        QObject::connect(&hotKeys, &HotKeys::pressed, &m_context, [this](std::uint32_t pressed) {
+            QMetaObject::invokeMethod(
+                &m_context,
+                [this, pressed] {
+                    auto it = m_actions.find(pressed);
+                    if (it != m_actions.end())
+                        it->second();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (!hotKeys.grab(chord, id))
+        return false;
+    m_actions[id] = std::move(action);
+    if (std::ranges::find(m_ids, id) == m_ids.end())
+        m_ids.push_back(id);
+    return true;
 }
 
 } // namespace kivro

@@ -90,11 +90,10 @@ void MediaKeyTap::capsChanged(bool on) {
         m_hud.show({QStringLiteral("capslock"), std::nullopt, QStringLiteral("Off"), std::nullopt}, 1.6);
 }
 
-void HUDService::start(Settings& settings, MediaKeyTap& tap) {
-    static bool watching = false;
-    if (!std::exchange(watching, true))
-        settings.watch(Keys::hudReplace, &tap, [&settings, &tap] { apply(settings, tap); });
-    apply(settings, tap);
+void MediaKeyTap::follow(Settings& settings) {
+    if (!std::exchange(m_following, true))
+        settings.watch(Keys::hudReplace, this, [this, &settings] { HUDService::apply(settings, *this); });
+    HUDService::apply(settings, *this);
 }
 
 void HUDService::apply(Settings& settings, MediaKeyTap& tap) {

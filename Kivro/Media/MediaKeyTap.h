@@ -24,6 +24,9 @@ public:
     void start();
     void stop();
 
+    // Applies "hudReplace" of `settings` now, and again whenever it is written, whoever writes it.
+    void follow(Settings& settings);
+
     bool isRunning() const { return m_running; }
     const std::set<int>& held() const { return m_held; }
     const std::set<int>& swallowed() const { return m_swallowed; }
@@ -45,6 +48,7 @@ private:
     HUDModel& m_hud;
     bool m_running = false;
     bool m_connected = false;
+    bool m_following = false;
     std::set<int> m_held;
     std::set<int> m_swallowed;
     bool m_capsOn = false;
@@ -52,9 +56,7 @@ private:
 
 // Switches the key tap after the "hudReplace" setting and input monitoring.
 namespace HUDService {
-// Applies the setting now and again whenever it is written, whoever writes it.
-void start(Settings& settings, MediaKeyTap& tap);
-// Applies it again (input monitoring may have changed).
+// Applies the setting again (input monitoring may have changed).
 void apply(Settings& settings, MediaKeyTap& tap);
 } // namespace HUDService
 

@@ -4,12 +4,15 @@
 
 namespace kivro {
 
-ClipEncoders& ClipEncoders::get() {
-    ClipEncoders* encoders = FeatureModule::get<ClipEncoders>(QString::fromLatin1(kModule));
+ClipEncoders& ClipEncoderModule::encoders() {
+    if (ClipEncoders* loaded = m_loaded.load())
+        return *loaded;
+    ClipEncoders* encoders = FeatureModule::get<ClipEncoders>(QString::fromLatin1(ClipEncoders::kModule));
     if (!encoders)
-        throw ClipError(
-            FeatureModule::missingText(QStringLiteral("Writing clips"), QString::fromLatin1(kModule))
-                .toStdString());
+        throw ClipError(FeatureModule::missingText(QStringLiteral("Writing clips"),
+                                                   QString::fromLatin1(ClipEncoders::kModule))
+                            .toStdString());
+    m_loaded.store(encoders);
     return *encoders;
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QtPlugin>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -54,10 +55,18 @@ public:
     // Opens `file` for a `width` by `height` GIF that loops forever; frames of another size are
     // scaled to it.
     virtual std::unique_ptr<FrameWriter> gif(const std::filesystem::path& file, int width, int height) = 0;
+};
 
+// Where clips and recordings get their encoders: the app's parts hold one and hand it to what
+// writes them. Any thread.
+class ClipEncoderModule final {
+public:
     // The module's encoders, loading it on first use; throws ClipError with the user's text when the
     // module is missing.
-    static ClipEncoders& get();
+    ClipEncoders& encoders();
+
+private:
+    std::atomic<ClipEncoders*> m_loaded{nullptr};
 };
 
 } // namespace kivro

@@ -35,8 +35,9 @@ QUrl fileUrl(const fs::path& file) {
 
 } // namespace
 
-ClipExport::ClipExport(PetModel& pet, HUDModel& hud, QObject* parent)
-    : QObject(parent), m_pet(pet), m_hud(hud) {
+ClipExport::ClipExport(PetModel& pet, const SkinLibrary& skins, ClipEncoderModule& encoders, HUDModel& hud,
+                       QObject* parent)
+    : QObject(parent), m_pet(pet), m_skins(skins), m_encoders(encoders), m_hud(hud) {
     m_progress.setInterval(kProgressIntervalMs);
     connect(&m_progress, &QTimer::timeout, this, &ClipExport::showProgress);
 }
@@ -62,7 +63,8 @@ void ClipExport::start(ClipStudio::Scene scene, const std::optional<fs::path>& f
     const PetModel& pet = m_pet;
     ClipRender::Job job;
     job.scene = scene;
-    job.pet = ClipPet::of(pet);
+    job.pet = ClipPet::of(pet, m_skins);
+    job.frameDrawn = m_frameDrawn;
     try {
         // Downloads is made as the desktop would have made it; a folder given must exist.
         const auto files = ClipStudio::reserveClipFiles(folder ? *folder : paths::madeDownloadsFolder(),
@@ -76,7 +78,7 @@ void ClipExport::start(ClipStudio::Scene scene, const std::optional<fs::path>& f
     job.assets = ClipAssets::load();
     const int id = m_nextID++;
     m_files[id] = {job.video, job.gif};
-    auto render = std::make_unique<ClipRender>(std::move(job));
+    auto render = std::make_unique<ClipRender>(std::move(job), m_encoders);
     ClipRender* raw = render.get();
     m_renders[id] = std::move(render);
     QPointer<ClipExport> self(this);

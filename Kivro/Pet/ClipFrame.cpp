@@ -4,7 +4,7 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Pet/TukView.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "KivroCore/Mascot/Species.h"
 
 #include <QFontMetricsF>
@@ -104,7 +104,7 @@ void drawCentred(QPainter& p, const QImage& image, QPointF centre) {
 
 } // namespace
 
-ClipPet ClipPet::of(const PetModel& pet) {
+ClipPet ClipPet::of(const PetModel& pet, const SkinLibrary& skins) {
     ClipPet out;
     out.genome = pet.genome();
     out.stage = pet.brain().stats.stage();
@@ -112,9 +112,8 @@ ClipPet ClipPet::of(const PetModel& pet) {
     out.hat = pet.hat();
     out.name = pet.name();
     out.character = pet.character();
-    if (pet.skinID())
-        if (const auto skin = TukView::skin(*pet.skinID()))
-            out.colors = TukColors::fromSkin(*skin);
+    if (const auto skin = skins.skin(pet.skinID()))
+        out.colors = TukColors::fromSkin(*skin);
     return out;
 }
 

@@ -18,6 +18,7 @@ class QPainter;
 namespace kivro {
 
 class PetModel;
+class SkinLibrary;
 
 // The pet as one clip shows it, taken from the model once on the GUI thread so the frames can be
 // drawn on any thread.
@@ -30,7 +31,8 @@ struct ClipPet {
     PetCharacter character = defaultCharacter;
     std::optional<TukColors> colors;
 
-    static ClipPet of(const PetModel& pet);
+    // Its skin is found in `skins`.
+    static ClipPet of(const PetModel& pet, const SkinLibrary& skins);
 };
 
 // The icons and fonts of the clip frame. Icons come from the desktop's icon theme, which only the

@@ -15,9 +15,6 @@ namespace {
 // Frames drawn ahead of the slower writer; bounds memory at a few 4.6 MB images.
 constexpr int kAhead = 8;
 
-std::mutex g_hookMutex;
-std::function<void(int)> g_frameDrawnHook;
-
 void removeQuietly(const fs::path& file) {
     std::error_code ec;
     fs::remove(file, ec);
@@ -25,7 +22,8 @@ void removeQuietly(const fs::path& file) {
 
 } // namespace
 
-ClipRender::ClipRender(Job job) : m_job(std::move(job)), m_frames(ClipStudio::kFrameCount) {
+ClipRender::ClipRender(Job job, ClipEncoderModule& encoders)
+    : m_job(std::move(job)), m_encoders(encoders), m_frames(ClipStudio::kFrameCount) {
     // Two drawers keep the video encoder fed on a machine with cores to spare.
     m_drawers = QThread::idealThreadCount() >= 4 ? 2 : 1;
     m_pool.setMaxThreadCount(m_drawers + 2);
@@ -35,11 +33,6 @@ ClipRender::ClipRender(Job job) : m_job(std::move(job)), m_frames(ClipStudio::kF
 ClipRender::~ClipRender() {
     cancel();
     wait();
-}
-
-void ClipRender::setFrameDrawnHook(std::function<void(int)> hook) {
-    std::lock_guard lock(g_hookMutex);
-    g_frameDrawnHook = std::move(hook);
 }
 
 void ClipRender::start(Done done) {
@@ -89,11 +82,8 @@ void ClipRender::draw() {
         }
         const double t = static_cast<double>(index) / ClipStudio::kFramesPerSecond;
         ClipFrame(m_job.scene, t, m_job.pet, m_job.assets).renderInto(image);
-        {
-            std::lock_guard lock(g_hookMutex);
-            if (g_frameDrawnHook)
-                g_frameDrawnHook(index);
-        }
+        if (m_job.frameDrawn)
+            m_job.frameDrawn(index);
         {
             std::lock_guard lock(m_mutex);
             m_frames[static_cast<std::size_t>(index)] = image;
@@ -146,7 +136,7 @@ void ClipRender::complete(bool video) {
 
 void ClipRender::writeVideo() {
     try {
-        const auto writer = ClipEncoders::get().mp4(
+        const auto writer = m_encoders.encoders().mp4(
             m_job.video, {ClipStudio::kVideoSide, ClipStudio::kVideoSide, ClipStudio::kFramesPerSecond,
                           ClipStudio::kFramesPerSecond, ClipStudio::kVideoBitRate});
         if (feed(true, [&](int index, const QImage& image) { writer->append(image, index); })) {
@@ -161,7 +151,7 @@ void ClipRender::writeVideo() {
 
 void ClipRender::writeGif() {
     try {
-        const auto writer = ClipEncoders::get().gif(m_job.gif, ClipStudio::kGifSide, ClipStudio::kGifSide);
+        const auto writer = m_encoders.encoders().gif(m_job.gif, ClipStudio::kGifSide, ClipStudio::kGifSide);
         if (feed(false, [&](int index, const QImage& image) {
                 writer->append(image, ClipStudio::gifDelayCentiseconds(index / 2));
             })) {

@@ -16,6 +16,8 @@
 
 namespace kivro {
 
+class ClipEncoderModule;
+
 // Renders one promo clip off the GUI thread: worker threads draw the 180 frames while two more
 // encode them into the MP4 and the GIF, so drawing and encoding overlap. A file that was not
 // finished (failure or cancel) is removed; a finished one stays.
@@ -27,11 +29,14 @@ public:
         ClipAssets assets;
         std::filesystem::path video;
         std::filesystem::path gif;
+        // Test seam: called on the drawing thread after each frame is drawn (null: nothing).
+        std::function<void(int index)> frameDrawn;
     };
     // Empty on success, else why the clip failed. Called once, on a worker thread.
     using Done = std::function<void(std::optional<std::string> error)>;
 
-    explicit ClipRender(Job job);
+    // The files are written by `encoders`' module.
+    ClipRender(Job job, ClipEncoderModule& encoders);
     // Cancels and waits for the workers.
     ~ClipRender();
     ClipRender(const ClipRender&) = delete;
@@ -44,9 +49,6 @@ public:
     void wait();
     // Share of the work written to the two files, 0 to 1.
     double progress() const;
-
-    // Test seam: called on the drawing thread after each frame is drawn (null: nothing).
-    static void setFrameDrawnHook(std::function<void(int index)> hook);
 
 private:
     void draw();
@@ -63,6 +65,7 @@ private:
     void complete(bool video);
 
     Job m_job;
+    ClipEncoderModule& m_encoders;
     Done m_done;
     QThreadPool m_pool;
     int m_drawers = 1;

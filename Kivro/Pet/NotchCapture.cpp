@@ -16,7 +16,8 @@ constexpr int kTimeBase = 1000;
 
 } // namespace
 
-NotchCapture::NotchCapture(Options options) : m_options(std::move(options)) {}
+NotchCapture::NotchCapture(Options options, ClipEncoderModule& encoders)
+    : m_options(std::move(options)), m_encoders(encoders) {}
 
 NotchCapture::~NotchCapture() {
     cancel("Cancelled");
@@ -94,7 +95,7 @@ void NotchCapture::capture() {
 void NotchCapture::encode() {
     bool complete = false;
     try {
-        const auto writer = ClipEncoders::get().mp4(
+        const auto writer = m_encoders.encoders().mp4(
             m_options.file, {m_options.output.width(), m_options.output.height(), kTimeBase, 30, 8'000'000});
         for (;;) {
             std::pair<QImage, std::int64_t> frame;

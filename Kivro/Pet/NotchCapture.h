@@ -14,6 +14,8 @@
 
 namespace kivro {
 
+class ClipEncoderModule;
+
 // One recording of a screen area into an H.264 MP4: a capture thread grabs up to 30 frames a
 // second, scales them to the output size and stamps them with the monotonic clock; an encoder
 // thread writes them. A frame that comes while the encoder is still busy is dropped. An
@@ -30,7 +32,8 @@ public:
     // Empty on success, else the cause. Called once, on one of the two threads.
     using Done = std::function<void(std::optional<std::string> error)>;
 
-    explicit NotchCapture(Options options);
+    // The file is written by `encoders`' module.
+    NotchCapture(Options options, ClipEncoderModule& encoders);
     // Cancels and joins both threads.
     ~NotchCapture();
     NotchCapture(const NotchCapture&) = delete;
@@ -48,6 +51,7 @@ private:
     void threadEnded();
 
     Options m_options;
+    ClipEncoderModule& m_encoders;
     Done m_done;
     std::thread m_captureThread;
     std::thread m_encodeThread;

@@ -21,8 +21,8 @@ namespace kivro {
 
 Q_LOGGING_CATEGORY(lcRecorder, "com.nelu.kivro.recording")
 
-NotchRecorder::NotchRecorder(PetModel& pet, HUDModel& hud, QObject* parent)
-    : QObject(parent), m_pet(pet), m_hud(hud) {
+NotchRecorder::NotchRecorder(PetModel& pet, ClipEncoderModule& encoders, HUDModel& hud, QObject* parent)
+    : QObject(parent), m_pet(pet), m_encoders(encoders), m_hud(hud) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::screenRemoved, this, &NotchRecorder::screenRemoved);
 }
@@ -94,7 +94,7 @@ void NotchRecorder::begin() {
     options.output = QSize(kWidth * 2, kHeight * 2);
     options.seconds = m_seconds;
     options.file = m_file;
-    m_capture = std::make_unique<NotchCapture>(options);
+    m_capture = std::make_unique<NotchCapture>(options, m_encoders);
     QPointer<NotchRecorder> self(this);
     const int generation = m_generation;
     m_capture->start([self, generation](std::optional<std::string> error) {

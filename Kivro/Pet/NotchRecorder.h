@@ -16,6 +16,7 @@ class QScreen;
 
 namespace kivro {
 
+class ClipEncoderModule;
 class HUDModel;
 class NotchCapture;
 class PetModel;
@@ -30,8 +31,8 @@ public:
     static constexpr int kWidth = 720;
     static constexpr int kHeight = 300;
 
-    // Names the file after `pet` and counts down on `hud`.
-    NotchRecorder(PetModel& pet, HUDModel& hud, QObject* parent = nullptr);
+    // Names the file after `pet`, writes it with `encoders` and counts down on `hud`.
+    NotchRecorder(PetModel& pet, ClipEncoderModule& encoders, HUDModel& hud, QObject* parent = nullptr);
     ~NotchRecorder() override;
 
     // Starts the countdown and then the recording; ignored while one runs.
@@ -64,6 +65,7 @@ private:
     void screenRemoved(QScreen* screen);
 
     PetModel& m_pet;
+    ClipEncoderModule& m_encoders;
     HUDModel& m_hud;
     bool m_recording = false;
     double m_seconds = 0;

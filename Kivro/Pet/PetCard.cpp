@@ -4,8 +4,8 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/RarityChip.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukPainter.h"
-#include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/Share.h"
 #include "KivroCore/Mascot/ClipStudio.h"
@@ -71,15 +71,14 @@ double drawLine(QPainter& p, const QString& text, const QFont& font, const QColo
 
 } // namespace
 
-PetCardView PetCardView::of(const PetModel& pet) {
+PetCardView PetCardView::of(const PetModel& pet, const SkinLibrary& skins) {
     Content content;
     content.name = pet.name();
     content.genome = pet.genome();
     content.stats = pet.brain().stats;
     content.hat = pet.hat();
     content.character = pet.character();
-    if (pet.skinID())
-        content.skin = TukView::skin(*pet.skinID());
+    content.skin = skins.skin(pet.skinID());
     content.now = dates::fromReferenceSeconds(Platform::clock().date());
     content.calendar = Calendar::current();
     return PetCardView(std::move(content));
@@ -228,9 +227,10 @@ QImage PetCardView::render() const {
 
 namespace PetCard {
 
-std::optional<fs::path> render(const PetModel& pet, const std::optional<fs::path>& folder) {
+std::optional<fs::path> render(const PetModel& pet, const SkinLibrary& skins,
+                               const std::optional<fs::path>& folder) {
     try {
-        const QImage image = PetCardView::of(pet).render();
+        const QImage image = PetCardView::of(pet, skins).render();
         QByteArray png;
         QBuffer buffer(&png);
         if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
@@ -250,8 +250,8 @@ std::optional<fs::path> render(const PetModel& pet, const std::optional<fs::path
     }
 }
 
-void share(PetModel& pet, HUDModel& hud) {
-    const auto file = render(pet);
+void share(PetModel& pet, const SkinLibrary& skins, HUDModel& hud) {
+    const auto file = render(pet, skins);
     if (!file)
         return;
     pet.send(MascotSignal::celebrate());

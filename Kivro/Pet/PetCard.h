@@ -21,6 +21,7 @@ namespace kivro {
 
 class HUDModel;
 class PetModel;
+class SkinLibrary;
 
 // The square card of the pet for sharing: the pet drawn large on a dark card tinted with its
 // species' hue, its name, species, level and rarity, five stats and a footer. Painted with no
@@ -43,8 +44,8 @@ public:
     };
 
     explicit PetCardView(Content content) : m_content(std::move(content)) {}
-    // The card of the pet as it is now, dated by the app's clock.
-    static PetCardView of(const PetModel& pet);
+    // The card of the pet as it is now, its skin found in `skins`, dated by the app's clock.
+    static PetCardView of(const PetModel& pet, const SkinLibrary& skins);
 
     // 1 without a hatch date, else the whole days since hatching plus one.
     int daysTogether() const;
@@ -68,11 +69,11 @@ namespace PetCard {
 // Renders the card of `pet` to "<name> the <species>.png" in `folder` (Downloads by default,
 // created when missing), atomically replacing a file of that name. Nothing on any failure, and
 // nothing is reported.
-std::optional<std::filesystem::path> render(const PetModel& pet,
+std::optional<std::filesystem::path> render(const PetModel& pet, const SkinLibrary& skins,
                                             const std::optional<std::filesystem::path>& folder = {});
 // Renders the card to Downloads, makes the pet celebrate, says "Saved" on `hud` and shows the
 // file. Does nothing at all when the card cannot be written.
-void share(PetModel& pet, HUDModel& hud);
+void share(PetModel& pet, const SkinLibrary& skins, HUDModel& hud);
 } // namespace PetCard
 
 } // namespace kivro

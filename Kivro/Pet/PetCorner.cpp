@@ -222,7 +222,7 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
     menu->addSeparator();
     connect(
         menu->addAction(menuText(QStringLiteral("Share ") + pet.name() + QStringLiteral("'s Card\u2026"))),
-        &QAction::triggered, menu, [this] { PetCard::share(m_pet_model, m_parts.hud); });
+        &QAction::triggered, menu, [this] { PetCard::share(m_pet_model, m_parts.skins, m_parts.hud); });
     QMenu* clips = menu->addMenu(QStringLiteral("Make a Clip"));
     for (ClipStudio::Scene scene : ClipStudio::allScenes())
         connect(clips->addAction(fromView(ClipStudio::title(scene))), &QAction::triggered, menu,

@@ -254,7 +254,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     actions->addStretch(1);
     actions->addWidget(m_rehatch);
     column->addLayout(actions);
-    connect(m_shareCard, &QPushButton::clicked, this, [this] { PetCard::share(m_pet, m_hud); });
+    connect(m_shareCard, &QPushButton::clicked, this, [this] { PetCard::share(m_pet, m_skins, m_hud); });
     connect(m_rehatch, &QPushButton::clicked, this, &PetSettingsSection::askRehatch);
 
     m_footer = makeCaption(QString(), this);

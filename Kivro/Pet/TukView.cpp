@@ -15,13 +15,6 @@ namespace kivro {
 
 Q_LOGGING_CATEGORY(lcPetFrames, "com.nelu.kivro.pet.frames", QtWarningMsg)
 
-namespace {
-TukView::SkinLookup& lookupSlot() {
-    static TukView::SkinLookup lookup;
-    return lookup;
-}
-} // namespace
-
 TukView::TukView(PetModel& pet, SkinLibrary& skins, QWidget* parent)
     : PetView(parent), m_pet(pet), m_skins(skins), m_genome(pet.genome()), m_look([] { return 0.0; }),
       m_lookY([] { return 0.0; }) {
@@ -46,20 +39,6 @@ TukView::TukView(PetModel& pet, SkinLibrary& skins, QWidget* parent)
 }
 
 TukView::~TukView() = default;
-
-void TukView::setSkinLookup(SkinLookup lookup) {
-    lookupSlot() = std::move(lookup);
-}
-
-std::optional<PetSkin> TukView::skin(const QString& id) {
-    if (lookupSlot())
-        return lookupSlot()(id);
-    const std::string wanted = id.toStdString();
-    for (const PetSkin& builtIn : PetSkin::builtIn())
-        if (builtIn.id == wanted)
-            return builtIn;
-    return std::nullopt;
-}
 
 QSize TukView::sizeHint() const {
     const int side = static_cast<int>(std::ceil(m_side));
@@ -229,9 +208,8 @@ TukFrame TukView::currentFrame() const {
     frame.character = m_character.value_or(pet.character());
     if (m_skin)
         frame.colors = TukColors::fromSkin(*m_skin);
-    else if (pet.skinID())
-        if (const auto found = lookupSlot() ? skin(*pet.skinID()) : m_skins.skin(*pet.skinID()))
-            frame.colors = TukColors::fromSkin(*found);
+    else if (const auto found = m_skins.skin(pet.skinID()))
+        frame.colors = TukColors::fromSkin(*found);
     if (m_time)
         frame.t = *m_time;
     else if (m_frozen || Platform::motion().reduceMotion())

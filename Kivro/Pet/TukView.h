@@ -26,8 +26,6 @@ class SkinLibrary;
 class TukView final : public PetView {
     Q_OBJECT
 public:
-    using SkinLookup = std::function<std::optional<PetSkin>(const QString& id)>;
-
     TukView(PetModel& pet, SkinLibrary& skins, QWidget* parent = nullptr);
     ~TukView() override;
 
@@ -59,12 +57,6 @@ public:
     int frameCount() const { return m_frames; }
     // The frame the next paint draws, as gathered on the GUI thread.
     TukFrame currentFrame() const;
-
-    // Where a skin id is looked up by what draws the pet without a view (the card, the clips, the
-    // unboxing) and by every view, in place of its own library. Unset, those find only the
-    // built-in skins and a view asks its library.
-    static void setSkinLookup(SkinLookup lookup);
-    static std::optional<PetSkin> skin(const QString& id);
 
     QSize sizeHint() const override;
 

@@ -25,7 +25,7 @@ void TypingMonitor::apply() {
             return;
         if (!keys.install())
             return;
-        connect(&keys, &KeyPresses::pressed, this, &TypingMonitor::pressed, Qt::UniqueConnection);
+        connect(&keys, &KeyPresses::pressed, this, &TypingMonitor::pressed);
         m_installed = true;
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "Kivro/Pet/BoxShape.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Pet/TukView.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/Clock.h"
 #include "KivroCore/Mascot/Species.h"
 
@@ -17,7 +17,8 @@ namespace {
 constexpr double kFrameInterval = 1.0 / 60;
 }
 
-UnboxScene::UnboxScene(PetModel& pet, QWidget* parent) : QWidget(parent), m_pet(pet) {
+UnboxScene::UnboxScene(PetModel& pet, const SkinLibrary& skins, QWidget* parent)
+    : QWidget(parent), m_pet(pet), m_skins(skins) {
     setFixedSize(static_cast<int>(UnboxPhase::kWidth), static_cast<int>(UnboxPhase::kHeight));
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
@@ -36,7 +37,8 @@ UnboxPhase UnboxScene::phase() const {
     return UnboxPhase::at(m_openedAt && elapsed < 0 ? 0 : elapsed, clock.date());
 }
 
-TukFrame UnboxScene::petFrame(const PetModel& pet, const UnboxPhase& phase, double t) {
+TukFrame UnboxScene::petFrame(const PetModel& pet, const SkinLibrary& skins, const UnboxPhase& phase,
+                              double t) {
     TukFrame frame;
     frame.mood = phase.liveMood ? pet.mood() : Mood::idle;
     frame.hue = hue(pet.genome().species);
@@ -44,9 +46,8 @@ TukFrame UnboxScene::petFrame(const PetModel& pet, const UnboxPhase& phase, doub
     frame.stage = 0;
     frame.hat = Hat::none;
     frame.character = pet.character();
-    if (pet.skinID())
-        if (const auto skin = TukView::skin(*pet.skinID()))
-            frame.colors = TukColors::fromSkin(*skin);
+    if (const auto skin = skins.skin(pet.skinID()))
+        frame.colors = TukColors::fromSkin(*skin);
     frame.t = t;
     frame.look = pet.look();
     frame.lookY = 0;
@@ -87,7 +88,7 @@ void UnboxScene::paint(QPainter& painter, const UnboxPhase& phase, const TukFram
 void UnboxScene::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const UnboxPhase now = phase();
-    paint(painter, now, petFrame(m_pet, now, Platform::clock().date()));
+    paint(painter, now, petFrame(m_pet, m_skins, now, Platform::clock().date()));
 }
 
 void UnboxScene::showEvent(QShowEvent* event) {

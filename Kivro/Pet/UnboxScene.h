@@ -12,6 +12,7 @@ namespace kivro {
 
 class ClockTimer;
 class PetModel;
+class SkinLibrary;
 
 // The pet arriving in its cardboard box: the box rattles until it is opened, then its flaps open,
 // peanuts fly, the pet rises out, boots up and settles while the box fades. Each frame is drawn
@@ -19,7 +20,7 @@ class PetModel;
 class UnboxScene final : public QWidget {
     Q_OBJECT
 public:
-    explicit UnboxScene(PetModel& pet, QWidget* parent = nullptr);
+    UnboxScene(PetModel& pet, const SkinLibrary& skins, QWidget* parent = nullptr);
     ~UnboxScene() override;
 
     // When the box was opened, on Platform::clock()'s monotonic seconds; absent while closed.
@@ -28,8 +29,10 @@ public:
     UnboxPhase phase() const;
     bool isAnimating() const { return m_timer != nullptr; }
 
-    // The pet as the scene draws it in `phase` at clock time `t` (seconds since 2001).
-    static TukFrame petFrame(const PetModel& pet, const UnboxPhase& phase, double t);
+    // The pet as the scene draws it in `phase` at clock time `t` (seconds since 2001), its skin
+    // found in `skins`.
+    static TukFrame petFrame(const PetModel& pet, const SkinLibrary& skins, const UnboxPhase& phase,
+                             double t);
     // Draws one frame on a 260 by 250 canvas at the painter's origin.
     static void paint(QPainter& painter, const UnboxPhase& phase, const TukFrame& pet);
 
@@ -45,6 +48,7 @@ protected:
 
 private:
     PetModel& m_pet;
+    const SkinLibrary& m_skins;
     std::optional<double> m_openedAt;
     std::unique_ptr<ClockTimer> m_timer;
 };

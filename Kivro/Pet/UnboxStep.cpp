@@ -51,7 +51,8 @@ QPushButton#last { border-top-right-radius: 7px; border-bottom-right-radius: 7px
 
 } // namespace
 
-UnboxStep::UnboxStep(std::function<void()> next, PetModel& pet, Settings& settings, QWidget* parent)
+UnboxStep::UnboxStep(std::function<void()> next, PetModel& pet, const SkinLibrary& skins, Settings& settings,
+                     QWidget* parent)
     : QWidget(parent), m_next(std::move(next)), m_pet(pet), m_settings(settings) {
     setAutoFillBackground(true);
     QPalette page = palette();
@@ -63,7 +64,7 @@ UnboxStep::UnboxStep(std::function<void()> next, PetModel& pet, Settings& settin
     column->setSpacing(12);
     column->setAlignment(Qt::AlignCenter);
 
-    m_scene = new UnboxScene(pet, this);
+    m_scene = new UnboxScene(pet, skins, this);
     column->addWidget(m_scene, 0, Qt::AlignHCenter);
     connect(m_scene, &UnboxScene::tapped, this, [this] {
         if (m_revealed)

@@ -17,6 +17,7 @@ class ClockTimer;
 class PetModel;
 class RarityChip;
 class Settings;
+class SkinLibrary;
 class UnboxScene;
 
 // The welcome tour's first page: the new pet arrives in a cardboard box. "Open the box" plays the
@@ -25,7 +26,8 @@ class UnboxScene;
 class UnboxStep final : public QWidget {
     Q_OBJECT
 public:
-    UnboxStep(std::function<void()> next, PetModel& pet, Settings& settings, QWidget* parent = nullptr);
+    UnboxStep(std::function<void()> next, PetModel& pet, const SkinLibrary& skins, Settings& settings,
+              QWidget* parent = nullptr);
     ~UnboxStep() override;
 
     // Starts the unboxing; the open button is disabled from then on.

@@ -33,7 +33,7 @@ QUrl url(const Settings& settings) {
     return out;
 }
 
-void refresh(Settings& settings, const Updater& updater, const SettingsHooks& hooks,
+void refresh(Settings& settings, Updater& updater, const SettingsHooks& hooks,
              std::function<void()> finished) {
     // A user who turned off automatic update checks gets no flag requests either.
     if (!updater.automaticallyChecksForUpdates()) {
@@ -41,21 +41,21 @@ void refresh(Settings& settings, const Updater& updater, const SettingsHooks& ho
             finished();
         return;
     }
-    SmallFetch::get(url(settings), kTimeoutMs, updates::kMaxReplyBytes, &settings,
-                    [&settings, &hooks, finished = std::move(finished)](const SmallFetch::Reply& reply) {
-                        std::optional<bool> value;
-                        if (reply.status == 200 && reply.body)
-                            value = updates::readMediaRemote(reply.body->toStdString());
-                        if (value) {
-                            settings.set(Keys::flagMediaRemote, *value);
-                            if (const auto& act = *value ? hooks.startMedia : hooks.stopMedia)
-                                act();
-                        } else {
-                            qCInfo(lcFlags) << "flags not applied; status" << reply.status;
-                        }
-                        if (finished)
-                            finished();
-                    });
+    updater.fetch().get(url(settings), kTimeoutMs, updates::kMaxReplyBytes, &settings,
+                        [&settings, &hooks, finished = std::move(finished)](const SmallFetch::Reply& reply) {
+                            std::optional<bool> value;
+                            if (reply.status == 200 && reply.body)
+                                value = updates::readMediaRemote(reply.body->toStdString());
+                            if (value) {
+                                settings.set(Keys::flagMediaRemote, *value);
+                                if (const auto& act = *value ? hooks.startMedia : hooks.stopMedia)
+                                    act();
+                            } else {
+                                qCInfo(lcFlags) << "flags not applied; status" << reply.status;
+                            }
+                            if (finished)
+                                finished();
+                        });
 }
 
 } // namespace kivro::RemoteFlags

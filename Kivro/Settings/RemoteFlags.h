@@ -26,7 +26,7 @@ QUrl url(const Settings& settings);
 // Fetches the flags file; on a good answer stores the flag in `settings` and starts or stops the
 // media controller through `hooks` (both kept until the fetch is over). Returns at once; any
 // failure changes nothing. `finished` runs when the fetch is over (or at once when none starts).
-void refresh(Settings& settings, const Updater& updater, const SettingsHooks& hooks,
+void refresh(Settings& settings, Updater& updater, const SettingsHooks& hooks,
              std::function<void()> finished = {});
 
 } // namespace RemoteFlags

@@ -9,21 +9,20 @@
 
 #include <memory>
 
-namespace kivro::SmallFetch {
+namespace kivro {
 
-QNetworkAccessManager& network() {
-    static QNetworkAccessManager* manager = new QNetworkAccessManager;
-    return *manager;
-}
+SmallFetch::SmallFetch() : m_network(std::make_unique<QNetworkAccessManager>()) {}
 
-void get(const QUrl& url, int timeoutMs, std::size_t maxBytes, QObject* context,
-         std::function<void(const Reply&)> done) {
+SmallFetch::~SmallFetch() = default;
+
+void SmallFetch::get(const QUrl& url, int timeoutMs, std::size_t maxBytes, QObject* context,
+                     std::function<void(const Reply&)> done) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(timeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kivro/") + Updater::versionString());
-    QNetworkReply* reply = network().get(request);
+    QNetworkReply* reply = m_network->get(request);
     auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, maxBytes] {
@@ -53,7 +52,7 @@ void get(const QUrl& url, int timeoutMs, std::size_t maxBytes, QObject* context,
                      });
 }
 
-std::optional<QUrl> allowedOverride(const QString& text) {
+std::optional<QUrl> SmallFetch::allowedOverride(const QString& text) {
     if (text.isEmpty())
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
@@ -66,4 +65,4 @@ std::optional<QUrl> allowedOverride(const QString& text) {
     return std::nullopt;
 }
 
-} // namespace kivro::SmallFetch
+} // namespace kivro

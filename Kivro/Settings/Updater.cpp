@@ -157,30 +157,29 @@ void Updater::check(bool userAsked) {
     const QUrl feed = feedURL();
     QUrl signature = feed;
     signature.setPath(feed.path() + QStringLiteral(".sig"));
-    SmallFetch::get(feed, kTimeoutMs, updates::kMaxReplyBytes, this,
-                    [this, userAsked, signature](const SmallFetch::Reply& body) {
-                        if (body.status != 200 || !body.body) {
-                            qCInfo(lcUpdates) << "update feed not read; status" << body.status;
-                            finish(userAsked, std::nullopt);
-                            return;
-                        }
-                        const QByteArray feedBytes = *body.body;
-                        SmallFetch::get(signature, kTimeoutMs, updates::kMaxReplyBytes, this,
-                                        [this, userAsked, feedBytes](const SmallFetch::Reply& sig) {
-                                            if (sig.status != 200 || !sig.body) {
-                                                qCInfo(lcUpdates)
-                                                    << "update signature not read; status" << sig.status;
-                                                finish(userAsked, std::nullopt);
-                                                return;
-                                            }
-                                            auto release = updates::readFeed(feedBytes.toStdString(),
-                                                                             sig.body->toStdString(), m_key);
-                                            if (!release)
-                                                qCWarning(lcUpdates)
-                                                    << "update feed refused: bad signature or content";
-                                            finish(userAsked, release);
-                                        });
-                    });
+    m_fetch.get(feed, kTimeoutMs, updates::kMaxReplyBytes, this,
+                [this, userAsked, signature](const SmallFetch::Reply& body) {
+                    if (body.status != 200 || !body.body) {
+                        qCInfo(lcUpdates) << "update feed not read; status" << body.status;
+                        finish(userAsked, std::nullopt);
+                        return;
+                    }
+                    const QByteArray feedBytes = *body.body;
+                    m_fetch.get(
+                        signature, kTimeoutMs, updates::kMaxReplyBytes, this,
+                        [this, userAsked, feedBytes](const SmallFetch::Reply& sig) {
+                            if (sig.status != 200 || !sig.body) {
+                                qCInfo(lcUpdates) << "update signature not read; status" << sig.status;
+                                finish(userAsked, std::nullopt);
+                                return;
+                            }
+                            auto release =
+                                updates::readFeed(feedBytes.toStdString(), sig.body->toStdString(), m_key);
+                            if (!release)
+                                qCWarning(lcUpdates) << "update feed refused: bad signature or content";
+                            finish(userAsked, release);
+                        });
+                });
 }
 
 void Updater::finish(bool userAsked, std::optional<updates::Release> release) {

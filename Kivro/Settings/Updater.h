@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Settings/SmallFetch.h"
 #include "KivroCore/Support/Dates.h"
 #include "KivroCore/Updates/UpdateFeed.h"
 
@@ -37,6 +38,8 @@ public:
     Updater(Settings& settings, const updates::PublicKey& key, QObject* parent = nullptr);
     // The settings its switch is kept in.
     Settings& settings() const { return m_settings; }
+    // Its fetches from the download host, which the remote flags share.
+    SmallFetch& fetch() { return m_fetch; }
 
     // "1.4", or "1.4 (57)" for a build numbered apart from its version; "?" when unknown.
     static QString versionString();
@@ -79,6 +82,7 @@ private:
     bool m_checking = false;
     QString m_version;
     QString m_build;
+    SmallFetch m_fetch;
 };
 
 } // namespace kivro

@@ -11,8 +11,8 @@
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 
-#include <QCoreApplication>
 #include <QMessageBox>
+#include <QObject>
 #include <QThreadPool>
 
 namespace kivro {
@@ -29,20 +29,6 @@ void defaultAlert(const QString& details) {
     box.raise();
     box.activateWindow();
     box.exec();
-}
-
-QThreadPool& workers() {
-    // Batches run side by side; each handles its own files one after the other.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(16);
-        return p;
-    }();
-    return *pool;
-}
-
-void onGuiThread(std::function<void()> call) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -96,7 +82,21 @@ FileActions::FileActions(HUDModel& hud, ShelfModel& shelf, Feedback feedback, Fo
                                      ? std::move(feedback.askName)
                                      : [](const QString& name) { return RenameDialog::ask(name); }},
       m_downloads(downloads ? std::move(downloads) : [] { return paths::downloadsFolder(); }),
-      m_writable(writable ? std::move(writable) : outputs::canWrite) {}
+      m_writable(writable ? std::move(writable) : outputs::canWrite), m_context(std::make_unique<QObject>()),
+      m_media(std::make_unique<MediaWorkModule>()), m_workers(std::make_unique<QThreadPool>()),
+      m_mediaWorkers(std::make_unique<QThreadPool>()) {
+    m_workers->setMaxThreadCount(16);
+    m_mediaWorkers->setMaxThreadCount(8);
+}
+
+FileActions::~FileActions() {
+    m_workers->clear();
+    m_mediaWorkers->clear();
+}
+
+void FileActions::onGuiThread(std::function<void()> call) const {
+    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::QueuedConnection);
+}
 
 std::filesystem::path
 FileActions::writeOutput(const std::filesystem::path& source, const std::optional<std::string>& suffix,
@@ -122,7 +122,7 @@ void FileActions::run(const QString& title, const QList<QUrl>& files, Work work)
     std::vector<std::filesystem::path> inputs;
     for (const QUrl& url : files)
         inputs.push_back(pathOf(url));
-    workers().start([this, inputs = std::move(inputs), work = std::move(work)] {
+    m_workers->start([this, inputs = std::move(inputs), work = std::move(work)] {
         QList<QUrl> outputs;
         qsizetype kept = 0;
         for (const std::filesystem::path& input : inputs) {
@@ -192,7 +192,7 @@ void FileActions::zip(const QList<QUrl>& files) {
             items.size() == 1 ? outputs::baseName(items.front()) : std::string("Archive");
         return writeNamedOutput(items.front(), name, "zip", [&](const std::filesystem::path& temp) {
             QString missing;
-            MediaWork* work = MediaWork::get(&missing);
+            MediaWork* work = m_media->work(&missing);
             if (!work)
                 throw ActionError(missing.toStdString());
             work->writeZip(entries, temp);

@@ -8,19 +8,26 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+class QObject;
+class QThreadPool;
+
 namespace kivro {
 
 class HUDModel;
+class MediaWork;
+class MediaWorkModule;
 class ShelfModel;
 
 // The quick operations on shelf files. Every action starts on the GUI thread and returns at once;
 // its files are handled one after the other on a worker (run()); the outputs go on the shelf
 // (finish()) or the first error is shown (fail()). Image, PDF and video actions are added here as
-// further members built on run() and writeOutput(). Must outlive the batches it starts.
+// further members built on run() and writeOutput(). Going, it drops the batches not yet begun and
+// waits for those at work.
 class FileActions final {
 public:
     // The target formats of image conversion; toString() is the menu label.
@@ -54,6 +61,7 @@ public:
     // The actions show their progress on `hud` and put their outputs on `shelf`.
     FileActions(HUDModel& hud, ShelfModel& shelf, Feedback feedback = {}, Folder downloads = {},
                 WritableTest writable = {});
+    ~FileActions();
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
 
@@ -113,12 +121,22 @@ private:
     // `work` that moves the batch HUD's level bar on by one file each time it ends.
     Work countedFiles(const QString& title, qsizetype count, Work work);
     void batch(const QString& title, const QList<QUrl>& files, Work work);
+    // Runs `call` in a later turn of the GUI thread's loop, unless the actions are gone by then.
+    void onGuiThread(std::function<void()> call) const;
+    // The media module's work; throws ActionError with the user's text when the module is missing.
+    MediaWork& media();
 
     HUDModel& m_hud;
     ShelfModel& m_shelf;
     const Feedback m_feedback;
     const Folder m_downloads;
     const WritableTest m_writable;
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<MediaWorkModule> m_media;
+    // Batches run side by side, each handling its files one after the other; media work has its
+    // own, smaller pool. Last, so that the work ends before what it uses goes.
+    std::unique_ptr<QThreadPool> m_workers;
+    std::unique_ptr<QThreadPool> m_mediaWorkers;
 };
 
 QString toString(FileActions::ImageFormat format);

@@ -9,7 +9,6 @@
 #include "Kivro/Shelf/ProgressHUD.h"
 #include "Kivro/Shelf/ShelfModel.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
@@ -31,15 +30,6 @@ constexpr int kCompressedPixels = 2560;
     throw FileActions::ActionError(message.toStdString());
 }
 
-// The media module's work; an action fails with the user's text when the module is missing.
-MediaWork& media() {
-    QString error;
-    MediaWork* work = MediaWork::get(&error);
-    if (!work)
-        failWith(error);
-    return *work;
-}
-
 QString qtPath(const fs::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
@@ -56,18 +46,18 @@ imagecodec::Format codecFormat(FileActions::ImageFormat format) {
     return imagecodec::Format::png;
 }
 
-QImage readImage(const fs::path& source, std::optional<int> maxPixel = std::nullopt) {
-    auto image = media().readImage(qtPath(source), maxPixel);
+QImage readImage(MediaWork& media, const fs::path& source, std::optional<int> maxPixel = std::nullopt) {
+    auto image = media.readImage(qtPath(source), maxPixel);
     if (!image)
         failWith(image.error());
     return *image;
 }
 
 // What writes `image` into an output's temp file.
-std::function<void(const fs::path&)> imageWriter(const QImage& image, imagecodec::Format format,
-                                                 double quality) {
-    return [image, format, quality](const fs::path& temp) {
-        if (auto written = media().writeImage(image, format, quality, qtPath(temp)); !written)
+std::function<void(const fs::path&)> imageWriter(MediaWork& media, const QImage& image,
+                                                 imagecodec::Format format, double quality) {
+    return [&media, image, format, quality](const fs::path& temp) {
+        if (auto written = media.writeImage(image, format, quality, qtPath(temp)); !written)
             failWith(written.error());
     };
 }
@@ -79,20 +69,15 @@ std::vector<fs::path> pathsOf(const QList<QUrl>& files) {
     return paths;
 }
 
-QThreadPool& mediaWorkers() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(8);
-        return p;
-    }();
-    return *pool;
-}
-
-void onGuiThread(std::function<void()> call) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-}
-
 } // namespace
+
+MediaWork& FileActions::media() {
+    QString error;
+    MediaWork* work = m_media->work(&error);
+    if (!work)
+        failWith(error);
+    return *work;
+}
 
 FileActions::Work FileActions::countedFiles(const QString& title, qsizetype count, Work work) {
     auto progress = std::make_shared<ProgressHUD>(
@@ -113,7 +98,7 @@ void FileActions::convert(const QList<QUrl>& files, ImageFormat format) {
     batch(QStringLiteral("Converting…"), files, [this, format](const fs::path& input) {
         const imagecodec::Format to = codecFormat(format);
         return writeOutput(input, std::nullopt, imagecodec::extension(to).toStdString(),
-                           imageWriter(readImage(input), to, 0.9));
+                           imageWriter(media(), readImage(media(), input), to, 0.9));
     });
 }
 
@@ -121,8 +106,9 @@ void FileActions::compressImages(const QList<QUrl>& files) {
     batch(QStringLiteral("Compressing…"), files, [this](const fs::path& input) {
         const auto format =
             imagecodec::isPngName(qtPath(input)) ? imagecodec::Format::png : imagecodec::Format::jpeg;
-        return writeCompressed(input, imagecodec::extension(format).toStdString(),
-                               imageWriter(readImage(input, kCompressedPixels), format, 0.65));
+        return writeCompressed(
+            input, imagecodec::extension(format).toStdString(),
+            imageWriter(media(), readImage(media(), input, kCompressedPixels), format, 0.65));
     });
 }
 
@@ -157,10 +143,11 @@ void FileActions::compressPDF(const QList<QUrl>& files) {
 
 void FileActions::removeBackground(const QList<QUrl>& files) {
     batch(QStringLiteral("Cutting out…"), files, [this](const fs::path& input) {
-        auto subject = media().subjectOf(readImage(input));
+        auto subject = media().subjectOf(readImage(media(), input));
         if (!subject)
             failWith(subject.error());
-        return writeOutput(input, "cutout", "png", imageWriter(*subject, imagecodec::Format::png, 1.0));
+        return writeOutput(input, "cutout", "png",
+                           imageWriter(media(), *subject, imagecodec::Format::png, 1.0));
     });
 }
 
@@ -175,7 +162,7 @@ void FileActions::compressVideo(const QList<QUrl>& files, VideoQuality quality) 
     auto progress = std::make_shared<ProgressHUD>(exporting, 60, m_hud);
     const MediaWork::VideoPreset preset =
         quality == VideoQuality::hevc1080 ? MediaWork::VideoPreset::hevc1080 : MediaWork::VideoPreset::p720;
-    mediaWorkers().start([this, inputs = pathsOf(files), preset, label = toString(quality), progress] {
+    m_mediaWorkers->start([this, inputs = pathsOf(files), preset, label = toString(quality), progress] {
         QList<QUrl> outputs;
         qsizetype kept = 0;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -211,9 +198,9 @@ void FileActions::copyText(const QList<QUrl>& files, std::function<void()> finis
     QStringList sources;
     for (const fs::path& path : pathsOf(files))
         sources << qtPath(path);
-    mediaWorkers().start([this, sources, progress, finished = std::move(finished)] {
+    m_mediaWorkers->start([this, sources, progress, finished = std::move(finished)] {
         QString missing;
-        MediaWork* work = MediaWork::get(&missing);
+        MediaWork* work = m_media->work(&missing);
         if (!work) {
             onGuiThread([this, missing, finished] {
                 fail(missing);

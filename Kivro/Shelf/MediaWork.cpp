@@ -4,10 +4,15 @@
 
 namespace kivro {
 
-MediaWork* MediaWork::get(QString* error) {
-    MediaWork* work = FeatureModule::get<MediaWork>(QString::fromLatin1(kModule));
-    if (!work && error)
-        *error = FeatureModule::missingText(QStringLiteral("This file action"), QString::fromLatin1(kModule));
+MediaWork* MediaWorkModule::work(QString* error) {
+    if (MediaWork* loaded = m_loaded.load())
+        return loaded;
+    MediaWork* work = FeatureModule::get<MediaWork>(QString::fromLatin1(MediaWork::kModule));
+    if (work)
+        m_loaded.store(work);
+    else if (error)
+        *error = FeatureModule::missingText(QStringLiteral("This file action"),
+                                            QString::fromLatin1(MediaWork::kModule));
     return work;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtPlugin>
 
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -47,10 +48,17 @@ public:
     // The archive of `entries` (ziparchive::plan) at `output`, replaced; throws ZipError.
     virtual void writeZip(const std::vector<ziparchive::Entry>& entries,
                           const std::filesystem::path& output) = 0;
+};
 
+// Where the file actions and the shelf's tiles get their media work: each holds one. Any thread.
+class MediaWorkModule final {
+public:
     // The module's work, loading it on first use; null with `error` set to the user's text when the
     // module is missing.
-    static MediaWork* get(QString* error = nullptr);
+    MediaWork* work(QString* error = nullptr);
+
+private:
+    std::atomic<MediaWork*> m_loaded{nullptr};
 };
 
 } // namespace kivro

@@ -13,7 +13,6 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -164,8 +163,7 @@ QIcon ShelfModel::icon(const ShelfItem& item) {
         return QIcon(QPixmap::fromImage(*cached));
     const std::filesystem::path path = localPath(item);
     requestThumbnail(key, path);
-    static QFileIconProvider provider;
-    return provider.icon(QFileInfo(displayPath(path)));
+    return m_icons.icon(QFileInfo(displayPath(path)));
 }
 
 void ShelfModel::requestThumbnail(const QString& key, const std::filesystem::path& path) {
@@ -176,8 +174,8 @@ void ShelfModel::requestThumbnail(const QString& key, const std::filesystem::pat
     const double scale = screen ? screen->devicePixelRatio() : 2.0;
     const int pixels = static_cast<int>(kThumbnailPoints * scale);
     QPointer<ShelfModel> self(this);
-    m_workers.start([self, key, path, pixels] {
-        QImage image = ShelfThumbnail::make(path, pixels);
+    m_workers.start([self, &media = m_media, key, path, pixels] {
+        QImage image = ShelfThumbnail::make(path, pixels, media);
         if (image.isNull() || !self)
             return;
         QMetaObject::invokeMethod(

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Kivro/Shelf/MediaWork.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Shelf/Shelf.h"
 
+#include <QFileIconProvider>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -91,6 +93,9 @@ private:
     int m_thumbnailsVersion = 0;
     QHash<QString, QImage> m_thumbnails;
     QSet<QString> m_pending;
+    // A file's type icon until its thumbnail is made.
+    QFileIconProvider m_icons;
+    MediaWorkModule m_media;
     QThreadPool m_workers;
 };
 

@@ -29,14 +29,14 @@ QImage fromImageFile(const QString& path, int pixels) {
 }
 
 // A PDF's or a video's picture comes from the media module; without it the tile shows its icon.
-template <class Make> QImage withMediaWork(Make make) {
-    MediaWork* work = MediaWork::get();
+template <class Make> QImage withMediaWork(MediaWorkModule& media, Make make) {
+    MediaWork* work = media.work();
     return work ? make(*work) : QImage();
 }
 
 } // namespace
 
-QImage make(const std::filesystem::path& path, int pixels) {
+QImage make(const std::filesystem::path& path, int pixels, MediaWorkModule& media) {
     const QString name = QFile::decodeName(QByteArray::fromStdString(path.native()));
     // Only regular files: reading a FIFO or a device would block the worker for ever.
     std::error_code error;
@@ -46,9 +46,9 @@ QImage make(const std::filesystem::path& path, int pixels) {
     if (type.name().startsWith(QLatin1String("image/")))
         return fromImageFile(name, pixels);
     if (type.name() == QLatin1String("application/pdf") || type.inherits(QStringLiteral("application/pdf")))
-        return withMediaWork([&](MediaWork& work) { return work.pdfThumbnail(name, pixels); });
+        return withMediaWork(media, [&](MediaWork& work) { return work.pdfThumbnail(name, pixels); });
     if (type.name().startsWith(QLatin1String("video/")))
-        return withMediaWork([&](MediaWork& work) { return work.videoThumbnail(path, pixels); });
+        return withMediaWork(media, [&](MediaWork& work) { return work.videoThumbnail(path, pixels); });
     return {};
 }
 

@@ -1,10 +1,10 @@
 #include "Kivro/AI/AISettingsSection.h"
-#include "Kivro/AI/TurnstileView.h"
 #include "Kivro/AI/VerifySheet.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Platform/FeatureModule.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         AIClientFixture::SetUp();
         // The web view is the rig's to test; here the sheet goes without it.
-        TurnstileView::setModulePath(QString::fromStdString((testHome() / "no-module.so").string()));
+        FeatureModule::setFolder(QString::fromStdString(makeTempDir("no-modules").string()));
         auto trust = std::make_unique<FakeTrust>();
         trust->input = false; // the key monitor stays out of these tests
         trust_ = trust.get();
@@ -38,6 +38,7 @@ protected:
     void TearDown() override {
         section.reset();
         kivroKey.reset();
+        FeatureModule::setFolder({});
         AIClientFixture::TearDown();
     }
 

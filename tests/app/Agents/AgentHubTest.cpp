@@ -284,6 +284,26 @@ TEST_P(AgentHubLine, BecomesSessionStateMessagePetSignalAndReply) {
 INSTANTIATE_TEST_SUITE_P(Lines, AgentHubLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AgentHubTest, EachHubLinksTheAIAppsOnItsFirstStartOnly) {
+    // Two sets of parts in one process: each hub links once, however often it is started.
+    std::vector<int> links(2, 0);
+    std::vector<std::unique_ptr<AgentHub>> hubs;
+    for (int i = 0; i < 2; ++i) {
+        AgentHub::Surroundings around;
+        around.linkAIApps = [&links, i] { ++links[i]; };
+        hubs.push_back(std::make_unique<AgentHub>(
+            m_settings, m_hud, (paths::productFolder() / ("hub" + std::to_string(i) + ".sock")).string(),
+            around));
+    }
+    for (auto& hub : hubs) {
+        hub->start();
+        hub->stop();
+        hub->start();
+        EXPECT_TRUE(hub->isListening());
+    }
+    EXPECT_EQ(links, (std::vector<int>{1, 1}));
+}
+
 TEST_F(AgentHubTest, AllowAndDenyWriteTheDecisionAndCollapseAfterTheLastPrompt) {
     m_settings.set(Keys::agentApprovals, true);
     auto first = send(request("a"));

@@ -1,9 +1,12 @@
 #include "Kivro/Media/MediaKeyTap.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/fake/FakeMediaKeys.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
 
+#include "TestEnv.h"
 #include "WaylandSessionEnv.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +137,34 @@ TEST_F(MediaKeyTapTest, CapsLockShowsOnAndOffOnlyWhenItChanges) {
     fake->setCaps(true);
     EXPECT_EQ(shown.size(), 3u);
     EXPECT_TRUE(tap->capsOn());
+}
+
+TEST_F(MediaKeyTapTest, EachTapFollowsTheSwitchOfItsOwnSettings) {
+    // Two sets of parts in one process: the second tap follows its switch as the first does.
+    Settings first(test::testHome() / "first.json");
+    Settings second(test::testHome() / "second.json");
+    first.set(Keys::hudReplace, false);
+    second.set(Keys::hudReplace, false);
+    MediaKeyTap other(hud);
+    other.answeringKeys = [this] { return answering; };
+    tap->follow(first);
+    other.follow(second);
+    EXPECT_FALSE(tap->isRunning());
+    EXPECT_FALSE(other.isRunning());
+
+    second.set(Keys::hudReplace, true);
+    EXPECT_TRUE(other.isRunning());
+    EXPECT_FALSE(tap->isRunning());
+    first.set(Keys::hudReplace, true);
+    EXPECT_TRUE(tap->isRunning());
+
+    // Following again watches no second time: one write, one start.
+    other.follow(second);
+    second.set(Keys::hudReplace, false);
+    EXPECT_FALSE(other.isRunning());
+    const int grabs = fake->grabCalls;
+    second.set(Keys::hudReplace, true);
+    EXPECT_EQ(fake->grabCalls, grabs + 1);
 }
 
 } // namespace

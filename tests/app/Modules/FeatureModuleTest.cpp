@@ -40,8 +40,8 @@ protected:
 
 TEST_F(FeatureModuleTest, EachModuleLoadsFromBesideTheProgram) {
     QString error;
-    EXPECT_NE(MediaWork::get(&error), nullptr) << error.toStdString();
-    EXPECT_NO_THROW(ClipEncoders::get());
+    EXPECT_NE(MediaWorkModule().work(&error), nullptr) << error.toStdString();
+    EXPECT_NO_THROW(ClipEncoderModule().encoders());
     ModuleCalendarStore calendars;
     EXPECT_NE(calendars.loaded(), nullptr);
     EXPECT_NE(SoundModule::get(), nullptr);
@@ -89,16 +89,18 @@ TEST_F(FeatureModuleTest, ThumbnailsOfImagesNeedNoModule) {
         QPainter painter(&pdf);
         painter.drawText(100, 100, QStringLiteral("page"));
     }
-    EXPECT_FALSE(ShelfThumbnail::make(dir / "a.png", 64).isNull());
-    EXPECT_TRUE(ShelfThumbnail::make(dir / "a.pdf", 64).isNull()) << "the tile keeps its icon";
+    MediaWorkModule missing;
+    EXPECT_FALSE(ShelfThumbnail::make(dir / "a.png", 64, missing).isNull());
+    EXPECT_TRUE(ShelfThumbnail::make(dir / "a.pdf", 64, missing).isNull()) << "the tile keeps its icon";
     FeatureModule::setFolder({});
-    EXPECT_FALSE(ShelfThumbnail::make(dir / "a.pdf", 64).isNull());
+    MediaWorkModule present;
+    EXPECT_FALSE(ShelfThumbnail::make(dir / "a.pdf", 64, present).isNull());
 }
 
 TEST_F(FeatureModuleTest, ClipsAndDictationWithoutTheirModulesFailNamingThem) {
     withoutModules();
     try {
-        ClipEncoders::get();
+        ClipEncoderModule().encoders();
         ADD_FAILURE() << "no error";
     } catch (const ClipError& error) {
         EXPECT_NE(std::string(error.what()).find(ClipEncoders::kModule), std::string::npos) << error.what();

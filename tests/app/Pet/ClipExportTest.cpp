@@ -1,8 +1,9 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "PetFixture.h"
 
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/ClipExport.h"
-#include "Kivro/Pet/ClipRender.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
@@ -29,22 +30,20 @@ protected:
         Platform::setShare(std::move(fake));
         downloads = paths::downloadsFolder();
         fs::create_directories(downloads);
-        ClipRender::setFrameDrawnHook([this](int) {
+        pet = std::make_unique<PetModel>(settings, hudModel);
+        skins = std::make_unique<SkinLibrary>(test::makeTempDir("skins"), *pet, hudModel);
+        exports = std::make_unique<ClipExport>(*pet, *skins, encoders, hudModel);
+        exports->setFrameDrawnHook([this](int) {
             ++drawn;
             if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 ++drawnOnGuiThread;
         });
-        pet = std::make_unique<PetModel>(settings, hudModel);
-        exports = std::make_unique<ClipExport>(*pet, hudModel);
         QObject::connect(&hudModel, &HUDModel::currentChanged, &context, [this] {
             if (const auto& current = hudModel.current())
                 huds.push_back(*current);
         });
     }
-    void TearDown() override {
-        exports.reset();
-        ClipRender::setFrameDrawnHook(nullptr);
-    }
+    void TearDown() override { exports.reset(); }
 
     std::set<std::string> files() const { return test::fileNames(downloads); }
 
@@ -54,7 +53,9 @@ protected:
     std::atomic<int> drawnOnGuiThread{0};
     std::vector<HUDModel::HUD> huds;
     QObject context;
+    ClipEncoderModule encoders;
     std::unique_ptr<PetModel> pet;
+    std::unique_ptr<SkinLibrary> skins;
     std::unique_ptr<ClipExport> exports;
 };
 

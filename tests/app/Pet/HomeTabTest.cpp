@@ -5,6 +5,7 @@
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/HomePanel.h"
 #include "Kivro/Pet/NotchRecorder.h"
@@ -31,8 +32,8 @@ protected:
         settings.remove(Keys::petName);
         pet = std::make_unique<PetModel>(settings, hudModel);
         skins = std::make_unique<SkinLibrary>(test::makeTempDir("skins"), *pet, hudModel);
-        exports = std::make_unique<ClipExport>(*pet, hudModel);
-        recorder = std::make_unique<NotchRecorder>(*pet, hudModel);
+        exports = std::make_unique<ClipExport>(*pet, *skins, encoders, hudModel);
+        recorder = std::make_unique<NotchRecorder>(*pet, encoders, hudModel);
     }
     void TearDown() override {
         settings.set(Keys::petHidden, false);
@@ -67,6 +68,7 @@ protected:
 
     std::unique_ptr<PetModel> pet;
     std::unique_ptr<SkinLibrary> skins;
+    ClipEncoderModule encoders;
     std::unique_ptr<ClipExport> exports;
     std::unique_ptr<NotchRecorder> recorder;
     AppActions actions;

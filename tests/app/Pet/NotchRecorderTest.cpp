@@ -1,5 +1,6 @@
 #include "PetFixture.h"
 
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Platform/fake/FakeScreenCapture.h"
 #include "Kivro/Platform/fake/FakeShare.h"
@@ -30,7 +31,7 @@ protected:
         downloads = paths::downloadsFolder();
         fs::create_directories(downloads);
         pet = std::make_unique<PetModel>(settings, hudModel);
-        recorder = std::make_unique<NotchRecorder>(*pet, hudModel);
+        recorder = std::make_unique<NotchRecorder>(*pet, encoders, hudModel);
     }
     void TearDown() override {
         recorder->cancel();
@@ -43,6 +44,7 @@ protected:
     FakeScreenCapture* capture = nullptr;
     fs::path downloads;
     std::unique_ptr<PetModel> pet;
+    ClipEncoderModule encoders;
     std::unique_ptr<NotchRecorder> recorder;
 };
 

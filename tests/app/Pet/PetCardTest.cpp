@@ -4,6 +4,7 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/RarityChip.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 #include "KivroCore/Support/Paths.h"
 
@@ -25,6 +26,7 @@ protected:
         Platform::setShare(std::move(fake));
         settings.set(Keys::petName, "Biscuit");
         pet = std::make_unique<PetModel>(settings, hudModel);
+        skins = std::make_unique<SkinLibrary>(test::makeTempDir("skins"), *pet, hudModel);
     }
     void TearDown() override { settings.remove(Keys::petName); }
 
@@ -41,6 +43,7 @@ protected:
 
     FakeShare* share = nullptr;
     std::unique_ptr<PetModel> pet;
+    std::unique_ptr<SkinLibrary> skins;
 };
 
 } // namespace
@@ -108,7 +111,7 @@ TEST_F(PetCardTest, SharingWritesA1080SquarePngCelebratesAndShowsIt) {
     QObject context;
     QObject::connect(pet.get(), &PetModel::signalHandled, &context,
                      [&](const MascotSignal& signal) { handled.push_back(signal.kind()); });
-    PetCard::share(*pet, hudModel);
+    PetCard::share(*pet, *skins, hudModel);
     const QImage image(QString::fromStdString(cardFile().string()));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1080, 1080));
@@ -121,7 +124,7 @@ TEST_F(PetCardTest, SharingWritesA1080SquarePngCelebratesAndShowsIt) {
               QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(cardFile().string()))});
 
     // A second share replaces the same file.
-    PetCard::share(*pet, hudModel);
+    PetCard::share(*pet, *skins, hudModel);
     EXPECT_EQ(share->revealed.size(), 2u);
     EXPECT_EQ(share->revealed[1], share->revealed[0]);
     int pngs = 0;
@@ -132,7 +135,7 @@ TEST_F(PetCardTest, SharingWritesA1080SquarePngCelebratesAndShowsIt) {
 
 TEST_F(PetCardTest, ANameThatIsAPathStaysInDownloads) {
     settings.set(Keys::petName, "../../.config/evil");
-    const auto file = PetCard::render(*pet);
+    const auto file = PetCard::render(*pet, *skins);
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->parent_path(), paths::downloadsFolder());
     EXPECT_EQ(file->filename().string().rfind("-..-.config-evil the ", 0), 0u) << file->string();
@@ -145,7 +148,7 @@ TEST_F(PetCardTest, AnUnwritableDownloadsFolderMeansNoCelebrationAndNoHUD) {
     int handled = 0;
     QObject context;
     QObject::connect(pet.get(), &PetModel::signalHandled, &context, [&] { ++handled; });
-    PetCard::share(*pet, hudModel);
+    PetCard::share(*pet, *skins, hudModel);
     EXPECT_EQ(handled, 0);
     EXPECT_FALSE(hud().has_value());
     EXPECT_TRUE(share->revealed.empty());

@@ -3,7 +3,9 @@
 #include "ScratchDisk.h"
 
 #include "Kivro/Kit/Palette.h"
+#include "Kivro/Pet/ClipFrame.h"
 #include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Pet/UnboxScene.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 #include "KivroCore/Mascot/SkinFile.h"
 #include "KivroCore/Support/Paths.h"
@@ -129,6 +131,16 @@ TEST_F(SkinLibraryTest, MidnightInstallsOnceAsMidnightCustomAndIsWorn) {
     EXPECT_EQ(hud()->tint, Palette::accent());
     EXPECT_FALSE(hud()->value.has_value());
     EXPECT_EQ(library->skin(QStringLiteral("midnight-custom"))->bodyTop, "#4A4F85");
+}
+
+TEST_F(SkinLibraryTest, TheClipsAndTheUnboxingWearTheSkinOfTheLibraryHandedIn) {
+    ASSERT_TRUE(library->install(qpath(fixture("midnight.tukskin"))));
+    const TukColors worn = TukColors::fromSkin(*library->skin(QStringLiteral("midnight-custom")));
+    EXPECT_EQ(ClipPet::of(*pet, *library).colors, worn);
+    EXPECT_EQ(UnboxScene::petFrame(*pet, *library, UnboxPhase::at(10, 0), 0).colors, worn);
+    // Another set of parts with its own library, which lacks the skin, draws the plain pet.
+    SkinLibrary other(test::makeTempDir("otherSkins"), *pet, hudModel);
+    EXPECT_FALSE(ClipPet::of(*pet, other).colors.has_value());
 }
 
 TEST_F(SkinLibraryTest, TheHUDShowsTheFirstTwelveCharactersOfTheName) {

@@ -3,6 +3,7 @@
 
 #include "Kivro/Pet/BoxShape.h"
 #include "Kivro/Pet/RarityChip.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/UnboxScene.h"
 #include "Kivro/Pet/UnboxStep.h"
 
@@ -26,7 +27,8 @@ protected:
     void SetUp() override {
         PetFixture::SetUp();
         pet = std::make_unique<PetModel>(settings, hudModel);
-        step = std::make_unique<UnboxStep>([this] { ++nexts; }, *pet, settings);
+        skins = std::make_unique<SkinLibrary>(test::makeTempDir("skins"), *pet, hudModel);
+        step = std::make_unique<UnboxStep>([this] { ++nexts; }, *pet, *skins, settings);
         QObject::connect(pet.get(), &PetModel::signalHandled, step.get(),
                          [this](const MascotSignal& signal) { signals_.push_back(signal.kind()); });
         step->show();
@@ -34,6 +36,7 @@ protected:
     void tapScene() { QTest::mouseClick(step->scene(), Qt::LeftButton, {}, step->scene()->rect().center()); }
 
     std::unique_ptr<PetModel> pet;
+    std::unique_ptr<SkinLibrary> skins;
     std::unique_ptr<UnboxStep> step;
     std::vector<MascotSignal::Kind> signals_;
     int nexts = 0;
@@ -146,7 +149,7 @@ TEST_F(UnboxStepTest, PickingABodyChangesThePetAndTheTitleAtOnce) {
     EXPECT_EQ(pet->character(), allCharacters()[2]);
     EXPECT_TRUE(
         step->revealTitle()->text().contains(QString::fromUtf8(std::string(title(allCharacters()[2])))));
-    EXPECT_EQ(UnboxScene::petFrame(*pet, step->scene()->phase(), 0).character, allCharacters()[2]);
+    EXPECT_EQ(UnboxScene::petFrame(*pet, *skins, step->scene()->phase(), 0).character, allCharacters()[2]);
     step->hide();
     EXPECT_FALSE(step->scene()->isAnimating()) << "no frames while the page is hidden";
 }
@@ -167,7 +170,7 @@ TEST_F(UnboxStepTest, ALongTitleIsNeverCutAndAShortOneKeepsItsChipBeside) {
         settings.set(Keys::petGenome, QByteArray::fromStdString(c.genome.encoded()));
         PetModel unboxed(settings, hudModel);
         unboxed.setCharacter(c.character);
-        UnboxStep page([] {}, unboxed, settings);
+        UnboxStep page([] {}, unboxed, *skins, settings);
         page.resize(448, 412);
         page.show();
         page.open();

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 using namespace kivro;
 
@@ -179,20 +180,34 @@ TEST_F(AppDelegateTest, ATakenChordIsLeftOutAndTheOtherHotKeyStillWorks) {
     AppDelegate delegate({"Kivro", "--expand"}, app);
     delegate.applicationDidFinishLaunching();
     ASSERT_EQ(delegate.hotKeys().size(), 1u);
-    EXPECT_EQ(delegate.hotKeys().front()->id(), 2u);
+    EXPECT_EQ(delegate.hotKeys().front(), 2u);
     desktop.hotKeys->press(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(writes, 1);
 }
 
+TEST_F(AppDelegateTest, AHotKeyPressedAfterItsDelegateIsGoneRunsNothing) {
+    int writes = 0;
+    app.actions().runWriteAction = [&] { ++writes; };
+    {
+        AppDelegate delegate({"Kivro", "--expand"}, app);
+        delegate.applicationDidFinishLaunching();
+        desktop.hotKeys->press(2);
+    }
+    desktop.hotKeys->press(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes, 0);
+}
+
 TEST_F(AppDelegateTest, WhereTheKivroKeyCannotBeHeardItsActionsGetShortcutsOfTheirOwn) {
+    std::optional<AppDelegate> delegate;
     for (const bool wayland : {false, true}) {
         SCOPED_TRACE(wayland);
         desktop.hotKeys->grabbed.clear();
         desktop.hotKeys->keyForEveryAction = wayland;
-        AppDelegate delegate({"Kivro", "--expand"}, app);
-        delegate.applicationDidFinishLaunching();
-        ASSERT_EQ(delegate.hotKeys().size(), wayland ? 4u : 2u);
+        delegate.emplace(QStringList{"Kivro", "--expand"}, app);
+        delegate->applicationDidFinishLaunching();
+        ASSERT_EQ(delegate->hotKeys().size(), wayland ? 4u : 2u);
     }
     EXPECT_EQ(desktop.hotKeys->names, (std::map<std::uint32_t, QString>{
                                           {1, "clipboard"}, {2, "write"}, {3, "dictate"}, {4, "edit"}}));

@@ -5,6 +5,7 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SettingsLook.h"
 #include "Kivro/Memory/MemoryWindow.h"
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/ClipExport.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetCorner.h"
@@ -115,8 +116,9 @@ TEST_F(AppLookTest, TheTrayAndPetMenusAreDark) {
         tray.menu()->hide();
     }
     SkinLibrary skins(test::makeTempDir("skins"), pet, hud);
-    ClipExport exports(pet, hud);
-    NotchRecorder recorder(pet, hud);
+    ClipEncoderModule encoders;
+    ClipExport exports(pet, skins, encoders, hud);
+    NotchRecorder recorder(pet, encoders, hud);
     PetCorner corner(pet, {settings, skins, hud, [&]() -> ClipExport& { return exports; },
                            [&]() -> NotchRecorder& { return recorder; }});
     std::unique_ptr<QMenu> menu(corner.buildMenu());

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kivro;
 
 namespace {
@@ -12,13 +14,13 @@ class HotKeyTest : public ::testing::Test {
 protected:
     void SetUp() override { desktop = test::FakeDesktop::install(); }
     test::FakeDesktop desktop;
+    HotKeyTable table;
 };
 } // namespace
 
 TEST_F(HotKeyTest, APressRunsItsActionInALaterTurnEveryTime) {
     int opened = 0;
-    auto hotKey = HotKey::create(HotKey::kClipboardChord, 1, [&] { ++opened; });
-    ASSERT_NE(hotKey, nullptr);
+    ASSERT_TRUE(table.add(HotKey::kClipboardChord, 1, [&] { ++opened; }));
     desktop.hotKeys->press(1);
     EXPECT_EQ(opened, 0);
     QCoreApplication::processEvents();
@@ -32,9 +34,9 @@ TEST_F(HotKeyTest, APressRunsItsActionInALaterTurnEveryTime) {
 TEST_F(HotKeyTest, ATakenChordFailsAndTheOtherStillRegisters) {
     desktop.hotKeys->taken = {HotKey::kClipboardChord};
     int writes = 0;
-    EXPECT_EQ(HotKey::create(HotKey::kClipboardChord, 1, [] {}), nullptr);
-    auto write = HotKey::create(HotKey::kWriteChord, 2, [&] { ++writes; });
-    ASSERT_NE(write, nullptr);
+    EXPECT_FALSE(table.add(HotKey::kClipboardChord, 1, [] {}));
+    ASSERT_TRUE(table.add(HotKey::kWriteChord, 2, [&] { ++writes; }));
+    EXPECT_EQ(table.ids(), std::vector<std::uint32_t>{2});
     desktop.hotKeys->press(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(writes, 1);
@@ -42,10 +44,25 @@ TEST_F(HotKeyTest, ATakenChordFailsAndTheOtherStillRegisters) {
 
 TEST_F(HotKeyTest, ALaterHotKeyWithTheSameIdReplacesTheAction) {
     int first = 0, second = 0;
-    auto a = HotKey::create(HotKey::kWriteChord, 7, [&] { ++first; });
-    auto b = HotKey::create(KeyChord{KeyChord::Control, 0x61}, 7, [&] { ++second; });
+    table.add(HotKey::kWriteChord, 7, [&] { ++first; });
+    table.add(KeyChord{KeyChord::Control, 0x61}, 7, [&] { ++second; });
     desktop.hotKeys->press(7);
     QCoreApplication::processEvents();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
+}
+
+TEST_F(HotKeyTest, EachTableRunsOnlyItsOwnActionsAndNoneOnceItIsGone) {
+    int mine = 0, theirs = 0;
+    std::optional<HotKeyTable> other(std::in_place);
+    table.add(HotKey::kWriteChord, 2, [&] { ++mine; });
+    other->add(HotKey::kClipboardChord, 1, [&] { ++theirs; });
+    desktop.hotKeys->press(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mine, 0);
+    EXPECT_EQ(theirs, 1);
+    desktop.hotKeys->press(1);
+    other.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theirs, 1);
 }

@@ -12,6 +12,7 @@
 #include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
 #include "Kivro/Settings/Updater.h"
 
@@ -40,13 +41,15 @@ struct MenuBarParts {
                 keepAwake,
                 [this]() -> NotchHost& { return notch; },
                 [this]() -> Updater& { return updater; },
-                [this]() -> FocusTimer& { return timer; }};
+                [this]() -> FocusTimer& { return timer; },
+                [this]() -> const SkinLibrary& { return skins; }};
     }
 
     Settings settings{testHome() / "settings.json"};
     AppActions actions;
     HUDModel hud;
     PetModel pet{settings, hud};
+    SkinLibrary skins{makeTempDir("skins"), pet, hud};
     KeepAwake keepAwake;
     Updater updater{settings, {}};
     FocusTimer timer{settings, hud};

@@ -567,8 +567,8 @@ TEST_F(KeyOnX11, RightAltThenALetterIsNoTap) {
 }
 
 TEST_F(KeyOnX11, ControlAltGRunsTheWriteActionOncePerPress) {
-    auto hotKey = HotKey::create(HotKey::kWriteChord, 2, [this] { ++writes; });
-    ASSERT_NE(hotKey, nullptr);
+    HotKeyTable table;
+    ASSERT_TRUE(table.add(HotKey::kWriteChord, 2, [this] { ++writes; }));
     driver.chord({keysym::controlL, keysym::altL}, keysym::g);
     ASSERT_TRUE(waitUntil([&] { return writes == 1; }));
     driver.chord({keysym::controlL, keysym::altL}, keysym::g);
@@ -580,9 +580,9 @@ TEST_F(KeyOnX11, ControlAltGRunsTheWriteActionOncePerPress) {
 TEST_F(KeyOnX11, AChordAnotherProgramHoldsIsLeftOutAndTheOtherWorks) {
     const std::uint16_t super = X11Connection::shared()->modifierMaskFor({keysym::superL});
     ASSERT_TRUE(driver.grab(XCB_MOD_MASK_SHIFT | super, keysym::space));
-    EXPECT_EQ(HotKey::create(HotKey::kClipboardChord, 1, [] {}), nullptr);
-    auto write = HotKey::create(HotKey::kWriteChord, 2, [this] { ++writes; });
-    ASSERT_NE(write, nullptr);
+    HotKeyTable table;
+    EXPECT_FALSE(table.add(HotKey::kClipboardChord, 1, [] {}));
+    ASSERT_TRUE(table.add(HotKey::kWriteChord, 2, [this] { ++writes; }));
     driver.chord({keysym::controlL, keysym::altL}, keysym::g);
     EXPECT_TRUE(waitUntil([&] { return writes == 1; }));
 }

@@ -5,6 +5,7 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
+#include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/fake/FakeShare.h"
 
 #include "DBusMock.h"
@@ -57,9 +58,10 @@ TEST_F(FileManagerShareTest, SharingTheCardShowsItsFile) {
     Settings settings(test::testHome() / "settings.json");
     HUDModel hud;
     PetModel pet(settings, hud);
-    const auto written = PetCard::render(pet);
+    SkinLibrary skins(test::makeTempDir("skins"), pet, hud);
+    const auto written = PetCard::render(pet, skins);
     ASSERT_TRUE(written.has_value());
-    PetCard::share(pet, hud);
+    PetCard::share(pet, skins, hud);
     const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(written->string())).toEncoded();
     for (int i = 0; i < 100 && !fileManager.calls().contains("ShowItems"); ++i)
         QTest::qWait(50);

@@ -1,5 +1,6 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Pet/NotchRecorder.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
@@ -43,7 +44,8 @@ protected:
     Settings settings{test::testHome() / "settings.json"};
     HUDModel hud;
     PetModel pet{settings, hud};
-    NotchRecorder recorder{pet, hud};
+    ClipEncoderModule encoders;
+    NotchRecorder recorder{pet, encoders, hud};
 };
 
 QString run(const QString& program, const QStringList& arguments) {
