@@ -16,7 +16,6 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/KivroKey.h"
-#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -60,34 +59,6 @@
 namespace kivro {
 
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
-
-namespace {
-// The notch's status icons follow keep-awake.
-void wireKeepAwake(NotchStatus& status, KeepAwake& awake) {
-    QObject::connect(&awake, &KeepAwake::isOnChanged, &status, &NotchStatus::setKeepAwake);
-    status.setKeepAwake(awake.isOn());
-}
-
-// The collapsed notch's status wing tells of a coding agent waiting for the user and of the
-// sessions at work.
-void showAgentsInTheNotch(NotchStatus& status, AgentHub& hub) {
-    auto show = [&hub, &status] {
-        status.setAgentsWaiting(hub.anyWaiting());
-        status.setAgentsWorking(
-            static_cast<int>(std::ranges::count_if(hub.tracker().sessions(), &AgentSession::isWorking)));
-    };
-    QObject::connect(&hub, &AgentHub::trackerChanged, &status, show);
-    QObject::connect(&hub, &AgentHub::pendingChanged, &status, show);
-    show();
-}
-
-// ... and of Memory recording the screen's text.
-void showCaptureInTheNotch(NotchStatus& status, MemoryModel& memory) {
-    auto show = [&memory, &status] { status.setCapturing(memory.isCapturing()); };
-    QObject::connect(&memory, &MemoryModel::isCapturingChanged, &status, show);
-    show();
-}
-} // namespace
 
 AppDelegate::AppDelegate(QStringList arguments, AppParts& parts, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_parts(parts), m_settings(parts.settings()),
@@ -187,20 +158,16 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          connectNotchToPet(notch, m_parts.pet());
                          notch.start();
                      }});
-    steps.push_back(
-        {"mediaController", [this] {
-             MediaController& media = m_parts.media();
-             QObject::connect(&media, &MediaController::petSignal, &m_parts.pet(), &PetModel::send,
-                              Qt::UniqueConnection);
-             QObject::connect(
-                 &media, &MediaController::nowPlayingChanged, &m_parts.notchStatus(),
-                 [&media, this] { m_parts.notchStatus().setMusicPlaying(media.nowPlaying().playing); });
-             m_parts.actions().nowPlayingCard = [this](QWidget* parent) -> QWidget* {
-                 return new NowPlayingCard(m_parts.media(), m_parts.lyrics(), m_parts.hud(), dates::now,
-                                           parent);
-             };
-             media.start();
-         }});
+    steps.push_back({"mediaController", [this] {
+                         MediaController& media = m_parts.media();
+                         QObject::connect(&media, &MediaController::petSignal, &m_parts.pet(),
+                                          &PetModel::send, Qt::UniqueConnection);
+                         m_parts.actions().nowPlayingCard = [this](QWidget* parent) -> QWidget* {
+                             return new NowPlayingCard(m_parts.media(), m_parts.lyrics(), m_parts.hud(),
+                                                       dates::now, parent);
+                         };
+                         media.start();
+                     }});
     steps.push_back({"clipboardModel", [this] {
                          ClipboardModel& clipboard = m_parts.clipboard();
                          QObject::connect(&clipboard, &ClipboardModel::petSignal, &m_parts.pet(),
@@ -216,8 +183,6 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          AgentHub& hub = m_parts.agentHub();
                          QObject::connect(&hub, &AgentHub::petSignal, &m_parts.pet(), &PetModel::send,
                                           Qt::UniqueConnection);
-                         if (m_parts.once("agentsInTheNotch"))
-                             showAgentsInTheNotch(m_parts.notchStatus(), hub);
                          hub.setNotch(m_parts.notch());
                          plugMCP(m_parts, hub);
                          hub.start();
@@ -229,11 +194,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          events.start();
                      }});
     steps.push_back({"hudService", [this] { HUDService::start(m_settings, m_parts.mediaKeyTap()); }});
-    steps.push_back({"focusTimer", [this] {
-                         plugFocusTimer(m_parts);
-                         if (m_parts.once("keepAwakeInTheNotch"))
-                             wireKeepAwake(m_parts.notchStatus(), m_parts.keepAwake());
-                     }});
+    steps.push_back({"focusTimer", [this] { plugFocusTimer(m_parts); }});
     steps.push_back({"typingMonitor", [this] { m_parts.typingMonitor().apply(); }});
     // A check at launch, then daily, while automatic checks are on.
     steps.push_back({"updater", [this] { m_parts.updater().start(); }});
@@ -268,11 +229,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          store.start();
                      }});
     steps.push_back({"routines", [this] { plugChat(m_parts, *this); }});
-    steps.push_back({"memoryModel", [this] {
-                         if (m_parts.once("captureInTheNotch"))
-                             showCaptureInTheNotch(m_parts.notchStatus(), m_parts.memory());
-                         m_parts.memory().apply();
-                     }});
+    steps.push_back({"memoryModel", [this] { m_parts.memory().apply(); }});
     steps.push_back({"todoCenter", [this] {
                          TodoCenter& todos = m_parts.todos();
                          QObject::connect(&todos, &TodoCenter::petSignal, &m_parts.pet(), &PetModel::send,
