@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Checks the app's layers by its includes.
 
-Kivro/Platform is the bottom; Kivro/Base (settings, the notch's interfaces) and Kivro/Kit (the widget
-kit) sit side by side on it; every other folder of Kivro/ is a feature, which may include those three and
+Kivro/Platform is the bottom; Kivro/Base (settings, the notch's interfaces, without widgets) sits on it,
+and Kivro/Kit (the widget kit) on Base; every other folder of Kivro/ is a feature, which may include those three and
 itself; Kivro/App, the composition root, may include anything and nothing includes it. The core
 (KivroCore/) includes no Kivro/ folder, and neither does kivro-mcp (mcp-command/). The fakes of
 Kivro/Platform/fake are for tests alone: no product code includes them.
@@ -21,7 +21,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
-BOTTOM = {"Platform": set(), "Base": {"Platform", "Kit"}, "Kit": {"Platform", "Base"}}
+BOTTOM = {"Platform": set(), "Base": {"Platform"}, "Kit": {"Platform", "Base"}}
 ROOT = "App"
 CORE = "(core)"
 MCP = "(kivro-mcp)"

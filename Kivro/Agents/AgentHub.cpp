@@ -3,6 +3,7 @@
 #include "Kivro/Agents/AgentSocketServer.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -56,10 +57,20 @@ AgentHub::Surroundings AgentHub::defaultSurroundings() {
     return s;
 }
 
-AgentHub::AgentHub(Settings& settings, HUDModel& hud, std::string socketPath, Surroundings surroundings,
-                   QObject* parent)
-    : QObject(parent), m_settings(settings), m_hud(hud), m_socketPath(std::move(socketPath)),
-      m_surroundings(std::move(surroundings)) {}
+AgentHub::AgentHub(Settings& settings, HUDModel& hud, NotchStatus& status, std::string socketPath,
+                   Surroundings surroundings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud), m_status(status),
+      m_socketPath(std::move(socketPath)), m_surroundings(std::move(surroundings)) {
+    connect(this, &AgentHub::trackerChanged, this, &AgentHub::showStatus);
+    connect(this, &AgentHub::pendingChanged, this, &AgentHub::showStatus);
+    showStatus();
+}
+
+void AgentHub::showStatus() {
+    m_status.setAgentsWaiting(anyWaiting());
+    m_status.setAgentsWorking(
+        static_cast<int>(std::ranges::count_if(m_tracker.sessions(), &AgentSession::isWorking)));
+}
 
 AgentHub::~AgentHub() {
     for (const PermissionPrompt& prompt : m_pending)

@@ -25,6 +25,7 @@ namespace kivro {
 
 class AgentSocketServer;
 class HUDModel;
+class NotchStatus;
 class Settings;
 
 // Everything live about the coding agents: the agent socket, the sessions its hook lines report,
@@ -64,7 +65,8 @@ public:
     // Labels in the collapsed notch stay this short.
     static constexpr std::size_t labelLength = 12;
 
-    AgentHub(Settings& settings, HUDModel& hud, std::string socketPath,
+    // `status` shows the collapsed notch a session waiting for the user and the sessions at work.
+    AgentHub(Settings& settings, HUDModel& hud, NotchStatus& status, std::string socketPath,
              Surroundings surroundings = defaultSurroundings(), QObject* parent = nullptr);
     ~AgentHub() override;
 
@@ -116,6 +118,7 @@ signals:
     void petSignal(const kivro::MascotSignal& signal);
 
 private:
+    void showStatus();
     void finish(const QUuid& id);
     void scheduleExpiry();
     void expireTick();
@@ -124,6 +127,7 @@ private:
 
     Settings& m_settings;
     HUDModel& m_hud;
+    NotchStatus& m_status;
     std::string m_socketPath;
     Surroundings m_surroundings;
     AgentTracker m_tracker;

@@ -16,7 +16,6 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/KivroKey.h"
-#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -60,34 +59,6 @@
 namespace kivro {
 
 Q_LOGGING_CATEGORY(lcShell, "com.nelu.kivro.shell")
-
-namespace {
-// The notch's status icons follow keep-awake.
-void wireKeepAwake(NotchStatus& status, KeepAwake& awake) {
-    QObject::connect(&awake, &KeepAwake::isOnChanged, &status, &NotchStatus::setKeepAwake);
-    status.setKeepAwake(awake.isOn());
-}
-
-// The collapsed notch's status wing tells of a coding agent waiting for the user and of the
-// sessions at work.
-void showAgentsInTheNotch(NotchStatus& status, AgentHub& hub) {
-    auto show = [&hub, &status] {
-        status.setAgentsWaiting(hub.anyWaiting());
-        status.setAgentsWorking(
-            static_cast<int>(std::ranges::count_if(hub.tracker().sessions(), &AgentSession::isWorking)));
-    };
-    QObject::connect(&hub, &AgentHub::trackerChanged, &status, show);
-    QObject::connect(&hub, &AgentHub::pendingChanged, &status, show);
-    show();
-}
-
-// ... and of Memory recording the screen's text.
-void showCaptureInTheNotch(NotchStatus& status, MemoryModel& memory) {
-    auto show = [&memory, &status] { status.setCapturing(memory.isCapturing()); };
-    QObject::connect(&memory, &MemoryModel::isCapturingChanged, &status, show);
-    show();
-}
-} // namespace
 
 AppDelegate::AppDelegate(QStringList arguments, AppParts& parts, QObject* parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_parts(parts), m_settings(parts.settings()),
@@ -191,21 +162,17 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                              connectNotchToPet(notch, m_parts.pet());
                          notch.start();
                      }});
-    steps.push_back(
-        {"mediaController", [this] {
-             MediaController& media = m_parts.media();
-             if (m_parts.once("mediaController")) {
-                 QObject::connect(&media, &MediaController::petSignal, &m_parts.pet(), &PetModel::send);
-                 QObject::connect(
-                     &media, &MediaController::nowPlayingChanged, &m_parts.notchStatus(),
-                     [&media, this] { m_parts.notchStatus().setMusicPlaying(media.nowPlaying().playing); });
-             }
-             m_parts.actions().nowPlayingCard = [this](QWidget* parent) -> QWidget* {
-                 return new NowPlayingCard(m_parts.media(), m_parts.lyrics(), m_parts.hud(), dates::now,
-                                           parent);
-             };
-             media.start();
-         }});
+    steps.push_back({"mediaController", [this] {
+                         MediaController& media = m_parts.media();
+                         if (m_parts.once("mediaController"))
+                             QObject::connect(&media, &MediaController::petSignal, &m_parts.pet(),
+                                              &PetModel::send);
+                         m_parts.actions().nowPlayingCard = [this](QWidget* parent) -> QWidget* {
+                             return new NowPlayingCard(m_parts.media(), m_parts.lyrics(), m_parts.hud(),
+                                                       dates::now, parent);
+                         };
+                         media.start();
+                     }});
     steps.push_back({"clipboardModel", [this] {
                          ClipboardModel& clipboard = m_parts.clipboard();
                          if (m_parts.once("clipboardModel"))
@@ -220,10 +187,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     steps.push_back({"powerMonitor", [this] { m_parts.powerMonitor().start(); }});
     steps.push_back({"agentHub", [this] {
                          AgentHub& hub = m_parts.agentHub();
-                         if (m_parts.once("agentHub")) {
+                         if (m_parts.once("agentHub"))
                              QObject::connect(&hub, &AgentHub::petSignal, &m_parts.pet(), &PetModel::send);
-                             showAgentsInTheNotch(m_parts.notchStatus(), hub);
-                         }
                          hub.setNotch(m_parts.notch());
                          plugMCP(m_parts, hub);
                          hub.start();
@@ -236,11 +201,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          events.start();
                      }});
     steps.push_back({"hudService", [this] { m_parts.mediaKeyTap().follow(m_settings); }});
-    steps.push_back({"focusTimer", [this] {
-                         plugFocusTimer(m_parts);
-                         if (m_parts.once("keepAwake"))
-                             wireKeepAwake(m_parts.notchStatus(), m_parts.keepAwake());
-                     }});
+    steps.push_back({"focusTimer", [this] { plugFocusTimer(m_parts); }});
     steps.push_back({"typingMonitor", [this] { m_parts.typingMonitor().apply(); }});
     // A check at launch, then daily, while automatic checks are on.
     steps.push_back({"updater", [this] { m_parts.updater().start(); }});
@@ -277,11 +238,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          store.start();
                      }});
     steps.push_back({"routines", [this] { plugChat(m_parts, *this); }});
-    steps.push_back({"memoryModel", [this] {
-                         if (m_parts.once("memoryModel"))
-                             showCaptureInTheNotch(m_parts.notchStatus(), m_parts.memory());
-                         m_parts.memory().apply();
-                     }});
+    steps.push_back({"memoryModel", [this] { m_parts.memory().apply(); }});
     steps.push_back({"todoCenter", [this] {
                          TodoCenter& todos = m_parts.todos();
                          if (m_parts.once("todoCenter")) {

@@ -2,6 +2,9 @@
 
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/App/Features.h"
+#include "Kivro/App/MemoryPlug.h"
+#include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
@@ -11,6 +14,7 @@
 #include "Kivro/Base/SaveNotices.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ChatSources.h"
@@ -28,6 +32,7 @@
 #include "Kivro/Memory/KnowledgeCenter.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemoryNav.h"
+#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Memory/SemanticIndex.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Pet/ClipEncoders.h"
@@ -42,7 +47,9 @@
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/SpeechEngine.h"
 #include "Kivro/Platform/SystemClipboard.h"
+#include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/SettingsHooks.h"
+#include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Settings/Updater.h"
 #include "Kivro/Shelf/FileActions.h"
 #include "Kivro/Shelf/ShelfModel.h"
@@ -74,6 +81,10 @@ std::filesystem::path AppParts::defaultSettingsFile() {
 }
 
 AppParts::~AppParts() {
+    // An open window shows parts made after its holder; it goes before any of them.
+    m_welcomeTour.reset();
+    m_memoryWindow.reset();
+    m_settingsWindow.reset();
     for (auto let = m_made.rbegin(); let != m_made.rend(); ++let)
         (*let)();
 }
@@ -173,7 +184,8 @@ NotchRecorder& AppParts::notchRecorder() {
 }
 
 FocusTimer& AppParts::focusTimer() {
-    return part(m_focusTimer, [this] { return std::make_unique<FocusTimer>(settings(), hud()); });
+    return part(m_focusTimer,
+                [this] { return std::make_unique<FocusTimer>(settings(), hud(), notchStatus()); });
 }
 
 ShelfModel& AppParts::shelf() {
@@ -210,7 +222,7 @@ std::shared_ptr<MemoryStore> AppParts::memoryStoreWhileOn() {
 
 MemoryModel& AppParts::memory() {
     return part(m_memory, [this] {
-        auto made = std::make_unique<MemoryModel>(settings(), hud());
+        auto made = std::make_unique<MemoryModel>(settings(), hud(), notchStatus());
         reportSaves(*made, saveNotices(), QStringLiteral("memory"));
         return made;
     });
@@ -294,7 +306,7 @@ CalendarModel& AppParts::calendar() {
 }
 
 KeepAwake& AppParts::keepAwake() {
-    return part(m_keepAwake, [] { return std::make_unique<KeepAwake>(); });
+    return part(m_keepAwake, [this] { return std::make_unique<KeepAwake>(notchStatus()); });
 }
 
 MediaKeyTap& AppParts::mediaKeyTap() {
@@ -310,7 +322,8 @@ LyricsModel& AppParts::lyrics() {
 }
 
 MediaController& AppParts::media() {
-    return part(m_media, [this] { return std::make_unique<MediaController>(settings(), lyrics()); });
+    return part(m_media,
+                [this] { return std::make_unique<MediaController>(settings(), lyrics(), notchStatus()); });
 }
 
 QuickTools& AppParts::quickTools() {
@@ -333,12 +346,40 @@ AgentHub& AppParts::agentHub() {
     return part(m_agentHub, [this] {
         AgentHub::Surroundings surroundings = AgentHub::defaultSurroundings();
         surroundings.linkAIApps = [this] { mcpConnector().launch(); };
-        return std::make_unique<AgentHub>(settings(), hud(), AgentHub::socketPath(), std::move(surroundings));
+        return std::make_unique<AgentHub>(settings(), hud(), notchStatus(), AgentHub::socketPath(),
+                                          std::move(surroundings));
     });
 }
 
 Updater& AppParts::updater() {
     return part(m_updater, [this] { return std::make_unique<Updater>(settings(), Updater::builtInKey()); });
+}
+
+SettingsWindow& AppParts::settingsWindow() {
+    return part(m_settingsWindow, [this] {
+        SettingsPages pages;
+        Features::addSettingsPages(*this, pages);
+        return std::make_unique<SettingsWindow>(
+            SettingsEnvironment{settings(), settingsHooks(), [this]() -> Updater& { return updater(); },
+                                [this] {
+                                    if (actions().showWelcomeTour)
+                                        actions().showWelcomeTour();
+                                }},
+            std::move(pages));
+    });
+}
+
+MemoryWindow& AppParts::memoryWindow() {
+    return part(m_memoryWindow, [this] {
+        return std::make_unique<MemoryWindow>([this] { return memoryWindowParts(*this); });
+    });
+}
+
+Onboarding& AppParts::welcomeTour() {
+    return part(m_welcomeTour, [this] {
+        return std::make_unique<Onboarding>(settings(), settingsHooks(), welcomeParts(*this),
+                                            [this]() -> NotchHost& { return notch(); });
+    });
 }
 
 } // namespace kivro

@@ -34,9 +34,11 @@ class MediaKeyTap;
 class MemoryModel;
 class MemoryNav;
 class MemoryStore;
+class MemoryWindow;
 class NotchController;
 class NotchRecorder;
 class NotchStatus;
+class Onboarding;
 class PasteQueue;
 class PetModel;
 class PowerMonitor;
@@ -46,6 +48,7 @@ class SaveNotices;
 class SemanticIndex;
 class Settings;
 struct SettingsHooks;
+class SettingsWindow;
 class ShelfModel;
 class SkinLibrary;
 class SystemEvents;
@@ -121,6 +124,11 @@ public:
     AgentHub& agentHub();
     Updater& updater();
 
+    // The app's windows: each holder makes its window on show and lets it go when it closes.
+    SettingsWindow& settingsWindow();
+    MemoryWindow& memoryWindow();
+    Onboarding& welcomeTour();
+
 private:
     static std::filesystem::path defaultSettingsFile();
     template <class T, class Make> T& part(std::unique_ptr<T>& slot, Make make);
@@ -171,6 +179,9 @@ private:
     std::unique_ptr<MCPConnector> m_mcpConnector;
     std::unique_ptr<AgentHub> m_agentHub;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<MemoryWindow> m_memoryWindow;
+    std::unique_ptr<Onboarding> m_welcomeTour;
 };
 
 } // namespace kivro

@@ -1,7 +1,6 @@
 #include "Kivro/App/Features.h"
 
 #include "Kivro/App/AppParts.h"
-#include "Kivro/App/FocusTimerPlug.h"
 
 #include "Kivro/App/AIPlug.h"
 #include "Kivro/App/AgentsPlug.h"
@@ -34,7 +33,6 @@
 #include "Kivro/Media/ToolsPanel.h"
 #include "Kivro/Pet/HomePanel.h"
 #include "Kivro/Pet/PetModel.h"
-#include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfPanel.h"
 #include "Kivro/Shell/NotchController.h"
@@ -91,8 +89,6 @@ void Features::addNotchPages(NotchPages& pages) {
     pages.add(NotchTab::shelf, [this](NotchState& state, QWidget* parent) {
         return new ShelfPanel(state, m_parts.shelf(), m_parts.fileActions(), parent);
     });
-
-    Onboarding::setNotch(&m_notch);
 }
 
 void Features::addSettingsPages(AppParts& parts, SettingsPages& pages) {

@@ -2,7 +2,6 @@
 
 #include "Kivro/App/AppParts.h"
 
-#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Chat/ChatSources.h"
@@ -18,14 +17,6 @@ void plugFocusTimer(AppParts& parts) {
         return;
     FocusTimer& timer = parts.focusTimer();
     QObject::connect(&timer, &FocusTimer::petSignal, &parts.pet(), &PetModel::send);
-    auto showFocus = [&parts, &timer] {
-        parts.notchStatus().setFocus(timer.phase() == FocusTimer::Phase::rest
-                                         ? NotchStatus::FocusPhase::rest
-                                         : NotchStatus::FocusPhase::focus,
-                                     timer.endDate());
-    };
-    QObject::connect(&timer, &FocusTimer::changed, &parts.notchStatus(), showFocus);
-    showFocus();
     parts.chatSources().focus = [&parts] {
         const FocusTimer& t = parts.focusTimer();
         return ChatSources::Focus{t.running(), t.running() && t.phase() == FocusTimer::Phase::focus,

@@ -10,7 +10,6 @@
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/App/PetPlug.h"
 #include "Kivro/App/SingleInstance.h"
-#include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/Settings.h"
@@ -63,19 +62,16 @@ void KivroApp::start(const QStringList& files, const QString& action) {
     actions.runWriteAction = [this] { m_features->writeAction().run(); };
     actions.beginEditSession = [this] { m_features->editSession().begin(); };
     plugSkins(m_parts, actions);
-    actions.showWelcomeTour = [] { Onboarding::show(); };
-    actions.showSettings = [](std::optional<SettingsPlace> section) { SettingsWindow::show(section); };
+    actions.showWelcomeTour = [this] { m_parts.welcomeTour().show(); };
+    actions.showSettings = [this](std::optional<SettingsPlace> section) {
+        m_parts.settingsWindow().show(section);
+    };
     // What the remote flag, the tour and the Settings form reach in the media features and the shelf.
     SettingsHooks& hooks = m_parts.settingsHooks();
     hooks.startMedia = [this] { m_parts.media().start(); };
     hooks.stopMedia = [this] { m_parts.media().stop(); };
     hooks.applyHUD = [this] { HUDService::apply(m_parts.settings(), m_parts.mediaKeyTap()); };
     hooks.basketAvailable = true;
-    Onboarding::setUp(m_parts.settings(), hooks, welcomeParts(m_parts));
-    SettingsPages settingsPages;
-    Features::addSettingsPages(m_parts, settingsPages);
-    SettingsWindow::setUp({m_parts.settings(), hooks, [this]() -> Updater& { return m_parts.updater(); }},
-                          std::move(settingsPages));
     m_features->plugIntoNotch();
     m_menuBar->install();
     connect(&m_parts.notch(), &NotchController::menuRequested, m_menuBar, &MenuBarMenu::popupFromNotch);

@@ -20,8 +20,6 @@
 
 namespace kivro {
 
-namespace {
-
 MemoryView::Parts memoryWindowParts(AppParts& parts) {
     MemoryModel& memory = parts.memory();
     HUDModel& hud = parts.hud();
@@ -37,13 +35,13 @@ MemoryView::Parts memoryWindowParts(AppParts& parts) {
             .timeline = TimelineServices::app(memory, hud)};
 }
 
-} // namespace
-
 void plugMemoryViews(AppParts& parts) {
-    MemoryWindow::setParts([&parts] { return memoryWindowParts(parts); });
     AppActions& actions = parts.actions();
-    actions.showMemory = [] { MemoryWindow::show(MemorySection::todos); };
-    actions.todoCard = [&parts](QWidget* parent) -> QWidget* { return new TodoCard(parts.todos(), parent); };
+    actions.showMemory = [&parts] { parts.memoryWindow().show(MemorySection::todos); };
+    actions.todoCard = [&parts](QWidget* parent) -> QWidget* {
+        return new TodoCard(
+            parts.todos(), [&parts] { parts.actions().showMemory(); }, parent);
+    };
 }
 
 MemoryRecall::Services memoryRecallServices(AppParts& parts) {
@@ -65,8 +63,9 @@ MemoryRecall::Services memoryRecallServices(AppParts& parts) {
 void addMemorySettings(AppParts& parts, SettingsPages& pages, Settings& settings) {
     pages.add(SettingsPlace::memory, QStringLiteral("Memory (beta)"),
               [&parts, &settings](TrustPoll&, QWidget* parent) {
-                  return new MemorySettingsSection(parts.memory(), settings, MemorySettingsSection::Clock{},
-                                                   parent);
+                  return new MemorySettingsSection(
+                      parts.memory(), settings, MemorySettingsSection::Clock{},
+                      [&parts] { parts.actions().showMemory(); }, parent);
               });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Memory/MemoryRecall.h"
+#include "Kivro/Memory/MemoryView.h"
 
 namespace kivro {
 
@@ -9,9 +10,11 @@ class AppParts;
 class Settings;
 class SettingsPages;
 
-// The notch's way to the Memory window and the home tab's to-do card; the window is made with the
-// app's memory on its first show.
+// The notch's way to the Memory window and the home tab's to-do card.
 void plugMemoryViews(AppParts& parts);
+
+// What the Memory window is made with: the app's memory.
+MemoryView::Parts memoryWindowParts(AppParts& parts);
 
 // What the chat's recall reads of the memory.
 MemoryRecall::Services memoryRecallServices(AppParts& parts);

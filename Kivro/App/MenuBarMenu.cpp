@@ -9,7 +9,6 @@
 #include "Kivro/Pet/PetCard.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/HotKeys.h"
-#include "Kivro/Settings/SettingsWindow.h"
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/Species.h"
 
@@ -110,7 +109,11 @@ void MenuBarMenu::rebuild() {
     groups[2].push_back(update);
     if (actions.showMemory)
         groups[2].push_back({QStringLiteral("Memory\u2026"), [this] { m_env.actions.showMemory(); }});
-    groups[2].push_back({QStringLiteral("Settings\u2026"), [] { SettingsWindow::show(); },
+    groups[2].push_back({QStringLiteral("Settings\u2026"),
+                         [this] {
+                             if (m_env.actions.showSettings)
+                                 m_env.actions.showSettings(std::nullopt);
+                         },
                          QKeySequence(Qt::CTRL | Qt::Key_Comma)});
     groups[2].push_back(
         {QStringLiteral("Quit Kivro"), [] { QCoreApplication::quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)});

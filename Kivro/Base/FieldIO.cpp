@@ -1,8 +1,8 @@
 #include "Kivro/Base/FieldIO.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/PaletteColors.h"
 #include "Kivro/Base/PasteQueue.h"
-#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Notifications.h"
 #include "Kivro/Platform/RemoteKeyboard.h"
 #include "Kivro/Platform/SystemClipboard.h"

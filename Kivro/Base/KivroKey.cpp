@@ -2,9 +2,9 @@
 
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/PaletteColors.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Trust.h"
 
 namespace kivro {

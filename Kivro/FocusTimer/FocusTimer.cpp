@@ -1,6 +1,7 @@
 #include "Kivro/FocusTimer/FocusTimer.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -20,8 +21,15 @@ bool sameState(const FocusTimerState& a, const FocusTimerState& b) {
 }
 } // namespace
 
-FocusTimer::FocusTimer(Settings& settings, HUDModel& hud, QObject* parent)
-    : QObject(parent), m_settings(settings), m_hud(hud) {}
+FocusTimer::FocusTimer(Settings& settings, HUDModel& hud, NotchStatus& status, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud), m_status(status) {
+    showStatus();
+}
+
+void FocusTimer::showStatus() {
+    m_status.setFocus(phase() == Phase::rest ? NotchStatus::FocusPhase::rest : NotchStatus::FocusPhase::focus,
+                      endDate());
+}
 
 int FocusTimer::focusMinutes(const Settings& settings) {
     return static_cast<int>(settings.value(Keys::focusMinutes));
@@ -32,8 +40,10 @@ int FocusTimer::restMinutes(const Settings& settings) {
 }
 
 void FocusTimer::publish(const FocusTimerState& before) {
-    if (!sameState(before, m_state))
-        emit changed();
+    if (sameState(before, m_state))
+        return;
+    showStatus();
+    emit changed();
 }
 
 void FocusTimer::start() {

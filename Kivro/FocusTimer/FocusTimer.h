@@ -12,6 +12,7 @@
 namespace kivro {
 
 class HUDModel;
+class NotchStatus;
 class Settings;
 
 // The work-and-break timer: a focus period ends with a chime, a HUD and a celebrating pet and hands
@@ -22,7 +23,8 @@ class FocusTimer final : public QObject {
 public:
     using Phase = FocusTimerState::Phase;
 
-    FocusTimer(Settings& settings, HUDModel& hud, QObject* parent = nullptr);
+    // `status` shows the running phase and its end in the notch.
+    FocusTimer(Settings& settings, HUDModel& hud, NotchStatus& status, QObject* parent = nullptr);
 
     Phase phase() const { return m_state.phase; }
     // Seconds since 2001 on the process clock's date.
@@ -54,9 +56,11 @@ private:
     void schedule(double seconds);
     void finish();
     void publish(const FocusTimerState& before);
+    void showStatus();
 
     Settings& m_settings;
     HUDModel& m_hud;
+    NotchStatus& m_status;
     FocusTimerState m_state;
     std::unique_ptr<ClockTimer> m_finishTask;
 };

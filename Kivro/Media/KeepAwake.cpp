@@ -1,10 +1,13 @@
 #include "Kivro/Media/KeepAwake.h"
 
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Platform/DisplaySleep.h"
 
 namespace kivro {
 
-KeepAwake::KeepAwake(QObject* parent) : QObject(parent) {}
+KeepAwake::KeepAwake(NotchStatus& status, QObject* parent) : QObject(parent), m_status(status) {
+    m_status.setKeepAwake(m_on);
+}
 
 void KeepAwake::set(bool on) {
     if (on == m_on)
@@ -17,6 +20,7 @@ void KeepAwake::set(bool on) {
         Platform::displaySleep().release();
     }
     m_on = on;
+    m_status.setKeepAwake(m_on);
     emit isOnChanged(m_on);
 }
 

@@ -4,12 +4,15 @@
 
 namespace kivro {
 
-// Keeps the display from sleeping while on. `isOn` is true only while the hold is really taken;
-// the hold goes at shutdown, and with the process in any case. GUI thread only.
+class NotchStatus;
+
+// Keeps the display from sleeping while on, shown in the notch's status. `isOn` is true only while
+// the hold is really taken; the hold goes at shutdown, and with the process in any case. GUI thread
+// only.
 class KeepAwake final : public QObject {
     Q_OBJECT
 public:
-    explicit KeepAwake(QObject* parent = nullptr);
+    explicit KeepAwake(NotchStatus& status, QObject* parent = nullptr);
 
     bool isOn() const { return m_on; }
     void set(bool on);
@@ -18,6 +21,7 @@ signals:
     void isOnChanged(bool on);
 
 private:
+    NotchStatus& m_status;
     bool m_on = false;
 };
 

@@ -1,5 +1,6 @@
 #include "Kivro/Media/MediaController.h"
 
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/LyricsModel.h"
@@ -41,8 +42,10 @@ bool plausibleDesktopId(const QString& id) {
 
 } // namespace
 
-MediaController::MediaController(Settings& settings, LyricsModel& lyrics, QObject* parent)
-    : QObject(parent), m_settings(settings), m_lyrics(lyrics), m_program(defaultProgram()) {}
+MediaController::MediaController(Settings& settings, LyricsModel& lyrics, NotchStatus& status,
+                                 QObject* parent)
+    : QObject(parent), m_settings(settings), m_lyrics(lyrics), m_status(status), m_program(defaultProgram()) {
+}
 
 MediaController::~MediaController() {
     m_restartTask.cancel();
@@ -184,6 +187,7 @@ void MediaController::update(const NowPlaying& next) {
             emit artworkChanged();
         }
     }
+    m_status.setMusicPlaying(m_nowPlaying.playing);
     emit nowPlayingChanged();
     if (next.playing != wasPlaying)
         emit petSignal(MascotSignal::musicPlaying(next.playing));

@@ -18,6 +18,7 @@
 namespace kivro {
 
 class LyricsModel;
+class NotchStatus;
 class Settings;
 
 // The app's one source of what plays: runs the now-playing adapter `kivro-nowplaying stream` as a
@@ -31,7 +32,7 @@ public:
     static constexpr qsizetype kMaxLine = 8 * 1024 * 1024;
     static constexpr int kDebounceMs = 80;
 
-    MediaController(Settings& settings, LyricsModel& lyrics, QObject* parent = nullptr);
+    MediaController(Settings& settings, LyricsModel& lyrics, NotchStatus& status, QObject* parent = nullptr);
     ~MediaController() override;
 
     const NowPlaying& nowPlaying() const { return m_nowPlaying; }
@@ -84,6 +85,7 @@ private:
 
     Settings& m_settings;
     LyricsModel& m_lyrics;
+    NotchStatus& m_status;
     QString m_program;
     NowPlaying m_nowPlaying;
     QImage m_artwork;

@@ -8,6 +8,7 @@
 #include "KivroCore/Text/Unicode.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -68,8 +69,8 @@ std::vector<std::string> splitNames(const std::string& typed) {
 
 } // namespace
 
-MemoryModel::MemoryModel(Settings& settings, HUDModel& hud, QObject* parent)
-    : QObject(parent), m_settings(settings), m_hud(hud) {
+MemoryModel::MemoryModel(Settings& settings, HUDModel& hud, NotchStatus& status, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hud(hud), m_status(status) {
     m_pausedUntil = m_settings.value(Keys::memoryPausedUntil);
     if (auto seen = m_settings.value(Keys::memorySeenApps)) {
         for (const auto& [id, name] : seen->items())
@@ -90,6 +91,7 @@ void MemoryModel::setCapturing(bool on) {
     if (m_isCapturing == on)
         return;
     m_isCapturing = on;
+    m_status.setCapturing(on);
     emit isCapturingChanged();
 }
 

@@ -20,6 +20,7 @@
 namespace kivro {
 
 class HUDModel;
+class NotchStatus;
 class Settings;
 
 // The app's owner of screen memory: whether capture runs (the Memory switch, accessibility, a
@@ -31,8 +32,8 @@ public:
     using SeenApps = std::map<std::string, std::string>;
     using Now = std::function<TimePoint()>;
 
-    // `hud` is the notch that confirms a forgetting.
-    MemoryModel(Settings& settings, HUDModel& hud, QObject* parent = nullptr);
+    // `hud` is the notch that confirms a forgetting; `status` shows it that capture runs.
+    MemoryModel(Settings& settings, HUDModel& hud, NotchStatus& status, QObject* parent = nullptr);
     ~MemoryModel() override;
 
     // "memory.sqlite" in the product's data folder.
@@ -115,6 +116,7 @@ private:
 
     Settings& m_settings;
     HUDModel& m_hud;
+    NotchStatus& m_status;
     Now m_now;
     std::function<CaptureEngine::Environment()> m_makeEnvironment;
     bool m_isCapturing = false;

@@ -7,7 +7,6 @@
 #include "Kivro/Kit/SettingsRows.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/MemoryModel.h"
-#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Platform/Share.h"
 
 #include "KivroCore/Memory/DiskEncryption.h"
@@ -84,7 +83,7 @@ QWidget* captioned(QWidget* control, const QString& caption, QWidget* parent) {
 } // namespace
 
 MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& settings, Clock clock,
-                                             QWidget* parent)
+                                             std::function<void()> showTodos, QWidget* parent)
     : QWidget(parent), m_memory(memory), m_settings(settings), m_clock(std::move(clock)) {
     setObjectName(QStringLiteral("memorySettingsSection"));
     auto* column = new QVBoxLayout(this);
@@ -266,7 +265,10 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     auto* actions = new QHBoxLayout;
     auto* open = new QPushButton(QStringLiteral("Open Memory…"), m_rows);
     open->setObjectName(QStringLiteral("openMemory"));
-    connect(open, &QPushButton::clicked, this, [] { MemoryWindow::show(MemorySection::todos); });
+    connect(open, &QPushButton::clicked, this, [showTodos = std::move(showTodos)] {
+        if (showTodos)
+            showTodos();
+    });
     actions->addWidget(open);
     auto* forget = new QToolButton(m_rows);
     forget->setObjectName(QStringLiteral("forget"));

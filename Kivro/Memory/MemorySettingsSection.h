@@ -36,7 +36,9 @@ public:
         std::function<Calendar()> calendar = [] { return Calendar::current(); };
     };
 
-    MemorySettingsSection(MemoryModel& memory, Settings& settings, Clock clock, QWidget* parent = nullptr);
+    // `showTodos` opens the Memory window on its to-dos.
+    MemorySettingsSection(MemoryModel& memory, Settings& settings, Clock clock,
+                          std::function<void()> showTodos = {}, QWidget* parent = nullptr);
 
     // Whether the memory folder sits on an unencrypted disk; blocks on two child processes, so
     // never on the GUI thread.

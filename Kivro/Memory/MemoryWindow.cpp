@@ -52,13 +52,11 @@ QPalette MemoryWindow::palette() {
 
 namespace {
 
-class MemoryWindowWidget;
-QPointer<MemoryWindowWidget>& slot();
-
 class MemoryWindowWidget final : public QWidget {
 public:
-    explicit MemoryWindowWidget(const MemoryView::Parts& parts)
-        : QWidget(nullptr, Qt::Window), m_parts(parts), m_settings(parts.settings) {
+    // `slot` is the owner's hold on this window, let go when the window closes.
+    MemoryWindowWidget(const MemoryView::Parts& parts, QPointer<QWidget>& slot)
+        : QWidget(nullptr, Qt::Window), m_parts(parts), m_settings(parts.settings), m_slot(slot) {
         setWindowTitle(QStringLiteral("Kivro Memory"));
         setObjectName(QStringLiteral("memoryWindow"));
         // A closed window goes with all it holds (its panes, its pixels); the app lives on in the
@@ -92,7 +90,7 @@ protected:
         QWidget::closeEvent(event);
         // Deleted on the next turn of the event loop: a show() before then makes a new one.
         if (event->isAccepted())
-            slot() = nullptr;
+            m_slot = nullptr;
     }
     void hideEvent(QHideEvent* event) override {
         save();
@@ -112,30 +110,21 @@ private:
 
     MemoryView::Parts m_parts;
     Settings& m_settings;
+    QPointer<QWidget>& m_slot;
     MemoryView* m_view;
 };
-
-QPointer<MemoryWindowWidget>& slot() {
-    static QPointer<MemoryWindowWidget> window;
-    return window;
-}
-
-std::function<MemoryView::Parts()>& makeParts() {
-    static std::function<MemoryView::Parts()> make;
-    return make;
-}
 } // namespace
 
-void MemoryWindow::setParts(std::function<MemoryView::Parts()> parts) {
-    makeParts() = std::move(parts);
+MemoryWindow::MemoryWindow(std::function<MemoryView::Parts()> parts) : m_parts(std::move(parts)) {}
+
+MemoryWindow::~MemoryWindow() {
+    delete m_window;
 }
 
 void MemoryWindow::show(MemorySection section) {
-    if (!slot() && makeParts())
-        slot() = new MemoryWindowWidget(makeParts()());
-    MemoryWindowWidget* window = slot();
-    if (!window)
-        return;
+    if (!m_window)
+        m_window = new MemoryWindowWidget(m_parts(), m_window);
+    auto* window = static_cast<MemoryWindowWidget*>(m_window.data());
     const MemoryView::Parts& parts = window->parts();
     parts.nav.setSection(section);
     window->show();
@@ -145,10 +134,6 @@ void MemoryWindow::show(MemorySection section) {
     window->view()->refreshDetail();
     parts.knowledge.process();
     parts.todos.reload();
-}
-
-QWidget* MemoryWindow::window() {
-    return slot();
 }
 
 QColor MemoryWindow::selectionColour() {

@@ -3,7 +3,6 @@
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
-#include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Memory/TodoRow.h"
 
@@ -41,7 +40,8 @@ QPushButton* plainButton(const QString& text, const QFont& font, const QColor& c
 }
 } // namespace
 
-TodoCard::TodoCard(TodoCenter& todos, QWidget* parent) : QWidget(parent), m_todos(todos) {
+TodoCard::TodoCard(TodoCenter& todos, std::function<void()> showAll, QWidget* parent)
+    : QWidget(parent), m_todos(todos), m_showAll(std::move(showAll)) {
     setObjectName(QStringLiteral("todoCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_column = new QVBoxLayout(this);
@@ -119,7 +119,10 @@ void TodoCard::rebuild() {
         header->addStretch(1);
         m_header = plainButton(headerTitle(open.size()), Palette::font(10.5), Palette::textTertiary(), card);
         m_header->setObjectName(QStringLiteral("showAll"));
-        connect(m_header, &QPushButton::clicked, this, [] { MemoryWindow::show(MemorySection::todos); });
+        connect(m_header, &QPushButton::clicked, this, [this] {
+            if (m_showAll)
+                m_showAll();
+        });
         header->addWidget(m_header);
         column->addLayout(header);
         for (std::size_t i = 0; i < open.size() && i < 2; ++i)

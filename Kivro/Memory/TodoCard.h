@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -18,7 +19,8 @@ class TodoCenter;
 class TodoCard final : public QWidget {
     Q_OBJECT
 public:
-    explicit TodoCard(TodoCenter& todos, QWidget* parent = nullptr);
+    // `showAll` opens the Memory window on its to-dos.
+    explicit TodoCard(TodoCenter& todos, std::function<void()> showAll = {}, QWidget* parent = nullptr);
 
     // The to-do the undo line offers, if any, at `now`.
     static std::optional<MemoryTodo> undoable(const std::vector<MemoryTodo>& autoDone, TimePoint now);
@@ -34,6 +36,7 @@ public:
 
 private:
     TodoCenter& m_todos;
+    std::function<void()> m_showAll;
     QVBoxLayout* m_column;
     QWidget* m_undoLine = nullptr;
     QWidget* m_card = nullptr;

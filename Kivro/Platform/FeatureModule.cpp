@@ -1,7 +1,10 @@
 #include "Kivro/Platform/FeatureModule.h"
 
+#include "Kivro/Platform/ModuleLogging.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPluginLoader>
@@ -57,6 +60,10 @@ QObject* FeatureModule::load(const QString& fileName, QString* error) {
             if (QCoreApplication::instance() &&
                 loaded.root->thread() != QCoreApplication::instance()->thread())
                 loaded.root->moveToThread(QCoreApplication::instance()->thread());
+            // The module's copy of the core's logging writes through the app's.
+            QLibrary library(loader->fileName());
+            if (auto entry = reinterpret_cast<modulelogging::Entry>(library.resolve(modulelogging::kEntry)))
+                entry(&log::write);
             qCDebug(lcModules).noquote() << "loaded" << loader->fileName();
         }
         found = modules.emplace(path, loaded).first;

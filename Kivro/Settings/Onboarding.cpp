@@ -26,32 +26,6 @@ namespace kivro {
 
 namespace {
 
-WelcomeParts& partsSlot() {
-    static WelcomeParts parts;
-    return parts;
-}
-
-// Set together by Onboarding::setUp.
-Settings*& settingsSlot() {
-    static Settings* settings = nullptr;
-    return settings;
-}
-
-const SettingsHooks*& hooksSlot() {
-    static const SettingsHooks* hooks = nullptr;
-    return hooks;
-}
-
-NotchHost*& notchSlot() {
-    static NotchHost* notch = nullptr;
-    return notch;
-}
-
-QPointer<QWidget>& slot() {
-    static QPointer<QWidget> window;
-    return window;
-}
-
 void paintBlack(QWidget* widget) {
     widget->setAutoFillBackground(true);
     QPalette p = widget->palette();
@@ -92,7 +66,7 @@ private:
 
 class TourWindow final : public QWidget {
 public:
-    TourWindow()
+    TourWindow(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts, std::function<void()> done)
         : QWidget(nullptr,
                   Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
         setWindowTitle(QStringLiteral("Welcome to Kivro"));
@@ -104,22 +78,30 @@ public:
         paintBlack(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new OnboardingView(*settingsSlot(), *hooksSlot(), &Onboarding::finish, this));
+        layout->addWidget(new OnboardingView(settings, hooks, std::move(parts), std::move(done), this));
     }
 };
 
 } // namespace
 
+Onboarding::Onboarding(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts,
+                       std::function<NotchHost&()> notch)
+    : m_settings(settings), m_hooks(hooks), m_parts(std::move(parts)), m_notch(std::move(notch)) {}
+
+Onboarding::~Onboarding() {
+    delete m_window;
+}
+
 void Onboarding::show() {
-    QWidget* window = slot();
+    QWidget* window = m_window;
     if (!window) {
-        window = new TourWindow;
+        window = new TourWindow(m_settings, m_hooks, m_parts, [this] { finish(); });
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), window->size());
             frame.moveCenter(screen->availableGeometry().center());
             window->move(frame.topLeft());
         }
-        slot() = window;
+        m_window = window;
     }
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -127,40 +109,23 @@ void Onboarding::show() {
     window->activateWindow();
 }
 
-void Onboarding::setUp(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts) {
-    settingsSlot() = &settings;
-    hooksSlot() = &hooks;
-    partsSlot() = std::move(parts);
-}
-
-const WelcomeParts& Onboarding::parts() {
-    return partsSlot();
-}
-
-void Onboarding::setNotch(NotchHost* notch) {
-    notchSlot() = notch;
-}
-
 void Onboarding::finish() {
-    settingsSlot()->set(Keys::onboarded, true);
-    if (QWidget* window = slot()) {
+    m_settings.set(Keys::onboarded, true);
+    if (QWidget* window = m_window) {
         window->hide();
         window->deleteLater();
-        slot() = nullptr;
+        m_window = nullptr;
     }
-    if (NotchHost* notch = notchSlot())
-        notch->open(NotchTab::home, false);
-}
-
-QWidget* Onboarding::window() {
-    return slot();
+    if (m_notch)
+        m_notch().open(NotchTab::home, false);
 }
 
 // ---- the pager ----------------------------------------------------------------------------------
 
-OnboardingView::OnboardingView(Settings& settings, const SettingsHooks& hooks, std::function<void()> done,
-                               QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_hooks(hooks), m_done(std::move(done)) {
+OnboardingView::OnboardingView(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts,
+                               std::function<void()> done, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_hooks(hooks), m_parts(std::move(parts)),
+      m_done(std::move(done)) {
     paintBlack(this);
     setFixedSize(Onboarding::kWidth, Onboarding::kHeight);
     auto* column = new QVBoxLayout(this);
@@ -196,7 +161,7 @@ void OnboardingView::setStep(int step) {
         m_page->hide();
         m_page->deleteLater();
     }
-    const WelcomeParts& parts = Onboarding::parts();
+    const WelcomeParts& parts = m_parts;
     if (step == 0)
         m_page = parts.unbox ? parts.unbox([this] { setStep(1); }, m_pageHolder) : nullptr;
     else if (step == 1)

@@ -2,6 +2,7 @@
 
 #include "Kivro/Settings/WelcomeParts.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -18,27 +19,35 @@ class Settings;
 struct SettingsHooks;
 
 // The welcome tour's window: 520 × 480, black, made on the first show() and kept (closing only
-// hides it, on the page it was on) until finish() releases it. GUI thread only.
+// hides it, on the page it was on) until finish() releases it. The app holds one of these; a window
+// still open goes with it. GUI thread only.
 class Onboarding final {
 public:
-    Onboarding() = delete;
-
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 480;
 
+    // The settings the tour writes, the hooks it calls, what it shows of other features, and the
+    // notch the finished tour opens on its home tab (none when empty).
+    Onboarding(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts,
+               std::function<NotchHost&()> notch = {});
+    ~Onboarding();
+    Onboarding(const Onboarding&) = delete;
+    Onboarding& operator=(const Onboarding&) = delete;
+
     // Brings the tour to the front, making its window when there is none.
-    static void show();
+    void show();
     // The tour was seen: stores "onboarded", closes the window and opens the notch's home tab
     // without keyboard focus.
-    static void finish();
-    // The notch the finished tour opens on its home tab; none until set.
-    static void setNotch(NotchHost* notch);
-    // The settings the tour writes, the hooks it calls and what it shows of other features; the app
-    // gives them before the first show().
-    static void setUp(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts);
-    static const WelcomeParts& parts();
+    void finish();
     // The window, or null while there is none.
-    static QWidget* window();
+    QWidget* window() const { return m_window; }
+
+private:
+    Settings& m_settings;
+    const SettingsHooks& m_hooks;
+    WelcomeParts m_parts;
+    std::function<NotchHost&()> m_notch;
+    QPointer<QWidget> m_window;
 };
 
 // The tour's pager: page 0 unboxes the pet (it moves on by itself), page 1 offers the
@@ -47,8 +56,8 @@ public:
 class OnboardingView final : public QWidget {
     Q_OBJECT
 public:
-    OnboardingView(Settings& settings, const SettingsHooks& hooks, std::function<void()> done,
-                   QWidget* parent = nullptr);
+    OnboardingView(Settings& settings, const SettingsHooks& hooks, WelcomeParts parts,
+                   std::function<void()> done, QWidget* parent = nullptr);
 
     int step() const { return m_step; }
     QWidget* page() const { return m_page; }
@@ -68,6 +77,7 @@ private:
 
     Settings& m_settings;
     const SettingsHooks& m_hooks;
+    WelcomeParts m_parts;
     std::function<void()> m_done;
     int m_step = -1;
     QWidget* m_pageHolder;

@@ -12,7 +12,6 @@
 #include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Settings/LoginItem.h"
 #include "Kivro/Settings/OffInSessionNote.h"
-#include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/ShortcutNote.h"
 #include "Kivro/Settings/Updater.h"
@@ -139,7 +138,10 @@ QWidget* SettingsView::makeGeneral() {
     tourRow->addWidget(m_tour);
     tourRow->addStretch(1);
     static_cast<QVBoxLayout*>(general->layout())->addLayout(tourRow);
-    connect(m_tour, &QPushButton::clicked, this, [] { Onboarding::show(); });
+    connect(m_tour, &QPushButton::clicked, this, [this] {
+        if (m_env.showWelcomeTour)
+            m_env.showWelcomeTour();
+    });
     general->layout()->addWidget(new ShortcutNote(Platform::hotKeys(), general));
     // On X11 the tools read the screen themselves: the desktop is not asked.
     general->layout()->addWidget(new OffInSessionNote(

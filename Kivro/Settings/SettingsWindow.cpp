@@ -24,13 +24,6 @@
 namespace kivro {
 
 namespace {
-class SettingsWindowWidget;
-SettingsPages& pages();
-std::optional<SettingsEnvironment>& environment();
-QPointer<SettingsWindowWidget>& slot();
-} // namespace
-
-namespace {
 // The form's height; the sections scroll within it.
 constexpr int kHeight = 620;
 // The list of sections is as wide as its longest title, and no narrower than this.
@@ -57,10 +50,11 @@ QString sidebarStyle() {
 
 class SettingsWindowWidget final : public QWidget {
 public:
-    explicit SettingsWindowWidget(const SettingsEnvironment& env)
+    // `slot` is the owner's hold on this window, let go when the window closes.
+    SettingsWindowWidget(const SettingsEnvironment& env, const SettingsPages& pages, QPointer<QWidget>& slot)
         : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint),
-          m_settings(env.settings) {
+          m_settings(env.settings), m_slot(slot) {
         setWindowTitle(QStringLiteral("Kivro Settings"));
         // A closed window goes with all it holds (its sections, its pixels); the app lives on in
         // the tray and makes it anew on the next show.
@@ -80,7 +74,7 @@ public:
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_view = new SettingsView(env, pages());
+        m_view = new SettingsView(env, pages);
         m_view->setMinimumSize(500, 420);
         m_scroll->setWidget(m_view);
         layout->addWidget(m_scroll, 1);
@@ -138,7 +132,7 @@ protected:
         QWidget::closeEvent(event);
         // Deleted on the next turn of the event loop: a show() before then makes a new one.
         if (event->isAccepted())
-            slot() = nullptr;
+            m_slot = nullptr;
     }
     void hideEvent(QHideEvent* event) override {
         save();
@@ -191,47 +185,32 @@ private:
     }
 
     Settings& m_settings;
+    QPointer<QWidget>& m_slot;
     QListWidget* m_sections;
     QScrollArea* m_scroll;
     SettingsView* m_view;
     bool m_jumping = false;
 };
 
-SettingsPages& pages() {
-    static SettingsPages registered;
-    return registered;
-}
-
-std::optional<SettingsEnvironment>& environment() {
-    static std::optional<SettingsEnvironment> env;
-    return env;
-}
-
-QPointer<SettingsWindowWidget>& slot() {
-    static QPointer<SettingsWindowWidget> window;
-    return window;
-}
 } // namespace
 
+SettingsWindow::SettingsWindow(SettingsEnvironment env, SettingsPages pages)
+    : m_env(std::move(env)), m_pages(std::move(pages)) {}
+
+SettingsWindow::~SettingsWindow() {
+    delete m_window;
+}
+
 void SettingsWindow::show(std::optional<SettingsPlace> section) {
-    if (!slot())
-        slot() = new SettingsWindowWidget(environment().value());
-    SettingsWindowWidget* window = slot();
+    if (!m_window)
+        m_window = new SettingsWindowWidget(m_env, m_pages, m_window);
+    auto* window = static_cast<SettingsWindowWidget*>(m_window.data());
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
     if (section)
         window->showSection(*section);
-}
-
-void SettingsWindow::setUp(SettingsEnvironment env, SettingsPages registered) {
-    environment().emplace(std::move(env));
-    pages() = std::move(registered);
-}
-
-QWidget* SettingsWindow::window() {
-    return slot();
 }
 
 } // namespace kivro

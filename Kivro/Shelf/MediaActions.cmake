@@ -12,7 +12,6 @@ find_library(KIVRO_GOMP NAMES gomp libgomp.so.1 REQUIRED)
 kivro_feature_module(media ${CMAKE_SOURCE_DIR}/Kivro/Shelf/MediaModule
     CORE ${CMAKE_SOURCE_DIR}/KivroCore/Support/ChildProcess.cpp ${CMAKE_SOURCE_DIR}/KivroCore/Shelf/ZipArchive.cpp
          ${CMAKE_SOURCE_DIR}/KivroCore/Shelf/ZipArchiveWriter.cpp ${CMAKE_SOURCE_DIR}/KivroCore/Support/Files.cpp
-         ${CMAKE_SOURCE_DIR}/KivroCore/Support/Log.cpp
     LIBRARIES PkgConfig::KIVRO_MEDIA PkgConfig::KIVRO_LIBZIP ${KIVRO_OPENCV_IMGPROC} ${KIVRO_OPENCV_CORE} ${KIVRO_GOMP})
 # OpenCV's headers count as the system's, so their own warnings stay out of the build.
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/Kivro/Shelf/MediaModule/CutOut.cpp

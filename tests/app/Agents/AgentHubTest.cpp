@@ -1,6 +1,7 @@
 #include "Kivro/Agents/AgentHub.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -91,7 +92,7 @@ protected:
         around.frontmostApp = [this] { return m_front; };
         around.now = [this] { return dates::fromUnixSeconds(1.8e9 + m_clock->now()); };
         m_socket = (paths::productFolder() / "agent.sock").string();
-        m_hub = std::make_unique<AgentHub>(m_settings, m_hud, m_socket, around);
+        m_hub = std::make_unique<AgentHub>(m_settings, m_hud, m_status, m_socket, around);
         QObject::connect(m_hub.get(), &AgentHub::petSignal,
                          [this](const MascotSignal& signal) { m_signals.push_back(signal); });
         m_hub->start();
@@ -121,6 +122,7 @@ protected:
 
     Settings m_settings{test::testHome() / "settings.json"};
     HUDModel m_hud;
+    NotchStatus m_status;
     FakeClock* m_clock = nullptr;
     FakeSounds* m_sounds = nullptr;
     std::string m_socket;

@@ -3,6 +3,7 @@
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -154,7 +155,8 @@ TEST_F(AgentLinkTest, ASocketFolderThatCannotBeWrittenIsNamedInTheSection) {
     disk.setReadOnly(true);
     Platform::setClock(std::make_unique<FakeClock>());
     HUDModel hud;
-    AgentHub hub(*settings, hud, (disk.path() / "agent.sock").string());
+    NotchStatus status;
+    AgentHub hub(*settings, hud, status, (disk.path() / "agent.sock").string());
     MCPConnector connector(*settings, MCPConnector::Links::real());
     AgentsSettingsSection section(*settings, connector, &hub);
     EXPECT_TRUE(section.socketLabel()->parentWidget()->isHidden()) << "nothing to say before the start";
@@ -177,7 +179,8 @@ TEST_F(AgentLinkTest, SendTestGivesThreeFinishedTestSessionsThroughTheRealScript
     Platform::setSounds(std::make_unique<FakeSounds>());
     {
         HUDModel hud;
-        AgentHub hub(*settings, hud, (paths::productFolder() / "agent.sock").string());
+        NotchStatus status;
+        AgentHub hub(*settings, hud, status, (paths::productFolder() / "agent.sock").string());
         hub.start();
         ASSERT_TRUE(hub.isListening());
         AgentLink::connectClaude(*settings, false);

@@ -7,6 +7,7 @@
 #include "Kivro/Agents/PermissionCard.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/ElidedLabel.h"
@@ -52,7 +53,7 @@ protected:
         Platform::setSounds(std::make_unique<FakeSounds>());
         AgentHub::Surroundings around;
         around.now = [this] { return m_now; };
-        m_hub = std::make_unique<AgentHub>(m_settings, m_hud, "/nonexistent/agent.sock", around);
+        m_hub = std::make_unique<AgentHub>(m_settings, m_hud, m_status, "/nonexistent/agent.sock", around);
     }
     void TearDown() override {
         m_hub.reset();
@@ -79,6 +80,7 @@ protected:
 
     Settings m_settings{test::testHome() / "settings.json"};
     HUDModel m_hud;
+    NotchStatus m_status;
     AppActions m_actions;
     FakeClock* m_clock = nullptr;
     TimePoint m_now = kNow;

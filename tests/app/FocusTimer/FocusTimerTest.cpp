@@ -1,6 +1,7 @@
 #include "Kivro/FocusTimer/FocusTimer.h"
 #include "../Shell/FakeDesktop.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -24,7 +25,8 @@ protected:
     test::FakeDesktop desktop = test::FakeDesktop::install();
     Settings settings{test::testHome() / "settings.json"};
     HUDModel hud;
-    FocusTimer timer{settings, hud};
+    NotchStatus status;
+    FocusTimer timer{settings, hud, status};
 };
 } // namespace
 
@@ -35,14 +37,18 @@ TEST_F(FocusTimerTest, AFocusPeriodEndsInABreakAndTheBreakInIdle) {
     QObject::connect(&timer, &FocusTimer::petSignal, &guard, [&](const MascotSignal& s) {
         celebrations += s.kind() == MascotSignal::Kind::celebrate;
     });
+    EXPECT_FALSE(status.snapshot().focusEnd);
     timer.start();
     EXPECT_EQ(timer.phase(), FocusTimer::Phase::focus);
     EXPECT_DOUBLE_EQ(timer.remaining(desktop.clock->date()), 1500);
+    EXPECT_EQ(status.snapshot().focusPhase, NotchStatus::FocusPhase::focus);
+    EXPECT_EQ(status.snapshot().focusEnd, timer.endDate()) << "the notch counts down with the timer";
 
     desktop.clock->advance(1499.9);
     EXPECT_EQ(timer.phase(), FocusTimer::Phase::focus);
     desktop.clock->advance(0.2);
     EXPECT_EQ(timer.phase(), FocusTimer::Phase::rest);
+    EXPECT_EQ(status.snapshot().focusPhase, NotchStatus::FocusPhase::rest);
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(timer.completedToday(), 1);
     EXPECT_EQ(celebrations, 1);
@@ -56,6 +62,7 @@ TEST_F(FocusTimerTest, AFocusPeriodEndsInABreakAndTheBreakInIdle) {
     desktop.clock->advance(116);
     EXPECT_EQ(timer.phase(), FocusTimer::Phase::idle);
     EXPECT_FALSE(timer.running());
+    EXPECT_FALSE(status.snapshot().focusEnd);
     EXPECT_EQ(timer.completedToday(), 1);
     EXPECT_EQ(hud.current(), (HUDModel::HUD{"timer", std::nullopt, QString("Go!"), Palette::accent()}));
     EXPECT_EQ(desktop.sounds->played, (std::vector<std::string>{"complete", "alarm-clock-elapsed"}));
@@ -107,11 +114,13 @@ TEST_F(FocusTimerTest, ObserversHearOnlyRealChanges) {
 
 TEST(KeepAwakeTest, HoldsOnceAndReportsOnlyWhatWorked) {
     test::FakeDesktop desktop = test::FakeDesktop::install();
-    KeepAwake awake;
+    NotchStatus status;
+    KeepAwake awake(status);
     QSignalSpy changed(&awake, &KeepAwake::isOnChanged);
     awake.set(true);
     awake.set(true);
     EXPECT_TRUE(awake.isOn());
+    EXPECT_TRUE(status.snapshot().keepAwake);
     EXPECT_EQ(desktop.displaySleep->inhibits, 1);
     awake.set(false);
     awake.set(false);
@@ -120,5 +129,6 @@ TEST(KeepAwakeTest, HoldsOnceAndReportsOnlyWhatWorked) {
     desktop.displaySleep->refuse = true;
     awake.set(true);
     EXPECT_FALSE(awake.isOn());
+    EXPECT_FALSE(status.snapshot().keepAwake);
     EXPECT_EQ(changed.count(), 2);
 }

@@ -3,6 +3,7 @@
 #include "Kivro/App/AppParts.h"
 #include "Kivro/App/MCPPlug.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 
 #include "Kivro/Chat/ReminderStore.h"
@@ -39,7 +40,8 @@ std::string answer(AgentHub& hub, const std::string& line) {
 TEST(MCPBridge, TheHubHandsMcpLinesToTheBridgeAndEachGetsOneLine) {
     Settings settings(test::testHome() / "settings.json");
     HUDModel hud;
-    AgentHub hub(settings, hud, (test::testHome() / "agent.sock").string());
+    NotchStatus status;
+    AgentHub hub(settings, hud, status, (test::testHome() / "agent.sock").string());
     AppParts parts;
     plugMCP(parts, hub);
     struct Case {
@@ -62,7 +64,8 @@ TEST(MCPBridge, AReminderTheDiskRefusesIsAnErrorAndOneNoticeWhateverTheNumberOfC
     test::ScratchDisk disk(paths::productFolder());
     KIVRO_NEEDS_SCRATCH_DISK(disk);
     AppParts parts(test::testHome() / "settings.json");
-    AgentHub hub(parts.settings(), parts.hud(), (test::testHome() / "agent.sock").string());
+    AgentHub hub(parts.settings(), parts.hud(), parts.notchStatus(),
+                 (test::testHome() / "agent.sock").string());
     plugMCP(parts, hub);
     std::vector<QString> notices;
     QObject context;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
@@ -73,7 +74,8 @@ struct MediaFixture : ::testing::Test {
     std::filesystem::path script;
     Settings settings{testHome() / "settings.json"};
     LyricsModel lyrics{settings};
-    std::unique_ptr<MediaController> media = std::make_unique<MediaController>(settings, lyrics);
+    NotchStatus status;
+    std::unique_ptr<MediaController> media = std::make_unique<MediaController>(settings, lyrics, status);
 };
 
 } // namespace kivro::test

@@ -5,6 +5,7 @@
 #include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/App/MediaPlug.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/FocusTimer/FocusCard.h"
@@ -54,7 +55,8 @@ protected:
     AppParts app;
     Settings settings{test::testHome() / "settings.json"};
     HUDModel hud;
-    KeepAwake keepAwake;
+    NotchStatus status;
+    KeepAwake keepAwake{status};
     QuickTools tools{settings, hud};
     PetModel pet{settings, hud};
 };

@@ -1,5 +1,6 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemorySettingsSection.h"
@@ -49,7 +50,7 @@ protected:
         auto timersPtr = std::make_unique<FakeClock>();
         timers = timersPtr.get();
         Platform::setClock(std::move(timersPtr));
-        model = std::make_unique<MemoryModel>(settings, hud);
+        model = std::make_unique<MemoryModel>(settings, hud, notchStatus);
         model->setNow([this] { return clock; });
     }
     void TearDown() override { model.reset(); }
@@ -66,6 +67,7 @@ protected:
 
     Settings settings{test::testHome() / "settings.json"};
     HUDModel hud;
+    NotchStatus notchStatus;
     FakeTrust* trust = nullptr;
     FakeFrontApp* front = nullptr;
     FakeAccessibility* a11y = nullptr;
@@ -110,7 +112,7 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
 
     showWindow(43, "com.bitwarden.desktop", {"Vault item password"});
     EXPECT_FALSE(model->seenApps().contains("com.bitwarden.desktop")) << "denied apps are not listed";
-    MemoryModel again(settings, hud);
+    MemoryModel again(settings, hud, notchStatus);
     EXPECT_EQ(again.seenApps(), model->seenApps()) << "seen apps are kept in the settings";
 }
 
@@ -144,7 +146,7 @@ TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStore
         const char* status = full ? "Paused because the disk is full. Search still works."
                                   : "Paused because the disk is read-only. Search still works.";
         disk.refuse(refusal);
-        MemoryModel memory(settings, hud);
+        MemoryModel memory(settings, hud, notchStatus);
         QSignalSpy failed(&memory, &MemoryModel::saveFailed);
         memory.setEnabled(true);
         EXPECT_FALSE(memory.isCapturing());
@@ -210,7 +212,7 @@ TEST_F(MemoryModelTest, PauseUntilTomorrowEndsAtTheNextLocalMidnight) {
 TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
     settings.set(Keys::memoryEnabled, true);
     model->pause(0.3);
-    MemoryModel next(settings, hud);
+    MemoryModel next(settings, hud, notchStatus);
     next.setNow([this] { return clock; });
     EXPECT_EQ(next.pausedUntil(), model->pausedUntil());
     model.reset();
@@ -223,7 +225,8 @@ TEST_F(MemoryModelTest, PauseIsReadBackAtStartAndEndsOnItsTimer) {
     EXPECT_FALSE(next.pausedUntil());
 
     settings.set(SettingKey<QString>{"memoryPausedUntil"}, "tomorrow");
-    EXPECT_FALSE(MemoryModel(settings, hud).pausedUntil()) << "a value of another type is no pause";
+    EXPECT_FALSE(MemoryModel(settings, hud, notchStatus).pausedUntil())
+        << "a value of another type is no pause";
 }
 
 TEST_F(MemoryModelTest, RetentionAndForgetting) {
@@ -298,7 +301,7 @@ TEST_F(MemoryModelTest, SettingsOfTheWrongTypeTakeTheirDefaults) {
     settings.set(SettingKey<QString>{"memoryRetentionDays"}, "7");
     settings.set(SettingKey<QString>{"memorySeenApps"}, "nope");
     settings.set(SettingKey<qint64>{"memoryExcludedApps"}, 3);
-    MemoryModel fresh(settings, hud);
+    MemoryModel fresh(settings, hud, notchStatus);
     fresh.apply();
     EXPECT_FALSE(fresh.isCapturing());
     EXPECT_TRUE(fresh.seenApps().empty());

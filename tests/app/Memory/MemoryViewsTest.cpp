@@ -1,6 +1,7 @@
 // The Memory window's views over a real store, the real to-do engine and a stand-in AI service.
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Kit/ElidedLabel.h"
@@ -236,6 +237,7 @@ protected:
     }
 
     HUDModel notch;
+    NotchStatus status;
     AppActions actions;
     std::filesystem::path file;
     std::shared_ptr<MemoryStore> store;
@@ -522,7 +524,7 @@ TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemor
 TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     Settings& shared = *settings;
     shared.remove(Keys::memoryEnabled);
-    MemoryModel model(shared, notch);
+    MemoryModel model(shared, notch, status);
     model.setNow([this] { return at(clock); });
     MemorySettingsSection::Clock sectionClock;
     sectionClock.now = [this] { return at(clock); };
@@ -1325,9 +1327,9 @@ TEST_F(MemoryViewsTest, TheWindowSelectsInItsOwnColourAndTheEmptySearchSaysWhatT
     MemoryNav nav;
     KnowledgeCenter knowledge({});
     DigestCenter digests(digestServices());
-    MemoryWindow::setParts([&] { return viewParts(nav, knowledge, digests); });
-    MemoryWindow::show(MemorySection::search);
-    QWidget* window = MemoryWindow::window();
+    MemoryWindow holder([&] { return viewParts(nav, knowledge, digests); });
+    holder.show(MemorySection::search);
+    QWidget* window = holder.window();
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto* sidebar = window->findChild<QTreeWidget*>("memorySidebar");
@@ -1363,26 +1365,26 @@ TEST_F(MemoryViewsTest, AClosedWindowGoesAndTheNextShowMakesItAnew) {
     KnowledgeCenter knowledge({});
     DigestCenter digests(digestServices());
     int made = 0;
-    MemoryWindow::setParts([&] {
+    MemoryWindow holder([&] {
         ++made;
         return viewParts(nav, knowledge, digests);
     });
-    MemoryWindow::show(MemorySection::search);
-    MemoryWindow::show(MemorySection::search);
-    QPointer<QWidget> window = MemoryWindow::window();
+    holder.show(MemorySection::search);
+    holder.show(MemorySection::search);
+    QPointer<QWidget> window = holder.window();
     ASSERT_TRUE(window);
     EXPECT_EQ(made, 1);
     QPointer<SearchPane> pane = window->findChild<SearchPane*>();
     ASSERT_TRUE(pane);
 
     window->close();
-    EXPECT_EQ(MemoryWindow::window(), nullptr);
+    EXPECT_EQ(holder.window(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "a closed window is kept";
     EXPECT_TRUE(pane.isNull()) << "a closed window's pane is kept";
 
-    MemoryWindow::show(MemorySection::timeline);
-    window = MemoryWindow::window();
+    holder.show(MemorySection::timeline);
+    window = holder.window();
     ASSERT_TRUE(window);
     EXPECT_EQ(made, 2);
     EXPECT_TRUE(window->isVisible());

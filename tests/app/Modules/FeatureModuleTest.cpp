@@ -1,6 +1,7 @@
 // The features whose libraries live in modules: each loads its module when first used, and says
 // so where the user asked when the module is missing.
 #include "Kivro/Platform/FeatureModule.h"
+#include "Kivro/App/Logging.h"
 #include "Kivro/Pet/ClipEncoders.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/linux/ModuleCalendarStore.h"
@@ -11,6 +12,7 @@
 #include "Kivro/Shelf/ShelfModel.h"
 #include "Kivro/Shelf/ShelfThumbnail.h"
 
+#include "LogCapture.h"
 #include "ShelfRig.h"
 #include "TestEnv.h"
 
@@ -20,6 +22,10 @@
 #include <QPdfWriter>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "KivroCore/Support/Log.h"
 
 using namespace kivro;
 namespace fs = std::filesystem;
@@ -48,6 +54,22 @@ TEST_F(FeatureModuleTest, EachModuleLoadsFromBesideTheProgram) {
     // The decoder's module answers for a folder that holds a model; without one the app says so itself.
     if (auto model = PocketSphinxEngines().packagedModel())
         EXPECT_NE(PocketSphinxEngines().load(*model), nullptr);
+}
+
+TEST_F(FeatureModuleTest, CoreLinesLoggedInsideAModuleReachTheAppsCategories) {
+    test::LogCapture log;
+    installCoreLogSink();
+    MediaWork* work = MediaWork::get();
+    ASSERT_NE(work, nullptr);
+    // The module's own copy of the zip writer logs why the archive could not be written, then throws.
+    std::ofstream(dir / "a.txt") << "text";
+    ziparchive::Entry entry;
+    entry.name = "a.txt";
+    entry.source = dir / "a.txt";
+    EXPECT_THROW(work->writeZip({entry}, dir / "no-such-folder" / "a.zip"), ZipError);
+    log::setSink({});
+    EXPECT_TRUE(log.has({QStringLiteral("com.nelu.kivro.shelf: zip: ")}))
+        << log.all().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FeatureModuleTest, AFileActionWithoutItsModuleFailsNamingIt) {

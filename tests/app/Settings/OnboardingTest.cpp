@@ -4,6 +4,7 @@
 #include "Kivro/App/WelcomePlug.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
+#include "Kivro/Base/NotchHost.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/TrustPoll.h"
@@ -34,16 +35,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Which tab the finished tour opened.
+class OpenedNotch final : public NotchHost {
+public:
+    void open(NotchTab tab, bool focus) override { opened.emplace_back(tab, focus); }
+    void collapseAll() override {}
+    bool anyExpanded() const override { return false; }
+
+    std::vector<std::pair<NotchTab, bool>> opened;
+};
+
 class TourTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
         settingsHooks.applyHUD = [this] { ++hudApplied; };
-        Onboarding::setUp(settings, settingsHooks, parts());
-    }
-    void TearDown() override {
-        if (QWidget* window = Onboarding::window())
-            delete window;
     }
     // The app's parts, the pet's name read from this test's settings.
     WelcomeParts parts() {
@@ -51,7 +57,7 @@ protected:
         out.petName = [this] { return pet.name(); };
         return out;
     }
-    OnboardingView* view() const { return Onboarding::window()->findChild<OnboardingView*>(); }
+    OnboardingView* view() const { return tour.window()->findChild<OnboardingView*>(); }
 
     test::FakeDesktop desktop;
     AppParts app;
@@ -60,6 +66,8 @@ protected:
     HUDModel hud;
     PetModel pet{settings, hud};
     int hudApplied = 0;
+    OpenedNotch notch;
+    Onboarding tour{settings, settingsHooks, parts(), [this]() -> NotchHost& { return notch; }};
 };
 
 QStringList titles(const PermissionsStep& page) {
@@ -73,8 +81,8 @@ QStringList titles(const PermissionsStep& page) {
 
 TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
     desktop.hotKeys->grabbed[1] = HotKey::kClipboardChord; // as the launch takes it
-    Onboarding::show();
-    QWidget* window = Onboarding::window();
+    tour.show();
+    QWidget* window = tour.window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(520, 480));
     EXPECT_EQ(view()->step(), 0);
@@ -101,22 +109,25 @@ TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
     emit desktop.hotKeys->reachChanged();
     EXPECT_EQ(tips->tipTitles().at(1), "The notch keeps your clipboard");
 
+    EXPECT_TRUE(notch.opened.empty());
     QTest::keyClick(view(), Qt::Key_Return);
     EXPECT_TRUE(settings.value(Keys::onboarded));
-    EXPECT_EQ(Onboarding::window(), nullptr);
+    EXPECT_EQ(tour.window(), nullptr);
+    EXPECT_EQ(notch.opened, (std::vector<std::pair<NotchTab, bool>>{{NotchTab::home, false}}))
+        << "the notch opens on its home tab without taking the keyboard";
     QTest::qWait(0);
     EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(TourTest, ClosedOnPageOneItComesBackThere) {
-    Onboarding::show();
-    QWidget* window = Onboarding::window();
+    tour.show();
+    QWidget* window = tour.window();
     view()->setStep(1);
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(settings.value(Keys::onboarded));
-    Onboarding::show();
-    EXPECT_EQ(Onboarding::window(), window);
+    tour.show();
+    EXPECT_EQ(tour.window(), window);
     EXPECT_EQ(view()->step(), 1);
     EXPECT_TRUE(window->isVisible());
 }

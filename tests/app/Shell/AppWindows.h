@@ -7,10 +7,10 @@ class Settings;
 
 namespace kivro::test {
 
-// The settings the Settings window and the welcome tour of this test program keep for the whole
-// run (the windows outlive a test), in a folder of their own.
+// The settings the Settings window of this test program keeps for the whole run (the window
+// outlives a test), in a folder of their own.
 Settings& windowSettings();
-// The app's parts over those settings, for what the windows reach of the features.
+// The app's parts over those settings, which hold the window and what it reaches of the features.
 AppParts& windowParts();
 
 } // namespace kivro::test

@@ -1,4 +1,5 @@
 #include "Kivro/App/MenuBarMenu.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
@@ -15,6 +16,7 @@
 #include "Kivro/Settings/Updater.h"
 #include "KivroCore/Mascot/Species.h"
 
+#include "AppWindows.h"
 #include "MenuBarParts.h"
 #include "TestEnv.h"
 
@@ -150,17 +152,19 @@ TEST_F(MenuBarMenuTest, TheMemoryWindowHasAnEntryBesideSettings) {
 }
 
 TEST_F(MenuBarMenuTest, SettingsShowsTheOneSettingsWindow) {
+    SettingsWindow& holder = test::windowParts().settingsWindow();
+    actions.showSettings = [&](std::optional<SettingsPlace> section) { holder.show(section); };
     MenuBarMenu menuBar(env());
     QAction* settings = menuBar.menu()->actions().at(10);
     settings->trigger();
-    QWidget* window = SettingsWindow::window();
+    QWidget* window = holder.window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     settings->trigger();
-    EXPECT_EQ(SettingsWindow::window(), window);
+    EXPECT_EQ(holder.window(), window);
     window->close();
     settings->trigger();
-    window = SettingsWindow::window();
+    window = holder.window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     window->close();

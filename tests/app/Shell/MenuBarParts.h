@@ -8,6 +8,7 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/NotchHost.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/FocusTimer/FocusTimer.h"
 #include "Kivro/Media/KeepAwake.h"
@@ -50,9 +51,10 @@ struct MenuBarParts {
     HUDModel hud;
     PetModel pet{settings, hud};
     SkinLibrary skins{makeTempDir("skins"), pet, hud};
-    KeepAwake keepAwake;
+    NotchStatus status;
+    KeepAwake keepAwake{status};
     Updater updater{settings, {}};
-    FocusTimer timer{settings, hud};
+    FocusTimer timer{settings, hud, status};
     NoNotch notch;
     FakeHotKeys* hotKeys = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "Kivro/Settings/SettingsWindow.h"
+#include "Kivro/App/AppParts.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Pet/RarityChip.h"
@@ -20,33 +21,39 @@
 
 using namespace kivro;
 
+namespace {
+SettingsWindow& settingsWindow() {
+    return test::windowParts().settingsWindow();
+}
+} // namespace
+
 // One window while it is open; closed, it goes with all it holds.
 TEST(SettingsWindow, IsOneWhileOpenAndGoesWhenClosed) {
-    SettingsWindow::show();
-    QPointer<QWidget> window = SettingsWindow::window();
+    settingsWindow().show();
+    QPointer<QWidget> window = settingsWindow().window();
     ASSERT_NE(window, nullptr);
-    SettingsWindow::show();
-    EXPECT_EQ(SettingsWindow::window(), window);
+    settingsWindow().show();
+    EXPECT_EQ(settingsWindow().window(), window);
     EXPECT_EQ(window->windowTitle(), "Kivro Settings");
     EXPECT_TRUE(window->isVisible());
     // Not resizable.
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
 
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(SettingsWindow::window(), nullptr);
+    EXPECT_EQ(settingsWindow().window(), nullptr);
     EXPECT_TRUE(test::windowSettings().value(Keys::settingsWindowGeometry).has_value());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "a closed window is kept";
 
-    SettingsWindow::show();
-    window = SettingsWindow::window();
+    settingsWindow().show();
+    window = settingsWindow().window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
 
     // Shown again before the closed one is gone: a new one, which stays.
     window->close();
-    SettingsWindow::show();
-    QPointer<QWidget> again = SettingsWindow::window();
+    settingsWindow().show();
+    QPointer<QWidget> again = settingsWindow().window();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(again.isNull());
     EXPECT_TRUE(again->isVisible());
@@ -63,8 +70,8 @@ struct Parts {
 };
 
 Parts shownWindow() {
-    SettingsWindow::show();
-    QWidget* window = SettingsWindow::window();
+    settingsWindow().show();
+    QWidget* window = settingsWindow().window();
     return {window, window->findChild<QListWidget*>("settingsSections"), window->findChild<QScrollArea*>(),
             window->findChild<SettingsView*>()};
 }
@@ -114,7 +121,7 @@ TEST(SettingsWindow, ShownForASectionItOpensAtThatSection) {
                  {SettingsPlace::pet, "Pet"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        SettingsWindow::show(c.place);
+        settingsWindow().show(c.place);
         EXPECT_TRUE(w.window->isVisible());
         ASSERT_NE(w.sections->currentItem(), nullptr);
         EXPECT_EQ(w.sections->currentItem()->text(), c.title);
@@ -122,7 +129,7 @@ TEST(SettingsWindow, ShownForASectionItOpensAtThatSection) {
         EXPECT_TRUE(top >= 0 && top <= 24) << c.title << " starts " << top << " down the view";
         w.window->hide();
     }
-    SettingsWindow::show();
+    settingsWindow().show();
     EXPECT_EQ(w.sections->currentItem()->text(), "Pet") << "shown plainly, the window stays where it was";
     w.window->hide();
 }

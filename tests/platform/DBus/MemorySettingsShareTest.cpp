@@ -2,6 +2,7 @@
 // manager on a bus of the test's own.
 #include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/MemorySettingsSection.h"
@@ -33,7 +34,8 @@ TEST(MemorySettingsShare, ShowWhatWasSentRevealsTheRequestLog) {
 
     Settings settings(test::testHome() / ".config/Kivro/settings.json");
     HUDModel hud;
-    MemoryModel memory(settings, hud);
+    NotchStatus status;
+    MemoryModel memory(settings, hud, status);
     MemorySettingsSection section(memory, settings, MemorySettingsSection::Clock{});
     section.show();
     EXPECT_FALSE(section.logButton()->isEnabled()) << "no log yet";

@@ -1,5 +1,6 @@
 #include "Kivro/Platform/linux/AccessibleFrontApp.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
@@ -127,8 +128,9 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
     Settings settings(test::testHome() / "settings.json");
     settings.set(Keys::memoryEnabled, true);
     HUDModel hud;
+    NotchStatus status;
     {
-        MemoryModel model(settings, hud);
+        MemoryModel model(settings, hud, status);
         test::readWindowsWhole(model);
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();

@@ -1,4 +1,5 @@
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
@@ -100,8 +101,9 @@ TEST(CaptureAtspi, PlantedSecretsNeverReachTheDatabaseFiles) {
     Settings settings(test::testHome() / "settings.json");
     settings.set(Keys::memoryEnabled, true);
     HUDModel hud;
+    NotchStatus status;
     {
-        MemoryModel model(settings, hud);
+        MemoryModel model(settings, hud, status);
         test::readWindowsWhole(model);
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();

@@ -76,6 +76,8 @@ struct WindowParts {
     DigestCenter digests{{}};
     SettingsHooks hooks;
     Updater updater{settings, {}};
+    MemoryWindow memoryWindow{[this] { return parts(); }};
+    SettingsWindow settingsWindow{{settings, hooks, [this]() -> Updater& { return updater; }}, {}};
 
     static WindowParts& made() {
         static WindowParts* parts = new WindowParts;
@@ -115,10 +117,10 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     ASSERT_TRUE(x.ok());
     WindowParts& parts = WindowParts::made();
     parts.settings.set(Keys::memoryEnabled, false);
-    MemoryWindow::setParts([&parts] { return parts.parts(); });
-    MemoryWindow::show(MemorySection::todos);
-    MemoryWindow::show(MemorySection::todos);
-    QWidget* window = MemoryWindow::window();
+    MemoryWindow& memoryWindow = parts.memoryWindow;
+    memoryWindow.show(MemorySection::todos);
+    memoryWindow.show(MemorySection::todos);
+    QWidget* window = memoryWindow.window();
     ASSERT_TRUE(window);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return named("Kivro Memory") == 1 && active() == window->winId(); }, 20000))
@@ -133,8 +135,8 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     window->close();
     QTest::qWait(300);
     EXPECT_TRUE(closed.isNull()) << "a closed window is kept";
-    MemoryWindow::show(MemorySection::todos);
-    window = MemoryWindow::window();
+    memoryWindow.show(MemorySection::todos);
+    window = memoryWindow.window();
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && active() == window->winId(); }, 20000));
     QTest::qWait(300);
@@ -144,16 +146,15 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     auto* open = window->findChild<QPushButton*>("openSettings");
     ASSERT_TRUE(open) << "the off state offers Settings";
     // The app's slot, as KivroApp fills it.
-    SettingsWindow::setUp({parts.settings, parts.hooks, [&parts]() -> Updater& { return parts.updater; }},
-                          {});
-    parts.actions.showSettings = [](std::optional<SettingsPlace> section) { SettingsWindow::show(section); };
+    SettingsWindow& settingsWindow = parts.settingsWindow;
+    parts.actions.showSettings = [&](std::optional<SettingsPlace> section) { settingsWindow.show(section); };
     open->click();
     parts.actions.showSettings = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return SettingsWindow::window() && active() == SettingsWindow::window()->winId(); }, 20000));
+        [&] { return settingsWindow.window() && active() == settingsWindow.window()->winId(); }, 20000));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(named("Kivro Memory"), 1);
-    SettingsWindow::window()->hide();
+    settingsWindow.window()->hide();
     window->hide();
     parts.settings.remove(Keys::memoryEnabled);
 }

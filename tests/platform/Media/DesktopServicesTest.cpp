@@ -1,5 +1,6 @@
 #include "DBusMock.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/KeepAwake.h"
@@ -219,7 +220,8 @@ TEST_F(DesktopServicesTest, KeepAwakeInhibitsOnceAndGivesItBack) {
         ok(call(bus.connection(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                 kMockInterface, "AddMethod", {"org.freedesktop.ScreenSaver", "UnInhibit", "u", "", ""})));
     Platform::setDisplaySleep(std::make_unique<ScreenSaverInhibitor>(bus.connection()));
-    KeepAwake awake;
+    NotchStatus status;
+    KeepAwake awake(status);
     awake.set(true);
     awake.set(true);
     EXPECT_TRUE(awake.isOn());
