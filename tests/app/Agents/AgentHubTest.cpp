@@ -294,8 +294,8 @@ TEST_F(AgentHubTest, EachHubLinksTheAIAppsOnItsFirstStartOnly) {
         AgentHub::Surroundings around;
         around.linkAIApps = [&links, i] { ++links[i]; };
         hubs.push_back(std::make_unique<AgentHub>(
-            m_settings, m_hud, (paths::productFolder() / ("hub" + std::to_string(i) + ".sock")).string(),
-            around));
+            m_settings, m_hud, m_status,
+            (paths::productFolder() / ("hub" + std::to_string(i) + ".sock")).string(), around));
     }
     for (auto& hub : hubs) {
         hub->start();

@@ -59,8 +59,10 @@ TEST_F(FeatureModuleTest, EachModuleLoadsFromBesideTheProgram) {
 TEST_F(FeatureModuleTest, CoreLinesLoggedInsideAModuleReachTheAppsCategories) {
     test::LogCapture log;
     installCoreLogSink();
-    MediaWork* work = MediaWork::get();
-    ASSERT_NE(work, nullptr);
+    MediaWorkModule module;
+    QString error;
+    MediaWork* work = module.work(&error);
+    ASSERT_NE(work, nullptr) << error.toStdString();
     // The module's own copy of the zip writer logs why the archive could not be written, then throws.
     std::ofstream(dir / "a.txt") << "text";
     ziparchive::Entry entry;
