@@ -1,7 +1,6 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
-#include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -89,8 +88,7 @@ TEST_F(AgentLinkTest, CodexPermissionGroupFollowsTheApprovalsSwitch) {
 
 TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOff) {
     test::writeFile(AgentLink::claudeSettingsPath(), "[1, 2]");
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector);
+    AgentsSettingsSection section(*settings);
     section.claudeSwitch()->click();
     EXPECT_FALSE(section.claudeSwitch()->isChecked());
     EXPECT_EQ(section.errorLabel()->text(),
@@ -106,8 +104,7 @@ TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOf
 }
 
 TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApply) {
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector);
+    AgentsSettingsSection section(*settings);
     EXPECT_TRUE(section.approvalsSwitch()->parentWidget()->isHidden());
     section.claudeSwitch()->click();
     EXPECT_FALSE(section.approvalsSwitch()->parentWidget()->isHidden());
@@ -122,8 +119,7 @@ TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApp
 }
 
 TEST_F(AgentLinkTest, TheSectionShowsAgentsSetUpAndLinkedWhileKivroRan) {
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector);
+    AgentsSettingsSection section(*settings);
     const auto captions = [&section] {
         QStringList texts;
         for (const QLabel* label : section.findChildren<QLabel*>())
@@ -155,8 +151,7 @@ TEST_F(AgentLinkTest, ASocketFolderThatCannotBeWrittenIsNamedInTheSection) {
     Platform::setClock(std::make_unique<FakeClock>());
     HUDModel hud;
     AgentHub hub(*settings, hud, (disk.path() / "agent.sock").string());
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector, &hub);
+    AgentsSettingsSection section(*settings, &hub);
     EXPECT_TRUE(section.socketLabel()->parentWidget()->isHidden()) << "nothing to say before the start";
     hub.start();
     EXPECT_FALSE(hub.isListening());

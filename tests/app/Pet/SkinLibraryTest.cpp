@@ -131,10 +131,10 @@ TEST_F(SkinLibraryTest, MidnightInstallsOnceAsMidnightCustomAndIsWorn) {
     EXPECT_EQ(library->skin(QStringLiteral("midnight-custom"))->bodyTop, "#4A4F85");
 }
 
-TEST_F(SkinLibraryTest, TheHUDShowsTheFirstTwelveCharactersOfTheName) {
+TEST_F(SkinLibraryTest, TheHUDCarriesTheWholeNameForTheNotchToElide) {
     ASSERT_TRUE(library->install(qpath(fixture("long-label.tukskin"))));
     ASSERT_TRUE(hud().has_value());
-    EXPECT_EQ(hud()->label, QStringLiteral("A very long "));
+    EXPECT_EQ(hud()->label, QStringLiteral("A very long skin name"));
     EXPECT_EQ(pet->skinID(), QStringLiteral("long"));
 }
 
