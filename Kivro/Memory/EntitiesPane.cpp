@@ -109,11 +109,14 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     outer->setSpacing(0);
     m_notice = new NoticeLine(QMargins(8, 8, 8, 0), this);
     outer->addWidget(m_notice);
-    auto* row = new QHBoxLayout;
+    // The list beside the card; hidden whole while nothing is known, so the block below has the pane.
+    m_body = new QWidget(this);
+    auto* row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    outer->addLayout(row, 1);
+    outer->addWidget(m_body, 1);
 
-    auto* left = new QWidget(this);
+    auto* left = new QWidget(m_body);
     left->setMinimumWidth(260);
     left->setMaximumWidth(380);
     auto* column = new QVBoxLayout(left);
@@ -157,7 +160,7 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     column->addLayout(stack, 1);
     row->addWidget(left, 3);
 
-    m_right = new QWidget(this);
+    m_right = new QWidget(m_body);
     m_right->setMinimumWidth(320);
     auto* rightLayout = new QVBoxLayout(m_right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +171,6 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     row->addWidget(m_right, 5);
 
     // With nothing of the kind known at all, one block across the pane says what will come here.
-    m_listSide = left;
     m_nothing = new EmptyState(symbolOf(type), QStringLiteral("No %1 yet").arg(plural),
                                QStringLiteral("They appear as Kivro sees them in chats and mail."), this);
     m_nothing->setObjectName(QStringLiteral("nothingYet"));
@@ -273,8 +275,7 @@ void EntitiesPane::load() {
     const bool nothingYet = m_items.empty() && m_field->text().isEmpty();
     m_empty->setText(QStringLiteral("No matches"));
     m_empty->setVisible(m_items.empty() && !nothingYet);
-    m_listSide->setVisible(!nothingYet);
-    m_right->setVisible(!nothingYet);
+    m_body->setVisible(!nothingYet);
     m_nothing->setVisible(nothingYet);
     if (QAbstractButton* everyone = m_nothing->action())
         everyone->setVisible(m_everyone && !m_everyone->isChecked());

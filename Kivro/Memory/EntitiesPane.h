@@ -99,7 +99,7 @@ private:
     TodoCenter* m_todos;
     EmptyState* m_pick;
     EmptyState* m_nothing;
-    QWidget* m_listSide;
+    QWidget* m_body;
     QWidget* m_right;
     EntityCardView* m_card = nullptr;
     std::optional<std::int64_t> m_selected;
