@@ -55,7 +55,7 @@ bool EditSession::canReplace() const {
 
 void EditSession::begin() {
     if (!m_client.installID()) {
-        hud("sparkles", "AI: Settings", 3);
+        hud("sparkles", "Turn on Kivro AI in Settings", 3);
         return;
     }
     std::optional<FieldIO::Target> target = FieldIO::capture();

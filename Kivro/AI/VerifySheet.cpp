@@ -18,6 +18,16 @@ namespace kivro {
 
 namespace {
 Q_LOGGING_CATEGORY(lcVerifySheet, "com.nelu.kivro.verify")
+
+// The web engine's reasons that come of no way out to the network: a name that does not resolve
+// is, at home, almost always a computer off the network.
+bool looksOffline(const QString& reason) {
+    for (const char* code : {"ERR_NAME_NOT_RESOLVED", "ERR_INTERNET_DISCONNECTED", "ERR_ADDRESS_UNREACHABLE",
+                             "ERR_NETWORK_CHANGED", "ERR_CONNECTION_TIMED_OUT", "ERR_TIMED_OUT"})
+        if (reason.contains(QLatin1String(code)))
+            return true;
+    return false;
+}
 } // namespace
 
 QUrl VerifySheet::defaultPage() {
@@ -86,10 +96,13 @@ void VerifySheet::setStatus(const QString& status) {
 
 void VerifySheet::pageFailed(const QString& reason) {
     qCWarning(lcVerifySheet).noquote() << "check page not loaded:" << reason;
-    // A registration under way says how it ends itself.
+    // A registration under way says how it ends itself. The engine's code stays in the log.
     if (!m_working)
-        setStatus(QStringLiteral("The check couldn't load (%1). Check the connection, then turn AI on again.")
-                      .arg(reason));
+        setStatus(looksOffline(reason)
+                      ? QStringLiteral("The check couldn't load: this computer seems to be offline. Check "
+                                       "the connection, then turn AI on again.")
+                      : QStringLiteral("The check couldn't load. Check the connection, then turn AI on "
+                                       "again."));
 }
 
 void VerifySheet::takeToken(const QString& token) {

@@ -20,7 +20,7 @@ void WriteAction::run() {
     if (m_running)
         return;
     if (!m_client.installID()) {
-        hud("sparkles", QStringLiteral("AI: Settings"), Palette::gold(), 3);
+        hud("sparkles", QStringLiteral("Turn on Kivro AI in Settings"), Palette::gold(), 3);
         return;
     }
     std::optional<FieldIO::Target> target = FieldIO::capture();

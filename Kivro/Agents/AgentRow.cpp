@@ -54,12 +54,17 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
     row->addWidget(m_time, 0, Qt::AlignVCenter);
 
     if (m_session.hostApp) {
-        m_open = new IconButton(QStringLiteral("arrow.up.forward.app"), QStringLiteral("Open"), 10,
-                                Palette::textSecondary(), this);
         const std::string app = *m_session.hostApp;
+        m_open = new IconButton(QStringLiteral("arrow.up.forward.app"), openHelp(app), 10,
+                                Palette::textSecondary(), this);
         connect(m_open, &QAbstractButton::clicked, this, [app] { openApp(app); });
         row->addWidget(m_open, 0, Qt::AlignVCenter);
     }
+}
+
+QString AgentRow::openHelp(const std::string& appId) {
+    const QString name = DesktopEntries::name(appId);
+    return name.isEmpty() ? QStringLiteral("Open the app the agent runs in") : QStringLiteral("Open ") + name;
 }
 
 QString AgentRow::timeText() const {

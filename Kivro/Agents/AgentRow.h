@@ -34,6 +34,8 @@ public:
     // Brings the app with this id forward: one of its windows, else a new start of its desktop
     // entry; nothing when neither exists. False when nothing was done.
     static bool openApp(const std::string& appId);
+    // The open button's help: the app by its desktop entry's name.
+    static QString openHelp(const std::string& appId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

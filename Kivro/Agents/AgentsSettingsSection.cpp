@@ -2,8 +2,6 @@
 
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentLink.h"
-#include "Kivro/Agents/MCPConnector.h"
-#include "Kivro/Agents/MCPConnectorSection.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/SymbolImage.h"
@@ -71,8 +69,7 @@ QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* co
 }
 } // namespace
 
-AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& connector, AgentHub* hub,
-                                             QWidget* parent)
+AgentsSettingsSection::AgentsSettingsSection(Settings& settings, AgentHub* hub, QWidget* parent)
     : QWidget(parent), m_settings(settings) {
     setObjectName(QStringLiteral("agentsSettingsSection"));
     auto* column = new QVBoxLayout(this);
@@ -129,8 +126,6 @@ AgentsSettingsSection::AgentsSettingsSection(Settings& settings, MCPConnector& c
                                    "is sent anywhere. Each file is backed up to .kivro-backup before it's "
                                    "changed."),
                     this));
-
-    column->addWidget(new MCPConnectorSection(connector, this));
 
     connect(m_claudeSwitch, &QCheckBox::toggled, this,
             [this](bool on) { setClaude(on, m_claude.approvals); });

@@ -15,7 +15,6 @@ class QVBoxLayout;
 namespace kivro {
 
 class AgentHub;
-class MCPConnector;
 class Settings;
 
 // The "AI Agents" section of Settings: a switch per coding agent, the approvals switch, Codex's
@@ -24,10 +23,9 @@ class Settings;
 class AgentsSettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    // `settings` hold the approvals switch; `connector` links the AI apps below the agents; `hub`,
-    // when given, is the socket the agents reach, named here while it cannot be opened.
-    AgentsSettingsSection(Settings& settings, MCPConnector& connector, AgentHub* hub = nullptr,
-                          QWidget* parent = nullptr);
+    // `settings` hold the approvals switch; `hub`, when given, is the socket the agents reach,
+    // named here while it cannot be opened.
+    explicit AgentsSettingsSection(Settings& settings, AgentHub* hub = nullptr, QWidget* parent = nullptr);
 
     QCheckBox* claudeSwitch() const { return m_claudeSwitch; }
     QCheckBox* approvalsSwitch() const { return m_approvalsSwitch; }

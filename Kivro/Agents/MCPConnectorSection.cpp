@@ -3,6 +3,8 @@
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/RelativeTimeTicker.h"
 #include "Kivro/Kit/SettingsRows.h"
 #include "Kivro/Platform/Clock.h"
@@ -89,15 +91,15 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
     auto* commandRow = new QWidget(this);
     auto* commandLine = new QHBoxLayout(commandRow);
     commandLine->setContentsMargins(0, 0, 0, 0);
-    auto* command = makeCaption(QString::fromStdString(MCPLink::shimURL().string()), commandRow);
-    command->setWordWrap(false);
-    QFont mono = command->font();
+    // A long path gives up its middle, keeping the program's name; Copy takes it whole.
+    QFont mono = commandRow->font();
+    mono.setPointSizeF(mono.pointSizeF() * 0.85);
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
-    command->setFont(mono);
-    command->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    command->setMinimumWidth(0);
-    command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* command = new ElidedLabel(QString::fromStdString(MCPLink::shimURL().string()), mono,
+                                    Palette::textSecondary(), commandRow);
+    command->setObjectName(QStringLiteral("command"));
+    command->setElideMode(Qt::ElideMiddle);
     commandLine->addWidget(command, 1);
     m_copy = new QPushButton(QStringLiteral("Copy"), commandRow);
     commandLine->addWidget(m_copy);

@@ -23,6 +23,7 @@ enum class SettingsPlace {
     routines,
     memory,
     agents,
+    aiAppsMemory,
     calendar,
     focusTimer,
     general,

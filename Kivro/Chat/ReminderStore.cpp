@@ -219,8 +219,8 @@ void ReminderStore::fire(const Reminder& reminder) {
     QString text = qt(reminder.text);
     qCInfo(lcReminders) << "reminder fired";
     if (m_env.hud) {
-        HUDModel::HUD hud{kBell, std::nullopt, qt(text::characterPrefix(reminder.text, kHUDLabelLength)),
-                          Palette::gold()};
+        // The whole text: the notch ends what does not fit in "…" and holds the rest in its tooltip.
+        HUDModel::HUD hud{kBell, std::nullopt, text, Palette::gold()};
         m_env.hud->show(hud, kHUDSeconds);
     }
     emit petAlert();
@@ -235,9 +235,7 @@ void ReminderStore::fireTogether(std::size_t count, const std::vector<std::strin
     const QString body = qt(remindersDueTogether(firstTexts, count));
     qCInfo(lcReminders) << count << "reminders fired together";
     if (m_env.hud)
-        m_env.hud->show(
-            {kBell, std::nullopt, title.left(static_cast<qsizetype>(kHUDLabelLength)), Palette::gold()},
-            kHUDSeconds);
+        m_env.hud->show({kBell, std::nullopt, title, Palette::gold()}, kHUDSeconds);
     emit petAlert();
     if (m_env.chat)
         m_env.chat->note(title + QStringLiteral(":\n") + body, kBell);

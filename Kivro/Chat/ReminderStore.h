@@ -47,7 +47,6 @@ public:
     static constexpr double kMinimumDelay = 0.5;
     static constexpr double kFiringGrace = 1;
     static constexpr double kHUDSeconds = 8;
-    static constexpr std::size_t kHUDLabelLength = 16;
     // A timer holds about 24.8 days at most; a later due time is reached in steps of this.
     static constexpr double kLongestTimerStep = 20 * 86400.0;
     // More than this many falling due in one pass are told in one notice, naming the first few.

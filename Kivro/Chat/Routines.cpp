@@ -276,8 +276,7 @@ void Routines::showNudge(const std::string& id, const QString& text, const QStri
     if (m_env.chat)
         m_env.chat->note(text, symbol);
     if (m_env.hud)
-        m_env.hud->show(
-            {symbol, std::nullopt, qt(text::characterPrefix(text.toStdString(), 16)), Palette::gold()}, 5);
+        m_env.hud->show({symbol, std::nullopt, text, Palette::gold()}, 5);
     if (m_env.pet)
         m_env.pet(MascotSignal::alert());
     qCDebug(lcRoutines).noquote() << "nudge" << qt(id);

@@ -146,6 +146,39 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     }
 }
 
+QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                 const QWidget* widget) const {
+    QSize made = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_PushButton) {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        // A flat button reads as a link: it keeps its tight box.
+        if (button && !button->features.testFlag(QStyleOptionButton::Flat))
+            made += QSize(2 * kButtonPadX, 2 * kButtonPadY);
+    } else if (type == CT_ToolButton) {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (tool && !tool->text.isEmpty() && tool->toolButtonStyle == Qt::ToolButtonTextBesideIcon &&
+            !tool->icon.isNull())
+            made += QSize(2 * kButtonPadX, 2 * kButtonPadY);
+    }
+    return made;
+}
+
+void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const {
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (element == CE_ToolButtonLabel && tool && !tool->text.isEmpty() && !tool->icon.isNull() &&
+        tool->toolButtonStyle == Qt::ToolButtonTextBesideIcon) {
+        // Fusion puts the symbol against the left edge and the title after it; both go to the middle.
+        const int content = tool->iconSize.width() + 4 + tool->fontMetrics.horizontalAdvance(tool->text) + 2;
+        const int spare = std::max((tool->rect.width() - content) / 2, 0);
+        QStyleOptionToolButton centred(*tool);
+        centred.rect = tool->rect.adjusted(spare, 0, -spare, 0);
+        QProxyStyle::drawControl(element, &centred, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
     QProxyStyle::drawComplexControl(control, option, painter, widget);

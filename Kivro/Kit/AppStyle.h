@@ -6,7 +6,8 @@ namespace kivro {
 
 // Fusion, which draws from the palette, with control outlines that read on the app's dark grounds:
 // Fusion outlines a check box, a radio button, a field or a button in a shade darker than the
-// window, which on a near-black window cannot be told from it.
+// window, which on a near-black window cannot be told from it. Buttons get room around their
+// title, and a tool button's symbol and title sit together in its middle.
 class AppStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -16,6 +17,14 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget = nullptr) const override;
+
+    // Added to either side of a button's title, and above and below it.
+    static constexpr int kButtonPadX = 10;
+    static constexpr int kButtonPadY = 3;
 };
 
 } // namespace kivro

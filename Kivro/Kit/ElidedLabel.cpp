@@ -1,5 +1,6 @@
 #include "Kivro/Kit/ElidedLabel.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -33,6 +34,13 @@ QString oneLine(const QString& text) {
     return out;
 }
 
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    // As rich text the tooltip wraps; escaped, nothing in it is taken for a tag.
+    return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
     : QWidget(parent), m_text(oneLine(text)), m_color(color) {
     setFont(font);
@@ -47,6 +55,13 @@ void ElidedLabel::setText(const QString& text) {
     m_text = next;
     setAccessibleName(m_text);
     updateGeometry();
+    refreshToolTip();
+    update();
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    m_mode = mode;
+    refreshToolTip();
     update();
 }
 
@@ -56,7 +71,7 @@ void ElidedLabel::setColor(const QColor& color) {
 }
 
 QString ElidedLabel::shownText() const {
-    return QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, width());
+    return QFontMetricsF(font()).elidedText(m_text, m_mode, width());
 }
 
 QSize ElidedLabel::sizeHint() const {
@@ -66,6 +81,21 @@ QSize ElidedLabel::sizeHint() const {
 
 QSize ElidedLabel::minimumSizeHint() const {
     return QSize(10, qCeil(QFontMetricsF(font()).height()));
+}
+
+void ElidedLabel::refreshToolTip() {
+    setToolTip(shownText() == m_text ? QString() : plainToolTip(m_text));
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshToolTip();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        refreshToolTip();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -9,7 +9,6 @@
 #include "Kivro/Media/LyricsModel.h"
 #include "Kivro/Media/MediaController.h"
 #include "KivroCore/Notch/DurationText.h"
-#include "KivroCore/Text/Unicode.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -299,9 +298,7 @@ void OutputPicker::fill() {
 
 void OutputPicker::choose(std::uint32_t id, const QString& name) {
     AudioDevices::setDefaultOutput(id);
-    m_hud.show({QStringLiteral("hifispeaker.fill"), std::nullopt,
-                QString::fromStdString(text::characterPrefix(name.toStdString(), 12)), Palette::accent()},
-               1.6);
+    m_hud.show({QStringLiteral("hifispeaker.fill"), std::nullopt, name, Palette::accent()}, 1.6);
 }
 
 // ---- card --------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "Kivro/Memory/EntitiesPane.h"
 
 #include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/EmptyState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/EntityCardView.h"
@@ -10,6 +11,7 @@
 
 #include "KivroCore/Support/RelativeDate.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -77,6 +79,25 @@ QString EntityRow::seenLine(const EntitySummary& entity, TimePoint now) {
     return parts.join(QLatin1Char(' '));
 }
 
+namespace {
+// The symbol of the type's section in the window's sidebar.
+QString symbolOf(EntityType type) {
+    switch (type) {
+    case EntityType::person:
+        return QStringLiteral("person.2");
+    case EntityType::project:
+        return QStringLiteral("folder");
+    case EntityType::org:
+        return QStringLiteral("building.2");
+    case EntityType::topic:
+        return QStringLiteral("number");
+    case EntityType::tool:
+        break;
+    }
+    return QStringLiteral("folder");
+}
+} // namespace
+
 EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<MemoryStore>()> store,
                            KnowledgeCenter& knowledge, HUDModel& hud, TodoCenter* todos, QWidget* parent)
     : QWidget(parent), m_type(type), m_store(std::move(store)), m_knowledge(knowledge), m_hud(hud),
@@ -88,11 +109,14 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     outer->setSpacing(0);
     m_notice = new NoticeLine(QMargins(8, 8, 8, 0), this);
     outer->addWidget(m_notice);
-    auto* row = new QHBoxLayout;
+    // The list beside the card; hidden whole while nothing is known, so the block below has the pane.
+    m_body = new QWidget(this);
+    auto* row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    outer->addLayout(row, 1);
+    outer->addWidget(m_body, 1);
 
-    auto* left = new QWidget(this);
+    auto* left = new QWidget(m_body);
     left->setMinimumWidth(260);
     left->setMaximumWidth(380);
     auto* column = new QVBoxLayout(left);
@@ -136,30 +160,28 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     column->addLayout(stack, 1);
     row->addWidget(left, 3);
 
-    m_right = new QWidget(this);
+    m_right = new QWidget(m_body);
     m_right->setMinimumWidth(320);
     auto* rightLayout = new QVBoxLayout(m_right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    m_pick = new QWidget(m_right);
-    auto* right = m_pick;
-    right->setObjectName(QStringLiteral("pickOne"));
+    m_pick = new EmptyState(symbolOf(type), QStringLiteral("Pick one to see what Kivro knows"), QString(),
+                            m_right);
+    m_pick->setObjectName(QStringLiteral("pickOne"));
     rightLayout->addWidget(m_pick);
-    auto* pick = new QVBoxLayout(right);
-    pick->setAlignment(Qt::AlignCenter);
-    auto* icon = new SymbolImage(type == EntityType::person ? QStringLiteral("person.crop.circle")
-                                                            : QStringLiteral("folder"),
-                                 36, Palette::textSecondary(), right);
-    pick->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Pick one to see what Kivro knows"), right);
-    title->setAlignment(Qt::AlignCenter);
-    QFont bigger = title->font();
-    bigger.setPointSizeF(bigger.pointSizeF() * 1.2);
-    bigger.setBold(true);
-    title->setFont(bigger);
-    pick->addWidget(title);
     row->addWidget(m_right, 5);
 
-    m_empty->setProperty("plural", plural);
+    // With nothing of the kind known at all, one block across the pane says what will come here.
+    m_nothing = new EmptyState(symbolOf(type), QStringLiteral("No %1 yet").arg(plural),
+                               QStringLiteral("They appear as Kivro sees them in chats and mail."), this);
+    m_nothing->setObjectName(QStringLiteral("nothingYet"));
+    m_nothing->hide();
+    outer->addWidget(m_nothing, 1);
+    if (m_everyone) {
+        // The people seen only once are the one thing that can fill an empty list at once.
+        connect(m_nothing->setAction(QStringLiteral("Show Everyone")), &QAbstractButton::clicked, this,
+                [this] { m_everyone->setChecked(true); });
+    }
+
     connect(m_field, &QLineEdit::textChanged, this, &EntitiesPane::reloadIfNeeded);
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item)
@@ -195,11 +217,11 @@ void EntitiesPane::select(std::optional<std::int64_t> id) {
             m_selected.reset();
             m_list->clearSelection();
             m_list->setCurrentItem(nullptr);
-            m_pick->show();
+            showPick();
         });
         m_right->layout()->addWidget(m_card);
     }
-    m_pick->setVisible(!m_card);
+    showPick();
     // Keep the list's highlight on the shown entity, or on none when it is not listed.
     const QSignalBlocker blocker(m_list);
     m_list->setCurrentItem(nullptr);
@@ -207,6 +229,11 @@ void EntitiesPane::select(std::optional<std::int64_t> id) {
         if (m_list->item(i)->data(Qt::UserRole).toLongLong() == *id)
             m_list->setCurrentRow(i);
     showSelection();
+}
+
+void EntitiesPane::showPick() {
+    // Nothing to pick from an empty list.
+    m_pick->setVisible(!m_card && !m_items.empty());
 }
 
 void EntitiesPane::showSelection() {
@@ -245,11 +272,14 @@ void EntitiesPane::load() {
         if (m_selected && entity.id == *m_selected)
             m_list->setCurrentItem(item);
     }
-    m_empty->setText(!m_field->text().isEmpty()
-                         ? QStringLiteral("No matches")
-                         : QStringLiteral("No %1 yet. They appear as Kivro sees them in chats and mail.")
-                               .arg(m_empty->property("plural").toString()));
-    m_empty->setVisible(m_items.empty());
+    const bool nothingYet = m_items.empty() && m_field->text().isEmpty();
+    m_empty->setText(QStringLiteral("No matches"));
+    m_empty->setVisible(m_items.empty() && !nothingYet);
+    m_body->setVisible(!nothingYet);
+    m_nothing->setVisible(nothingYet);
+    if (QAbstractButton* everyone = m_nothing->action())
+        everyone->setVisible(m_everyone && !m_everyone->isChecked());
+    showPick();
     showSelection();
 }
 

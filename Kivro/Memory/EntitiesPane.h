@@ -18,6 +18,7 @@ class QListWidget;
 namespace kivro {
 
 class ElidedLabel;
+class EmptyState;
 class EntityCardView;
 class HUDModel;
 class KnowledgeCenter;
@@ -62,7 +63,11 @@ public:
     const std::vector<EntitySummary>& items() const { return m_items; }
     QLineEdit* field() const { return m_field; }
     QCheckBox* everyone() const { return m_everyone; }
+    // "No matches" over the list while a query finds nothing.
     QLabel* emptyText() const { return m_empty; }
+    // The pane's one block while nothing of the kind is known.
+    EmptyState* nothingYet() const { return m_nothing; }
+    EmptyState* pickOne() const { return m_pick; }
     QListWidget* list() const { return m_list; }
     // The card of the selected entity; null while nothing is selected.
     MergeBanner* banner() const { return m_banner; }
@@ -77,6 +82,7 @@ private:
     void reloadIfNeeded();
     void load();
     void showSelection();
+    void showPick();
 
     EntityType m_type;
     std::function<std::shared_ptr<MemoryStore>()> m_store;
@@ -91,7 +97,9 @@ private:
     QLabel* m_empty;
     NoticeLine* m_notice;
     TodoCenter* m_todos;
-    QWidget* m_pick;
+    EmptyState* m_pick;
+    EmptyState* m_nothing;
+    QWidget* m_body;
     QWidget* m_right;
     EntityCardView* m_card = nullptr;
     std::optional<std::int64_t> m_selected;

@@ -308,9 +308,9 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     rows->addWidget(m_diskWarning);
 
     column->addWidget(
-        makeCaption(QStringLiteral("Everything stays on this computer. Only short batches of relevant "
-                                   "text, with secrets masked, are sent to Kivro's AI to find to-dos "
-                                   "and people."),
+        makeCaption(QStringLiteral("What Kivro remembers is kept only on this computer. To find to-dos "
+                                   "and people, short batches of relevant text, with secrets masked, "
+                                   "are sent to Kivro's AI."),
                     this));
 
     connect(m_on, &QCheckBox::toggled, this, [this](bool on) {

@@ -3,7 +3,7 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
-#include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Kit/EmptyState.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/EntitiesPane.h"
@@ -15,10 +15,9 @@
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Memory/TodosPane.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -171,40 +170,18 @@ QWidget* MemoryView::makePane(MemorySection section) {
 }
 
 QWidget* MemoryView::makeOffState() {
-    auto* state = new QWidget(m_detailLayout->parentWidget());
+    auto* state =
+        new EmptyState(QStringLiteral("brain"), QStringLiteral("Memory is off"),
+                       QStringLiteral("Turn it on in Settings → Memory. Kivro reads the text in the apps "
+                                      "you use, never screenshots, and keeps it on this computer."),
+                       m_detailLayout->parentWidget());
     state->setObjectName(QStringLiteral("memoryOff"));
-    auto* column = new QVBoxLayout(state);
-    column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(10);
-    column->addWidget(new SymbolImage(QStringLiteral("brain"), 40, QColor(0x9A, 0x9F, 0xA8), state));
-    auto* title = new QLabel(QStringLiteral("Memory is off"), state);
-    title->setObjectName(QStringLiteral("title"));
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    big.setBold(true);
-    title->setFont(big);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    auto* text =
-        new QLabel(QStringLiteral("Turn it on in Settings → Memory. Kivro reads the text in the apps you "
-                                  "use, never screenshots, and keeps it on this computer."),
-                   state);
-    text->setObjectName(QStringLiteral("description"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(380);
-    text->setForegroundRole(QPalette::PlaceholderText);
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x9A, 0x9F, 0xA8));
-    text->setPalette(pal);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    auto* open = new QPushButton(QStringLiteral("Open Settings"), state);
+    QAbstractButton* open = state->setAction(QStringLiteral("Open Settings"));
     open->setObjectName(QStringLiteral("openSettings"));
-    connect(open, &QPushButton::clicked, state, [&actions = m_parts.actions] {
+    connect(open, &QAbstractButton::clicked, state, [&actions = m_parts.actions] {
         if (actions.showSettings)
             actions.showSettings(SettingsPlace::memory);
     });
-    column->addWidget(open, 0, Qt::AlignHCenter);
     return state;
 }
 

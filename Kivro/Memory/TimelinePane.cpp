@@ -2,6 +2,8 @@
 
 #include "Kivro/Base/ShortTime.h"
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/EmptyState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
@@ -55,14 +57,18 @@ QWidget* bullet(const QString& text, bool wrap, QWidget* parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto* dot = new SymbolImage(QStringLiteral("circle.fill"), 4, Palette::textSecondary(), row);
-    auto* label = makePlainLabel(text, Palette::font(13), Palette::text(), row);
     // As high as the text's first line, so a wrapped bullet's dot sits beside that line.
-    dot->setFixedHeight(label->fontMetrics().height());
+    dot->setFixedHeight(QFontMetrics(Palette::font(13)).height());
     line->addWidget(dot, 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
+    QWidget* label = nullptr;
+    if (wrap) {
+        auto* lines = makePlainLabel(text, Palette::font(13), Palette::text(), row);
+        lines->setWordWrap(true);
+        label = lines;
+    } else {
+        label = new ElidedLabel(text, Palette::font(13), Palette::text(), row);
+    }
     label->setObjectName(QStringLiteral("text"));
-    label->setWordWrap(wrap);
-    if (!wrap)
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(label, 1);
     return row;
 }
@@ -191,9 +197,7 @@ void PartSection::fillSources() {
         }
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* first = makePlainLabel(place(visit), Palette::font(13), Palette::text(), row);
-        first->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(first);
+        texts->addWidget(new ElidedLabel(place(visit), Palette::font(13), Palette::text(), row));
         texts->addWidget(
             makePlainLabel(when(visit, calendar), Palette::font(11), Palette::textSecondary(), row));
         line->addLayout(texts, 1);
@@ -487,20 +491,14 @@ void TimelinePane::rebuild() {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
     if (days.empty()) {
-        auto* empty = new QVBoxLayout;
-        empty->setContentsMargins(0, 8, 0, 0);
-        empty->setSpacing(8);
-        auto* title = makePlainLabel(QStringLiteral("No days yet"), Palette::font(15, QFont::Bold),
-                                     Palette::text(), content);
-        title->setObjectName(QStringLiteral("noDays"));
-        empty->addWidget(title);
-        auto* text = makePlainLabel(
+        // The pane's one button, above, is what fills it today.
+        auto* empty = new EmptyState(
+            QStringLiteral("calendar.day.timeline.left"), QStringLiteral("No days yet"),
             QStringLiteral("Each morning Kivro writes a short summary of the day before: what you "
                            "worked on, not how long you spent. You can also summarise today so far."),
-            Palette::font(13), Palette::textSecondary(), content);
-        text->setWordWrap(true);
-        empty->addWidget(text);
-        column->addLayout(empty);
+            content);
+        empty->setObjectName(QStringLiteral("noDays"));
+        column->addWidget(empty, 1);
     }
     for (auto& [day, parts] : days) {
         std::stable_sort(parts.begin(), parts.end(), [](const DayDigest& a, const DayDigest& b) {
@@ -510,7 +508,8 @@ void TimelinePane::rebuild() {
         card->setMaximumWidth(760);
         column->addWidget(card);
     }
-    column->addStretch(1);
+    if (!days.empty())
+        column->addStretch(1);
     m_scroll->setWidget(content);
     updateBuilding();
 }

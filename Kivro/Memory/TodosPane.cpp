@@ -1,6 +1,7 @@
 #include "Kivro/Memory/TodosPane.h"
 
 #include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/EmptyState.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
@@ -93,6 +94,18 @@ void TodosPane::rebuild() {
     list->setContentsMargins(20, 0, 20, 16);
     list->setSpacing(8);
 
+    if (m_todos.open().empty() && m_todos.maybe().empty() && m_todos.autoDone().empty()) {
+        // Nothing at all: one block says what comes here; Check Now above fills it at once.
+        auto* nothing = new EmptyState(QStringLiteral("checklist"), QStringLiteral("No to-dos yet"),
+                                       QStringLiteral("Kivro suggests to-dos from your chats, mail and "
+                                                      "unfinished checkouts, about every half hour."),
+                                       m_content);
+        nothing->setObjectName(QStringLiteral("nothingYet"));
+        list->addWidget(nothing, 1);
+        m_scroll->setWidget(m_content);
+        m_content->setAutoFillBackground(false);
+        return;
+    }
     list->addWidget(sectionHeader(QStringLiteral("To do"), m_content));
     if (m_todos.open().empty()) {
         auto* empty =

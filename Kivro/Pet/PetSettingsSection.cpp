@@ -221,6 +221,10 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
         const QSignalBlocker block(m_quiet);
         m_quiet->setChecked(m_settings.value(Keys::petQuiet));
     });
+    // Under its switch, as every switch's caption is.
+    m_footer = makeCaption(QString(), this);
+    m_footer->setContentsMargins(24, 0, 0, 0);
+    column->addWidget(m_footer);
     m_typing = new QCheckBox(QStringLiteral("React when I type"), this);
     m_typing->setObjectName(settingName(Keys::reactToTyping));
     m_typing->setChecked(m_settings.value(Keys::reactToTyping));
@@ -256,9 +260,6 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     column->addLayout(actions);
     connect(m_shareCard, &QPushButton::clicked, this, [this] { PetCard::share(m_pet, m_skins, m_hud); });
     connect(m_rehatch, &QPushButton::clicked, this, &PetSettingsSection::askRehatch);
-
-    m_footer = makeCaption(QString(), this);
-    column->addWidget(m_footer);
 
     for (auto signal : {&PetModel::genomeChanged, &PetModel::brainChanged, &PetModel::moodChanged,
                         &PetModel::hatChanged, &PetModel::characterChanged, &PetModel::skinIDChanged})

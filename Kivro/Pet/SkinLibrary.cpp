@@ -10,7 +10,6 @@
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 #include "KivroCore/Support/SaveFailure.h"
-#include "KivroCore/Text/Unicode.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -111,9 +110,7 @@ bool SkinLibrary::install(const QString& path) {
     qCInfo(lcSkins).noquote() << "installed" << path << "as" << qs(saved.id);
     m_pet.setSkinID(qs(saved.id));
     m_pet.send(MascotSignal::celebrate());
-    m_hud.show({QStringLiteral("paintpalette.fill"), std::nullopt, qs(text::characterPrefix(saved.name, 12)),
-                Palette::accent()},
-               3);
+    m_hud.show({QStringLiteral("paintpalette.fill"), std::nullopt, qs(saved.name), Palette::accent()}, 3);
     return true;
 }
 

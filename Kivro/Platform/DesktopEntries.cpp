@@ -13,6 +13,18 @@ namespace kivro {
 namespace {
 constexpr qint64 kMaxEntryBytes = 1024 * 1024;
 
+QByteArray entryOf(const std::string& appId) {
+    const QString path = DesktopEntries::file(appId);
+    QFile entry(path);
+    if (path.isEmpty() || !entry.open(QIODevice::ReadOnly))
+        return {};
+    return entry.read(kMaxEntryBytes);
+}
+
+std::string_view view(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 QIcon iconFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
@@ -43,14 +55,14 @@ QString DesktopEntries::file(const std::string& appId) {
     return {};
 }
 
+QString DesktopEntries::name(const std::string& appId) {
+    const QByteArray contents = entryOf(appId);
+    return QString::fromStdString(DesktopEntry::name(view(contents)).value_or(std::string()));
+}
+
 QIcon DesktopEntries::icon(const std::string& appId) {
-    const QString path = file(appId);
-    QFile entry(path);
-    if (path.isEmpty() || !entry.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray contents = entry.read(kMaxEntryBytes);
-    const auto value =
-        DesktopEntry::icon(std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())));
+    const QByteArray contents = entryOf(appId);
+    const auto value = DesktopEntry::icon(view(contents));
     if (!value)
         return {};
     const QString icon = QString::fromStdString(*value);

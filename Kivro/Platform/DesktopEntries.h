@@ -18,6 +18,9 @@ QString locate(const QString& id);
 // The entry of `appId`, else of the first of its Linux ids that has one; empty when none does.
 QString file(const std::string& appId);
 
+// The name the app's entry gives it ("Terminal"); empty when there is no entry or no Name=.
+QString name(const std::string& appId);
+
 // The icon the app's entry names: the file when Icon= is a path, else that name in the icon theme
 // or the pixmaps folder. A null icon when there is no entry, no Icon= or nothing by that name.
 QIcon icon(const std::string& appId);

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace kivro {
@@ -236,8 +237,13 @@ TipsStep::TipsStep(Settings& settings, WelcomeParts parts, QWidget* parent)
     column->addWidget(
         tip(QStringLiteral("hand.tap.fill"), QStringLiteral("Hover the notch, click Tuk"),
             QStringLiteral("Music, your next meeting, a focus timer, and one very happy pet.")));
-    column->addWidget(tip(QStringLiteral("square.and.arrow.up.fill"), QStringLiteral("Show off your pet"),
-                          QStringLiteral("Right-click Tuk to share their card.")));
+    // Where the menu is, with Settings in it: a new user has no other way to learn it.
+    column->addWidget(
+        tip(QStringLiteral("gearshape.fill"), QStringLiteral("Right-click the notch for the menu"),
+            QSystemTrayIcon::isSystemTrayAvailable()
+                ? QStringLiteral("Settings are in it, and Tuk's card to show off. The tray icon "
+                                 "opens the same menu.")
+                : QStringLiteral("Settings are in it, and Tuk's card to show off.")));
     column->addStretch(1);
     const auto refresh = [this] {
         m_title->setText(QStringLiteral("How ") + m_parts.pet() + QStringLiteral(" helps"));

@@ -47,7 +47,7 @@ constexpr int kRowSpacing = 8;
 // arrow would draw the rest in the light default.
 const char* kMenuButtonStyle =
     "QToolButton { color: #EDEEF0; background: #34363B; border: 1px solid #24262A; border-radius: 3px;"
-    " padding: 3px 24px 3px 10px; }"
+    " padding: 5px 28px 5px 14px; }"
     "QToolButton:hover { background: #3C3E44; }"
     "QToolButton:pressed, QToolButton:open { background: #2C2E32; }"
     "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: center right; right: "
@@ -96,6 +96,15 @@ SettingsView::SettingsView(const SettingsEnvironment& env, const SettingsPages& 
             control->installEventFilter(this);
         }
     }
+    // Every stepper and time picker of the form is one width: the widest one's.
+    const QList<QAbstractSpinBox*> steppers = findChildren<QAbstractSpinBox*>();
+    int stepperWidth = 0;
+    for (QAbstractSpinBox* stepper : steppers) {
+        stepper->ensurePolished();
+        stepperWidth = std::max(stepperWidth, stepper->sizeHint().width());
+    }
+    for (QAbstractSpinBox* stepper : steppers)
+        stepper->setFixedWidth(stepperWidth);
     // A button that opens a menu keeps its arrow beside its title, clear of it.
     for (QToolButton* button : findChildren<QToolButton*>())
         if (button->popupMode() == QToolButton::InstantPopup && button->menu())

@@ -19,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kivro {
@@ -30,6 +32,8 @@ constexpr int kHeight = 620;
 constexpr int kSidebarWidth = 170;
 // The list's padding and an item's, left and right together (the style sheet below).
 constexpr int kSidebarInsets = 2 * 10 + 2 * 10 + 16;
+// The list's padding above and below (the style sheet below); each row has 2 of margin.
+constexpr int kSidebarPaddingY = 2 * 14 + 2;
 // A section counts as the one being read once its top is this close to the top of the view.
 constexpr int kReadingMargin = 40;
 
@@ -83,7 +87,8 @@ public:
         int widest = 0;
         for (const QString& title : m_view->sectionTitles())
             widest = std::max(widest, m_sections->fontMetrics().horizontalAdvance(title));
-        m_sections->setFixedWidth(std::max(kSidebarWidth, widest + kSidebarInsets));
+        m_sidebarWidth = std::max(kSidebarWidth, widest + kSidebarInsets);
+        m_sections->setFixedWidth(m_sidebarWidth);
         // A section chosen in the list comes to the top of the form; scrolling the form marks the
         // section being read.
         connect(m_sections, &QListWidget::currentRowChanged, this, &SettingsWindowWidget::scrollTo);
@@ -147,6 +152,11 @@ private:
         const int height = std::max(420, std::min({content.height(), kHeight, room}));
         const bool scrolls = content.height() > height;
         const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+        // A list too long for the window scrolls too: its bar takes room beside the titles, not
+        // from them.
+        const int listHeight = m_sections->count() * (m_sections->sizeHintForRow(0) + 2) + kSidebarPaddingY;
+        const int listBar = listHeight > height ? m_sections->verticalScrollBar()->sizeHint().width() : 0;
+        m_sections->setFixedWidth(m_sidebarWidth + listBar);
         setFixedSize(m_sections->width() + content.width() + bar, height);
     }
     void scrollTo(int row) {
@@ -161,18 +171,28 @@ private:
     void markReading(int value) {
         if (m_jumping)
             return;
-        QScrollBar* bar = m_scroll->verticalScrollBar();
+        const int line =
+            readingLine(value, m_scroll->verticalScrollBar()->maximum(), m_scroll->viewport()->height());
         int reading = 0;
         for (int row = 0; row < m_sections->count(); ++row) {
             const QWidget* card = m_view->section(m_sections->item(row)->text());
-            if (card && card->y() <= value + kReadingMargin)
+            if (card && card->y() <= line)
                 reading = row;
         }
-        // At the end of the form the last section is the one read, however short it is.
-        if (value >= bar->maximum() && bar->maximum() > 0)
-            reading = m_sections->count() - 1;
         const QSignalBlocker quiet(m_sections);
         m_sections->setCurrentRow(reading);
+    }
+    // Where in the form a section's top must be for it to count as the one being read. The last
+    // sections never reach the top of the view; over the last view's height of scrolling the line
+    // slides from the top to the bottom, so each of them is marked in turn, the last at the end.
+    static int readingLine(int value, int maximum, int viewport) {
+        int line = value + kReadingMargin;
+        const int ramp = std::min(maximum, viewport);
+        if (ramp > 0 && value > maximum - ramp) {
+            const double into = double(value - (maximum - ramp)) / ramp;
+            line += static_cast<int>(std::lround(into * std::max(viewport - kReadingMargin, 0)));
+        }
+        return line;
     }
     void save() { m_settings.set(Keys::settingsWindowGeometry, saveGeometry()); }
     void centre() {
@@ -190,6 +210,7 @@ private:
     QScrollArea* m_scroll;
     SettingsView* m_view;
     bool m_jumping = false;
+    int m_sidebarWidth = kSidebarWidth;
 };
 
 } // namespace

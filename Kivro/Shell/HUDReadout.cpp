@@ -1,5 +1,6 @@
 #include "Kivro/Shell/HUDReadout.h"
 
+#include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 
 #include <QFontMetricsF>
@@ -61,7 +62,25 @@ void HUDReadout::setHUD(const std::optional<HUDModel::HUD>& hud) {
     }
     if (sizeHint() != before)
         updateGeometry();
+    refreshToolTip();
     update();
+}
+
+QString HUDReadout::shownLabel() const {
+    if (!showsLabel())
+        return {};
+    return QFontMetricsF(Palette::font(kLabelSize, QFont::DemiBold))
+        .elidedText(*m_hud->label, Qt::ElideRight, width());
+}
+
+void HUDReadout::refreshToolTip() {
+    const QString shown = shownLabel();
+    setToolTip(showsLabel() && shown != *m_hud->label ? plainToolTip(*m_hud->label) : QString());
+}
+
+void HUDReadout::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshToolTip();
 }
 
 double HUDReadout::shownLevelWidth() const {
@@ -93,7 +112,7 @@ void HUDReadout::paintEvent(QPaintEvent*) {
         // Drawn as plain text: whatever the label holds is never markup.
         painter.setFont(Palette::font(kLabelSize, QFont::DemiBold));
         painter.setPen(tint());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *m_hud->label);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownLabel());
     }
 }
 

@@ -11,7 +11,8 @@ class QVariantAnimation;
 namespace kivro {
 
 // The right half of a HUD message in the collapsed notch: a level bar when the message carries a
-// level, else its label at full width, else nothing.
+// level, else its label at full width (ended by "…" when its place is narrower, the whole label
+// in the tooltip), else nothing.
 class HUDReadout final : public QWidget {
     Q_OBJECT
 public:
@@ -31,15 +32,19 @@ public:
     double shownLevelWidth() const;
     bool showsBar() const { return m_hud && m_hud->value.has_value(); }
     bool showsLabel() const { return m_hud && !m_hud->value && m_hud->label; }
+    // The label as drawn at the current width; empty when no label is shown.
+    QString shownLabel() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QColor tint() const;
+    void refreshToolTip();
 
     std::optional<HUDModel::HUD> m_hud;
     double m_shownValue = 0;

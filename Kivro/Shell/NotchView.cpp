@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -39,6 +40,8 @@ constexpr double kNotchedRadius = 12;
 constexpr double kPillRadius = 15;
 constexpr double kBandPadding = 12;
 constexpr double kHUDSymbolSize = 12;
+// Between the HUD's symbol and a label that reaches back to it.
+constexpr double kReadoutGap = 10;
 constexpr double kTraySymbolSize = 11;
 
 constexpr int kShadowRadius = 18;
@@ -277,11 +280,43 @@ void NotchView::refreshWings() {
         m_pet->setVisible(lead == Leading::pet);
     m_symbol->setVisible(lead == Leading::hudSymbol || lead == Leading::tray);
     const Trailing trail = trailing();
-    if (trail == Trailing::readout)
+    if (trail == Trailing::readout) {
         m_readout->setHUD(hud);
+        // A label wider than the usual wing widens the bar further, within bounds; past them it
+        // ends in "…".
+        const double usual = readoutRoom(kHUDWidening);
+        const double need = m_readout->showsLabel() ? m_readout->sizeHint().width() - usual : 0;
+        // Beside a housing the readout has half of what the bar widens by; in a pill all of it.
+        const double share = m_state.geometry().hasNotch ? 0.5 : 1.0;
+        setHUDWidening(std::clamp(kHUDWidening + need / share, kHUDWidening, kHUDMaxWidening));
+    }
     m_readout->setVisible(trail == Trailing::readout);
     m_status->setVisible(trail == Trailing::status);
     layoutWings();
+}
+
+double NotchView::readoutRoom(double widening) const {
+    // As layoutWings() places the readout.
+    const NotchGeometry& g = m_state.geometry();
+    const double width = g.collapsedSize().width + widening;
+    if (g.hasNotch)
+        return std::max((width - g.notchWidth) / 2 - 14, 0.0);
+    return std::max(width - 2 * kBandPadding - kHUDSymbolSize - kReadoutGap, 0.0);
+}
+
+void NotchView::setHUDWidening(double widening) {
+    if (widening == m_hudWidening)
+        return;
+    // A HUD that replaces one of another width slides to its width, as a change of screen does.
+    const QSizeF before = shapeSize(m_state.geometry(), m_progress);
+    m_hudWidening = widening;
+    if (isVisible() && m_hudProgress > 0) {
+        m_geometryAnimation->stop();
+        m_geometryFrom = before + m_geometryOffset - shapeSize(m_state.geometry(), m_progress);
+        m_geometryOffset = m_geometryFrom;
+        m_geometryAnimation->start();
+    }
+    updateShownArea();
 }
 
 bool NotchView::isAnimating() const {
@@ -293,7 +328,7 @@ QSizeF NotchView::shapeSize(const NotchGeometry& g, double progress) const {
 }
 
 QSizeF NotchView::shapeSize(const NotchGeometry& g, double progress, double hudProgress) const {
-    const QSizeF collapsed = toQt(g.collapsedSize()) + QSizeF(kHUDWidening * hudProgress, 0);
+    const QSizeF collapsed = toQt(g.collapsedSize()) + QSizeF(m_hudWidening * hudProgress, 0);
     const QSizeF expanded = toQt(g.expandedSize());
     QSizeF size = collapsed + (expanded - collapsed) * progress;
     if (g.hasNotch)
@@ -418,7 +453,7 @@ void NotchView::layoutWings() {
     const QRectF local(QPointF(0, 0), shape.size());
     const bool hud = leading() == Leading::hudSymbol;
     double height = NotchGeometry::pillHeight;
-    QRectF leadingArea, trailingArea;
+    QRectF leadingArea, trailingArea, readoutArea;
     if (g.hasNotch) {
         height = g.barHeight;
         const double inner = local.width() - 2 * NotchGeometry::flare;
@@ -427,9 +462,13 @@ void NotchView::layoutWings() {
         leadingArea = QRectF(NotchGeometry::flare + leadPad, 0, std::max(wing - leadPad, 0.0), height);
         trailingArea =
             QRectF(local.width() - NotchGeometry::flare - wing, 0, std::max(wing - 14, 0.0), height);
+        readoutArea = trailingArea;
     } else {
         leadingArea = QRectF(kBandPadding, 0, local.width() / 2 - kBandPadding, height);
         trailingArea = QRectF(local.width() / 2, 0, local.width() / 2 - kBandPadding, height);
+        // No housing between the wings: a long label may reach back to the HUD's symbol.
+        const double from = kBandPadding + kHUDSymbolSize + kReadoutGap;
+        readoutArea = QRectF(from, 0, std::max(local.width() - kBandPadding - from, 0.0), height);
     }
     (void)hud;
     // Without a housing the pet's square takes the pill's whole height: its hat needs the room.
@@ -440,10 +479,12 @@ void NotchView::layoutWings() {
                               size.width(), size.height())
                            .toAlignedRect());
     };
-    auto placeTrailing = [&](QWidget* w) {
-        const QSize size = w->sizeHint();
-        w->setGeometry(QRectF(trailingArea.right() - size.width(),
-                              trailingArea.center().y() - size.height() / 2.0, size.width(), size.height())
+    auto placeTrailing = [&](QWidget* w, const QRectF& area, bool fit) {
+        QSize size = w->sizeHint();
+        if (fit)
+            size.setWidth(std::min(size.width(), static_cast<int>(std::floor(area.width()))));
+        w->setGeometry(QRectF(area.right() - size.width(), area.center().y() - size.height() / 2.0,
+                              size.width(), size.height())
                            .toAlignedRect());
     };
     if (m_pet) {
@@ -451,8 +492,9 @@ void NotchView::layoutWings() {
         placeLeading(m_pet);
     }
     placeLeading(m_symbol);
-    placeTrailing(m_status);
-    placeTrailing(m_readout);
+    placeTrailing(m_status, trailingArea, false);
+    // The readout ends a label longer than its place in "…" instead of being cut off at the shape.
+    placeTrailing(m_readout, readoutArea, true);
 }
 
 QStackedWidget* NotchView::pages() {

@@ -27,11 +27,12 @@ class PetView;
 // into the expanded panel with a spring, the band across its top, and, while expanded, the tab
 // bar, the Memory and Settings buttons and the page of the selected tab. Collapsed, the pet (or a
 // HUD message's symbol) sits on the leading side and the status icons (or the HUD's readout) on
-// the trailing side; a HUD widens the bar by 72.
+// the trailing side; a HUD widens the bar by 72, or by up to 220 for a label that needs the room.
 class NotchView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kHUDWidening = 72;
+    static constexpr double kHUDMaxWidening = 220;
     static constexpr double kReducedMotionSeconds = 0.12;
 
     // What the leading wing shows, first matching case.
@@ -96,6 +97,9 @@ private:
     void layoutContent();
     void layoutWings();
     void refreshWings();
+    // The readout's room in a collapsed bar widened by `widening`.
+    double readoutRoom(double widening) const;
+    void setHUDWidening(double widening);
     void showContent(bool shown);
     void fillPages();
     void updateMask();
@@ -115,6 +119,7 @@ private:
     QVariantAnimation* m_animation;
     bool m_hudShown = false;
     double m_hudProgress = 0;
+    double m_hudWidening = kHUDWidening;
     double m_hudFrom = 0;
     double m_hudTo = 0;
     QVariantAnimation* m_hudAnimation;

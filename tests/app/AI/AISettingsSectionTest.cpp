@@ -206,6 +206,28 @@ TEST_F(AISettingsSectionTest, AnUnreachableServiceIsNamedInTheSheet) {
     EXPECT_FALSE(client->installID());
 }
 
+TEST_F(AISettingsSectionTest, APageThatFailsToLoadIsSaidInWordsAndItsCodeOnlyLogged) {
+    makeSection();
+    showSection();
+    section->turnOnButton()->click();
+    VerifySheet* sheet = section->sheet();
+    ASSERT_TRUE(sheet);
+    const struct {
+        const char* reason;
+        bool offline;
+    } cases[] = {{"net::ERR_NAME_NOT_RESOLVED", true},
+                 {"net::ERR_INTERNET_DISCONNECTED", true},
+                 {"net::ERR_CONNECTION_REFUSED", false},
+                 {"net::ERR_SSL_PROTOCOL_ERROR", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        sheet->pageFailed(QString::fromLatin1(c.reason));
+        EXPECT_TRUE(sheet->status().startsWith("The check couldn't load"));
+        EXPECT_FALSE(sheet->status().contains("ERR_")) << sheet->status().toStdString();
+        EXPECT_EQ(sheet->status().contains("offline"), c.offline) << sheet->status().toStdString();
+    }
+}
+
 TEST_F(AISettingsSectionTest, CancelClosesTheSheetWithAIStillOff) {
     makeSection();
     showSection();

@@ -275,7 +275,7 @@ TEST_P(EditSessionRefusals, OpenNothingAndKeepTheSession) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EditSessionRefusals,
-    ::testing::Values(BeginCase{"ai_off", false, true, "x", "", "AI: Settings"},
+    ::testing::Values(BeginCase{"ai_off", false, true, "x", "", "Turn on Kivro AI in Settings"},
                       BeginCase{"no_field", true, false, "", "", "No text field"},
                       BeginCase{"blank_field", true, true, " \n ", "", "Nothing to edit"},
                       BeginCase{"blank_selection_of_blank_field", true, true, "", "  ", "Nothing to edit"}),

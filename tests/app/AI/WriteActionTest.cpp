@@ -107,13 +107,13 @@ const std::string kEditor = "org.gnome.TextEditor";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteActionRefusals,
-    ::testing::Values(RefusalCase{"ai_off", false, true, "hello", "", kEditor, "AI: Settings", "sparkles"},
-                      RefusalCase{"no_field", true, false, "", "", kEditor, "No text field",
-                                  "character.cursor.ibeam"},
-                      RefusalCase{"terminal_without_selection", true, true, "", "", "konsole",
-                                  "Select text first", "character.cursor.ibeam"},
-                      RefusalCase{"over_ten_thousand_characters", true, true, repeated("🙂", 10001), "",
-                                  kEditor, "Too much text", "text.badge.xmark"}),
+    ::testing::Values(
+        RefusalCase{"ai_off", false, true, "hello", "", kEditor, "Turn on Kivro AI in Settings", "sparkles"},
+        RefusalCase{"no_field", true, false, "", "", kEditor, "No text field", "character.cursor.ibeam"},
+        RefusalCase{"terminal_without_selection", true, true, "", "", "konsole", "Select text first",
+                    "character.cursor.ibeam"},
+        RefusalCase{"over_ten_thousand_characters", true, true, repeated("🙂", 10001), "", kEditor,
+                    "Too much text", "text.badge.xmark"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriteActionTest, TenThousandCharactersAreSent) {

@@ -1,7 +1,6 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
-#include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
@@ -90,8 +89,7 @@ TEST_F(AgentLinkTest, CodexPermissionGroupFollowsTheApprovalsSwitch) {
 
 TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOff) {
     test::writeFile(AgentLink::claudeSettingsPath(), "[1, 2]");
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector);
+    AgentsSettingsSection section(*settings);
     section.claudeSwitch()->click();
     EXPECT_FALSE(section.claudeSwitch()->isChecked());
     EXPECT_EQ(section.errorLabel()->text(),
@@ -107,8 +105,7 @@ TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOf
 }
 
 TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApply) {
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector);
+    AgentsSettingsSection section(*settings);
     EXPECT_TRUE(section.approvalsSwitch()->parentWidget()->isHidden());
     section.claudeSwitch()->click();
     EXPECT_FALSE(section.approvalsSwitch()->parentWidget()->isHidden());
@@ -123,8 +120,7 @@ TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApp
 }
 
 TEST_F(AgentLinkTest, TheSectionShowsAgentsSetUpAndLinkedWhileKivroRan) {
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector);
+    AgentsSettingsSection section(*settings);
     const auto captions = [&section] {
         QStringList texts;
         for (const QLabel* label : section.findChildren<QLabel*>())
@@ -157,8 +153,7 @@ TEST_F(AgentLinkTest, ASocketFolderThatCannotBeWrittenIsNamedInTheSection) {
     HUDModel hud;
     NotchStatus status;
     AgentHub hub(*settings, hud, status, (disk.path() / "agent.sock").string());
-    MCPConnector connector(*settings, MCPConnector::Links::real());
-    AgentsSettingsSection section(*settings, connector, &hub);
+    AgentsSettingsSection section(*settings, &hub);
     EXPECT_TRUE(section.socketLabel()->parentWidget()->isHidden()) << "nothing to say before the start";
     hub.start();
     EXPECT_FALSE(hub.isListening());

@@ -11,6 +11,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -23,6 +24,8 @@
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <QLabel>
 #include <QTest>
@@ -150,6 +153,16 @@ TEST_F(AgentViews, ARowShowsTheTimeAgoAndOpenOnlyWithAHostApp) {
     EXPECT_EQ(row.openButton(), nullptr);
     plain.hostApp = "org.gnome.Terminal";
     EXPECT_NE(AgentRow(plain, [this] { return m_now; }).openButton(), nullptr);
+
+    // The button says which app it opens, by its desktop entry's name.
+    test::writeFile(std::filesystem::path(qgetenv("XDG_DATA_HOME").toStdString()) / "applications" /
+                        "org.example.Shell.desktop",
+                    "[Desktop Entry]\nName=Example Shell\nExec=true\n");
+    plain.hostApp = "org.example.Shell";
+    EXPECT_EQ(AgentRow(plain, [this] { return m_now; }).openButton()->toolTip(), "Open Example Shell");
+    plain.hostApp = "org.example.NotInstalled";
+    EXPECT_EQ(AgentRow(plain, [this] { return m_now; }).openButton()->toolTip(),
+              "Open the app the agent runs in");
 }
 
 // With no agent connected, "Connect…" leads to the agents' section of Settings through the app's slot.

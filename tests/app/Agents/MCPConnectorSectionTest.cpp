@@ -1,6 +1,5 @@
 #include "Kivro/Agents/MCPConnectorSection.h"
 
-#include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/fake/FakeClock.h"
@@ -16,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -145,18 +143,6 @@ TEST(MCPConnectorSectionTest, CopyRewritesTheLauncherAndCountsRequests) {
     EXPECT_TRUE(std::filesystem::exists(MCPLink::shimURL()));
     EXPECT_EQ(section.copyButton()->text(), "Copied");
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), MCPLink::shimURL().string());
-}
-
-TEST(MCPConnectorSectionTest, FollowsTheAgentsSectionInSettings) {
-    Settings settings(test::makeTempDir("settings") / "settings.json");
-    Fake fake;
-    MCPConnector connector(settings, fake.links());
-    AgentsSettingsSection agents(settings, connector);
-    auto* memory = agents.findChild<MCPConnectorSection*>();
-    ASSERT_TRUE(memory);
-    auto* column = qobject_cast<QVBoxLayout*>(agents.layout());
-    ASSERT_TRUE(column);
-    EXPECT_EQ(column->indexOf(memory), column->count() - 1) << "it comes after everything of AI Agents";
 }
 
 TEST(MCPConnectorSectionTest, TheRequestCountFollowsTheLogAndItsAgeTicksWhileShown) {

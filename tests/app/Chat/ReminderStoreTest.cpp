@@ -93,8 +93,9 @@ TEST_F(ReminderStoreTest, APastReminderFiresHalfASecondLaterEverywhere) {
               (FakeNotifications::Posted{"Reminder", "Stretch the legs and the back"}));
     EXPECT_EQ(alerts.count(), 1);
     ASSERT_TRUE(hud.current());
-    EXPECT_EQ(*hud.current(),
-              (HUDModel::HUD{"bell.fill", std::nullopt, QString("Stretch the legs"), Palette::gold()}));
+    EXPECT_EQ(*hud.current(), (HUDModel::HUD{"bell.fill", std::nullopt,
+                                             QString("Stretch the legs and the back"), Palette::gold()}))
+        << "whole: the notch ends what does not fit in an ellipsis";
     ASSERT_EQ(chat.messages().size(), 1u);
     EXPECT_EQ(chat.messages()[0].text, "Stretch the legs and the back");
     EXPECT_EQ(chat.messages()[0].symbol, "bell.fill");

@@ -181,7 +181,7 @@ TEST_F(RoutinesTest, AnAgentWaitingOverFiveMinutesIsNudgedOnce) {
     routines->tick();
     ASSERT_EQ(notes().size(), 1u);
     EXPECT_EQ(notes()[0], "kivro has been waiting 5 minutes: permission to use bash");
-    EXPECT_EQ(hud.current()->label, "kivro has been w");
+    EXPECT_EQ(hud.current()->label, notes()[0]) << "the notch elides what does not fit";
     EXPECT_EQ(routines->policy().count, 1);
     EXPECT_TRUE(settings->value(Keys::nudgePolicy).has_value());
 }

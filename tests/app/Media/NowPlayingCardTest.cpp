@@ -216,8 +216,9 @@ TEST_F(NowPlayingCardTest, TheOutputMenuListsTheDevicesAndSwitchesTheDefault) {
     items[1]->trigger();
     EXPECT_EQ(fake->defaultOutput, 5u);
     ASSERT_TRUE(hud.current());
-    EXPECT_EQ(*hud.current(),
-              (HUDModel::HUD{"hifispeaker.fill", std::nullopt, QString("Headphones o"), Palette::accent()}));
+    EXPECT_EQ(*hud.current(), (HUDModel::HUD{"hifispeaker.fill", std::nullopt,
+                                             QString("Headphones of the living room"), Palette::accent()}))
+        << "whole: the notch ends what does not fit in an ellipsis";
 
     // Without a default device no item is checked.
     fake->defaultOutput.reset();

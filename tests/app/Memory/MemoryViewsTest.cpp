@@ -5,6 +5,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Kit/ElidedLabel.h"
+#include "Kivro/Kit/EmptyState.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/EntitiesPane.h"
@@ -342,11 +343,11 @@ TEST_F(MemoryViewsTest, CapturedMarkupIsShownLiterallyOnOneLine) {
 TEST_F(MemoryViewsTest, PaneListsTheEngineSectionsAndUndoesAutomaticTickOffs) {
     TodosPane pane(*center);
     center->reload();
-    EXPECT_EQ(all<QLabel>(pane.content(), "emptyOpen").size(), 1u);
+    EXPECT_EQ(all<EmptyState>(pane.content(), "nothingYet").size(), 1u) << "one block for an empty pane";
     QStringList headers;
     for (QLabel* label : all<QLabel>(pane.content(), "sectionHeader"))
         headers << label->text();
-    EXPECT_EQ(headers, QStringList{"To do"});
+    EXPECT_TRUE(headers.isEmpty());
 
     stored("Maybe this", Status::maybe);
     const MemoryTodo withPrevious = autoDone("Reply to Bo", kNow - 7200, Status::maybe);
@@ -357,6 +358,7 @@ TEST_F(MemoryViewsTest, PaneListsTheEngineSectionsAndUndoesAutomaticTickOffs) {
         headers << label->text();
     EXPECT_EQ(headers, (QStringList{"To do", "Maybe", "Ticked off automatically"}));
     EXPECT_EQ(all<QLabel>(pane.content(), "emptyOpen").size(), 1u) << "the empty text stays above Maybe";
+    EXPECT_TRUE(all<EmptyState>(pane.content(), "nothingYet").empty());
     std::vector<QString> times;
     for (ElidedLabel* when : all<ElidedLabel>(pane.content(), "resolvedAt"))
         times.push_back(when->text());
@@ -499,7 +501,7 @@ TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemor
 
     std::vector<std::optional<SettingsPlace>> opened;
     actions.showSettings = [&](std::optional<SettingsPlace> section) { opened.push_back(section); };
-    view.detail()->findChild<QPushButton*>("openSettings")->click();
+    view.detail()->findChild<QAbstractButton*>("openSettings")->click();
     actions.showSettings = nullptr;
     EXPECT_EQ(opened, (std::vector<std::optional<SettingsPlace>>{SettingsPlace::memory}));
 
@@ -594,16 +596,29 @@ TEST_F(MemoryViewsTest, EntityListReloadsOnItsKeyAndSaysWhyItIsEmpty) {
     EXPECT_EQ(pane.reloadKey(), "personfalse0");
     EXPECT_EQ(pane.field()->placeholderText(), "Search people");
     EXPECT_TRUE(pane.items().empty());
-    EXPECT_EQ(pane.emptyText()->text(), "No people yet. They appear as Kivro sees them in chats and mail.");
+    // Nothing known yet: one block across the pane, and nothing beside it to pick.
+    EXPECT_FALSE(pane.nothingYet()->isHidden());
+    EXPECT_EQ(pane.nothingYet()->title()->text(), "No people yet");
+    EXPECT_EQ(pane.nothingYet()->detail()->text(), "They appear as Kivro sees them in chats and mail.");
+    EXPECT_TRUE(pane.pickOne()->isHidden());
+    EXPECT_TRUE(pane.emptyText()->isHidden());
     pane.field()->setText("zed");
     EXPECT_EQ(pane.reloadKey(), "personzedfalse0");
     EXPECT_EQ(pane.emptyText()->text(), "No matches");
-    pane.everyone()->setChecked(true);
-    EXPECT_EQ(pane.reloadKey(), "personzedtrue0");
+    EXPECT_FALSE(pane.emptyText()->isHidden());
+    EXPECT_TRUE(pane.nothingYet()->isHidden()) << "the field stays to change the query";
+    EXPECT_TRUE(pane.pickOne()->isHidden());
+    pane.field()->clear();
+    ASSERT_TRUE(pane.nothingYet()->action());
+    pane.nothingYet()->action()->click();
+    EXPECT_TRUE(pane.everyone()->isChecked()) << "the one action that can fill the list";
+    EXPECT_EQ(pane.reloadKey(), "persontrue0");
+    EXPECT_TRUE(pane.nothingYet()->action()->isHidden()) << "nothing more to offer";
     EntitiesPane topics(
         EntityType::topic, [] { return nullptr; }, knowledge, notch);
     EXPECT_FALSE(topics.everyone()) << "only people have the Everyone switch";
-    EXPECT_EQ(topics.emptyText()->text(), "No topics yet. They appear as Kivro sees them in chats and mail.");
+    EXPECT_EQ(topics.nothingYet()->title()->text(), "No topics yet");
+    EXPECT_EQ(topics.nothingYet()->action(), nullptr);
 }
 
 TEST(EntityCard, AliasesFactKeysAndWhoATodoNames) {
@@ -937,7 +952,8 @@ TEST_F(MemoryViewsTest, TimelineShowsDaysNewestFirstAndForgetsAVisit) {
     const auto bullets = [](const DayCard* card) {
         std::vector<std::pair<QString, double>> out;
         for (const QWidget* row : all<QWidget>(card, "bullet"))
-            out.emplace_back(row->findChild<QLabel*>("text")->text(), row->property("opacity").toDouble());
+            out.emplace_back(row->findChild<QWidget*>("text")->property("text").toString(),
+                             row->property("opacity").toDouble());
         return out;
     };
     EXPECT_EQ(bullets(cards[0]),
@@ -1008,7 +1024,7 @@ TEST_F(MemoryViewsTest, VisitRowsShowTheAppsIconOnlyWhenItHasOne) {
     morning->sourcesToggle()->setChecked(true);
     std::map<QString, QLabel*> iconOf;
     for (QWidget* row : all<QWidget>(morning, "visit")) {
-        for (const QLabel* label : row->findChildren<QLabel*>())
+        for (const ElidedLabel* label : row->findChildren<ElidedLabel*>())
             if (label->text().contains(QString::fromUtf8(" · ")))
                 iconOf[label->text()] = row->findChild<QLabel*>("appIcon");
     }
@@ -1028,7 +1044,7 @@ TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     halfAnHourInSlackThisMorning();
     const TimelineServices services = timelineServices();
     TimelinePane pane(digests, services);
-    ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
+    ASSERT_TRUE(pane.findChild<EmptyState*>("noDays"));
 
     Answer slow = Answer::json(
         200, {{"parts", Json::array({{{"part", "morning"},
@@ -1051,12 +1067,12 @@ TEST_F(MemoryViewsTest, SummariseTodayAsksTheServiceAndShowsTheDay) {
     EXPECT_EQ(body["parts"][0]["part"], "morning");
     EXPECT_EQ(body["parts"][0]["segments"][0]["chat"], "Ana Lopez");
     ASSERT_EQ(pane.cards().size(), 1u) << "the new day replaces the empty state at once";
-    EXPECT_FALSE(pane.findChild<QLabel*>("noDays"));
+    EXPECT_FALSE(pane.findChild<EmptyState*>("noDays"));
     const DayCard* today = pane.cards()[0];
     EXPECT_EQ(today->findChild<QLabel*>("title")->text(), "Today");
     QStringList shown;
     for (const QWidget* row : all<QWidget>(today, "bullet"))
-        shown << row->findChild<QLabel*>("text")->text();
+        shown << row->findChild<ElidedLabel*>("text")->text();
     EXPECT_EQ(shown, (QStringList{"Planned Friday's launch with Ana", "Sent the deck"}));
 
     // A failed build leaves the day as it was and the button usable.
@@ -1243,7 +1259,7 @@ TEST_F(MemoryViewsTest, SummariseIsOneButtonThatSaysWhyTheServiceWroteNothing) {
     halfAnHourInSlackThisMorning();
     const TimelineServices services = timelineServices();
     TimelinePane pane(digests, services);
-    ASSERT_TRUE(pane.findChild<QLabel*>("noDays"));
+    ASSERT_TRUE(pane.findChild<EmptyState*>("noDays"));
     QStringList summarise;
     for (const QPushButton* button : all<QPushButton>(&pane))
         if (button->text().startsWith("Summarise"))

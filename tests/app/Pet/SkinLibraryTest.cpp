@@ -143,10 +143,10 @@ TEST_F(SkinLibraryTest, TheClipsAndTheUnboxingWearTheSkinOfTheLibraryHandedIn) {
     EXPECT_FALSE(ClipPet::of(*pet, other).colors.has_value());
 }
 
-TEST_F(SkinLibraryTest, TheHUDShowsTheFirstTwelveCharactersOfTheName) {
+TEST_F(SkinLibraryTest, TheHUDCarriesTheWholeNameForTheNotchToElide) {
     ASSERT_TRUE(library->install(qpath(fixture("long-label.tukskin"))));
     ASSERT_TRUE(hud().has_value());
-    EXPECT_EQ(hud()->label, QStringLiteral("A very long "));
+    EXPECT_EQ(hud()->label, QStringLiteral("A very long skin name"));
     EXPECT_EQ(pet->skinID(), QStringLiteral("long"));
 }
 

@@ -100,6 +100,7 @@ TEST_F(TourTest, WalksThePagesWithReturnAndFinishesInTheNotch) {
     ASSERT_NE(tips, nullptr);
     EXPECT_EQ(tips->title()->text(), "How Pip helps");
     EXPECT_EQ(tips->tipTitles().at(1), "Shift+Super+Space opens your clipboard");
+    EXPECT_EQ(tips->tipTitles().last(), "Right-click the notch for the menu") << "where Settings are";
     // A Wayland session without the desktop's shortcut service: the key is heard only in X11 apps;
     // with no key at all, the tip names none.
     desktop.hotKeys->everyApp = false;

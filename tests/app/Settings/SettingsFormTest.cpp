@@ -148,7 +148,7 @@ TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
     EXPECT_EQ(full.sectionTitles(),
               (QStringList{"Pet", "Notch", "Music & Headphones", "Volume & Brightness", "Clipboard",
                            "AI (beta)", "Dictation", "Briefs and nudges", "Memory (beta)", "AI Agents",
-                           "Calendar", "Focus Timer", "General", "Updates", "About"}));
+                           "Memory for AI apps", "Calendar", "Focus Timer", "General", "Updates", "About"}));
     EXPECT_NE(full.toggle("basketEnabled"), nullptr);
 
     // Without the media features, the focus timer and the basket.
@@ -165,7 +165,8 @@ TEST_F(SettingsFormTest, SectionsComeInTheirOrderAndEmptySlotsAreLeftOut) {
     SettingsView bare(env(), barePages);
     EXPECT_EQ(bare.sectionTitles(),
               (QStringList{"Pet", "Notch", "Clipboard", "AI (beta)", "Dictation", "Briefs and nudges",
-                           "Memory (beta)", "AI Agents", "Calendar", "General", "Updates", "About"}));
+                           "Memory (beta)", "AI Agents", "Memory for AI apps", "Calendar", "General",
+                           "Updates", "About"}));
     for (const char* key : {"basketEnabled", "lyricsEnabled", "airpodsHUD", "hudReplace"})
         EXPECT_EQ(bare.toggle(key), nullptr) << key;
     EXPECT_EQ(bare.focusStepper(), nullptr);

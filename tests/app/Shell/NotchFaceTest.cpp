@@ -131,6 +131,38 @@ TEST_F(NotchFaceTest, ThePillIsAnOutlinedRoundedBoxThatAHUDWidensBy72) {
     settleWidth(152);
 }
 
+TEST_F(NotchFaceTest, ALongLabelWidensThePillSoFarThenEndsInAnEllipsisWithTheWholeInItsTooltip) {
+    const struct {
+        const char* label;
+        int width;
+        bool whole;
+    } cases[] = {{"Level 3", 224, true},
+                 {"Turn on Kivro AI in Settings", 0, true},
+                 {"Call Mum about the tickets for Saturday's concert before Friday", 372, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        showHUD({"bell.fill", std::nullopt, QString(c.label), std::nullopt});
+        HUDReadout* readout = view->readout();
+        if (c.width)
+            settleWidth(c.width);
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return readout->shownLabel() == QString(c.label); }, 3000));
+        const QRect box = opaqueBox(grab());
+        EXPECT_GE(box.width(), 224);
+        const QRect shown(readout->mapTo(view.get(), QPoint()), readout->size());
+        EXPECT_TRUE(box.contains(shown)) << "the label stays inside the pill";
+        if (c.whole) {
+            EXPECT_EQ(readout->shownLabel(), QString(c.label));
+            EXPECT_TRUE(readout->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(readout->shownLabel().endsWith(QChar(0x2026))) << readout->shownLabel().toStdString();
+            EXPECT_TRUE(readout->toolTip().contains(QString(c.label).toHtmlEscaped()));
+        }
+    }
+    hud.hideNow();
+    settleWidth(152);
+}
+
 TEST_F(NotchFaceTest, ANewDisplaysSizesAreReachedGraduallyFromWhatWasShown) {
     NotchGeometry wider = state.geometry();
     wider.wing += 40;

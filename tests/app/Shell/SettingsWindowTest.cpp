@@ -107,6 +107,31 @@ TEST(SettingsWindow, TheListBesideTheFormReachesEverySectionAndFollowsTheScroll)
     EXPECT_EQ(w.sections->currentItem()->text(), w.view->sectionTitles().last());
     bar->setValue(0);
     EXPECT_EQ(w.sections->currentRow(), 0);
+
+    // Scrolled through from the top to the end, every section is marked in turn, the ones too
+    // near the end to reach the top of the view too.
+    QStringList marked;
+    for (int value = 0; value <= bar->maximum(); value += 4) {
+        bar->setValue(value);
+        if (const QString now = w.sections->currentItem()->text(); marked.isEmpty() || marked.last() != now)
+            marked << now;
+    }
+    bar->setValue(bar->maximum());
+    if (const QString end = w.sections->currentItem()->text(); marked.last() != end)
+        marked << end;
+    EXPECT_EQ(marked, w.view->sectionTitles());
+    bar->setValue(0);
+    w.window->hide();
+}
+
+TEST(SettingsWindow, TheMemoryForAIAppsHasItsOwnEntryAfterTheAgents) {
+    const Parts w = shownWindow();
+    const QStringList titles = w.view->sectionTitles();
+    ASSERT_TRUE(titles.contains("AI Agents"));
+    EXPECT_EQ(titles.indexOf("Memory for AI apps"), titles.indexOf("AI Agents") + 1);
+    w.sections->setCurrentRow(static_cast<int>(titles.indexOf("Memory for AI apps")));
+    const int top = w.view->section("Memory for AI apps")->mapTo(w.scroll->viewport(), QPoint()).y();
+    EXPECT_TRUE(top >= 0 && top < w.scroll->viewport()->height());
     w.window->hide();
 }
 

@@ -143,7 +143,7 @@ TEST_F(MemoryWindowX11, OneWindowFrontedKeptAtItsFrameAndBehindSettings) {
     EXPECT_EQ(window->geometry(), frame);
     EXPECT_EQ(named("Kivro Memory"), 1);
 
-    auto* open = window->findChild<QPushButton*>("openSettings");
+    auto* open = window->findChild<QAbstractButton*>("openSettings");
     ASSERT_TRUE(open) << "the off state offers Settings";
     // The app's slot, as KivroApp fills it.
     SettingsWindow& settingsWindow = parts.settingsWindow;

@@ -120,8 +120,8 @@ TEST_F(VerifySheetWebTest, APageThatCannotLoadSaysSoInsteadOfWaiting) {
         QTest::qWaitFor([&] { return sheet->status().startsWith("The check couldn't load"); }, kPageMs))
         << sheet->status().toStdString();
     EXPECT_EQ(sheet->statusLabel()->text(), sheet->status());
-    EXPECT_TRUE(sheet->status().contains("CONNECTION_REFUSED")) << sheet->status().toStdString();
-    EXPECT_TRUE(log.has({"com.nelu.kivro.verify", "check page not loaded"}));
+    EXPECT_FALSE(sheet->status().contains("ERR_")) << sheet->status().toStdString();
+    EXPECT_TRUE(log.has({"com.nelu.kivro.verify", "check page not loaded", "CONNECTION_REFUSED"}));
     EXPECT_FALSE(accepted);
 }
 
