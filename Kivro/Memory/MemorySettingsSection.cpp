@@ -10,7 +10,7 @@
 #include "Kivro/Memory/MemoryWindow.h"
 #include "Kivro/Platform/Share.h"
 
-#include "KivroCore/Memory/DiskEncryption.h"
+#include "KivroCore/Memory/Store/DiskEncryption.h"
 
 #include <QCheckBox>
 #include <QComboBox>
