@@ -2,12 +2,12 @@
 // whole capture, de-duplication, blocks and the store, against inserting the same chunks alone
 // (the least a capture must do). Counters: "ratio" (goal: 5 or less) and "maskingShare", the part
 // of a capture spent masking.
-#include "KivroCore/Memory/AccessibilityWalkRules.h"
-#include "KivroCore/Memory/CaptureEngine.h"
-#include "KivroCore/Memory/GenericParser.h"
-#include "KivroCore/Memory/LineDedup.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/AccessibilityWalkRules.h"
+#include "KivroCore/Memory/Capture/CaptureEngine.h"
+#include "KivroCore/Memory/Capture/GenericParser.h"
+#include "KivroCore/Memory/Capture/LineDedup.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/Log.h"
 
 #include <benchmark/benchmark.h>

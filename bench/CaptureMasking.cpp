@@ -1,8 +1,8 @@
 // What masking and de-duplicating one captured window costs: 50 KB of window text, masked as one
 // text and offered to a fresh line memory, against a single search pass of the same ICU patterns
 // compiled once (the least any masking must do). Reported as the counter "ratio".
-#include "KivroCore/Memory/LineDedup.h"
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/LineDedup.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
 

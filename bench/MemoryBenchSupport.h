@@ -3,8 +3,8 @@
 // A realistic memory store for the benchmarks, and a reporter that prints our operation's time as a
 // ratio of its reference, measured side by side in the same run.
 
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/VectorMath.h"
+#include "KivroCore/Memory/Recall/VectorMath.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <benchmark/benchmark.h>
 

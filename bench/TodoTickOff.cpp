@@ -2,7 +2,7 @@
 // against 200 captured chunks of 4 KB that show none of them done, so every pair is tested.
 // Reference: one plain find of each to-do's first alternative in each of the 200 texts, already
 // lower-cased. The tick-off should stay within twice the reference.
-#include "KivroCore/Memory/TodoRules.h"
+#include "KivroCore/Memory/Knowledge/TodoRules.h"
 
 #include <benchmark/benchmark.h>
 

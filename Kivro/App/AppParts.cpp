@@ -56,8 +56,8 @@
 #include "Kivro/Shell/NotchController.h"
 #include "Kivro/Shell/NotchEnvironment.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/SentenceEmbedder.h"
+#include "KivroCore/Memory/Recall/SentenceEmbedder.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/SettingsStore.h"
 
 namespace kivro {

@@ -22,7 +22,7 @@
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/FrontApp.h"
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "Kivro/Platform/RemoteKeyboard.h"
 #include "Kivro/Platform/SystemClipboard.h"
 
-#include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Memory/Capture/AppIdentity.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

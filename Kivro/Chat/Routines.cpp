@@ -8,7 +8,7 @@
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "KivroCore/Memory/DayParts.h"
-#include "KivroCore/Memory/EntityRules.h"
+#include "KivroCore/Memory/Knowledge/EntityRules.h"
 #include "KivroCore/Support/DueDate.h"
 #include "KivroCore/Support/RelativeDate.h"
 #include "KivroCore/Text/Unicode.h"

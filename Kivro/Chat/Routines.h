@@ -8,7 +8,7 @@
 #include "KivroCore/Chat/BriefSchedule.h"
 #include "KivroCore/Chat/NudgePolicy.h"
 #include "KivroCore/Mascot/MascotSignal.h"
-#include "KivroCore/Memory/EntityGraph.h"
+#include "KivroCore/Memory/Knowledge/EntityGraph.h"
 #include "KivroCore/Support/Calendar.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "Kivro/MCP/MCPBridge.h"
 
 #include "KivroCore/MCP/MCPBridgeRequest.h"
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <QLoggingCategory>
 

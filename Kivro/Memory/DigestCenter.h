@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KivroCore/Memory/DayDigest.h"
-#include "KivroCore/Memory/DigestRules.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/SegmentSummary.h"
+#include "KivroCore/Memory/Knowledge/DayDigest.h"
+#include "KivroCore/Memory/Knowledge/DigestRules.h"
+#include "KivroCore/Memory/Recall/SegmentSummary.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "Kivro/Base/SettingKey.h"
 #include "Kivro/Platform/Clock.h"

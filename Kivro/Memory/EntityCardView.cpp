@@ -10,9 +10,9 @@
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Memory/TodoRow.h"
 
-#include "KivroCore/Memory/EntityRules.h"
-#include "KivroCore/Memory/RecallFormat.h"
-#include "KivroCore/Memory/RecallText.h"
+#include "KivroCore/Memory/Knowledge/EntityRules.h"
+#include "KivroCore/Memory/Recall/RecallFormat.h"
+#include "KivroCore/Memory/Recall/RecallText.h"
 #include "KivroCore/Support/RelativeDate.h"
 
 #include <QGridLayout>

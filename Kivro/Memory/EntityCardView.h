@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KivroCore/Memory/EntityGraph.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Memory/Knowledge/EntityGraph.h"
+#include "KivroCore/Memory/Knowledge/MemoryTodo.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <QScrollArea>
 #include <QWidget>

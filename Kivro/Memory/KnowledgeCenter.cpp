@@ -4,9 +4,9 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Memory/MemoryModel.h"
 
-#include "KivroCore/Memory/EntityInboxItem.h"
-#include "KivroCore/Memory/EntityRules.h"
-#include "KivroCore/Memory/MessagingParser.h"
+#include "KivroCore/Memory/Capture/MessagingParser.h"
+#include "KivroCore/Memory/Knowledge/EntityInboxItem.h"
+#include "KivroCore/Memory/Knowledge/EntityRules.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <QLoggingCategory>

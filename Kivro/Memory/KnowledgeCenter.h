@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KivroCore/Memory/EntityGraph.h"
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Knowledge/EntityGraph.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "Kivro/Platform/Clock.h"
 

@@ -1,7 +1,7 @@
 #include "Kivro/Memory/MemoryModel.h"
 
-#include "KivroCore/Memory/CaptureRules.h"
-#include "KivroCore/Memory/EntityRules.h"
+#include "KivroCore/Memory/Capture/CaptureRules.h"
+#include "KivroCore/Memory/Knowledge/EntityRules.h"
 #include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"

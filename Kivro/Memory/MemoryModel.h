@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KivroCore/Memory/CaptureEngine.h"
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Capture/CaptureEngine.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/Dates.h"
 #include "KivroCore/Support/SaveFailure.h"
 

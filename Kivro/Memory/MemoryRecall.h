@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/RecallRun.h"
+#include "KivroCore/Memory/Recall/RecallRun.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <QObject>
 

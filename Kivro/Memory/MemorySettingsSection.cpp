@@ -9,7 +9,7 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Platform/Share.h"
 
-#include "KivroCore/Memory/DiskEncryption.h"
+#include "KivroCore/Memory/Store/DiskEncryption.h"
 
 #include <QCheckBox>
 #include <QComboBox>

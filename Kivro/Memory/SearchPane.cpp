@@ -5,8 +5,8 @@
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/SemanticIndex.h"
 
-#include "KivroCore/Memory/RecallFormat.h"
-#include "KivroCore/Memory/RecallText.h"
+#include "KivroCore/Memory/Recall/RecallFormat.h"
+#include "KivroCore/Memory/Recall/RecallText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/SentenceEmbedder.h"
+#include "KivroCore/Memory/Recall/SentenceEmbedder.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "Kivro/Platform/Clock.h"
 

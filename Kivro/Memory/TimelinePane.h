@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Kivro/Kit/Spring.h"
-#include "KivroCore/Memory/DayDigest.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/SegmentSummary.h"
+#include "KivroCore/Memory/Knowledge/DayDigest.h"
+#include "KivroCore/Memory/Recall/SegmentSummary.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/Calendar.h"
 
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Memory/Knowledge/MemoryTodo.h"
 
 #include <QWidget>
 

@@ -7,8 +7,8 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Memory/MemoryModel.h"
 
-#include "KivroCore/Memory/EntityInboxItem.h"
-#include "KivroCore/Memory/TodoRules.h"
+#include "KivroCore/Memory/Knowledge/EntityInboxItem.h"
+#include "KivroCore/Memory/Knowledge/TodoRules.h"
 
 #include <QLoggingCategory>
 

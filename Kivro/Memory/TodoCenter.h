@@ -1,9 +1,9 @@
 #pragma once
 
 #include "KivroCore/Mascot/MascotSignal.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/MemoryTodo.h"
-#include "KivroCore/Memory/TodoExtraction.h"
+#include "KivroCore/Memory/Knowledge/MemoryTodo.h"
+#include "KivroCore/Memory/Knowledge/TodoExtraction.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Memory/Knowledge/MemoryTodo.h"
 #include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Dates.h"
 

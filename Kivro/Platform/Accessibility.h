@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Kivro/Platform/Service.h"
-#include "KivroCore/Memory/AccessibilityWalkRules.h"
-#include "KivroCore/Memory/WindowSnapshot.h"
+#include "KivroCore/Memory/Capture/AccessibilityWalkRules.h"
+#include "KivroCore/Memory/Capture/WindowSnapshot.h"
 
 #include <QObject>
 

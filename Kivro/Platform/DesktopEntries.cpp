@@ -1,6 +1,6 @@
 #include "Kivro/Platform/DesktopEntries.h"
 
-#include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Memory/Capture/AppIdentity.h"
 #include "KivroCore/Support/DesktopEntry.h"
 
 #include <QDir>

@@ -32,7 +32,7 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
     pkg_check_modules(KIVRO_ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0 glib-2.0)
     kivro_feature_module(accessibility ${CMAKE_SOURCE_DIR}/Kivro/Platform/linux/AccessibilityModule
         CORE ${CMAKE_SOURCE_DIR}/KivroCore/AI/FieldSnapshot.cpp
-             ${CMAKE_SOURCE_DIR}/KivroCore/Memory/AccessibilityWalkRules.cpp
+             ${CMAKE_SOURCE_DIR}/KivroCore/Memory/Capture/AccessibilityWalkRules.cpp
              ${CMAKE_SOURCE_DIR}/KivroCore/Text/Unicode.cpp
         MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/Accessibility.h
         LIBRARIES PkgConfig::KIVRO_ATSPI ICU::uc ICU::i18n)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KivroCore/Memory/AccessibilityWalkRules.h"
+#include "KivroCore/Memory/Capture/AccessibilityWalkRules.h"
 
 #include <chrono>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "KivroCore/MCP/MCPFormat.h"
 
-#include "KivroCore/Memory/EntityRules.h"
+#include "KivroCore/Memory/Knowledge/EntityRules.h"
 #include "KivroCore/Support/DueDate.h"
 #include "KivroCore/Text/Unicode.h"
 

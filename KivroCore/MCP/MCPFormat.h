@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KivroCore/Memory/EntityGraph.h"
-#include "KivroCore/Memory/MemoryActivity.h"
+#include "KivroCore/Memory/Knowledge/EntityGraph.h"
+#include "KivroCore/Memory/Knowledge/MemoryTodo.h"
 #include "KivroCore/Memory/MemoryHit.h"
-#include "KivroCore/Memory/MemoryTodo.h"
+#include "KivroCore/Memory/Recall/MemoryActivity.h"
 #include "KivroCore/Support/Calendar.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "KivroCore/MCP/MCPTools.h"
 
 #include "KivroCore/MCP/MCPFormat.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/TodoRules.h"
+#include "KivroCore/Memory/Knowledge/TodoRules.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Text/ControlChars.h"
 #include "KivroCore/Text/Unicode.h"
 

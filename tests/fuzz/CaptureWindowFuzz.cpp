@@ -7,9 +7,9 @@
 // sentence vector is empty or of unit length.
 #include "FuzzCheck.h"
 
-#include "KivroCore/Memory/CaptureEngine.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/SentenceEmbedder.h"
+#include "KivroCore/Memory/Capture/CaptureEngine.h"
+#include "KivroCore/Memory/Recall/SentenceEmbedder.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/Log.h"
 #include "KivroCore/Text/Unicode.h"
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of findmnt's and lsblk's JSON: they must never crash, and
 // a mount they find names a non-empty source without a subvolume suffix.
-#include "KivroCore/Memory/DiskEncryption.h"
+#include "KivroCore/Memory/Store/DiskEncryption.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // back with every evidence reference naming a chunk of the batch or none.
 #include "FuzzCheck.h"
 
-#include "KivroCore/Memory/EntityInboxItem.h"
-#include "KivroCore/Memory/TodoExtraction.h"
+#include "KivroCore/Memory/Knowledge/EntityInboxItem.h"
+#include "KivroCore/Memory/Knowledge/TodoExtraction.h"
 #include "KivroCore/Support/JsonDepth.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // Feeds arbitrary lines to MCPServer::handle, with the memory tools reading a small real store, and
 // checks that every reply is one line of valid JSON, a batch's within the bound on values.
 #include "KivroCore/MCP/MCPServer.h"
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -5,7 +5,7 @@
 // and after it.
 #include "FuzzCheck.h"
 
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
 

@@ -3,7 +3,7 @@
 // Every text capture writes into a memory store: the chunks with their senders, and the windows'
 // titles, addresses and chats, one after another.
 
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "Kivro/Platform/DesktopEntries.h"
 #include "Kivro/Platform/linux/X11FrontApp.h"
 
-#include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Memory/Capture/AppIdentity.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/linux/DataControlClipboard.h"
 #include "Kivro/Platform/linux/X11SelectionReader.h"
-#include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Memory/Capture/AppIdentity.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "Kivro/Platform/WindowSystem.h"
 #include "Kivro/Platform/linux/AccessibleFrontApp.h"
 
-#include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Memory/Capture/AppIdentity.h"
 #include "KivroCore/Support/DesktopEntry.h"
 
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 #include "Kivro/Platform/linux/X11WindowSystem.h"
 
 #include "Kivro/Platform/linux/X11Connection.h"
-#include "KivroCore/Memory/AppIdentity.h"
+#include "KivroCore/Memory/Capture/AppIdentity.h"
 
 #include <QGuiApplication>
 #include <QWidget>

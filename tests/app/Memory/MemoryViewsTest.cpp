@@ -24,7 +24,7 @@
 #include "Kivro/Memory/TodoRow.h"
 #include "Kivro/Memory/TodosPane.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
-#include "KivroCore/Memory/TodoRules.h"
+#include "KivroCore/Memory/Knowledge/TodoRules.h"
 
 #include "AIClientFixture.h"
 #include "AppLookScope.h"

@@ -3,7 +3,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Pet/PetModel.h"
 
-#include "KivroCore/Memory/EntityInboxItem.h"
+#include "KivroCore/Memory/Knowledge/EntityInboxItem.h"
 
 #include "AIClientFixture.h"
 

@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/AXNode.h"
+#include "KivroCore/Memory/Capture/AXNode.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/AccessibilityWalkRules.h"
+#include "KivroCore/Memory/Capture/AccessibilityWalkRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "KivroCore/Memory/AppIdentity.h"
-#include "KivroCore/Memory/CaptureRules.h"
+#include "KivroCore/Memory/Capture/AppIdentity.h"
+#include "KivroCore/Memory/Capture/CaptureRules.h"
 
 #include <gtest/gtest.h>
 

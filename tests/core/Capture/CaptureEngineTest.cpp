@@ -1,6 +1,6 @@
-#include "KivroCore/Memory/CaptureEngine.h"
+#include "KivroCore/Memory/Capture/CaptureEngine.h"
 
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 
 #include "../Memory/StoreFixture.h"
 #include "SecretSamples.h"

@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/CaptureRules.h"
+#include "KivroCore/Memory/Capture/CaptureRules.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

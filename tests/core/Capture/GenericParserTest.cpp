@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/GenericParser.h"
+#include "KivroCore/Memory/Capture/GenericParser.h"
 #include "KivroCore/Text/BidiMarks.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/LineDedup.h"
+#include "KivroCore/Memory/Capture/LineDedup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/MessagingParser.h"
+#include "KivroCore/Memory/Capture/MessagingParser.h"
 
 #include <gtest/gtest.h>
 

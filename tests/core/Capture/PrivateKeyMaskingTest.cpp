@@ -1,6 +1,6 @@
 // Private keys are longer than one capture block (800 characters), so they must be masked on the
 // whole text before it is split. These tests use real keys made by openssl for the test.
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The masks run on whatever text a window holds. None of them may take long on text built to make
 // regular expressions backtrack: 1 MB runs of digits, letters, separators and marker words.
-#include "KivroCore/Memory/LineDedup.h"
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/LineDedup.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 #include "KivroCore/Text/Regex.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A held-out check on realistic text (a team chat, a bank mail, code with keys): every planted
 // secret is masked, whether the text is masked whole or line by line as the capture engine
 // offers it, and the ordinary text around the secrets is left as it was.
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 
 #include "TestEnv.h"
 

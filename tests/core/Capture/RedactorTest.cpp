@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 
 #include <gtest/gtest.h>
 

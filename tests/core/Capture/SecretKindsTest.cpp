@@ -1,7 +1,7 @@
 // Secret kinds a screen shows every day beyond the basic masks: token shapes with a fixed prefix,
 // secrets named in settings and environment files, passwords in addresses and other languages,
 // and private keys whose begin line is gone. Every sample is generated, never a real key.
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 
 #include "SecretSamples.h"
 

@@ -2,7 +2,7 @@
 // soft hyphens, byte-order marks, direction marks. Every kind of secret the masks know is masked
 // with any of them before, inside, after or between its values, and when it is glued to the word
 // before or after it or to a second secret. Every sample is generated, never a real key.
-#include "KivroCore/Memory/Redactor.h"
+#include "KivroCore/Memory/Capture/Redactor.h"
 
 #include "SecretSamples.h"
 

@@ -1,6 +1,6 @@
-#include "KivroCore/Memory/SentenceEmbedder.h"
+#include "KivroCore/Memory/Recall/SentenceEmbedder.h"
 
-#include "KivroCore/Memory/VectorMath.h"
+#include "KivroCore/Memory/Recall/VectorMath.h"
 
 #include <gtest/gtest.h>
 

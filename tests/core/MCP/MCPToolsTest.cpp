@@ -1,6 +1,6 @@
 #include "KivroCore/MCP/MCPTools.h"
 #include "KivroCore/MCP/MCPFormat.h"
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/DiskEncryption.h"
+#include "KivroCore/Memory/Store/DiskEncryption.h"
 
 #include "TestEnv.h"
 

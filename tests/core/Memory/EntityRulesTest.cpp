@@ -1,5 +1,5 @@
-#include "KivroCore/Memory/EntityRules.h"
-#include "KivroCore/Memory/EntityGraph.h"
+#include "KivroCore/Memory/Knowledge/EntityRules.h"
+#include "KivroCore/Memory/Knowledge/EntityGraph.h"
 
 #include <gtest/gtest.h>
 

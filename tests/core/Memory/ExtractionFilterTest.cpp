@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/ExtractionFilter.h"
+#include "KivroCore/Memory/Knowledge/ExtractionFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "KivroCore/Memory/TodoExtraction.h"
-#include "KivroCore/Memory/EntityInboxItem.h"
+#include "KivroCore/Memory/Knowledge/TodoExtraction.h"
+#include "KivroCore/Memory/Knowledge/EntityInboxItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "KivroCore/Memory/TodoRules.h"
+#include "KivroCore/Memory/Knowledge/TodoRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which day a digest tick builds, what the "/v1/digest" request holds and how its reply is read.
-#include "KivroCore/Memory/DigestRules.h"
+#include "KivroCore/Memory/Knowledge/DigestRules.h"
 
 #include "TestEnv.h"
 

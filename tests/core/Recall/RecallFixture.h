@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KivroCore/Memory/DigestRules.h"
-#include "KivroCore/Memory/MemoryStore.h"
-#include "KivroCore/Memory/RecallRun.h"
+#include "KivroCore/Memory/Knowledge/DigestRules.h"
+#include "KivroCore/Memory/Recall/RecallRun.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "TestEnv.h"
 

@@ -1,7 +1,7 @@
 // The texts recall sends as memory context, over a fixture memory, against reviewed files.
 #include "KivroCore/Memory/DayParts.h"
-#include "KivroCore/Memory/RecallText.h"
-#include "KivroCore/Memory/RecallWindow.h"
+#include "KivroCore/Memory/Recall/RecallText.h"
+#include "KivroCore/Memory/Recall/RecallWindow.h"
 
 #include "RecallFixture.h"
 

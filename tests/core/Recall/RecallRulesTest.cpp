@@ -1,7 +1,7 @@
 // The small rules of recall: the plan reader, words and names, windows, filters, the collector.
 #include "KivroCore/Memory/DayParts.h"
-#include "KivroCore/Memory/RecallText.h"
-#include "KivroCore/Memory/RecallWindow.h"
+#include "KivroCore/Memory/Recall/RecallText.h"
+#include "KivroCore/Memory/Recall/RecallWindow.h"
 
 #include "RecallFixture.h"
 

@@ -2,7 +2,7 @@
 // types, the hot key typed through XTest, and the MCP command's live tools end to end.
 #include "KivroCore/Chat/Reminder.h"
 #include "KivroCore/Clipboard/ClipboardHistory.h"
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 

@@ -1,7 +1,7 @@
 // The running app captures a window that shows secrets with invisible characters beside and inside
 // them, as chat apps and web editors leave them: nothing of them reaches the memory file, and an AI
 // app searching through kivro-mcp finds the window's text but none of the secrets.
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "RunningKivro.h"
 #include "SearchMemory.h"

@@ -1,6 +1,6 @@
 // The running app ticks a to-do off when the window the user looks at shows it done: capture
 // stores the window's text, the tick-off finds the done signal in it and saves the to-do.
-#include "KivroCore/Memory/MemoryStore.h"
+#include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "RunningKivro.h"
 #include "TestEnv.h"

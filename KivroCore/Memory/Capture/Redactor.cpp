@@ -1,0 +1,837 @@
+#include "KivroCore/Memory/Capture/Redactor.h"
+
+#include "KivroCore/Text/AsciiText.h"
+#include "KivroCore/Text/Regex.h"
+#include "KivroCore/Text/Unicode.h"
+#include "KivroCore/Text/UrlParts.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <span>
+
+namespace kivro {
+
+namespace {
+
+using text::Regex;
+
+// API keys of payment, AI, cloud, code-hosting and team-chat services, and PEM private keys.
+// One pattern matching any of `parts`.
+std::string alternation(std::span<const std::string_view> parts) {
+    std::string out;
+    for (auto part : parts) {
+        if (!out.empty())
+            out += "|";
+        out += part;
+    }
+    return out;
+}
+
+// The private-key body may not contain another begin marker, so a run of unterminated markers
+// is scanned once rather than once per marker; the nearest end marker still closes the block.
+// Prefixes that no word or identifier ends in need no boundary before them: text run together by
+// a layout or a copy ("Tokenghp_…", "xAKIA…") still has its secret masked. A token's end needs no
+// boundary either: a body runs as far as its characters go, and whatever is glued on after it
+// ("ghp_…_", "AIza…x") goes with it. Two-letter kinds glued to a word count when a digit comes
+// early in the body, as in generated keys but not in identifiers such as "framework_test_suite".
+std::string keyPattern() {
+    static const std::array<std::string_view, 8> parts{
+        R"((?:\b[pr]k|sk)[-_](?:live|test|proj|ant|or)[-_][A-Za-z0-9_-]{16,})",
+        R"([pr]k[-_](?:live|test)[-_](?=[A-Za-z_-]{0,40}[0-9])[A-Za-z0-9_-]{16,})",
+        R"(sk-[A-Za-z0-9]{32,})",
+        // An access key is exactly 16 characters after its prefix: a longer run of capitals and
+        // digits is some other word, unless what runs on is a capitalised word or the next key.
+        R"((?:AKIA|ASIA)[0-9A-Z]{16}(?:(?![0-9A-Z])|(?=[A-Z][a-z]|(?:AKIA|ASIA)[0-9A-Z]{16})))",
+        R"(gh[pousr]_[A-Za-z0-9]{36,})",
+        R"(xox[abprs]-[A-Za-z0-9-]{10,})",
+        R"(AIza[0-9A-Za-z_-]{35,})",
+        R"(-----BEGIN [A-Z ]*PRIVATE KEY(?: BLOCK)?-----(?:(?!-----BEGIN )[\s\S])*?-----END [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)",
+    };
+    return alternation(parts);
+}
+
+struct CheckedNumber;
+
+struct Mask {
+    std::optional<Regex> regex; // absent when the pattern did not compile
+    icu::UnicodeString label;
+    // How many of the pattern's first groups stay in front of the label (a secret's name and its
+    // separator); the rest of the match goes.
+    int kept = 0;
+    const CheckedNumber* number = nullptr; // the runs a check must accept a part of
+    // Tokens run together must all go: matches may overlap and are joined (tokenCuts).
+    bool tokens = false;
+    bool thenCutKeys = false; // follow with the mask of private keys cut before their end marker
+    // Lower-case ASCII words of which the text must hold one for the pattern to match at all;
+    // text without any of them skips the pattern (most text, as most masks are rare).
+    std::vector<std::string_view> hints = {};
+};
+
+std::optional<Regex> compiled(std::string_view pattern) {
+    try {
+        return Regex(pattern);
+    } catch (const text::RegexError&) {
+        return std::nullopt;
+    }
+}
+
+Mask rebuilt(std::string_view pattern, const char* label, const CheckedNumber* number = nullptr) {
+    return Mask{compiled(pattern), icu::UnicodeString::fromUTF8(label), 0, number};
+}
+
+Mask keeping(int groups, std::string_view pattern, const char* label) {
+    return Mask{compiled(pattern), icu::UnicodeString::fromUTF8(label), groups};
+}
+
+Mask tokens(Mask mask) {
+    mask.tokens = true;
+    return mask;
+}
+
+Mask hinted(Mask mask, std::initializer_list<std::string_view> hints) {
+    mask.hints = hints;
+    return mask;
+}
+
+// Tokens with a fixed prefix beyond the vendor keys above, each a whole token; like them, also
+// when glued to the word before or after.
+std::string prefixedTokenPattern() {
+    static const std::array<std::string_view, 8> parts{
+        // Code hosting: fine-grained and classic tokens of both big hosts, package registry.
+        R"(github_pat_[A-Za-z0-9_]{36,})",
+        R"(gl(?:pat|dt|rt|ptt|ft|imt|oas|soat|cbt|agent|wt|ffct)-[A-Za-z0-9_-]{20,})",
+        R"(npm_[A-Za-z0-9]{36,})",
+        // Model hub, mail sending, OAuth client secrets.
+        R"(hf_[A-Za-z0-9]{30,})",
+        R"(SG\.[A-Za-z0-9_-]{16,32}\.[A-Za-z0-9_-]{16,})",
+        R"(GOCSPX-[A-Za-z0-9_-]{24,})",
+        // Restricted payment keys with a longer environment word.
+        R"(\brk_(?:live|test)_[A-Za-z0-9]{16,})",
+        // Chat webhooks: the address itself is the credential.
+        R"(\bhttps?://(?:hooks\.slack\.com/(?:services|workflows|triggers)/[A-Za-z0-9/_+-]{16,}|(?:ptb\.|canary\.)?discord(?:app)?\.com/api/webhooks/[0-9]+/[A-Za-z0-9_-]{20,}))",
+    };
+    return alternation(parts);
+}
+
+// A value after a secret's name: quoted, or a run of non-blank text that is not a call or an
+// index (so code such as `token = read_token(path)` stays) and not a plain literal.
+#define KIVRO_SECRET_VALUE                                                                                   \
+    R"((?!(?:true|false|null|none|nil|undefined)\b)(?:"[^"\n]+"|'[^'\n]+'|[^\s"'()\[\]{};,<>]++(?![(\[])))"
+
+// Secrets named in settings, environment files, headers and command lines: the name and separator
+// stay, the value goes. Each pattern starts at its keyword rather than at the start of the name,
+// so the engine can skip ahead to the keyword; the rest of the name stays as it is anyway.
+void addNamedSecretMasks(std::vector<Mask>& m) {
+    // DB_PASSWORD=..., "password": "...", and the word in other languages.
+    m.push_back(
+        hinted(keeping(1, R"((?i)((?:password|passwd)\s*[:=]\s*))" KIVRO_SECRET_VALUE, "[redacted:password]"),
+               {"passw"}));
+    m.push_back(hinted(
+        keeping(1, R"re((?i)((?:password|passwd)"\s*:\s*")(?:[^"\\\n]|\\.)+(?="))re", "[redacted:password]"),
+        {"passw"}));
+    m.push_back(hinted(
+        keeping(1, R"((?i)\b((?:passwort|kennwort|mot de passe|contrase\x{00F1}a|contrasena)\s*[:=]\s*)\S+)",
+                "[redacted:password]"),
+        {"passwort", "kennwort", "mot de passe", "contrase"}));
+    m.push_back(
+        hinted(keeping(1, R"((?i)(authorization\s*:\s*basic\s+)[A-Za-z0-9+/=]{4,})", "[redacted:password]"),
+               {"basic"}));
+    // The database client's -p option takes the password glued to it.
+    m.push_back(hinted(
+        keeping(1, R"(\b(mysql(?:dump|admin)?\s(?:[^\n]{0,200}?\s)?-p)[^\s-]\S*)", "[redacted:password]"),
+        {"mysql"}));
+    // A password inside an address in running text, as redactURL masks it.
+    m.push_back(
+        hinted(keeping(1, R"((://[^\s:/@\[\]]+:)[^\s/@]+(?=@[A-Za-z0-9\[]))", "[redacted:password]"), {"@"}));
+    // Keys, tokens and secrets by name. Unquoted values must read like generated text (a digit, or
+    // twelve characters or more), so prose such as "secret: yes" stays.
+    m.push_back(hinted(
+        keeping(
+            1,
+            R"((?i)((?:secret|token|api_?key|access_?key)\s*[:=]\s*)(?=[^\s]*[0-9]|[^\s]{12}))" KIVRO_SECRET_VALUE,
+            "[redacted:key]"),
+        {"secret", "token", "apikey", "api_key", "accesskey", "access_key"}));
+    m.push_back(
+        hinted(keeping(1, R"re((?i)((?:secret|token|api_?key|access_?key)"\s*:\s*")(?:[^"\\\n]|\\.)+(?="))re",
+                       "[redacted:key]"),
+               {"secret", "token", "apikey", "api_key", "accesskey", "access_key"}));
+    m.push_back(
+        hinted(keeping(1, R"(((?:Shared)?AccountKey\s*=\s*|SharedAccessKey\s*=\s*)[A-Za-z0-9+/]{20,}={0,2})",
+                       "[redacted:key]"),
+               {"accountkey", "accesskey"}));
+}
+
+// The ISO 13616 check of an account number's characters (digits as themselves, letters A to Z as
+// 10 to 35): 15 to 34 of them, and with the first four moved to the end, the number they make is 1
+// modulo 97.
+bool passesIBANCheck(std::span<const int> values) {
+    if (values.size() < 15 || values.size() > 34)
+        return false;
+    int remainder = 0;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int value = values[(k + 4) % values.size()];
+        if (value >= 10)
+            remainder = (remainder * 10 + value / 10) % 97;
+        remainder = (remainder * 10 + value % 10) % 97;
+    }
+    return remainder == 1;
+}
+
+// The Luhn check of a card number's digits: 13 to 19 of them, not all the same.
+bool passesLuhn(std::span<const int> digits) {
+    if (digits.size() < 13 || digits.size() > 19 ||
+        std::all_of(digits.begin(), digits.end(), [&](int d) { return d == digits.front(); }))
+        return false;
+    int sum = 0;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        int d = digits[digits.size() - 1 - k];
+        if (k % 2 == 1) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+    }
+    return sum % 10 == 0;
+}
+
+// A decimal digit's value, a capital A to Z's as 10 to 35; -1 for any other character.
+int characterValue(UChar32 c) {
+    if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER)
+        return u_charDigitValue(c);
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 10 : -1;
+}
+
+// The length of the account numbers of the countries that have them, by the ISO 13616 registry.
+std::optional<std::size_t> ibanLength(int first, int second) {
+    static const std::map<std::string_view, std::size_t> lengths{
+        {"AD", 24}, {"AE", 23}, {"AL", 28}, {"AT", 20}, {"AZ", 28}, {"BA", 20}, {"BE", 16}, {"BG", 22},
+        {"BH", 22}, {"BR", 29}, {"BY", 28}, {"CH", 21}, {"CR", 22}, {"CY", 28}, {"CZ", 24}, {"DE", 22},
+        {"DK", 18}, {"DO", 28}, {"EE", 20}, {"EG", 29}, {"ES", 24}, {"FI", 18}, {"FO", 18}, {"FR", 27},
+        {"GB", 22}, {"GE", 22}, {"GI", 23}, {"GL", 18}, {"GR", 27}, {"GT", 28}, {"HR", 21}, {"HU", 28},
+        {"IE", 22}, {"IL", 23}, {"IQ", 23}, {"IS", 26}, {"IT", 27}, {"JO", 30}, {"KW", 30}, {"KZ", 20},
+        {"LB", 28}, {"LC", 32}, {"LI", 21}, {"LT", 20}, {"LU", 20}, {"LV", 21}, {"MC", 27}, {"MD", 24},
+        {"ME", 22}, {"MK", 19}, {"MR", 27}, {"MT", 31}, {"MU", 30}, {"NL", 18}, {"NO", 15}, {"PK", 24},
+        {"PL", 28}, {"PS", 29}, {"PT", 25}, {"QA", 29}, {"RO", 24}, {"RS", 22}, {"SA", 24}, {"SC", 31},
+        {"SE", 24}, {"SI", 19}, {"SK", 24}, {"SM", 27}, {"ST", 25}, {"SV", 28}, {"TL", 23}, {"TN", 24},
+        {"TR", 26}, {"UA", 29}, {"VA", 22}, {"VG", 24}, {"XK", 20},
+    };
+    const char code[2] = {static_cast<char>('A' + first - 10), static_cast<char>('A' + second - 10)};
+    const auto it = lengths.find(std::string_view(code, 2));
+    return it == lengths.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+}
+
+// A bank account number as masks take it: a country's two letters and two check digits, of the
+// length that country's numbers have (a run of characters that passes the check by chance at
+// another length, as one that runs on into the next word and number may, is none), and the check.
+bool isAccountNumber(std::span<const int> values) {
+    if (values.size() < 4 || values[0] < 10 || values[1] < 10 || values[2] >= 10 || values[3] >= 10)
+        return false;
+    const auto length = ibanLength(values[0], values[1]);
+    return (!length || *length == values.size()) && passesIBANCheck(values);
+}
+
+// Numbers that a check must accept: the mask's pattern finds runs of characters in groups parted
+// by single separators, and the number is any part of a run that starts and ends with a group.
+struct CheckedNumber {
+    std::size_t shortest;
+    std::size_t longest;
+    bool (*accept)(std::span<const int> values);
+};
+
+const CheckedNumber accountNumber{15, 34, isAccountNumber};
+const CheckedNumber cardNumber{13, 19, passesLuhn};
+
+// The masks in the order they are applied.
+const std::vector<Mask>& masks() {
+    static const std::vector<Mask> all = [] {
+        std::vector<Mask> m;
+        // A token glued to the word before it counts only when its second part is JSON too.
+        m.push_back(tokens(rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})"
+                                   R"(|eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{8,})",
+                                   "[redacted:token]")));
+        m.push_back(tokens(rebuilt(keyPattern(), "[redacted:key]")));
+        m.back().thenCutKeys = true;
+        m.push_back(hinted(tokens(rebuilt(prefixedTokenPattern(), "[redacted:key]")),
+                           {"github_pat_",     "glpat-",        "gldt-",   "glrt-",  "glptt-",   "glft-",
+                            "glimt-",          "gloas-",        "glsoat-", "glcbt-", "glagent-", "glwt-",
+                            "glffct-",         "npm_",          "hf_",     "sg.",    "gocspx-",  "rk_",
+                            "hooks.slack.com", "/api/webhooks/"}));
+        addNamedSecretMasks(m);
+        m.push_back(keeping(2, R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*|\s+is\s+)\S+)",
+                            "[redacted:password]"));
+        m.push_back(
+            keeping(1, R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)", "[redacted:cvv]"));
+        m.push_back(keeping(1,
+                            R"((?i)(\b(?:otp|code|verification code|passcode|pin)\b[^\d\n]{0,24})\d{4,8}\b)",
+                            "[redacted:otp]"));
+        m.push_back(rebuilt(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9])*)", "[redacted:iban]", &accountNumber));
+        m.push_back(rebuilt(R"(\b\d(?:[ -]?\d)*)", "[redacted:card]", &cardNumber));
+        m.push_back(rebuilt(R"(\b\d{3}-\d{2}-\d{4}\b)", "[redacted:ssn]"));
+        m.push_back(
+            rebuilt(R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))", "[redacted:id]"));
+        return m;
+    }();
+    return all;
+}
+
+const Regex& privateKeyBegin() {
+    static const Regex re(R"(-----BEGIN [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)");
+    return re;
+}
+
+const icu::UnicodeString& keyMask() {
+    static const icu::UnicodeString mask = icu::UnicodeString::fromUTF8("[redacted:key]");
+    return mask;
+}
+
+// A part of the text that a mask replaces with its label, in UTF-16 units.
+struct Cut {
+    int32_t from = 0;
+    int32_t to = 0;
+};
+using Cuts = std::vector<Cut>;
+
+// How far back inside a token's match the search for a next token starts again.
+constexpr int32_t kGluedReach = 256;
+
+// Two tokens run together ("ghp_…ghp_…", "sk-…sk-…"): the first one's body runs on over the start
+// of the second, whose body is then left without its prefix. So after each match the search
+// starts again inside it (near its end for a long one), and matches that overlap or touch become
+// one cut.
+Cuts tokenCuts(const Regex& regex, const icu::UnicodeString& text) {
+    Cuts cuts;
+    regex.walkMatchesUtf16(text, [&](const text::RegexMatch& match) -> std::optional<int32_t> {
+        const auto range = match.range();
+        if (!cuts.empty() && range.location <= cuts.back().to)
+            cuts.back().to = std::max(cuts.back().to, range.end());
+        else
+            cuts.push_back({range.location, range.end()});
+        return cuts.back().to - kGluedReach;
+    });
+    return cuts;
+}
+
+// Whether a character counts for the patterns' word boundaries (ICU's \w).
+bool isWordCharacter(UChar32 c) {
+    const auto type = u_charType(c);
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || type == U_NON_SPACING_MARK ||
+           type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK || type == U_DECIMAL_DIGIT_NUMBER ||
+           type == U_CONNECTOR_PUNCTUATION || c == 0x200C || c == 0x200D;
+}
+
+// The parts of each run that the check accepts, leftmost first and of those the longest. A part
+// starts and ends with a group and stands alone: a run that went on into the next word or number
+// ("DE89 … 00 IBAN DE89 …") or began with a number of its own ("2 4111 …") still has the
+// numbers in it found.
+Cuts numberCuts(const CheckedNumber& number, const Regex& runs, const icu::UnicodeString& text) {
+    Cuts cuts;
+    std::vector<int> values;
+    std::vector<int32_t> starts;
+    std::vector<int32_t> ends;
+    for (const auto& run : runs.allMatchesUtf16(text)) {
+        values.clear();
+        starts.clear();
+        ends.clear();
+        const auto range = run.range();
+        for (int32_t i = range.location; i < range.end(); i = text.moveIndex32(i, 1)) {
+            if (const int value = characterValue(text.char32At(i)); value >= 0) {
+                values.push_back(value);
+                starts.push_back(i);
+                ends.push_back(text.moveIndex32(i, 1));
+            }
+        }
+        const std::size_t n = values.size();
+        auto startsGroup = [&](std::size_t j) { return j == 0 || starts[j] != ends[j - 1]; };
+        auto endsGroup = [&](std::size_t k) {
+            return k < n ? starts[k] != ends[k - 1]
+                         : ends[k - 1] >= text.length() || !isWordCharacter(text.char32At(ends[k - 1]));
+        };
+        for (std::size_t j = 0; j + number.shortest <= n;) {
+            std::size_t found = 0;
+            if (startsGroup(j))
+                for (std::size_t k = std::min(n, j + number.longest); k >= j + number.shortest && !found; --k)
+                    if (endsGroup(k) && number.accept(std::span<const int>(values).subspan(j, k - j)))
+                        found = k;
+            if (found) {
+                cuts.push_back({starts[j], ends[found - 1]});
+                j = found;
+            } else {
+                ++j;
+            }
+        }
+    }
+    return cuts;
+}
+
+Cuts cutsOf(const Mask& mask, const icu::UnicodeString& text) {
+    if (!mask.regex)
+        return {};
+    if (mask.tokens)
+        return tokenCuts(*mask.regex, text);
+    if (mask.number)
+        return numberCuts(*mask.number, *mask.regex, text);
+    Cuts cuts;
+    for (const auto& match : mask.regex->allMatchesUtf16(text)) {
+        const auto range = match.range();
+        const auto kept = mask.kept > 0 ? match.range(static_cast<std::size_t>(mask.kept)) : std::nullopt;
+        cuts.push_back({kept ? kept->end() : range.location, range.end()});
+    }
+    return cuts;
+}
+
+bool isBase64Unit(UChar c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// A line that belongs to a PEM body: base64 that is long or does not read as a word (it has a
+// digit or sign, or a capital right after a small letter, as in "AwEH" but not "Thanks"), an
+// encryption header, or the start of an end marker.
+bool isKeyBodyLine(const icu::UnicodeString& line) {
+    int32_t start = 0;
+    int32_t end = line.length();
+    auto blank = [](UChar c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (start < end && blank(line[start]))
+        ++start;
+    while (end > start && blank(line[end - 1]))
+        --end;
+    if (start == end)
+        return false;
+    if (line.compare(start, 5, icu::UnicodeString(u"-----")) == 0)
+        return true;
+    bool base64 = true;
+    bool wordLike = true;
+    for (int32_t i = start; i < end; ++i) {
+        UChar c = line[i];
+        base64 = base64 && isBase64Unit(c);
+        bool capitalAfterSmall =
+            i > start && c >= 'A' && c <= 'Z' && line[i - 1] >= 'a' && line[i - 1] <= 'z';
+        wordLike = wordLike && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && !capitalAfterSmall;
+    }
+    if (base64)
+        return end - start >= 16 || !wordLike;
+    // The two headers of an encrypted key: "Proc-Type: 4,ENCRYPTED", "DEK-Info: AES-128-CBC,...".
+    icu::UnicodeString content = line.tempSubString(start, end - start);
+    // An armoured PGP key may also carry "Version:" and "Comment:" headers.
+    return content.startsWith(icu::UnicodeString(u"Proc-Type:")) ||
+           content.startsWith(icu::UnicodeString(u"DEK-Info:")) ||
+           content.startsWith(icu::UnicodeString(u"Version:")) ||
+           content.startsWith(icu::UnicodeString(u"Comment:"));
+}
+
+// The rest of a begin-marker line is key material when every space-separated piece is base64.
+bool isKeyRemainder(const icu::UnicodeString& rest) {
+    bool any = false;
+    for (int32_t i = 0; i < rest.length(); ++i) {
+        UChar c = rest[i];
+        if (c == ' ' || c == '\t' || c == '\r')
+            continue;
+        if (!isBase64Unit(c))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// A private key whose end marker is missing (the text was cut inside it): masks the begin marker,
+// key material on its line and the key lines after it. Complete blocks are already masked.
+Cuts unterminatedKeyCuts(const icu::UnicodeString& text) {
+    Cuts cuts;
+    if (text.indexOf(u"-----BEGIN ", 11, 0) < 0)
+        return cuts;
+    int32_t cursor = 0;
+    while (auto match = privateKeyBegin().firstMatchUtf16(text, cursor)) {
+        const auto range = match->range();
+        auto lineEndFrom = [&](int32_t from) {
+            int32_t nl = text.indexOf(static_cast<UChar>('\n'), from);
+            return nl < 0 ? text.length() : nl;
+        };
+        int32_t end = range.end();
+        int32_t lineEnd = lineEndFrom(end);
+        if (isKeyRemainder(text.tempSubString(end, lineEnd - end)))
+            end = lineEnd;
+        // Following lines: key lines extend the mask; a blank line is passed over only when a
+        // key line follows it (encrypted keys put one after their headers).
+        int32_t next = lineEnd;
+        while (next < text.length()) {
+            int32_t from = next + 1;
+            int32_t to = lineEndFrom(from);
+            icu::UnicodeString line = text.tempSubString(from, to - from);
+            if (isKeyBodyLine(line)) {
+                end = to;
+            } else if (!text::isBlank(text::toUtf8(line))) {
+                break;
+            }
+            next = to;
+        }
+        cuts.push_back({range.location, end});
+        cursor = end;
+    }
+    return cuts;
+}
+
+const Regex& privateKeyEnd() {
+    static const Regex re(R"(-----END [A-Z ]*PRIVATE KEY(?: BLOCK)?-----)");
+    return re;
+}
+
+// A private key whose begin marker scrolled out of the text: the key lines right above an end
+// marker (blank lines between them passed over) are masked with it. Complete blocks and keys cut
+// at their end are already masked, so every end marker left has lost its start.
+Cuts headlessKeyCuts(const icu::UnicodeString& text) {
+    Cuts cuts;
+    if (text.indexOf(u"-----END ", 9, 0) < 0)
+        return cuts;
+    int32_t cursor = 0;
+    int32_t from = 0;
+    while (auto match = privateKeyEnd().firstMatchUtf16(text, from)) {
+        const auto range = match->range();
+        from = range.end();
+        // The start of the marker's line; text before the marker on its line must be key text.
+        int32_t start = range.location;
+        int32_t lineStart = start > 0 ? text.lastIndexOf(static_cast<UChar>('\n'), 0, start) + 1 : 0;
+        if (lineStart < cursor)
+            lineStart = cursor;
+        if (lineStart < start && !isKeyRemainder(text.tempSubString(lineStart, start - lineStart)))
+            continue;
+        start = lineStart;
+        int32_t keyLines = 0;
+        int32_t probe = start;
+        while (probe > cursor) {
+            int32_t prevEnd = probe - 1; // the line feed ending the line above
+            int32_t prevStart = text.lastIndexOf(static_cast<UChar>('\n'), cursor, prevEnd - cursor) + 1;
+            if (prevStart < cursor)
+                prevStart = cursor;
+            icu::UnicodeString line = text.tempSubString(prevStart, prevEnd - prevStart);
+            if (isKeyBodyLine(line) && !line.startsWith(icu::UnicodeString(u"-----"))) {
+                start = prevStart;
+                ++keyLines;
+            } else if (!text::isBlank(text::toUtf8(line))) {
+                break;
+            }
+            probe = prevStart;
+        }
+        if (keyLines == 0)
+            continue;
+        cuts.push_back({start, range.end()});
+        cursor = range.end();
+    }
+    return cuts;
+}
+
+// The text as the masks read it. Without invisible characters that is the text itself. With them
+// there are two readings, and what either finds is masked: `joined` leaves them out, so one inside
+// a secret or right after it neither breaks it nor hides where it ends; `spaced` reads each of
+// their units as a space, so one between two secrets still parts them. `origin` gives each unit
+// of `joined` its position in the text (and its end the text's end); `spaced` keeps positions.
+struct Views {
+    bool plain = true;
+    icu::UnicodeString joined;
+    std::vector<int32_t> origin;
+    icu::UnicodeString spaced;
+
+    explicit Views(const icu::UnicodeString& text) {
+        for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+            const UChar32 c = text.char32At(i);
+            const int32_t next = text.moveIndex32(i, 1);
+            if (text::isInvisible(c)) {
+                if (plain) {
+                    plain = false;
+                    joined = text.tempSubString(0, i);
+                    for (int32_t k = 0; k < i; ++k)
+                        origin.push_back(k);
+                    spaced = text;
+                }
+                for (int32_t k = i; k < next; ++k)
+                    spaced.setCharAt(k, u' ');
+            } else if (!plain) {
+                for (int32_t k = i; k < next; ++k) {
+                    joined.append(text.charAt(k));
+                    origin.push_back(k);
+                }
+            }
+        }
+        origin.push_back(text.length());
+    }
+
+    // A cut in `joined` as a cut in the text: the invisible characters inside it go with it.
+    Cut inText(Cut cut) const {
+        const int32_t from = origin[static_cast<std::size_t>(cut.from)];
+        return {from, cut.to > cut.from ? origin[static_cast<std::size_t>(cut.to - 1)] + 1 : from};
+    }
+};
+
+// The text with every cut replaced by `label`; cuts that overlap are joined first.
+icu::UnicodeString withCuts(const icu::UnicodeString& text, Cuts cuts, const icu::UnicodeString& label) {
+    std::sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.from < b.from; });
+    icu::UnicodeString out;
+    int32_t cursor = 0;
+    for (std::size_t i = 0; i < cuts.size();) {
+        Cut cut = cuts[i];
+        for (++i; i < cuts.size() && cuts[i].from < cut.to; ++i)
+            cut.to = std::max(cut.to, cuts[i].to);
+        out.append(text, cursor, cut.from - cursor);
+        out.append(label);
+        cursor = cut.to;
+    }
+    out.append(text, cursor, text.length() - cursor);
+    return out;
+}
+
+// Runs one mask over both readings of the text (`plain`: it has no invisible characters, so the
+// text is the one reading): `find` gives the cuts in the text it is handed.
+template <typename Find>
+void applyMask(icu::UnicodeString& text, bool plain, const icu::UnicodeString& label, Find&& find) {
+    Cuts cuts;
+    if (plain) {
+        cuts = find(text);
+    } else {
+        const Views views(text);
+        cuts = find(views.spaced);
+        for (const Cut& cut : find(views.joined))
+            cuts.push_back(views.inText(cut));
+    }
+    if (!cuts.empty())
+        text = withCuts(text, std::move(cuts), label);
+}
+
+// Whether the text can hold a match of the mask. `lowered` is the original text (both readings of
+// it) with ASCII letters in lower case.
+bool mayMatch(const Mask& mask, std::string_view lowered) {
+    if (mask.hints.empty())
+        return true;
+    for (auto hint : mask.hints)
+        if (lowered.find(hint) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+icu::UnicodeString redactUtf16(icu::UnicodeString text, std::string_view original) {
+    if (text.isEmpty())
+        return text;
+    // Masks only ever take text out or put a label in, so a text without invisible characters
+    // never gets any, and no mask makes a hint appear.
+    const Views views(text);
+    const bool plain = views.plain;
+    const std::string lowered = text::asciiLowercased(
+        plain ? std::string(original) : text::toUtf8(views.joined) + "\n" + text::toUtf8(views.spaced));
+    for (const auto& mask : masks()) {
+        if (!mayMatch(mask, lowered))
+            continue;
+        applyMask(text, plain, mask.label,
+                  [&](const icu::UnicodeString& view) { return cutsOf(mask, view); });
+        if (mask.thenCutKeys) {
+            applyMask(text, plain, keyMask(), unterminatedKeyCuts);
+            applyMask(text, plain, keyMask(), headlessKeyCuts);
+        }
+    }
+    return text;
+}
+
+// ---- URLs --------------------------------------------------------------------------------------
+
+std::string percentDecoded(std::string_view s, bool plusIsSpace) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && text::hexValue(s[i + 1]) >= 0 &&
+            text::hexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(text::hexValue(s[i + 1]) * 16 + text::hexValue(s[i + 2])));
+            i += 2;
+        } else if (plusIsSpace && s[i] == '+') {
+            out.push_back(' ');
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// Whether masking found a secret: its output differs from the text beyond the repair of bytes that
+// are not UTF-8.
+bool foundSecret(std::string_view text, const std::string& masked) {
+    return masked != text::toUtf8(text::toUnicode(text));
+}
+
+// A part of an address with its secrets masked, also one that percent-encoding hides from the
+// masks (an encoded space between a card's digit groups, an encoded invisible character inside a
+// token): when the decoded part holds a secret, the part is kept decoded and masked.
+std::string maskedPart(std::string_view raw, bool plusIsSpace) {
+    const std::string decoded = percentDecoded(raw, plusIsSpace);
+    if (std::string masked = Redactor::redact(decoded); foundSecret(decoded, masked))
+        return masked;
+    if (decoded != raw)
+        if (std::string masked = Redactor::redact(raw); foundSecret(raw, masked))
+            return masked;
+    return std::string(raw);
+}
+
+enum class SecretName { none, password, token };
+
+// Parameter names that carry credentials in OAuth, signed-URL and login flows.
+SecretName secretName(std::string_view rawName) {
+    std::string name = kivro::text::asciiLowercased(text::withoutInvisibles(percentDecoded(rawName, true)));
+    if (name == "token_type")
+        return SecretName::none;
+    static const std::array<std::string_view, 6> passwordWords{"password", "passwd",   "pwd",
+                                                               "pass",     "passcode", "pin"};
+    for (auto word : passwordWords)
+        if (name == word)
+            return SecretName::password;
+    if (name.find("password") != std::string::npos || name.find("passwd") != std::string::npos)
+        return SecretName::password;
+    static const std::array<std::string_view, 14> exact{
+        "code",   "key",    "sig",    "sid",     "otp",  "jwt",           "auth",
+        "ticket", "bearer", "secret", "session", "hash", "authorization", "session_id"};
+    for (auto word : exact)
+        if (name == word)
+            return SecretName::token;
+    static const std::array<std::string_view, 8> parts{"token",   "secret",    "apikey",     "api_key",
+                                                       "api-key", "signature", "credential", "sessionid"};
+    for (auto part : parts)
+        if (name.find(part) != std::string::npos)
+            return SecretName::token;
+    if (name.ends_with("_key") || name.ends_with("-key"))
+        return SecretName::token;
+    return SecretName::none;
+}
+
+// A value that reads like a generated token rather than words: long, without spaces, made of
+// base64 or hex characters, with digits and either both letter cases or mostly digits.
+bool looksLikeToken(std::string_view rawValue) {
+    std::string v = text::withoutInvisibles(percentDecoded(rawValue, false));
+    if (v.size() < 24)
+        return false;
+    std::size_t digits = 0;
+    bool upper = false;
+    bool lower = false;
+    for (char c : v) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c >= 'A' && c <= 'Z')
+            upper = true;
+        else if (c >= 'a' && c <= 'z')
+            lower = true;
+        else if (c != '-' && c != '_' && c != '.' && c != '~' && c != '+' && c != '/' && c != '=')
+            return false;
+    }
+    return digits > 0 && ((upper && lower) || digits * 4 >= v.size());
+}
+
+// "name=value&name=value" with each secret value masked; separators and names kept.
+std::string maskParameters(std::string_view params) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= params.size()) {
+        auto amp = params.find('&', pos);
+        if (amp == std::string_view::npos)
+            amp = params.size();
+        std::string_view pair = params.substr(pos, amp - pos);
+        auto eq = pair.find('=');
+        std::string_view name = eq == std::string_view::npos ? std::string_view() : pair.substr(0, eq);
+        std::string_view value = eq == std::string_view::npos ? pair : pair.substr(eq + 1);
+        if (eq != std::string_view::npos)
+            out.append(name).append("=");
+        if (value.empty()) {
+        } else if (auto kind = secretName(name); kind != SecretName::none) {
+            out += kind == SecretName::password ? "[redacted:password]" : "[redacted:token]";
+        } else if (looksLikeToken(value)) {
+            out += "[redacted:token]";
+        } else {
+            out += maskedPart(value, true);
+        }
+        if (amp < params.size())
+            out += "&";
+        pos = amp + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string Redactor::redact(std::string_view text) {
+    if (text.empty())
+        return std::string();
+    return text::toUtf8(redactUtf16(text::toUnicode(text), text));
+}
+
+std::vector<std::string> Redactor::redactLines(const std::vector<std::string>& lines) {
+    if (lines.empty())
+        return {};
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            joined += '\n';
+        joined += lines[i];
+    }
+    std::string masked = redact(joined);
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (true) {
+        auto nl = masked.find('\n', pos);
+        out.push_back(masked.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        if (nl == std::string::npos)
+            break;
+        pos = nl + 1;
+    }
+    return out;
+}
+
+std::string Redactor::redactURL(std::string_view url) {
+    auto parts = text::UrlParts::parse(url);
+    if (!parts || (parts->scheme.empty() && !parts->hasAuthority))
+        return redact(url);
+    if (parts->userinfo) {
+        // The user part may be a token itself, as in "https://<token>@host/repo".
+        const auto colon = parts->userinfo->find(':');
+        const std::string user = parts->userinfo->substr(0, colon);
+        std::string masked = looksLikeToken(user) ? "[redacted:token]" : maskedPart(user, false);
+        if (colon != std::string::npos)
+            masked += colon + 1 < parts->userinfo->size() ? ":[redacted:password]" : ":";
+        parts->userinfo = masked;
+    }
+    parts->path = maskedPart(parts->path, false);
+    if (parts->query)
+        parts->query = maskParameters(*parts->query);
+    if (parts->fragment) {
+        if (parts->fragment->find('=') != std::string::npos)
+            parts->fragment = maskParameters(*parts->fragment);
+        else if (looksLikeToken(*parts->fragment))
+            parts->fragment = "[redacted:token]";
+        else
+            parts->fragment = maskedPart(*parts->fragment, false);
+    }
+    return parts->toString();
+}
+
+bool Redactor::isValidIBAN(std::string_view text) {
+    std::string compact;
+    for (char c : text)
+        if (c != ' ')
+            compact.push_back(c);
+    const icu::UnicodeString s = text::toUnicode(text::uppercased(compact));
+    std::vector<int> values;
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
+        const int value = characterValue(s.char32At(i));
+        if (value < 0)
+            return false;
+        values.push_back(value);
+    }
+    return passesIBANCheck(values);
+}
+
+bool Redactor::luhn(std::string_view text) {
+    const icu::UnicodeString s = text::toUnicode(text);
+    std::vector<int> digits;
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1))
+        if (const UChar32 c = s.char32At(i); u_charType(c) == U_DECIMAL_DIGIT_NUMBER)
+            digits.push_back(u_charDigitValue(c));
+    return passesLuhn(digits);
+}
+
+} // namespace kivro
