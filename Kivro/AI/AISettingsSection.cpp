@@ -46,11 +46,9 @@ QWidget* symbolLine(const QString& symbol, const QColor* color, QLabel*& text, Q
 }
 } // namespace
 
-AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, KivroKey& key, QUrl verifyPage,
-                                     QWidget* parent)
-    : QWidget(parent), m_client(client), m_settings(settings), m_key(key),
-      m_verifyPage(std::move(verifyPage)), m_reveal(&AISettingsSection::revealInFileManager),
-      m_trustTimer(new QTimer(this)) {
+AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl verifyPage, QWidget* parent)
+    : QWidget(parent), m_client(client), m_settings(settings), m_verifyPage(std::move(verifyPage)),
+      m_reveal(&AISettingsSection::revealInFileManager), m_trustTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("aiSettingsSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
@@ -167,9 +165,6 @@ void AISettingsSection::keySwitched(bool on) {
     if (on && !trust.isAccessibilityTrusted())
         trust.requestAccessibility();
     m_trusted = trust.isAccessibilityTrusted();
-    // The key itself is watched through the X server, which needs no accessibility; the launch
-    // rule decides whether it is installed.
-    m_key.apply();
     render();
 }
 

@@ -14,7 +14,6 @@ class QTimer;
 namespace kivro {
 
 class AIClient;
-class KivroKey;
 class Settings;
 class VerifySheet;
 
@@ -26,9 +25,8 @@ class AISettingsSection final : public QWidget {
 public:
     static constexpr int kTrustRefreshMs = 2000;
 
-    // `key` is applied again when its switch turns; `verifyPage` is the human check's page.
-    AISettingsSection(AIClient& client, Settings& settings, KivroKey& key, QUrl verifyPage,
-                      QWidget* parent = nullptr);
+    // `verifyPage` is the human check's page.
+    AISettingsSection(AIClient& client, Settings& settings, QUrl verifyPage, QWidget* parent = nullptr);
     ~AISettingsSection() override;
 
     QLabel* statusValue() const { return m_statusValue; }
@@ -64,7 +62,6 @@ private:
 
     AIClient& m_client;
     Settings& m_settings;
-    KivroKey& m_key;
     QUrl m_verifyPage;
     bool m_trusted = false;
     bool m_trustAsked = false;

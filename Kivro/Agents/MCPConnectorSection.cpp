@@ -117,8 +117,7 @@ MCPConnectorSection::MCPConnectorSection(MCPConnector& connector, QWidget* paren
         if (on != m_connector.autoConnect())
             m_connector.setAutoConnect(on);
     });
-    SettingsRows::followSaves(m_connector.settings(), switchRow, Keys::mcpAutoConnect.name,
-                              [this] { render(); });
+    SettingsRows::followSaves(m_connector.settings(), switchRow, Keys::mcpAutoConnect, [this] { render(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { copy(); });
     connect(&m_connector, &MCPConnector::changed, this, [this] { render(); });
     connect(&m_connector, &MCPConnector::requestsChanged, this, [this] { showRequests(); });

@@ -8,7 +8,6 @@
 #include "Kivro/AI/WriteAction.h"
 #include "Kivro/Base/AIClient.h"
 #include "Kivro/Base/HUDModel.h"
-#include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
@@ -24,8 +23,7 @@ std::function<PasteQueue&()> pasteQueue(AppParts& parts) {
 
 void addAISettings(AppParts& parts, SettingsPages& pages) {
     pages.add(SettingsPlace::ai, QStringLiteral("AI (beta)"), [&parts](TrustPoll&, QWidget* parent) {
-        return new AISettingsSection(parts.ai(), parts.settings(), parts.kivroKey(),
-                                     VerifySheet::defaultPage(), parent);
+        return new AISettingsSection(parts.ai(), parts.settings(), VerifySheet::defaultPage(), parent);
     });
 }
 

@@ -101,10 +101,9 @@ Settings& AppParts::settings() {
     return part(m_settings, [this] {
         auto made = std::make_unique<Settings>(m_settingsFile);
         SaveNotices& notices = saveNotices();
-        QObject::connect(made.get(), &Settings::saveFailed, &notices,
-                         [&notices](const QString&, const SaveFailure& failure) {
-                             notices.failed(QStringLiteral("settings"), failure);
-                         });
+        QObject::connect(made.get(), &Settings::saveFailed, &notices, [&notices](const SaveFailure& failure) {
+            notices.failed(QStringLiteral("settings"), failure);
+        });
         QObject::connect(made.get(), &Settings::changed, &notices,
                          [&notices] { notices.saved(QStringLiteral("settings")); });
         return made;

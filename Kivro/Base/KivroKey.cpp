@@ -10,7 +10,9 @@
 namespace kivro {
 
 KivroKey::KivroKey(Settings& settings, const AppActions& actions, HUDModel& hud, QObject* parent)
-    : QObject(parent), m_settings(settings), m_actions(actions), m_hud(hud) {}
+    : QObject(parent), m_settings(settings), m_actions(actions), m_hud(hud) {
+    settings.watch(Keys::kivroKeyEnabled, this, [this] { apply(); });
+}
 
 KivroKey::~KivroKey() {
     remove();

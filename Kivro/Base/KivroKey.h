@@ -32,8 +32,8 @@ public:
     ~KivroKey() override;
 
     static bool enabled(const Settings& settings);
-    // Installs the monitor when enabled and allowed, removes it otherwise. Called at launch and
-    // by the setting's switch.
+    // Installs the monitor when enabled and allowed, removes it otherwise. Called at launch, when
+    // the desktop's permissions change and whenever the setting does.
     void apply();
 
     // Starts dictation, or shows on the HUD that it needs a speech engine.

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <variant>

@@ -2,17 +2,12 @@
 
 #include "Kivro/Base/SettingKey.h"
 
-#include <limits>
 #include <tuple>
 
 // Every setting the app keeps in settings.json, declared once: its name in the file, its type, its
-// default and, for a number, its bounds. Readers and writers name the key, never the string.
+// default and, for a number, the range the app uses, so the file, the form and the feature agree.
+// Readers and writers name the key, never the string.
 namespace kivro::Keys {
-
-namespace bounds {
-inline constexpr qint64 intLow = std::numeric_limits<int>::min();
-inline constexpr qint64 intHigh = std::numeric_limits<int>::max();
-} // namespace bounds
 
 // The notch.
 inline constexpr SettingKey<bool> notchEnabled{"notchEnabled", true};
@@ -44,12 +39,11 @@ inline constexpr SettingKey<bool> lyricsEnabled{"lyricsEnabled", false};
 inline constexpr SettingKey<QString> lyricsBaseURL{"lyricsBaseURL", ""};
 inline constexpr SettingKey<bool> airpodsHUD{"airpodsHUD", false};
 inline constexpr SettingKey<bool> hudReplace{"hudReplace", false};
-inline constexpr SettingKey<double> micVolumeBeforeMute{"micVolumeBeforeMute", 0.75};
-// A length beyond what a timer can count reads as the default.
-inline constexpr SettingKey<qint64> focusMinutes{"focusMinutes", 25, bounds::intLow, bounds::intHigh,
-                                                 OutOfBounds::fallback};
-inline constexpr SettingKey<qint64> restMinutes{"restMinutes", 5, bounds::intLow, bounds::intHigh,
-                                                OutOfBounds::fallback};
+// A sound server's level, from silent to full.
+inline constexpr SettingKey<double> micVolumeBeforeMute{"micVolumeBeforeMute", 0.75, 0.0, 1.0};
+// The steppers' ranges: a length beyond them reads as the nearest one offered.
+inline constexpr SettingKey<qint64> focusMinutes{"focusMinutes", 25, 5, 120};
+inline constexpr SettingKey<qint64> restMinutes{"restMinutes", 5, 1, 30};
 
 // The clipboard, the calendar, the shelf.
 inline constexpr SettingKey<bool> clipboardEnabled{"clipboardEnabled", true};
@@ -60,7 +54,8 @@ inline constexpr SettingKey<QByteArray> shelf{"shelf"};
 inline constexpr SettingKey<bool> memoryEnabled{"memoryEnabled", false};
 inline constexpr SettingKey<TimePoint> memoryPausedUntil{"memoryPausedUntil"};
 inline constexpr DictionaryKey memorySeenApps{"memorySeenApps"};
-inline constexpr SettingKey<qint64> memoryRetentionDays{"memoryRetentionDays", 0};
+// 0 keeps captured text forever; fewer days than none mean the same.
+inline constexpr SettingKey<qint64> memoryRetentionDays{"memoryRetentionDays", 0, 0};
 inline constexpr ListKey memoryExcludedApps{"memoryExcludedApps"};
 inline constexpr ListKey memoryIncludedApps{"memoryIncludedApps"};
 inline constexpr ListKey memoryExcludedDomains{"memoryExcludedDomains"};

@@ -7,6 +7,13 @@ namespace kivro {
 Settings::Settings(const std::filesystem::path& file, QObject* parent)
     : QObject(parent), m_store(std::make_unique<SettingsStore>(file)) {}
 
+SettingChannel& Settings::channelNamed(std::string_view name) {
+    auto found = m_channels.find(name);
+    if (found == m_channels.end())
+        found = m_channels.emplace(std::string(name), new SettingChannel(this)).first;
+    return *found->second;
+}
+
 std::optional<bool> Settings::looseSwitch(std::string_view name) const {
     if (auto b = m_store->boolValue(name))
         return b;
@@ -23,12 +30,19 @@ std::optional<bool> Settings::looseSwitch(std::string_view name) const {
 }
 
 bool Settings::saved(std::string_view name, bool ok) {
+    const auto followed = m_channels.find(name);
+    SettingChannel* channel = followed == m_channels.end() ? nullptr : followed->second;
     if (ok) {
-        emit changed(qName(name));
+        if (channel)
+            emit channel->changed();
+        emit changed();
         return true;
     }
-    if (auto failure = m_store->lastFailure())
-        emit saveFailed(qName(name), *failure);
+    if (auto failure = m_store->lastFailure()) {
+        if (channel)
+            emit channel->saveFailed(*failure);
+        emit saveFailed(*failure);
+    }
     return false;
 }
 

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace kivro {
@@ -26,9 +28,22 @@ concept AnySettingKey = requires(const K& key) {
 template <typename K>
 using SettingValue = std::conditional_t<K::hasDefault, typename K::Value, std::optional<typename K::Value>>;
 
+// One key's own signals (Settings::channel): whoever follows a key connects here and hears no other.
+class SettingChannel final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // A write altered the key's value.
+    void changed();
+    // A write of the key could not be saved, and the key keeps its value.
+    void saveFailed(const kivro::SaveFailure& failure);
+};
+
 // The app's one way to read and write a setting, always through its key (Kivro/Base/SettingKeys.h).
-// Wraps the typed SettingsStore; a write that alters a value is saved at once and then signalled to
-// whoever watches that key. A write the disk refuses changes nothing and is signalled as
+// Wraps the typed SettingsStore; a write that alters a value is saved at once and then signalled on
+// that key's channel. A write the disk refuses changes nothing and is signalled as the key's
 // saveFailed, for the row the user changed to go back and say why. GUI thread only.
 class Settings final : public QObject {
     Q_OBJECT
@@ -58,34 +73,35 @@ public:
     template <AnySettingKey K> bool set(const K& key, const typename K::Value& value);
     template <AnySettingKey K> bool remove(const K& key) { return removeName(key.name); }
 
+    // The key's signals, made when first asked for.
+    template <AnySettingKey K> SettingChannel& channel(const K& key) { return channelNamed(key.name); }
+
     // Calls `fn` (with the key's new value, if it takes one) after every write that alters the key,
     // for as long as `context` lives.
     template <AnySettingKey K, typename F>
     QMetaObject::Connection watch(const K& key, const QObject* context, F fn) {
-        return connect(this, &Settings::changed, context,
-                       [this, key, fn = std::move(fn), name = qName(key.name)](const QString& changed) {
-                           if (changed != name)
-                               return;
-                           if constexpr (std::is_invocable_v<F, SettingValue<K>>)
-                               fn(value(key));
-                           else
-                               fn();
-                       });
+        return connect(&channel(key), &SettingChannel::changed, context, [this, key, fn = std::move(fn)] {
+            if constexpr (std::is_invocable_v<F, SettingValue<K>>)
+                fn(value(key));
+            else
+                fn();
+        });
     }
 
     SettingsStore& store() { return *m_store; }
     const SettingsStore& store() const { return *m_store; }
 
 signals:
-    // The name of a key whose value a write altered; `watch` is the way to follow one key.
-    void changed(const QString& key);
-    // A write of the key could not be saved, and the key keeps its value.
-    void saveFailed(const QString& key, const kivro::SaveFailure& failure);
+    // Some key's value was altered, or could not be saved: what follows every key at once (the
+    // save notices). One key is followed through its channel.
+    void changed();
+    void saveFailed(const kivro::SaveFailure& failure);
 
 private:
     static QString qName(std::string_view name) {
         return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     }
+    SettingChannel& channelNamed(std::string_view name);
     std::optional<bool> looseSwitch(std::string_view name) const;
 
     // Signals the outcome of a write of `name`; returns `ok`.
@@ -101,6 +117,8 @@ private:
     bool removeName(std::string_view name);
 
     std::unique_ptr<SettingsStore> m_store;
+    // Owned as children; only keys someone follows have one.
+    std::map<std::string, SettingChannel*, std::less<>> m_channels;
 };
 
 template <AnySettingKey K> std::optional<typename K::Value> Settings::find(const K& key) const {

@@ -77,17 +77,19 @@ RoutinesSettingsSection::RoutinesSettingsSection(Settings& settings, QWidget* pa
             [this](QTime t) { m_settings.set(Keys::briefMorningMinute, t.hour() * 60 + t.minute()); });
     connect(m_eveningTime, &QTimeEdit::timeChanged, this,
             [this](QTime t) { m_settings.set(Keys::briefEveningMinute, t.hour() * 60 + t.minute()); });
-    for (const SettingKey<bool>* key : {&Keys::briefMorning, &Keys::briefEvening, &Keys::nudgesEnabled})
-        m_settings.watch(*key, this, [this] { refresh(); });
-    for (const SettingKey<qint64>* key : {&Keys::briefMorningMinute, &Keys::briefEveningMinute})
-        m_settings.watch(*key, this, [this] { refresh(); });
-    const std::pair<QWidget*, std::string_view> rows[] = {{morningRow, Keys::briefMorning.name},
-                                                          {morningRow, Keys::briefMorningMinute.name},
-                                                          {eveningRow, Keys::briefEvening.name},
-                                                          {eveningRow, Keys::briefEveningMinute.name},
-                                                          {m_nudges, Keys::nudgesEnabled.name}};
-    for (const auto& [row, name] : rows)
-        SettingsRows::followSaves(m_settings, row, name, [this] { refresh(); });
+    // The pickers offer the minutes the keys keep.
+    for (const auto& [picker, key] : {std::pair{m_morningTime, &Keys::briefMorningMinute},
+                                      std::pair{m_eveningTime, &Keys::briefEveningMinute}})
+        picker->setTimeRange(timeOf(key->low), timeOf(key->high));
+    const auto follow = [this](QWidget* row, const auto& key) {
+        m_settings.watch(key, this, [this] { refresh(); });
+        SettingsRows::followSaves(m_settings, row, key, [this] { refresh(); });
+    };
+    follow(morningRow, Keys::briefMorning);
+    follow(morningRow, Keys::briefMorningMinute);
+    follow(eveningRow, Keys::briefEvening);
+    follow(eveningRow, Keys::briefEveningMinute);
+    follow(m_nudges, Keys::nudgesEnabled);
     refresh();
 }
 

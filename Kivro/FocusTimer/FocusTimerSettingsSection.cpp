@@ -8,23 +8,20 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace kivro {
 
 FocusTimerSettingsSection::FocusTimerSettingsSection(Settings& settings, int focusMinutes, int restMinutes,
                                                      QWidget* parent)
     : QWidget(parent) {
     QVBoxLayout* column = SettingsRows::begin(this, QStringLiteral("Focus Timer"));
-    const auto stepper = [&](const SettingKey<qint64>& key, const QString& prefix, int low, int high,
-                             int step, int value) {
+    const auto stepper = [&](const SettingKey<qint64>& key, const QString& prefix, int step, int value) {
         auto* box = new QSpinBox(this);
         box->setObjectName(settingName(key));
-        box->setRange(low, high);
+        box->setRange(static_cast<int>(key.low), static_cast<int>(key.high));
         box->setSingleStep(step);
         box->setPrefix(prefix);
         box->setSuffix(QStringLiteral(" min"));
-        box->setValue(std::clamp(value, low, high));
+        box->setValue(value);
         box->setKeyboardTracking(false);
         connect(box, &QSpinBox::valueChanged, this,
                 [&settings, key](int minutes) { settings.set(key, minutes); });
@@ -34,8 +31,8 @@ FocusTimerSettingsSection::FocusTimerSettingsSection(Settings& settings, int foc
         column->addLayout(row);
         return box;
     };
-    m_focus = stepper(Keys::focusMinutes, QStringLiteral("Focus: "), 5, 120, 5, focusMinutes);
-    m_rest = stepper(Keys::restMinutes, QStringLiteral("Break: "), 1, 30, 1, restMinutes);
+    m_focus = stepper(Keys::focusMinutes, QStringLiteral("Focus: "), 5, focusMinutes);
+    m_rest = stepper(Keys::restMinutes, QStringLiteral("Break: "), 1, restMinutes);
 }
 
 } // namespace kivro

@@ -15,8 +15,7 @@ QVBoxLayout* begin(QWidget* section, const QString& title) {
     return column;
 }
 
-QLabel* followSaves(Settings& settings, QWidget* row, std::string_view keyName,
-                    std::function<void()> revert) {
+QLabel* followSaves(SettingChannel& key, QWidget* row, std::function<void()> revert) {
     QWidget* holder = row->parentWidget();
     auto* line = makeCaption(QString(), holder);
     line->setObjectName(QStringLiteral("saveFailure"));
@@ -28,21 +27,15 @@ QLabel* followSaves(Settings& settings, QWidget* row, std::string_view keyName,
     line->hide();
     if (auto* column = qobject_cast<QBoxLayout*>(holder ? holder->layout() : nullptr))
         column->insertWidget(column->indexOf(row) + 1, line);
-    const QString name = QString::fromUtf8(keyName.data(), static_cast<qsizetype>(keyName.size()));
-    QObject::connect(
-        &settings, &Settings::saveFailed, line,
-        [line, name, revert = std::move(revert)](const QString& key, const SaveFailure& failure) {
-            if (key != name)
-                return;
-            if (revert)
-                revert();
-            line->setText(QStringLiteral("Not saved: %1.").arg(QString::fromStdString(failure.reason())));
-            line->show();
-        });
-    QObject::connect(&settings, &Settings::changed, line, [line, name](const QString& key) {
-        if (key == name)
-            line->hide();
-    });
+    QObject::connect(&key, &SettingChannel::saveFailed, line,
+                     [line, revert = std::move(revert)](const SaveFailure& failure) {
+                         if (revert)
+                             revert();
+                         line->setText(
+                             QStringLiteral("Not saved: %1.").arg(QString::fromStdString(failure.reason())));
+                         line->show();
+                     });
+    QObject::connect(&key, &SettingChannel::changed, line, &QWidget::hide);
     return line;
 }
 

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <string_view>
 
 class QLabel;
 class QVBoxLayout;
@@ -19,10 +18,14 @@ namespace kivro::SettingsRows {
 // Gives `section` the column of rows every section of the Settings form has, headed by `title`.
 QVBoxLayout* begin(QWidget* section, const QString& title);
 
-// Under `row`, in its parent's column, the line that tells why a change of the key named
-// `keyName` was not saved; `revert` then shows the row as the key is stored. The next saved change
+// Under `row`, in its parent's column, the line that tells why a change of the key whose channel
+// is `key` was not saved; `revert` then shows the row as the key is stored. The next saved change
 // of the key takes the line away. The line is named "saveFailure".
-QLabel* followSaves(Settings& settings, QWidget* row, std::string_view keyName, std::function<void()> revert);
+QLabel* followSaves(SettingChannel& key, QWidget* row, std::function<void()> revert);
+template <AnySettingKey K>
+QLabel* followSaves(Settings& settings, QWidget* row, const K& key, std::function<void()> revert) {
+    return followSaves(settings.channel(key), row, std::move(revert));
+}
 
 // A switch that shows and writes a key and follows it when it changes elsewhere (the tour, the
 // tools tab). `changed` runs after the write is saved, when the user flips it; a write that is not
@@ -43,7 +46,7 @@ QCheckBox* addToggle(Settings& settings, QWidget* section, const Key& key, const
         box->setChecked(settings.value(key));
     };
     settings.watch(key, box, show);
-    followSaves(settings, box, key.name, show);
+    followSaves(settings, box, key, show);
     return box;
 }
 

@@ -77,6 +77,21 @@ MemoryModel::MemoryModel(Settings& settings, HUDModel& hud, NotchStatus& status,
             if (name.is_string())
                 m_seenApps[id] = name.get<std::string>();
     }
+    // Settings writes these keys; each change is applied here.
+    settings.watch(Keys::memoryEnabled, this, [this](bool on) {
+        if (on && !Platform::trust().isAccessibilityTrusted())
+            Platform::trust().requestAccessibility();
+        apply();
+    });
+    settings.watch(Keys::memoryRetentionDays, this, [this] {
+        applyRetention();
+        refreshStats();
+    });
+    for (const ListKey* key : {&Keys::memoryExcludedApps, &Keys::memoryIncludedApps,
+                               &Keys::memoryExcludedDomains, &Keys::memoryExcludedChats})
+        settings.watch(*key, this, [this] { pushSettings(); });
+    settings.watch(Keys::memoryQuietLargeGroups, this, [this] { pushSettings(); });
+    settings.watch(Keys::memoryMyNames, this, [this] { pushSettings(); });
 }
 
 MemoryModel::~MemoryModel() {
@@ -115,14 +130,6 @@ void MemoryModel::apply() {
     }
     if (paused)
         scheduleResume(*m_pausedUntil);
-}
-
-void MemoryModel::setEnabled(bool on) {
-    if (!m_settings.set(Keys::memoryEnabled, on))
-        return;
-    if (on && !Platform::trust().isAccessibilityTrusted())
-        Platform::trust().requestAccessibility();
-    apply();
 }
 
 bool MemoryModel::openStore() {
@@ -411,7 +418,6 @@ void MemoryModel::setApp(const std::string& appId, bool allowed) {
     }
     m_settings.set(Keys::memoryExcludedApps, nlohmann::json(excluded));
     m_settings.set(Keys::memoryIncludedApps, nlohmann::json(included));
-    pushSettings();
 }
 
 bool MemoryModel::isAllowed(const std::string& appId) const {
@@ -461,7 +467,6 @@ void MemoryModel::learnMyName(const std::string& name) {
     for (const auto& typed : names)
         joined += (joined.empty() ? "" : ", ") + typed;
     m_settings.set(Keys::memoryMyNames, QString::fromStdString(joined));
-    pushSettings();
     qCInfo(lcMemory) << "learned the user's chat name";
 }
 

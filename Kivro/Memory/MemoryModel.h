@@ -52,8 +52,9 @@ public:
     std::shared_ptr<MemoryStore> store() const { return m_store; }
     CaptureEngine* engine() const { return m_engine.get(); }
 
+    // Starts or stops capture as "memoryEnabled", the permission and a pause allow. Called at launch;
+    // the model follows its keys (on, age limit, apps, sites, names) by itself.
     void apply();
-    void setEnabled(bool on);
     // Nothing: until the start of tomorrow.
     void pause(std::optional<double> seconds);
     // Ends a pause now, as its timer does.
@@ -62,7 +63,6 @@ public:
     void forget(std::optional<double> lastSeconds);
     void refreshStats();
     void applyRetention();
-    void pushSettings();
     void setApp(const std::string& appId, bool allowed);
     bool isAllowed(const std::string& appId) const;
     void learnMyName(const std::string& name);
@@ -97,6 +97,8 @@ signals:
 
 private:
     TimePoint now() const { return m_now ? m_now() : dates::now(); }
+    // Hands the engine what to leave out and whose messages are the user's.
+    void pushSettings();
     void start();
     void stop();
     void scheduleResume(TimePoint at);

@@ -164,11 +164,8 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
         m_retention->addItem(QString::fromUtf8(title), days);
     m_retention->setCurrentIndex(
         std::max(0, m_retention->findData(int(settings.value(Keys::memoryRetentionDays)))));
-    connect(m_retention, &QComboBox::activated, this, [this] {
-        m_settings.set(Keys::memoryRetentionDays, m_retention->currentData().toInt());
-        m_memory.applyRetention();
-        m_memory.refreshStats();
-    });
+    connect(m_retention, &QComboBox::activated, this,
+            [this] { m_settings.set(Keys::memoryRetentionDays, m_retention->currentData().toInt()); });
     form->addRow(QStringLiteral("Keep raw text"), m_retention);
     // 5. To-do sensitivity.
     m_sensitivity = new QComboBox(m_rows);
@@ -188,9 +185,9 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     m_names->setObjectName(QStringLiteral("myNames"));
     m_names->setPlaceholderText(QString::fromStdString(MemoryModel::fullUserName()));
     m_names->setAccessibleName(QStringLiteral("Your name in chats"));
-    connect(m_names, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_settings.set(Keys::memoryMyNames, text); });
-    connect(m_names, &QLineEdit::returnPressed, this, [this] { m_memory.pushSettings(); });
+    // Stored once typed: on Return, or when the field is left.
+    connect(m_names, &QLineEdit::editingFinished, this,
+            [this] { m_settings.set(Keys::memoryMyNames, m_names->text()); });
     auto* namesRow = new QWidget(m_rows);
     auto* namesLine = new QHBoxLayout(namesRow);
     namesLine->setContentsMargins(0, 0, 0, 0);
@@ -208,12 +205,10 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
         new QCheckBox(QStringLiteral("In busy group chats, keep only my messages and mentions"), m_rows);
     m_quietGroups->setObjectName(QStringLiteral("quietGroups"));
     m_quietGroups->setChecked(settings.value(Keys::memoryQuietLargeGroups));
-    connect(m_quietGroups, &QCheckBox::toggled, this, [this](bool on) {
-        m_settings.set(Keys::memoryQuietLargeGroups, on);
-        m_memory.pushSettings();
-    });
+    connect(m_quietGroups, &QCheckBox::toggled, this,
+            [this](bool on) { m_settings.set(Keys::memoryQuietLargeGroups, on); });
     rows->addWidget(m_quietGroups);
-    SettingsRows::followSaves(m_settings, m_quietGroups, Keys::memoryQuietLargeGroups.name, [this] {
+    SettingsRows::followSaves(m_settings, m_quietGroups, Keys::memoryQuietLargeGroups, [this] {
         const QSignalBlocker block(m_quietGroups);
         m_quietGroups->setChecked(m_settings.value(Keys::memoryQuietLargeGroups));
     });
@@ -314,10 +309,10 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
                     this));
 
     connect(m_on, &QCheckBox::toggled, this, [this](bool on) {
-        m_memory.setEnabled(on);
+        m_settings.set(Keys::memoryEnabled, on);
         m_rows->setVisible(m_settings.value(Keys::memoryEnabled));
     });
-    SettingsRows::followSaves(m_settings, m_on, Keys::memoryEnabled.name, [this] {
+    SettingsRows::followSaves(m_settings, m_on, Keys::memoryEnabled, [this] {
         const QSignalBlocker block(m_on);
         m_on->setChecked(m_settings.value(Keys::memoryEnabled));
     });
@@ -411,7 +406,6 @@ void MemorySettingsSection::saveSites() {
             list.push_back(site.toStdString());
     }
     m_settings.set(Keys::memoryExcludedDomains, list);
-    m_memory.pushSettings();
 }
 
 void MemorySettingsSection::forgetToday() {

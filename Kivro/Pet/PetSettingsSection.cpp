@@ -208,7 +208,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     m_showPet->setChecked(!m_settings.value(Keys::petHidden));
     column->addWidget(m_showPet);
     connect(m_showPet, &QCheckBox::toggled, this, [this](bool on) { m_settings.set(Keys::petHidden, !on); });
-    SettingsRows::followSaves(m_settings, m_showPet, Keys::petHidden.name, [this] {
+    SettingsRows::followSaves(m_settings, m_showPet, Keys::petHidden, [this] {
         const QSignalBlocker block(m_showPet);
         m_showPet->setChecked(!m_settings.value(Keys::petHidden));
     });
@@ -217,7 +217,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
     m_quiet->setChecked(m_settings.value(Keys::petQuiet));
     column->addWidget(m_quiet);
     connect(m_quiet, &QCheckBox::toggled, this, [this](bool on) { m_settings.set(Keys::petQuiet, on); });
-    SettingsRows::followSaves(m_settings, m_quiet, Keys::petQuiet.name, [this] {
+    SettingsRows::followSaves(m_settings, m_quiet, Keys::petQuiet, [this] {
         const QSignalBlocker block(m_quiet);
         m_quiet->setChecked(m_settings.value(Keys::petQuiet));
     });
@@ -245,7 +245,7 @@ PetSettingsSection::PetSettingsSection(PetModel& pet, SkinLibrary& skins, Settin
         if (m_settings.set(Keys::reactToTyping, on) && m_prompt)
             m_prompt(on);
     });
-    SettingsRows::followSaves(m_settings, m_typing, Keys::reactToTyping.name, [this] {
+    SettingsRows::followSaves(m_settings, m_typing, Keys::reactToTyping, [this] {
         const QSignalBlocker block(m_typing);
         m_typing->setChecked(m_settings.value(Keys::reactToTyping));
     });

@@ -28,7 +28,7 @@ UpdatesSettingsSection::UpdatesSettingsSection(Updater& updater, QWidget* parent
     column->addWidget(m_autoCheck);
     connect(m_autoCheck, &QCheckBox::toggled, this,
             [this](bool on) { m_updater.setAutomaticallyChecksForUpdates(on); });
-    SettingsRows::followSaves(m_updater.settings(), m_autoCheck, Keys::updateAutoCheck.name,
+    SettingsRows::followSaves(m_updater.settings(), m_autoCheck, Keys::updateAutoCheck,
                               [this] { refresh(); });
 
     auto* row = new QHBoxLayout;

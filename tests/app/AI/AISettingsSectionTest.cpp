@@ -43,8 +43,7 @@ protected:
     }
 
     void makeSection() {
-        section = std::make_unique<AISettingsSection>(*client, *settings, *kivroKey,
-                                                      QUrl("http://127.0.0.1:9/verify"));
+        section = std::make_unique<AISettingsSection>(*client, *settings, QUrl("http://127.0.0.1:9/verify"));
         section->setReveal([this](const std::filesystem::path& p) { revealed.push_back(p); });
         section->resize(560, 420);
     }

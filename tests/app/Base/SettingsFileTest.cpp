@@ -97,3 +97,51 @@ TEST(SettingsFile, EveryKeyWrittenAgainGivesTheSameFile) {
     EXPECT_EQ(nlohmann::json::parse(readFile(file)), nlohmann::json::parse(readFile(kFixture)));
     EXPECT_EQ(readFile(file), readFile(kFixture));
 }
+
+// A hand-edited file may hold any number: each key reads it back within the range the app uses.
+TEST(SettingsFile, ANumberOutsideItsKeysRangeReadsBackWithinIt) {
+    const auto file = test::testHome() / "config" / "settings.json";
+    const auto readBack = [&](const auto& key, const nlohmann::json& stored) {
+        test::writeFile(file, nlohmann::json{{std::string(key.name), stored}}.dump());
+        return Settings(file).value(key);
+    };
+    struct Case {
+        const SettingKey<qint64>* key;
+        nlohmann::json stored;
+        qint64 read;
+    };
+    for (const Case& c :
+         {Case{&Keys::focusMinutes, 0, 5}, Case{&Keys::focusMinutes, -30, 5},
+          Case{&Keys::focusMinutes, 121, 120}, Case{&Keys::focusMinutes, 1LL << 40, 120},
+          Case{&Keys::restMinutes, 0, 1}, Case{&Keys::restMinutes, 31, 30},
+          Case{&Keys::briefMorningMinute, -1, 480}, Case{&Keys::briefMorningMinute, 1440, 480},
+          Case{&Keys::briefEveningMinute, 99999, 990}, Case{&Keys::memoryRetentionDays, -7, 0}})
+        EXPECT_EQ(readBack(*c.key, c.stored), c.read) << c.key->name << " " << c.stored.dump();
+    EXPECT_EQ(readBack(Keys::micVolumeBeforeMute, 1.5), 1.0);
+    EXPECT_EQ(readBack(Keys::micVolumeBeforeMute, -0.25), 0.0);
+
+    // Every number key, just past and far past each end.
+    std::apply(
+        [&](const auto*... key) {
+            (
+                [&](const auto& k) {
+                    using K = std::remove_cvref_t<decltype(k)>;
+                    using V = typename K::Value;
+                    if constexpr (K::encoding == SettingEncoding::integer ||
+                                  K::encoding == SettingEncoding::real) {
+                        std::vector<nlohmann::json> past{std::numeric_limits<V>::lowest(),
+                                                         std::numeric_limits<V>::max()};
+                        if (k.low > std::numeric_limits<V>::lowest())
+                            past.emplace_back(k.low - 1);
+                        if (k.high < std::numeric_limits<V>::max())
+                            past.emplace_back(k.high + 1);
+                        for (const auto& stored : past) {
+                            const V read = readBack(k, stored);
+                            EXPECT_TRUE(read >= k.low && read <= k.high) << k.name << " " << stored.dump();
+                        }
+                    }
+                }(*key),
+                ...);
+        },
+        Keys::all);
+}

@@ -10,9 +10,11 @@
 
 using namespace kivro;
 
-TEST(Settings, EmitsOneChangePerAlteringWrite) {
+TEST(Settings, EmitsOneChangePerAlteringWriteOnTheKeysChannel) {
     Settings settings(test::testHome() / "settings.json");
     QSignalSpy spy(&settings, &Settings::changed);
+    QSignalSpy notch(&settings.channel(Keys::notchEnabled), &SettingChannel::changed);
+    QSignalSpy name(&settings.channel(Keys::petName), &SettingChannel::changed);
     settings.set(Keys::notchEnabled, false);
     settings.set(Keys::notchEnabled, false); // equal: silent
     settings.set(Keys::petName, "Pip");
@@ -21,9 +23,11 @@ TEST(Settings, EmitsOneChangePerAlteringWrite) {
     settings.remove(Keys::petName);
     settings.remove(Keys::petName);
     settings.set(Keys::micVolumeBeforeMute, std::nan("")); // not stored, so no change either
-    ASSERT_EQ(spy.count(), 4);
-    EXPECT_EQ(spy.at(0).at(0).toString(), "notchEnabled");
-    EXPECT_EQ(spy.at(3).at(0).toString(), "petName");
+    EXPECT_EQ(spy.count(), 4);
+    EXPECT_EQ(notch.count(), 1);
+    EXPECT_EQ(name.count(), 2);
+    EXPECT_EQ(&settings.channel(SettingKey<QString>{"petName"}), &settings.channel(Keys::petName))
+        << "one channel per name in the file, whatever type reads it";
     EXPECT_FALSE(settings.value(Keys::notchEnabled));
     EXPECT_EQ(settings.value(Keys::petName), "Tuk");
 }
@@ -69,9 +73,6 @@ TEST(Settings, ANumberOutsideItsBoundsReadsAsTheKeySays) {
     EXPECT_EQ(settings.store().intValue("clipLimit"), 1);
     settings.set(limit, 20000);
     EXPECT_EQ(settings.store().intValue("clipLimit"), 10000);
-    // Beyond what a timer counts, a length reads as its default.
-    settings.store().setInt("focusMinutes", 1LL << 40);
-    EXPECT_EQ(settings.value(Keys::focusMinutes), 25);
 }
 
 TEST(Settings, AValueOfAnotherTypeReadsAsTheDefault) {

@@ -82,24 +82,27 @@ TEST_F(MemoryModelTest, OnOffAndTrust) {
 
     trust->accessibility = false;
     settings.set(Keys::memoryEnabled, true);
+    EXPECT_EQ(trust->accessibilityRequests, 1) << "turning it on asks for the permission";
+    EXPECT_TRUE(model->isCapturing()) << "the model follows its switch once the permission is given";
+
+    trust->accessibility = false;
     model->apply();
     EXPECT_FALSE(model->isCapturing()) << "no capture without accessibility";
-
-    model->setEnabled(true);
-    EXPECT_EQ(trust->accessibilityRequests, 1);
+    trust->accessibility = true;
+    model->apply();
     EXPECT_TRUE(model->isCapturing());
     CaptureEngine* engine = model->engine();
     model->apply();
     EXPECT_EQ(model->engine(), engine) << "a second start keeps the engine";
 
-    model->setEnabled(false);
-    EXPECT_FALSE(model->isCapturing());
+    settings.set(Keys::memoryEnabled, false);
+    EXPECT_FALSE(model->isCapturing()) << "the model follows its switch";
     EXPECT_EQ(model->engine(), nullptr);
     EXPECT_NE(model->store(), nullptr) << "the store stays open";
 }
 
 TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
-    model->setEnabled(true);
+    settings.set(Keys::memoryEnabled, true);
     QSignalSpy stored(model.get(), &MemoryModel::stored);
     showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000));
@@ -140,6 +143,7 @@ TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStore
                                            "The garden needs watering on Sunday"};
         seeded.capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
     }
+    model.reset(); // one model follows the switch here
     for (const test::Refusal refusal : test::kRefusals) {
         SCOPED_TRACE(test::name(refusal));
         const bool full = refusal == test::Refusal::full;
@@ -148,7 +152,7 @@ TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStore
         disk.refuse(refusal);
         MemoryModel memory(settings, hud, notchStatus);
         QSignalSpy failed(&memory, &MemoryModel::saveFailed);
-        memory.setEnabled(true);
+        settings.set(Keys::memoryEnabled, true);
         EXPECT_FALSE(memory.isCapturing());
         ASSERT_TRUE(memory.captureBlocked());
         EXPECT_EQ(memory.captureBlocked()->kind, test::kind(refusal)) << memory.captureBlocked()->detail;
@@ -164,14 +168,14 @@ TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStore
         EXPECT_TRUE(memory.isCapturing());
         EXPECT_FALSE(memory.captureBlocked());
         EXPECT_EQ(section.findChild<QLabel*>("status")->text(), "Remembering");
-        memory.setEnabled(false);
+        settings.set(Keys::memoryEnabled, false);
     }
 }
 
 TEST_F(MemoryModelTest, ADiskThatFillsWhileCapturingStopsCaptureAndSaysWhy) {
     test::ScratchDisk disk(MemoryModel::storeURL().parent_path(), 4 << 20);
     KIVRO_NEEDS_SCRATCH_DISK(disk);
-    model->setEnabled(true);
+    settings.set(Keys::memoryEnabled, true);
     QSignalSpy stored(model.get(), &MemoryModel::stored);
     showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000));
@@ -245,8 +249,7 @@ TEST_F(MemoryModelTest, RetentionAndForgetting) {
     model->applyRetention();
     EXPECT_EQ(store->stats().chunks, 4) << "0 keeps everything";
     settings.set(Keys::memoryRetentionDays, 7);
-    model->applyRetention();
-    EXPECT_EQ(store->stats().chunks, 3);
+    EXPECT_EQ(store->stats().chunks, 3) << "a new age limit applies at once";
     model->forget(900);
     EXPECT_EQ(store->stats().chunks, 1) << "the last 15 minutes, and anything stamped later";
     EXPECT_EQ(model->stats()->chunks, 1);
@@ -324,10 +327,10 @@ TEST_F(MemoryModelTest, SemanticPassesRunOnlyWhileCapturing) {
     chunks.push_back({clock, "text", std::nullopt, false, std::string(5000, 'z') + " tail words"});
     store->capture().addChunks(segment, chunks);
 
-    model->setEnabled(false);
+    settings.set(Keys::memoryEnabled, false);
     index.index();
     EXPECT_FALSE(index.isRunning()) << "no pass while not capturing";
-    model->setEnabled(true);
+    settings.set(Keys::memoryEnabled, true);
 
     QSignalSpy passes(&index, &SemanticIndex::passFinished);
     index.index();
@@ -372,7 +375,7 @@ TEST_F(MemoryModelTest, SemanticPassesFollowAtSixtySecondsThenEveryTenMinutes) {
     EXPECT_EQ(passesAfter(539), 1);
     EXPECT_EQ(passesAfter(1), 2);
     EXPECT_EQ(passesAfter(600), 3);
-    model->setEnabled(false);
+    settings.set(Keys::memoryEnabled, false);
     EXPECT_EQ(passesAfter(600), 3) << "no pass while capture is off";
 }
 

@@ -32,6 +32,7 @@
 #include "LogCapture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -543,6 +544,22 @@ TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     section.saveSites();
     EXPECT_EQ(shared.value(Keys::memoryExcludedDomains), Json::array());
 
+    // Names are stored once typed, not a keystroke at a time.
+    shared.remove(Keys::memoryMyNames);
+    QTest::keyClicks(section.namesField(), "Ana, Pip");
+    EXPECT_FALSE(shared.contains(Keys::memoryMyNames));
+    QTest::keyClick(section.namesField(), Qt::Key_Return);
+    EXPECT_EQ(shared.value(Keys::memoryMyNames), "Ana, Pip");
+    EXPECT_EQ(model.myNames().back(), "Pip");
+
+    // The age limits offered are ones the key keeps.
+    auto* retention = section.findChild<QComboBox*>("retention");
+    ASSERT_NE(retention, nullptr);
+    for (int i = 0; i < retention->count(); ++i) {
+        const qint64 days = retention->itemData(i).toLongLong();
+        EXPECT_TRUE(days >= Keys::memoryRetentionDays.low && days <= Keys::memoryRetentionDays.high) << days;
+    }
+
     // Today at 00:10 reaches back 600 s, to midnight, not to the 05:00 logical day.
     clock = kMidnight + 600;
     {
@@ -567,6 +584,7 @@ TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     EXPECT_EQ(model.store()->scalarInt("SELECT count(*) FROM chunks"), 0);
     model.shutdown();
     shared.remove(Keys::memoryExcludedDomains);
+    shared.remove(Keys::memoryMyNames);
 }
 
 } // namespace

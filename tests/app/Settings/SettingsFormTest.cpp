@@ -16,6 +16,7 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
 #include "Kivro/Base/TrustPoll.h"
+#include "Kivro/Chat/RoutinesSettingsSection.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/Clipboard/ClipboardSettingsSection.h"
 #include "Kivro/Dictation/DictationSettingsSection.h"
@@ -53,6 +54,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimeEdit>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -349,6 +351,11 @@ TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
     SettingsView view(env(), pages);
     QSpinBox* focus = view.focusStepper();
     QSpinBox* rest = view.restStepper();
+    for (const auto& [box, key] :
+         {std::pair{focus, &Keys::focusMinutes}, std::pair{rest, &Keys::restMinutes}}) {
+        EXPECT_EQ(box->minimum(), key->low) << key->name;
+        EXPECT_EQ(box->maximum(), key->high) << key->name;
+    }
     EXPECT_EQ(focus->value(), 25);
     EXPECT_EQ(focus->text(), "Focus: 25 min");
     EXPECT_EQ(rest->text(), "Break: 5 min");
@@ -375,6 +382,24 @@ TEST_F(SettingsFormTest, SteppersStayWithinTheirBoundsAndStoreWholeMinutes) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(rest, &wheel);
     EXPECT_EQ(rest->value(), 10);
+}
+
+TEST_F(SettingsFormTest, TheBriefPickersOfferTheMinutesTheirKeysKeep) {
+    settings.store().setInt("briefMorningMinute", 2000);
+    RoutinesSettingsSection section(settings);
+    const auto minute = [](qint64 m) { return QTime(0, 0).addSecs(static_cast<int>(m) * 60); };
+    for (const auto& [title, key] : {std::pair{"Morning brief time", &Keys::briefMorningMinute},
+                                     std::pair{"Evening wrap time", &Keys::briefEveningMinute}}) {
+        QTimeEdit* picker = nullptr;
+        for (QTimeEdit* each : section.findChildren<QTimeEdit*>())
+            if (each->accessibleName() == title)
+                picker = each;
+        ASSERT_NE(picker, nullptr) << title;
+        EXPECT_EQ(picker->minimumTime(), minute(key->low)) << title;
+        EXPECT_EQ(picker->maximumTime(), minute(key->high)) << title;
+        EXPECT_EQ(picker->time(), minute(key->fallback)) << "a minute past the day shows the default";
+    }
+    settings.remove(Keys::briefMorningMinute);
 }
 
 TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {

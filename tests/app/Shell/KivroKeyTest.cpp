@@ -196,10 +196,14 @@ TEST_F(KivroKeyTest, AppliesOnlyWhenOnAndAllowedAndInstallsOnce) {
     EXPECT_EQ(desktop.trust->inputChecks, 0); // the desktop is not asked while off
 
     settings.set(SettingKey<QString>{"kivroKeyEnabled"}, "off"); // not a Boolean: counts as on
-    key->apply();
+    EXPECT_TRUE(key->isInstalled()) << "the key follows its switch";
     key->apply();
     EXPECT_TRUE(key->isInstalled());
     EXPECT_EQ(desktop.keys->installs, 1);
+    settings.set(Keys::kivroKeyEnabled, false);
+    EXPECT_FALSE(key->isInstalled());
+    settings.set(Keys::kivroKeyEnabled, true);
+    EXPECT_EQ(desktop.keys->installs, 2);
 
     desktop.trust->input = false;
     key->apply();
