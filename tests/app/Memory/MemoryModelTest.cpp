@@ -121,13 +121,13 @@ TEST_F(MemoryModelTest, CapturesTheFrontAppAndCountsWhatItStored) {
 
 // Missed events of the window in front are caught up on the 30 s backstop, while capturing only.
 TEST_F(MemoryModelTest, TheBackstopLooksForTheWindowInFrontAgain) {
-    model->setEnabled(true);
+    settings.set(Keys::memoryEnabled, true);
     EXPECT_EQ(a11y->lookedForActive, 0);
     timers->advance(30);
     EXPECT_EQ(a11y->lookedForActive, 1);
     timers->advance(30);
     EXPECT_EQ(a11y->lookedForActive, 2);
-    model->setEnabled(false);
+    settings.set(Keys::memoryEnabled, false);
     timers->advance(30);
     EXPECT_EQ(a11y->lookedForActive, 2);
 }
