@@ -1,5 +1,6 @@
 #include "Kivro/Memory/TimelinePane.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/ShortTime.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
@@ -34,10 +35,6 @@
 namespace kivro {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QPushButton* link(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
