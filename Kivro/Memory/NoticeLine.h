@@ -23,7 +23,6 @@ public:
     void clear();
     QString text() const;
     QLabel* label() const { return m_text; }
-    QToolButton* closeButton() const { return m_close; }
 
     // The notice line of the nearest view holding `where`; null when none of them has one.
     static NoticeLine* around(const QWidget* where);

@@ -61,7 +61,6 @@ public:
     PetView* pet() const { return m_pet; }
     // The HUD symbol, or the tray while the pet is hidden.
     SymbolImage* leadingSymbol() const { return m_symbol; }
-    StatusWing* statusWing() const { return m_status; }
     HUDReadout* readout() const { return m_readout; }
 
 protected:

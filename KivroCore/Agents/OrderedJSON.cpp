@@ -328,9 +328,6 @@ bool OrderedJSON::isObject() const {
 bool OrderedJSON::isArray() const {
     return std::holds_alternative<Elements>(m_value);
 }
-bool OrderedJSON::isScalar() const {
-    return std::holds_alternative<std::string>(m_value);
-}
 const OrderedJSON::Members* OrderedJSON::members() const {
     return std::get_if<Members>(&m_value);
 }

@@ -62,7 +62,6 @@ public:
 
     bool isObject() const;
     bool isArray() const;
-    bool isScalar() const;
     const Members* members() const;   // null unless an object
     const Elements* elements() const; // null unless an array
     const std::string* raw() const;   // null unless a scalar

@@ -63,11 +63,6 @@ public:
     void watchWindowEvents(std::int64_t pid) override { watched = pid; }
     std::optional<ActiveWindow> activeWindow() override { return active; }
 
-    // Another window comes in front (nothing: none is active).
-    void setActive(std::optional<ActiveWindow> window) {
-        active = std::move(window);
-        emit activeWindowChanged();
-    }
     std::optional<ActiveWindow> active;
 };
 
