@@ -403,11 +403,6 @@ void NotchView::layoutWings() {
     placeTrailing(m_readout);
 }
 
-QStackedWidget* NotchView::pages() {
-    fillPages();
-    return m_pages;
-}
-
 void NotchView::fillPages() {
     if (m_pagesFilled)
         return;

@@ -54,8 +54,6 @@ public:
     Trailing trailing() const;
 
     TabBar* tabBar() const { return m_tabBar; }
-    // The tabs' pages, their panels made on first ask.
-    QStackedWidget* pages();
     IconButton* settingsButton() const { return m_settings; }
     IconButton* memoryButton() const { return m_memory; }
     PetView* pet() const { return m_pet; }

@@ -37,7 +37,6 @@ public:
     class Snapshot final {
     public:
         template <typename F> void forEach(F&& visit) const; // visit(kind, ref, span<const float>)
-        std::size_t size() const;
 
     private:
         friend class VectorCache;
