@@ -42,7 +42,6 @@ public:
     QPushButton* turnOffButton() const { return m_turnOff; }
     // The human-check sheet while it is open.
     VerifySheet* sheet() const { return m_sheet; }
-    bool isTrusted() const { return m_trusted; }
 
     // What "Show What Was Sent" does with the log file; the file manager unless replaced.
     void setReveal(std::function<void(const std::filesystem::path&)> reveal) { m_reveal = std::move(reveal); }

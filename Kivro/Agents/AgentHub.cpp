@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/AgentSocketServer.h"
 #include "Kivro/Agents/MCPConnector.h"
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
@@ -31,9 +32,6 @@ Q_LOGGING_CATEGORY(lcAgents, "com.nelu.kivro.agents")
 // A short, gentle alert of the desktop's sound theme.
 constexpr const char* kPromptSound = "message-new-instant";
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 } // namespace
 
 std::string AgentHub::socketPath() {
@@ -240,11 +238,11 @@ void AgentHub::showEffect(const AgentTracker::Effect& effect, const std::string&
     if (effect.is<AgentTracker::Effect::Done>()) {
         emit petSignal(MascotSignal::agentDone());
         m_hud.show(
-            {QStringLiteral("checkmark.circle.fill"), std::nullopt, qt(cutLabel(label)), Palette::accent()},
+            {QStringLiteral("checkmark.circle.fill"), std::nullopt, qs(cutLabel(label)), Palette::accent()},
             3);
     } else if (effect.is<AgentTracker::Effect::NeedsYou>()) {
         emit petSignal(MascotSignal::agentNeedsInput());
-        m_hud.show({QStringLiteral("exclamationmark.bubble.fill"), std::nullopt, qt(cutLabel(label)),
+        m_hud.show({QStringLiteral("exclamationmark.bubble.fill"), std::nullopt, qs(cutLabel(label)),
                     Palette::gold()},
                    5);
     }

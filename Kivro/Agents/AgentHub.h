@@ -123,7 +123,6 @@ private:
     void scheduleExpiry();
     void expireTick();
     void showEffect(const AgentTracker::Effect& effect, const std::string& label);
-    void notifyTracker();
 
     Settings& m_settings;
     HUDModel& m_hud;

@@ -1,6 +1,7 @@
 #include "Kivro/Agents/AgentRow.h"
 
 #include "Kivro/Agents/AgentIcon.h"
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/Palette.h"
@@ -19,10 +20,6 @@
 namespace kivro {
 
 namespace {
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 bool isLineBreak(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
@@ -40,7 +37,7 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(
-        new ElidedLabel(qt(m_session.project()), Palette::font(12, QFont::DemiBold), Palette::text(), this));
+        new ElidedLabel(qs(m_session.project()), Palette::font(12, QFont::DemiBold), Palette::text(), this));
     auto* state = new ElidedLabel(stateText(m_session), Palette::font(10.5), stateColor(m_session), this);
     state->setObjectName(QStringLiteral("state"));
     texts->addWidget(state);
@@ -68,27 +65,27 @@ QString AgentRow::openHelp(const std::string& appId) {
 }
 
 QString AgentRow::timeText() const {
-    return qt(dates::relativeNarrow(m_session.updated, m_now ? m_now() : dates::now()));
+    return qs(dates::relativeNarrow(m_session.updated, m_now ? m_now() : dates::now()));
 }
 
 TimePoint AgentRow::refreshTime(TimePoint now) {
-    m_time->setText(qt(dates::relativeNarrow(m_session.updated, now)));
+    m_time->setText(qs(dates::relativeNarrow(m_session.updated, now)));
     return dates::nextRelativeChange(m_session.updated, now);
 }
 
 QString AgentRow::stateText(const AgentSession& session) {
     using S = AgentSession::State;
     if (const auto* working = session.state.as<S::Working>())
-        return working->tool ? QStringLiteral("Working \u00b7 ") + qt(*working->tool)
+        return working->tool ? QStringLiteral("Working \u00b7 ") + qs(*working->tool)
                              : QStringLiteral("Thinking\u2026");
     if (const auto* waiting = session.state.as<S::Waiting>())
-        return qt(waiting->text);
+        return qs(waiting->text);
     if (const auto* done = session.state.as<S::Done>()) {
         if (!done->message)
             return QStringLiteral("Done");
         QStringList pieces;
         QString piece;
-        for (const QChar c : qt(*done->message)) {
+        for (const QChar c : qs(*done->message)) {
             if (isLineBreak(c)) {
                 if (!piece.isEmpty())
                     pieces << piece;

@@ -22,7 +22,6 @@ public:
     AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget* parent = nullptr);
 
     const AgentSession& session() const { return m_session; }
-    bool isHovering() const { return m_hovering; }
     IconButton* openButton() const { return m_open; }
     QString timeText() const;
     // Rewrites how long ago for `now`; returns when it next reads differently.

@@ -31,7 +31,6 @@ public:
     QCheckBox* approvalsSwitch() const { return m_approvalsSwitch; }
     QCheckBox* codexSwitch() const { return m_codexSwitch; }
     QCheckBox* grokSwitch() const { return m_grokSwitch; }
-    QCheckBox* openCodeSwitch() const { return m_openCodeSwitch; }
     QWidget* codexHint() const { return m_codexHint; }
     QLabel* errorLabel() const { return m_error; }
     // The line that says the agents cannot reach Kivro; hidden while they can.

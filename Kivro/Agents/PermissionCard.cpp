@@ -1,6 +1,7 @@
 #include "Kivro/Agents/PermissionCard.h"
 
 #include "Kivro/Agents/AgentIcon.h"
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
@@ -23,10 +24,6 @@
 namespace kivro {
 
 namespace {
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QLabel* plain(const QString& value, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
@@ -131,7 +128,7 @@ int PermissionCard::secondsLeft(TimePoint created, TimePoint now) {
 QString PermissionCard::detailLines(const std::string& detail, bool& cut) {
     cut = text::characterCount(detail) >= kDetailCharacters;
     QStringList lines =
-        qt(detail).split(QRegularExpression(QStringLiteral("\r\n|[\n\r\u000b\u000c\u0085\u2028\u2029]")));
+        qs(detail).split(QRegularExpression(QStringLiteral("\r\n|[\n\r\u000b\u000c\u0085\u2028\u2029]")));
     if (lines.size() > kDetailLines) {
         lines = lines.mid(0, kDetailLines);
         cut = true;
@@ -158,7 +155,7 @@ PermissionCard::PermissionCard(AgentHub& hub, AgentHub::PermissionPrompt prompt,
     title->setObjectName(QStringLiteral("title"));
     titles->addWidget(title);
     titles->addWidget(
-        new ElidedLabel(qt(m_prompt.project), Palette::font(11), Palette::textSecondary(), this));
+        new ElidedLabel(qs(m_prompt.project), Palette::font(11), Palette::textSecondary(), this));
     header->addLayout(titles, 1);
     m_countdown = plain(countdownText(), mono(10.5), Palette::textMuted(), this);
     m_countdown->setObjectName(QStringLiteral("countdown"));
@@ -169,7 +166,7 @@ PermissionCard::PermissionCard(AgentHub& hub, AgentHub::PermissionPrompt prompt,
         m_detail = new DetailBox(detailLines(*m_prompt.detail, m_detailCut), mono(11), this);
         m_detail->setObjectName(QStringLiteral("detail"));
         if (m_detailCut)
-            m_detail->setToolTip(qt(*m_prompt.detail));
+            m_detail->setToolTip(qs(*m_prompt.detail));
         column->addWidget(m_detail);
     }
     column->addStretch(1);
@@ -207,7 +204,7 @@ PermissionCard::PermissionCard(AgentHub& hub, AgentHub::PermissionPrompt prompt,
 PermissionCard::~PermissionCard() = default;
 
 QString PermissionCard::title() const {
-    return qt(displayName(m_prompt.source)) + QStringLiteral(" wants to use ") + qt(m_prompt.tool);
+    return qs(displayName(m_prompt.source)) + QStringLiteral(" wants to use ") + qs(m_prompt.tool);
 }
 
 QString PermissionCard::countdownText() const {

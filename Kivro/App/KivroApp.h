@@ -19,7 +19,6 @@ public:
     ~KivroApp() override;
 
     AppDelegate& delegate() const { return *m_delegate; }
-    MenuBarMenu& menuBar() const { return *m_menuBar; }
 
     // Puts the icon in the tray and, in the event loop's first turn, runs the launch and then
     // opens `files` and runs the key action `action` (a name, or empty). Quitting the application

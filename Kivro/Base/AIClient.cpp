@@ -29,9 +29,6 @@ Q_LOGGING_CATEGORY(aiLog, "com.nelu.kivro.ai")
 
 const QString kInstallKeyAccount = QStringLiteral("installKey");
 
-std::string toStd(const QString& s) {
-    return s.toStdString();
-}
 std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
@@ -100,7 +97,7 @@ QString AIClient::locale() {
     const QString region = current.territory() == QLocale::AnyTerritory
                                ? QString()
                                : QLocale::territoryToCode(current.territory());
-    return QString::fromStdString(ai::localeTag(toStd(language), toStd(region)));
+    return QString::fromStdString(ai::localeTag(language.toStdString(), region.toStdString()));
 }
 
 QString AIClient::appVersion() {
@@ -109,7 +106,7 @@ QString AIClient::appVersion() {
 
 QUrl AIClient::url(const QString& requestPath) const {
     QUrl out = baseURL();
-    out.setPath(QString::fromStdString(ai::joinedPath(toStd(out.path()), toStd(requestPath))));
+    out.setPath(QString::fromStdString(ai::joinedPath(out.path().toStdString(), requestPath.toStdString())));
     return out;
 }
 
@@ -165,7 +162,7 @@ void AIClient::signedRequest(const QByteArray& method, const QString& path, cons
         request.setRawHeader("X-Kivro-Timestamp", QByteArray::number(static_cast<qlonglong>(timestamp)));
         const QByteArray signedBody = method == "GET" ? QByteArray() : body;
         const std::string signature =
-            RequestSigning::sign(*key, view(method), toStd(path), timestamp, view(signedBody));
+            RequestSigning::sign(*key, view(method), path.toStdString(), timestamp, view(signedBody));
         request.setRawHeader("X-Kivro-Signature", QByteArray::fromStdString(signature));
         done(request);
     });
@@ -189,7 +186,7 @@ void AIClient::send(const QByteArray& method, const QNetworkRequest& request, co
 }
 
 void AIClient::log(const QString& path, const QByteArray& body) const {
-    AIRequestLog::append(m_logFile, AIRequestLog::line(dates::now(), toStd(path), view(body)));
+    AIRequestLog::append(m_logFile, AIRequestLog::line(dates::now(), path.toStdString(), view(body)));
 }
 
 std::unique_ptr<AIStream> AIClient::stream(const QString& path, const nlohmann::json& body) {
@@ -203,7 +200,7 @@ void AIClient::startStream(AIStream* stream, const nlohmann::json& body) {
         return stream->fail(AIError::notRegistered());
     const auto bytes = compactJson(body);
     if (!bytes)
-        return stream->fail(AIError::network(toStd(kUnwritableBody)));
+        return stream->fail(AIError::network(kUnwritableBody.toStdString()));
     log(stream->path(), *bytes);
     const QPointer<AIStream> alive(stream);
     signedRequest("POST", stream->path(), *bytes, [this, alive, bytes](Result<QNetworkRequest> request) {
@@ -212,7 +209,7 @@ void AIClient::startStream(AIStream* stream, const nlohmann::json& body) {
         if (!request) {
             const Failure& failure = request.error();
             return alive->fail(failure.aiError() ? *failure.aiError()
-                                                 : AIError::network(toStd(failure.description())));
+                                                 : AIError::network(failure.description().toStdString()));
         }
         alive->attach(m_network.post(*request, *bytes), m_timeout);
     });
@@ -274,8 +271,8 @@ void AIClient::registerInstall(const QString& turnstileToken, QObject* context,
     installKey(true, [this, turnstileToken, finish](Result<InstallKey> key) {
         if (!key)
             return finish(std::unexpected(key.error()));
-        const QByteArray body = QByteArray::fromStdString(
-            ai::registrationBody(key->publicKeyBase64(), toStd(turnstileToken), toStd(appVersion())));
+        const QByteArray body = QByteArray::fromStdString(ai::registrationBody(
+            key->publicKeyBase64(), turnstileToken.toStdString(), appVersion().toStdString()));
         QNetworkRequest request(url(QStringLiteral("v1/register")));
         request.setTransferTimeout(0);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -339,7 +336,8 @@ void AIClient::forgetInstallIfRejected(int status) {
 
 void AIClient::recordFailure(const QString& path, const QString& text) {
     const QString time = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
-    const QString line = QString::fromStdString(ai::lastErrorLine(toStd(time), toStd(path), toStd(text)));
+    const QString line =
+        QString::fromStdString(ai::lastErrorLine(time.toStdString(), path.toStdString(), text.toStdString()));
     qCInfo(aiLog).noquote() << "request failed:" << line;
     if (m_lastError == line)
         return;

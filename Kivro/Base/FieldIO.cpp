@@ -10,12 +10,9 @@
 #include "KivroCore/Memory/Capture/AppIdentity.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QMimeData>
 
 namespace kivro {
-
-Q_LOGGING_CATEGORY(lcField, "com.nelu.kivro.field")
 
 namespace {
 constexpr double kCaptureCap = 1.0;

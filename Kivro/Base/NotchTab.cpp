@@ -22,14 +22,6 @@ QString toString(NotchTab tab) {
     return {};
 }
 
-std::optional<NotchTab> notchTabFromString(const QString& raw) {
-    for (NotchTab tab : allNotchTabs()) {
-        if (toString(tab) == raw)
-            return tab;
-    }
-    return std::nullopt;
-}
-
 const std::vector<NotchTab>& allNotchTabs() {
     static const std::vector<NotchTab> tabs = {NotchTab::home,      NotchTab::chat,   NotchTab::shelf,
                                                NotchTab::clipboard, NotchTab::agents, NotchTab::tools,

@@ -13,8 +13,6 @@ namespace kivro {
 enum class NotchTab { home, chat, shelf, clipboard, agents, tools, edit };
 
 QString toString(NotchTab tab);
-// Exact raw values only ("home", ..., "edit").
-std::optional<NotchTab> notchTabFromString(const QString& raw);
 // Every tab, edit last.
 const std::vector<NotchTab>& allNotchTabs();
 // The six tabs with a button, in the bar's order.

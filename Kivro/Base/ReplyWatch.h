@@ -17,8 +17,6 @@ class ReplyWatch final : public QObject {
 public:
     ReplyWatch(QNetworkReply* reply, std::chrono::milliseconds timeout);
 
-    bool timedOut() const { return m_timedOut; }
-
     // The HTTP status, or 0 when no HTTP answer arrived.
     static int status(const QNetworkReply* reply);
     // True when the exchange itself failed (no answer, a broken or timed-out transfer), as

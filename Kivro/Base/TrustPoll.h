@@ -19,7 +19,6 @@ public:
     // Reads at once, then every interval until stop().
     void start();
     void stop();
-    bool isRunning() const { return m_timer.isActive(); }
 
     // The last answer; nothing before the first one.
     std::optional<bool> trusted() const { return m_trusted; }

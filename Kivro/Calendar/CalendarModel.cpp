@@ -1,5 +1,6 @@
 #include "Kivro/Calendar/CalendarModel.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -18,10 +19,6 @@ namespace kivro {
 namespace {
 
 Q_LOGGING_CATEGORY(lcCalendar, "com.nelu.kivro.calendar")
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -144,12 +141,12 @@ void CalendarModel::sourcesChanged() {
 void CalendarModel::setSkipped(const std::vector<CalendarSet::Skipped>& skipped) {
     for (const CalendarSet::Skipped& s : skipped) {
         if (std::ranges::find(m_skippedList, s) == m_skippedList.end())
-            qCWarning(lcCalendar).noquote() << "calendar" << qt(s.name) << "skipped:" << qt(s.reason);
+            qCWarning(lcCalendar).noquote() << "calendar" << qs(s.name) << "skipped:" << qs(s.reason);
     }
     m_skippedList = skipped;
     QString line;
     if (!skipped.empty()) {
-        line = qt(skipped.front().name) + QStringLiteral(" skipped: ") + qt(skipped.front().reason);
+        line = qs(skipped.front().name) + QStringLiteral(" skipped: ") + qs(skipped.front().reason);
         if (skipped.size() > 1)
             line += QStringLiteral(" (+%1 more)").arg(skipped.size() - 1);
     }
@@ -212,16 +209,16 @@ void CalendarModel::finishReload(CalendarSet::Coming coming, TimePoint now, int 
         std::vector<Event> events;
         for (const CalendarOccurrence& o : coming.occurrences) {
             Event e;
-            e.id = qt(o.id);
-            e.title = qt(o.title);
+            e.id = qs(o.id);
+            e.title = qs(o.title);
             e.start = o.start;
             e.end = o.end;
-            QColor color = o.color ? QColor(qt(*o.color)) : QColor();
+            QColor color = o.color ? QColor(qs(*o.color)) : QColor();
             e.color = color.isValid() ? color : Palette::accent();
             if (o.joinURL)
-                e.joinURL = QUrl(qt(*o.joinURL));
+                e.joinURL = QUrl(qs(*o.joinURL));
             for (const std::string& attendee : o.attendees)
-                e.attendees.push_back(qt(attendee));
+                e.attendees.push_back(qs(attendee));
             events.push_back(std::move(e));
         }
         setEvents(std::move(events));
@@ -247,7 +244,7 @@ void CalendarModel::nudgeIfSoon(TimePoint now) {
     m_nudged.insert(first.id);
     emit petSignal(MascotSignal::alert());
     if (m_env.hud)
-        m_env.hud->show({QStringLiteral("calendar.badge.clock"), std::nullopt, qt(*label), Palette::gold()},
+        m_env.hud->show({QStringLiteral("calendar.badge.clock"), std::nullopt, qs(*label), Palette::gold()},
                         kNudgeSeconds);
 }
 

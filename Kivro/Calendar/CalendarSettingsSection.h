@@ -17,8 +17,6 @@ class CalendarSettingsSection final : public QWidget {
 public:
     CalendarSettingsSection(Settings& settings, CalendarModel& calendar, QWidget* parent = nullptr);
 
-    QWidget* allowRow() const { return m_allow; }
-
 private:
     void refresh();
 

@@ -5,10 +5,6 @@
 
 namespace kivro {
 
-std::string ChatContext::timestamp(TimePoint t, const std::string& timeZone) {
-    return Calendar(timeZone).isoTimestamp(t);
-}
-
 nlohmann::json ChatContext::build(const Inputs& in) {
     using Json = nlohmann::json;
     const Calendar calendar(in.timeZone);

@@ -36,9 +36,6 @@ public:
 
     // The six members "now", "timezone", "calendar", "reminders", "agents", "focus".
     static nlohmann::json build(const Inputs& inputs);
-
-    // "2026-03-10T10:00:00+01:00", or "…Z" at offset zero.
-    static std::string timestamp(TimePoint t, const std::string& timeZone);
 };
 
 } // namespace kivro

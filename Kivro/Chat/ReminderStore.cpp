@@ -1,5 +1,6 @@
 #include "Kivro/Chat/ReminderStore.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Kit/Palette.h"
@@ -22,10 +23,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcReminders, "com.nelu.kivro.reminders")
 
 const QString kBell = QStringLiteral("bell.fill");
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 StoreFile storeFile(const std::filesystem::path& file) {
     return StoreFile(file, {"reminders file", "reminders", ".corrupt", ReminderStore::kMaxFileBytes});
@@ -216,7 +213,7 @@ void ReminderStore::fireSlice() {
 }
 
 void ReminderStore::fire(const Reminder& reminder) {
-    QString text = qt(reminder.text);
+    QString text = qs(reminder.text);
     qCInfo(lcReminders) << "reminder fired";
     if (m_env.hud) {
         // The whole text: the notch ends what does not fit in "…" and holds the rest in its tooltip.
@@ -232,7 +229,7 @@ void ReminderStore::fire(const Reminder& reminder) {
 
 void ReminderStore::fireTogether(std::size_t count, const std::vector<std::string>& firstTexts) {
     const QString title = QStringLiteral("%1 reminders").arg(count);
-    const QString body = qt(remindersDueTogether(firstTexts, count));
+    const QString body = qs(remindersDueTogether(firstTexts, count));
     qCInfo(lcReminders) << count << "reminders fired together";
     if (m_env.hud)
         m_env.hud->show({kBell, std::nullopt, title, Palette::gold()}, kHUDSeconds);
@@ -244,7 +241,7 @@ void ReminderStore::fireTogether(std::size_t count, const std::vector<std::strin
 }
 
 QString ReminderStore::dueLabel(const Reminder& reminder) {
-    return qt(reminderDueLabel(reminder, dates::now(), Calendar::current()));
+    return qs(reminderDueLabel(reminder, dates::now(), Calendar::current()));
 }
 
 } // namespace kivro

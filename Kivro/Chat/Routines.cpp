@@ -1,6 +1,7 @@
 #include "Kivro/Chat/Routines.h"
 
 #include "Kivro/Base/AIClient.h"
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -24,10 +25,6 @@ namespace kivro {
 namespace {
 
 Q_LOGGING_CATEGORY(lcRoutines, "com.nelu.kivro.routines")
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 const SettingKey<TimePoint>& lastKey(BriefKind kind) {
     return kind == BriefKind::morning ? Keys::briefLastMorning : Keys::briefLastEvening;
@@ -160,14 +157,14 @@ void Routines::runBrief(BriefKind kind) {
                     if (m_env.hud)
                         m_env.hud->show({kind == BriefKind::morning ? QStringLiteral("sun.horizon.fill")
                                                                     : QStringLiteral("moon.stars.fill"),
-                                         std::nullopt, qt(title(kind)), Palette::accent()},
+                                         std::nullopt, qs(title(kind)), Palette::accent()},
                                         6);
                     if (m_env.pet)
                         m_env.pet(MascotSignal::alert());
                 }
             } else if (m_env.chat) {
-                m_env.chat->note(qt(title(kind)) + QStringLiteral(" didn't arrive: ") +
-                                     qt(result.error().description()),
+                m_env.chat->note(qs(title(kind)) + QStringLiteral(" didn't arrive: ") +
+                                     qs(result.error().description()),
                                  QStringLiteral("exclamationmark.triangle"));
             }
             m_running.erase(kind);
@@ -191,8 +188,8 @@ void Routines::checkNudges(TimePoint now) {
             const std::string id =
                 "agent-" + session.id + "-" +
                 std::to_string(static_cast<long long>(std::trunc(seconds(session.updated))));
-            const QString text = qt(session.project()) + QStringLiteral(" has been waiting 5 minutes: ") +
-                                 qt(text::lowercased(waiting->text));
+            const QString text = qs(session.project()) + QStringLiteral(" has been waiting 5 minutes: ") +
+                                 qs(text::lowercased(waiting->text));
             showNudge(id, text, QStringLiteral("exclamationmark.bubble.fill"), quiet, focusing);
         }
     }
@@ -214,15 +211,15 @@ void Routines::checkNudges(TimePoint now) {
 }
 
 QString Routines::personLine(const EntitySummary& person, TimePoint now) const {
-    QString line = qt(person.name);
+    QString line = qs(person.name);
     if (person.role && !person.role->empty())
-        line += QStringLiteral(", ") + qt(*person.role);
+        line += QStringLiteral(", ") + qs(*person.role);
     else if (person.org && !person.org->empty())
-        line += QStringLiteral(" at ") + qt(*person.org);
+        line += QStringLiteral(" at ") + qs(*person.org);
     if (person.lastSeen) {
-        line += QStringLiteral(". Last talked ") + qt(dates::relativeNamed(*person.lastSeen, now));
+        line += QStringLiteral(". Last talked ") + qs(dates::relativeNamed(*person.lastSeen, now));
         if (!person.apps.empty())
-            line += QStringLiteral(" on ") + qt(person.apps.front());
+            line += QStringLiteral(" on ") + qs(person.apps.front());
     }
     const ChatSources& sources = this->sources();
     const std::string name = EntityRules::normalize(person.name);
@@ -232,7 +229,7 @@ QString Routines::personLine(const EntitySummary& person, TimePoint now) const {
             break;
         if (std::ranges::any_of(todo.people,
                                 [&](const std::string& p) { return EntityRules::normalize(p) == name; }))
-            open << qt(todo.title);
+            open << qs(todo.title);
     }
     if (!open.isEmpty())
         line += QStringLiteral(". Open: ") + open.join(QStringLiteral("; "));
@@ -279,7 +276,7 @@ void Routines::showNudge(const std::string& id, const QString& text, const QStri
         m_env.hud->show({symbol, std::nullopt, text, Palette::gold()}, 5);
     if (m_env.pet)
         m_env.pet(MascotSignal::alert());
-    qCDebug(lcRoutines).noquote() << "nudge" << qt(id);
+    qCDebug(lcRoutines).noquote() << "nudge" << qs(id);
 }
 
 } // namespace kivro

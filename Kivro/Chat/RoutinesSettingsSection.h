@@ -16,11 +16,7 @@ class RoutinesSettingsSection final : public QWidget {
 public:
     explicit RoutinesSettingsSection(Settings& settings, QWidget* parent = nullptr);
 
-    QCheckBox* morning() const { return m_morning; }
-    QCheckBox* evening() const { return m_evening; }
     QCheckBox* nudges() const { return m_nudges; }
-    QTimeEdit* morningTime() const { return m_morningTime; }
-    QTimeEdit* eveningTime() const { return m_eveningTime; }
 
 private:
     void refresh();

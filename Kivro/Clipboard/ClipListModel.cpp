@@ -39,11 +39,6 @@ const ClipItem* ClipListModel::item(int row) const {
     return &*found;
 }
 
-int ClipListModel::rowOf(std::string_view id) const {
-    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.id == id; });
-    return found == m_rows.end() ? -1 : static_cast<int>(found - m_rows.begin());
-}
-
 QString ClipListModel::preview(int row) const {
     if (auto it = m_previews.constFind(row); it != m_previews.constEnd())
         return *it;

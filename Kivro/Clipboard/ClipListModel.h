@@ -32,8 +32,6 @@ public:
 
     // The item of `row` as the history holds it now; null when it is gone.
     const ClipItem* item(int row) const;
-    // The row of the item with `id`; -1 when it is not listed.
-    int rowOf(std::string_view id) const;
     // The one-line preview of `row`, made once per refresh.
     QString preview(int row) const;
     // "Copied from <app>" for an item with its source app; empty otherwise.

@@ -63,8 +63,6 @@ public:
     const QStringList& history() const { return m_history; }
     // The highest relative energy (0 to 1) the recorder reported during the recording.
     float peakEnergy() const { return m_peakEnergy.load(); }
-    // Clock::now() when the current recording began.
-    double startedAt() const { return m_startedAt; }
     bool isLoaded() const { return m_engine != nullptr; }
     DictationStyle style() const;
 

@@ -1,5 +1,6 @@
 #include "Kivro/Dictation/DictationSettingsSection.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/SessionKeys.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -21,10 +22,6 @@
 namespace kivro {
 
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // Shows the stored value's entry; a value not among the choices shows none.
 void select(QComboBox* box, const QString& value) {
@@ -64,7 +61,7 @@ DictationSettingsSection::DictationSettingsSection(Dictation& dictation, Setting
     for (const DictationLanguage& language : dictationLanguages())
         if (understood.empty() ||
             std::find(understood.begin(), understood.end(), language.code) != understood.end())
-            m_language->addItem(qt(language.label), qt(language.code));
+            m_language->addItem(qs(language.label), qs(language.code));
     select(m_language, m_settings.value(Keys::dictationLanguage));
     form->addRow(QStringLiteral("Language"), m_language);
     form->setRowVisible(m_language, m_language->count() > 1);

@@ -16,9 +16,6 @@ public:
     FocusTimerSettingsSection(Settings& settings, int focusMinutes, int restMinutes,
                               QWidget* parent = nullptr);
 
-    QSpinBox* focusStepper() const { return m_focus; }
-    QSpinBox* restStepper() const { return m_rest; }
-
 private:
     QSpinBox* m_focus;
     QSpinBox* m_rest;

@@ -11,7 +11,6 @@ class PillButton final : public QAbstractButton {
 public:
     PillButton(const QString& title, const QString& symbol, bool prominent, QWidget* parent = nullptr);
 
-    bool isProminent() const { return m_prominent; }
     const QString& symbol() const { return m_symbol; }
     bool isHovering() const { return m_hovering; }
     // What the capsule is filled with now.

@@ -28,7 +28,6 @@ public:
 
     // The dates shown changed: refreshes at once when the view is shown.
     void restart();
-    bool isWaiting() const { return m_timer != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

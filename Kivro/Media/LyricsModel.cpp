@@ -1,5 +1,6 @@
 #include "Kivro/Media/LyricsModel.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 
@@ -21,10 +22,6 @@
 namespace kivro {
 
 namespace {
-
-QString qt(const std::optional<std::string>& s) {
-    return s ? QString::fromStdString(*s) : QString();
-}
 
 std::optional<QString> optionalQt(const std::optional<std::string>& s) {
     if (!s)
@@ -93,7 +90,7 @@ void LyricsModel::trackChanged(const NowPlaying& nowPlaying) {
     const bool enabled = m_settings.value(Keys::lyricsEnabled);
     if (enabled && nowPlaying.hasMedia() && nowPlaying.title) {
         const QString key =
-            qt(nowPlaying.artist) + QLatin1Char('|') + QString::fromStdString(*nowPlaying.title);
+            qs(nowPlaying.artist) + QLatin1Char('|') + QString::fromStdString(*nowPlaying.title);
         if (m_key == key)
             return;
         m_key = key;

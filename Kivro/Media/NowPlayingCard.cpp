@@ -1,5 +1,6 @@
 #include "Kivro/Media/NowPlayingCard.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/IconButton.h"
@@ -32,10 +33,6 @@ QFont monospaced(double size) {
     font.setFamily(QStringLiteral("monospace"));
     font.setStyleHint(QFont::Monospace);
     return font;
-}
-
-QString qt(const std::optional<std::string>& s) {
-    return s ? QString::fromStdString(*s) : QString();
 }
 
 class Bar final : public QWidget {
@@ -376,8 +373,8 @@ NowPlayingCard::NowPlayingCard(MediaController& media, LyricsModel& lyrics, HUDM
 void NowPlayingCard::refresh() {
     const NowPlaying& now = m_media.nowPlaying();
     if (now.hasMedia()) {
-        m_title->setText(qt(now.title));
-        QString fallback = qt(now.artist);
+        m_title->setText(qs(now.title));
+        QString fallback = qs(now.artist);
         if (fallback.isEmpty())
             fallback = m_media.appName().value_or(QString());
         m_subtitle->setFallback(fallback);

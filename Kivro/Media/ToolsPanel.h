@@ -29,11 +29,9 @@ public:
     const QString& symbol() const { return m_symbol; }
     QString title() const { return text(); }
     bool isOn() const { return m_on; }
-    bool isHovering() const { return m_hovering; }
     // The title's font at `scale` of its full size.
     static QFont titleFont(double scale = 1);
     bool titleFits(const QFont& font) const;
-    const QFont& shownTitleFont() const { return m_titleFont; }
     void setTitleFont(const QFont& font);
 
     QSize sizeHint() const override;

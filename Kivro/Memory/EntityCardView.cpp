@@ -1,5 +1,6 @@
 #include "Kivro/Memory/EntityCardView.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
@@ -34,10 +35,6 @@
 namespace kivro {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A symbol followed by a text, the way the card's info lines read.
 QWidget* symbolLine(const QString& symbol, QLabel* text, QWidget* parent) {

@@ -83,7 +83,6 @@ public:
     QLineEdit* roleField() const { return m_role; }
     QLineEdit* orgField() const { return m_org; }
     QPlainTextEdit* notesEditor() const { return m_notes; }
-    QToolButton* menuButton() const { return m_menuButton; }
 
     // "Also Bob, Rob": the aliases other than the name, at most four; empty below two aliases.
     static QString aliasLine(const EntityDetail& detail);

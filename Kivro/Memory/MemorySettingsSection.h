@@ -52,12 +52,8 @@ public:
     void showLog();
     void setDiskWarning(bool on);
 
-    QCheckBox* masterSwitch() const { return m_on; }
     QWidget* rows() const { return m_rows; }
     QLineEdit* sitesField() const { return m_sites; }
-    QLineEdit* namesField() const { return m_names; }
-    QLabel* statusLabel() const { return m_statusText; }
-    QLabel* storedLabel() const { return m_stored; }
     QPushButton* logButton() const { return m_log; }
     QWidget* diskWarning() const { return m_diskWarning; }
 

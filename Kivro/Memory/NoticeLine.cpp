@@ -60,10 +60,6 @@ void NoticeLine::clear() {
     say(QString());
 }
 
-QString NoticeLine::text() const {
-    return m_text->text();
-}
-
 NoticeLine* NoticeLine::around(const QWidget* where) {
     for (const QWidget* view = where; view; view = view->parentWidget())
         if (auto* line = view->findChild<NoticeLine*>(QString(), Qt::FindDirectChildrenOnly))

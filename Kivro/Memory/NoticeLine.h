@@ -21,9 +21,7 @@ public:
     // Shows `text` (plain, wrapped) until it is closed, cleared or replaced.
     void say(const QString& text);
     void clear();
-    QString text() const;
     QLabel* label() const { return m_text; }
-    QToolButton* closeButton() const { return m_close; }
 
     // The notice line of the nearest view holding `where`; null when none of them has one.
     static NoticeLine* around(const QWidget* where);

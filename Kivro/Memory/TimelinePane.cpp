@@ -1,5 +1,6 @@
 #include "Kivro/Memory/TimelinePane.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/ShortTime.h"
 #include "Kivro/Kit/Caption.h"
 #include "Kivro/Kit/ElidedLabel.h"
@@ -36,10 +37,6 @@
 namespace kivro {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QPushButton* link(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);

@@ -1,5 +1,6 @@
 #include "Kivro/Pet/ClipFrame.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Kit/NotchShape.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
@@ -36,10 +37,6 @@ QColor white(double opacity) {
     QColor c(Qt::white);
     c.setAlphaF(opacity);
     return c;
-}
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 QImage symbolImage(const QString& symbol, double size, const QColor& color) {

@@ -1,5 +1,6 @@
 #include "Kivro/Pet/PetCard.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
@@ -41,10 +42,6 @@ constexpr double kPetSide = 230;
 constexpr double kTileSpacing = 10;
 constexpr double kTilePadY = 12;
 constexpr double kTileRadius = 16;
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QColor white(double opacity) {
     QColor c(Qt::white);

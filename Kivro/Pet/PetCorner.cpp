@@ -1,5 +1,6 @@
 #include "Kivro/Pet/PetCorner.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -35,10 +36,6 @@ namespace {
 QString menuText(const QString& s) {
     QString out = s;
     return out.replace('&', QStringLiteral("&&"));
-}
-
-QString fromView(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 QLabel* plainLabel(const QFont& font, const QColor& color, QWidget* parent) {
@@ -162,7 +159,7 @@ void PetCorner::refresh() {
     const PetGenome& genome = m_pet_model.genome();
     m_shiny->setVisible(genome.shiny);
     m_species->setText(QString::fromStdString(displayName(genome.species)) + QStringLiteral(" · ") +
-                       fromView(toString(genome.rarity())));
+                       qs(toString(genome.rarity())));
     const MascotStats& stats = m_pet_model.brain().stats;
     m_level->setText(QStringLiteral("Lv %1").arg(stats.level()));
     // A count of nothing says nothing: it shows from the first file dropped on the notch.
@@ -182,7 +179,7 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
 
     QMenu* characters = menu->addMenu(QStringLiteral("Character"));
     for (PetCharacter character : allCharacters()) {
-        QAction* item = characters->addAction(fromView(title(character)));
+        QAction* item = characters->addAction(qs(title(character)));
         if (character == pet.character()) {
             item->setCheckable(true);
             item->setChecked(true);
@@ -225,7 +222,7 @@ QMenu* PetCorner::buildMenu(QWidget* parent) {
         &QAction::triggered, menu, [this] { PetCard::share(m_pet_model, m_parts.skins, m_parts.hud); });
     QMenu* clips = menu->addMenu(QStringLiteral("Make a Clip"));
     for (ClipStudio::Scene scene : ClipStudio::allScenes())
-        connect(clips->addAction(fromView(ClipStudio::title(scene))), &QAction::triggered, menu,
+        connect(clips->addAction(qs(ClipStudio::title(scene))), &QAction::triggered, menu,
                 [this, scene] { m_parts.clips().start(scene); });
     connect(menu->addAction(QStringLiteral("Record My Notch (6 s)\u2026")), &QAction::triggered, menu,
             [this] { m_parts.recorder().record(6); });

@@ -49,8 +49,6 @@ public:
     SymbolImage* placeholder() const { return m_placeholder; }
     QWidget* experienceBar() const { return m_bar; }
     QLabel* nameLabel() const { return m_name; }
-    QLabel* shinyMark() const { return m_shiny; }
-    QLabel* speciesLabel() const { return m_species; }
     QLabel* levelLabel() const { return m_level; }
     QLabel* countLabel() const { return m_count; }
 

@@ -1,5 +1,6 @@
 #include "Kivro/Pet/PetSettingsSection.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
@@ -35,10 +36,6 @@
 namespace kivro {
 
 namespace {
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString characterLabel(PetCharacter character) {
     switch (character) {

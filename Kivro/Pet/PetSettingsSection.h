@@ -42,7 +42,6 @@ public:
     QComboBox* characterPicker() const { return m_character; }
     QComboBox* skinPicker() const { return m_skin; }
     QPushButton* makeSkinButton() const { return m_makeSkin; }
-    QPushButton* importButton() const { return m_import; }
     QPushButton* shareSkinButton() const { return m_shareSkin; }
     QPushButton* deleteSkinButton() const { return m_deleteSkin; }
     QComboBox* hatPicker() const { return m_hat; }
@@ -51,10 +50,8 @@ public:
     QLabel* nextHat() const { return m_nextHat; }
     QLabel* streak() const { return m_streak; }
     QCheckBox* showPet() const { return m_showPet; }
-    QCheckBox* quietMode() const { return m_quiet; }
     QCheckBox* reactToTyping() const { return m_typing; }
     QLabel* footer() const { return m_footer; }
-    QPushButton* sharePetCardButton() const { return m_shareCard; }
     QPushButton* rehatchButton() const { return m_rehatch; }
 
     // The rehatch confirmation; "Unbox" replaces the pet. Returns whether it did (tests answer it

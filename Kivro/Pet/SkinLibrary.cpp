@@ -1,5 +1,6 @@
 #include "Kivro/Pet/SkinLibrary.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
@@ -32,10 +33,6 @@ Q_LOGGING_CATEGORY(lcSkins, "com.nelu.kivro.skins")
 namespace {
 
 const std::string kExtension = "." + std::string(PetSkin::fileExtension);
-
-QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 void showAlert(const QString& message, const QString& details) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivro"), message, QMessageBox::Ok);

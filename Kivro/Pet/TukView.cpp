@@ -133,11 +133,6 @@ void TukView::setTracking(bool on) {
     restart();
 }
 
-void TukView::setBoot(std::optional<double> progress) {
-    m_boot = progress;
-    update();
-}
-
 void TukView::setLook(std::function<double()> look, std::function<double()> lookY) {
     m_look = look ? std::move(look) : [] { return 0.0; };
     m_lookY = lookY ? std::move(lookY) : [] { return 0.0; };
@@ -226,7 +221,6 @@ TukFrame TukView::currentFrame() const {
         frame.heat = pet.typingHeat(d);
         frame.typed = pet.typedCount();
     }
-    frame.boot = m_boot;
     frame.micLevel = MicLevel::value.load(std::memory_order_relaxed);
     return frame;
 }

@@ -48,7 +48,6 @@ public:
     void setTime(std::optional<double> seconds);
     // Keep animating calm moods (not sleeping) so the gaze can follow the pointer.
     void setTracking(bool on);
-    void setBoot(std::optional<double> progress);
     void setLook(std::function<double()> look, std::function<double()> lookY);
 
     TukSchedule schedule() const;
@@ -89,7 +88,6 @@ private:
     bool m_frozen = false;
     std::optional<double> m_time;
     bool m_tracking = false;
-    std::optional<double> m_boot;
     std::function<double()> m_look;
     std::function<double()> m_lookY;
 

@@ -1,5 +1,6 @@
 #include "Kivro/Pet/UnboxStep.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -29,10 +30,6 @@ constexpr double kPickerWidth = 300;
 constexpr double kNameWidth = 170;
 constexpr double kTitleSize = 22;
 constexpr double kSmallestTitleSize = 17;
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QLabel* label(const QFont& font, const QColor& color, QWidget* parent) {
     QLabel* l = Palette::label(QString(), font, color, parent);

@@ -32,7 +32,6 @@ public:
 
     // Starts the unboxing; the open button is disabled from then on.
     void open();
-    bool isOpened() const { return m_opened; }
     bool isRevealed() const { return m_revealed; }
 
     UnboxScene* scene() const { return m_scene; }

@@ -1,5 +1,6 @@
 #include "Kivro/Pet/WardrobeMenu.h"
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/Clock.h"
 #include "KivroCore/Mascot/Wardrobe.h"
@@ -10,7 +11,7 @@ namespace kivro {
 
 namespace {
 QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).replace('&', QStringLiteral("&&"));
+    return qs(s).replace('&', QStringLiteral("&&"));
 }
 } // namespace
 

@@ -33,9 +33,6 @@ template <> std::unique_ptr<AudioRecorder> backend::make<AudioRecorder>();
 inline AudioRecorder& audioRecorder() {
     return service<AudioRecorder>();
 }
-inline void setAudioRecorder(std::unique_ptr<AudioRecorder> recorder) {
-    setService(std::move(recorder));
-}
 } // namespace Platform
 
 } // namespace kivro

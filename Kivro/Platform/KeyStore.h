@@ -48,10 +48,6 @@ template <> std::unique_ptr<KeyStore> backend::make<KeyStore>();
 inline KeyStore& keyStore() {
     return service<KeyStore>();
 }
-// Replaces it (tests; call before anything has used it).
-inline void setKeyStore(std::unique_ptr<KeyStore> store) {
-    setService(std::move(store));
-}
 } // namespace Platform
 
 } // namespace kivro

@@ -32,9 +32,6 @@ template <> std::unique_ptr<ProductPaths> backend::make<ProductPaths>();
 inline ProductPaths& productPaths() {
     return service<ProductPaths>();
 }
-inline void setProductPaths(std::unique_ptr<ProductPaths> paths) {
-    setService(std::move(paths));
-}
 } // namespace Platform
 
 } // namespace kivro

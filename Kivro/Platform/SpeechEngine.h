@@ -68,9 +68,6 @@ template <> std::unique_ptr<SpeechEngines> backend::make<SpeechEngines>();
 inline SpeechEngines& speechEngines() {
     return service<SpeechEngines>();
 }
-inline void setSpeechEngines(std::unique_ptr<SpeechEngines> engines) {
-    setService(std::move(engines));
-}
 } // namespace Platform
 
 } // namespace kivro

@@ -25,7 +25,6 @@ public:
     bool granted() const { return m_granted; }
     QString title() const;
     QPushButton* allowButton() const { return m_allow; }
-    QWidget* checkMark() const { return m_check; }
 
 signals:
     void allowClicked();
@@ -54,7 +53,6 @@ public:
                     QWidget* parent = nullptr);
 
     PermissionRow* volumeRow() const { return m_volume; }
-    PermissionRow* calendarRow() const { return m_calendar; }
     // Null when no coding agent is installed.
     PermissionRow* agentsRow() const { return m_agents; }
     PermissionRow* loginRow() const { return m_login; }

@@ -48,11 +48,9 @@ public:
     QPushButton* clearHistoryButton() const {
         return findChild<QPushButton*>(QStringLiteral("clearHistory"));
     }
-    QWidget* calendarAllowRow() const { return findChild<QWidget*>(QStringLiteral("calendarAllow")); }
     QSpinBox* focusStepper() const { return findChild<QSpinBox*>(QStringLiteral("focusMinutes")); }
     QSpinBox* restStepper() const { return findChild<QSpinBox*>(QStringLiteral("restMinutes")); }
     QCheckBox* loginToggle() const { return m_login; }
-    QPushButton* welcomeTourButton() const { return m_tour; }
     QLabel* versionLabel() const { return m_version; }
     QLabel* aboutCaption() const { return m_credits; }
     TrustPoll& trustPoll() const { return *m_trust; }

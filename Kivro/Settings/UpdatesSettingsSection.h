@@ -17,11 +17,7 @@ class UpdatesSettingsSection final : public QWidget {
 public:
     explicit UpdatesSettingsSection(Updater& updater, QWidget* parent = nullptr);
 
-    QCheckBox* autoCheck() const { return m_autoCheck; }
     QLabel* version() const { return m_version; }
-    QLabel* lastChecked() const { return m_lastChecked; }
-    QPushButton* checkNow() const { return m_checkNow; }
-    QLabel* footer() const { return m_footer; }
 
 protected:
     // "Last checked" is relative to now.

@@ -45,14 +45,6 @@ QString toString(FileActions::ImageFormat format) {
     return {};
 }
 
-std::optional<FileActions::ImageFormat> imageFormatFromString(const QString& text) {
-    for (auto format :
-         {FileActions::ImageFormat::png, FileActions::ImageFormat::jpeg, FileActions::ImageFormat::heic})
-        if (toString(format) == text)
-            return format;
-    return std::nullopt;
-}
-
 QString toString(FileActions::VideoQuality quality) {
     switch (quality) {
     case FileActions::VideoQuality::hevc1080:
@@ -61,13 +53,6 @@ QString toString(FileActions::VideoQuality quality) {
         return QStringLiteral("720p");
     }
     return {};
-}
-
-std::optional<FileActions::VideoQuality> videoQualityFromString(const QString& text) {
-    for (auto quality : {FileActions::VideoQuality::hevc1080, FileActions::VideoQuality::p720})
-        if (toString(quality) == text)
-            return quality;
-    return std::nullopt;
 }
 
 std::filesystem::path FileActions::pathOf(const QUrl& url) {

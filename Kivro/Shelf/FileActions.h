@@ -140,8 +140,6 @@ private:
 };
 
 QString toString(FileActions::ImageFormat format);
-std::optional<FileActions::ImageFormat> imageFormatFromString(const QString& text);
 QString toString(FileActions::VideoQuality quality);
-std::optional<FileActions::VideoQuality> videoQualityFromString(const QString& text);
 
 } // namespace kivro

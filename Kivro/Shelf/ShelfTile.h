@@ -22,7 +22,6 @@ public:
     ShelfTile(ShelfModel& model, FileActions& actions, ShelfItem item, QWidget* parent = nullptr);
 
     const ShelfItem& item() const { return m_item; }
-    bool isHovering() const { return m_hovering; }
     // The context menu's entries, "" for a divider, submenus by their title.
     QStringList menuEntries() const;
     // Runs the context menu entry with this title.

@@ -16,10 +16,6 @@ QRectF toQt(const Rect& rect, double primaryBottom) {
     return QRectF(rect.minX(), primaryBottom - rect.maxY(), rect.width(), rect.height());
 }
 
-QPointF toQt(Point point, double primaryBottom) {
-    return QPointF(point.x, primaryBottom - point.y);
-}
-
 double currentPrimaryBottom() {
     const QList<ScreenInfo> screens = Platform::screens().screens();
     if (screens.isEmpty())

@@ -17,7 +17,6 @@ namespace kivro::NotchSpace {
 Point fromQtPixel(QPointF point, double primaryBottom);
 Rect fromQt(const QRectF& rect, double primaryBottom);
 QRectF toQt(const Rect& rect, double primaryBottom);
-QPointF toQt(Point point, double primaryBottom);
 
 // The bottom edge of the current primary display (from the platform's screen list).
 double currentPrimaryBottom();

@@ -497,11 +497,6 @@ void NotchView::layoutWings() {
     placeTrailing(m_readout, readoutArea, true);
 }
 
-QStackedWidget* NotchView::pages() {
-    fillPages();
-    return m_pages;
-}
-
 void NotchView::fillPages() {
     if (m_pagesFilled)
         return;

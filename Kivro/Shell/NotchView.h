@@ -59,14 +59,11 @@ public:
     Trailing trailing() const;
 
     TabBar* tabBar() const { return m_tabBar; }
-    // The tabs' pages, their panels made on first ask.
-    QStackedWidget* pages();
     IconButton* settingsButton() const { return m_settings; }
     IconButton* memoryButton() const { return m_memory; }
     PetView* pet() const { return m_pet; }
     // The HUD symbol, or the tray while the pet is hidden.
     SymbolImage* leadingSymbol() const { return m_symbol; }
-    StatusWing* statusWing() const { return m_status; }
     HUDReadout* readout() const { return m_readout; }
 
 signals:

@@ -34,13 +34,6 @@ std::string toString(WriteMode mode) {
     return "instruction";
 }
 
-std::optional<WriteMode> writeModeFromString(std::string_view raw) {
-    for (WriteMode mode : kAllWriteModes)
-        if (toString(mode) == raw)
-            return mode;
-    return std::nullopt;
-}
-
 WriteMode writeModeFor(const FieldSnapshot& snapshot) {
     if (!text::isBlank(snapshot.selection))
         return WriteMode::rewrite;

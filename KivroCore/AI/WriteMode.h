@@ -25,7 +25,6 @@ inline constexpr std::size_t kWriteTextLimit = 10000;
 inline constexpr std::size_t kWriteNearbyCharacters = 3000;
 
 std::string toString(WriteMode mode);
-std::optional<WriteMode> writeModeFromString(std::string_view raw);
 
 // A selection wins; else "/k" (any case) followed by white space or the end asks for an answer;
 // else a field with text is an instruction and an empty one a draft.

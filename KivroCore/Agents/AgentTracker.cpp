@@ -22,10 +22,6 @@ const AgentSession* AgentTracker::session(std::string_view id) const {
     return it == m_sessions.end() ? nullptr : &*it;
 }
 
-bool AgentTracker::anyWorking() const {
-    return std::ranges::any_of(m_sessions, &AgentSession::isWorking);
-}
-
 AgentActivity AgentTracker::activity() const {
     bool thinking = false;
     for (const auto& s : m_sessions) {

@@ -50,7 +50,6 @@ public:
     const std::vector<AgentSession>& sessions() const { return m_sessions; }
     const AgentSession* session(std::string_view id) const;
 
-    bool anyWorking() const;
     AgentActivity activity() const;
 
     Effect apply(const AgentEvent& event, TimePoint now, std::optional<std::string> hostApp);

@@ -325,12 +325,6 @@ void OrderedJSON::write(std::string& out, std::size_t level, std::string_view in
 bool OrderedJSON::isObject() const {
     return std::holds_alternative<Members>(m_value);
 }
-bool OrderedJSON::isArray() const {
-    return std::holds_alternative<Elements>(m_value);
-}
-bool OrderedJSON::isScalar() const {
-    return std::holds_alternative<std::string>(m_value);
-}
 const OrderedJSON::Members* OrderedJSON::members() const {
     return std::get_if<Members>(&m_value);
 }

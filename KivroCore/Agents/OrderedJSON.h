@@ -61,8 +61,6 @@ public:
     std::string serialized(std::string_view indent) const;
 
     bool isObject() const;
-    bool isArray() const;
-    bool isScalar() const;
     const Members* members() const;   // null unless an object
     const Elements* elements() const; // null unless an array
     const std::string* raw() const;   // null unless a scalar

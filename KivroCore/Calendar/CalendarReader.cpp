@@ -180,10 +180,6 @@ bool ParsedCalendar::readable() const {
            icalcomponent_get_first_component(m_data->root.get(), ICAL_VCALENDAR_COMPONENT);
 }
 
-std::size_t ParsedCalendar::eventCount() const {
-    return m_data->events.size();
-}
-
 namespace {
 
 // An event component read into what its occurrences share.

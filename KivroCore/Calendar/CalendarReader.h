@@ -64,7 +64,6 @@ public:
 
     // Holds at least one calendar or event.
     bool readable() const;
-    std::size_t eventCount() const;
 
     // The first `limit` occurrences that have not ended at `now` and start by `to`, earliest first
     // (equal starts in the order of the file, changed single occurrences first); all-day and

@@ -13,7 +13,6 @@ enum class BriefKind { morning, evening };
 inline constexpr std::array<BriefKind, 2> kAllBriefKinds = {BriefKind::morning, BriefKind::evening};
 
 std::string toString(BriefKind kind);
-std::optional<BriefKind> briefKindFromString(std::string_view raw);
 // "Morning brief", "Evening wrap".
 std::string title(BriefKind kind);
 

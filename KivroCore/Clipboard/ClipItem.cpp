@@ -135,10 +135,6 @@ std::optional<std::string> optionalString(const Json& object, const char* key) {
 
 } // namespace
 
-std::string ClipItem::dedupeKey() const {
-    return toString(kind) + ":" + (digest ? *digest : text);
-}
-
 std::string ClipItem::preview() const {
     switch (kind) {
     case Kind::image:

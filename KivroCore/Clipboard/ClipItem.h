@@ -36,8 +36,6 @@ struct ClipItem {
 
     bool operator==(const ClipItem&) const = default;
 
-    // Two items with equal keys are the same clip.
-    std::string dedupeKey() const;
     std::string preview() const;
     // The image file this item names, only when `text` is a UUID followed by ".png": any other
     // name (a hand-edited "../x.png") counts as missing, so nothing outside the folder is touched.

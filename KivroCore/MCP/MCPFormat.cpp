@@ -206,14 +206,6 @@ std::string dueTime(TimePoint due, TimePoint now, const Calendar& calendar) {
     return when(dueDate::start(due, calendar), now, calendar, {});
 }
 
-std::string dayKey(TimePoint date, const Calendar& calendar) {
-    return calendar.format(date, "yyyy-MM-dd");
-}
-
-std::string dayTitle(TimePoint date, const Calendar& calendar) {
-    return calendar.format(date, "EEEE d MMMM yyyy");
-}
-
 std::string source(const MemoryHit& hit, TimePoint now, const Calendar& calendar) {
     std::vector<std::string> pieces{hit.app.empty() ? std::string("Unknown app") : hit.app};
     if (auto where = place(hit.chat, hit.domain, hit.window); where && *where != hit.app)

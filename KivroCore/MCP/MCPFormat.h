@@ -33,8 +33,6 @@ std::optional<TimePoint> parseDate(std::string_view text, bool endOfDay, TimePoi
 std::string time(TimePoint date, TimePoint now, const Calendar& calendar);
 // A to-do's due date the same way; a due date without a time has no clock ("Tomorrow", "Fri 9 Jan").
 std::string dueTime(TimePoint due, TimePoint now, const Calendar& calendar);
-std::string dayKey(TimePoint date, const Calendar& calendar);
-std::string dayTitle(TimePoint date, const Calendar& calendar);
 // "App · chat or site or window · time".
 std::string source(const MemoryHit& hit, TimePoint now, const Calendar& calendar);
 

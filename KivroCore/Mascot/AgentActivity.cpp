@@ -14,11 +14,4 @@ std::string_view toString(AgentActivity activity) {
     return "idle";
 }
 
-std::optional<AgentActivity> agentActivityFromString(std::string_view text) {
-    for (AgentActivity a : {AgentActivity::idle, AgentActivity::thinking, AgentActivity::coding})
-        if (toString(a) == text)
-            return a;
-    return std::nullopt;
-}
-
 } // namespace kivro

@@ -9,6 +9,5 @@ namespace kivro {
 enum class AgentActivity { idle, thinking, coding };
 
 std::string_view toString(AgentActivity activity);
-std::optional<AgentActivity> agentActivityFromString(std::string_view text);
 
 } // namespace kivro

@@ -16,11 +16,4 @@ std::string_view toString(Rarity rarity) {
     return "common";
 }
 
-std::optional<Rarity> rarityFromString(std::string_view text) {
-    for (Rarity r : {Rarity::common, Rarity::uncommon, Rarity::rare, Rarity::legendary})
-        if (toString(r) == text)
-            return r;
-    return std::nullopt;
-}
-
 } // namespace kivro

@@ -9,6 +9,5 @@ namespace kivro {
 enum class Rarity { common, uncommon, rare, legendary };
 
 std::string_view toString(Rarity rarity);
-std::optional<Rarity> rarityFromString(std::string_view text);
 
 } // namespace kivro

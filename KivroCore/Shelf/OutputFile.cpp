@@ -64,15 +64,6 @@ fs::path candidate(const fs::path& folder, std::string_view name, std::string_vi
     return folder / file;
 }
 
-fs::path firstFree(const fs::path& folder, std::string_view name, std::string_view ext) {
-    for (unsigned long n = 1;; ++n) {
-        fs::path path = candidate(folder, name, ext, n);
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(path, error)))
-            return path;
-    }
-}
-
 } // namespace outputs
 
 namespace {

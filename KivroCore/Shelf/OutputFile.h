@@ -30,9 +30,6 @@ std::string name(const fs::path& source, const std::optional<std::string>& suffi
 // The n-th candidate for `name`.`ext` in `folder`: n = 1 is "name.ext", then "name 2.ext", ...
 fs::path candidate(const fs::path& folder, std::string_view name, std::string_view ext, unsigned long n);
 
-// The first candidate nothing exists at. Reserves nothing: writers use OutputFile.
-fs::path firstFree(const fs::path& folder, std::string_view name, std::string_view ext);
-
 } // namespace outputs
 
 // One output file of a file action. The first free name is taken at once with O_EXCL, so two

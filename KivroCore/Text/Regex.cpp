@@ -81,14 +81,6 @@ bool Regex::matches(std::string_view text) const {
     return found;
 }
 
-bool Regex::matchesWhole(std::string_view text) const {
-    icu::UnicodeString u = toUnicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    bool matched = matcher(u)->matches(status);
-    throwOnEngineFailure(status, m_pattern);
-    return matched;
-}
-
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
     return firstMatchUtf16(toUnicode(text));
 }
@@ -136,17 +128,6 @@ void Regex::walkMatchesUtf16(const icu::UnicodeString& text,
     }
 }
 
-std::size_t Regex::numberOfMatches(std::string_view text) const {
-    icu::UnicodeString u = toUnicode(text);
-    auto m = matcher(u);
-    UErrorCode status = U_ZERO_ERROR;
-    std::size_t count = 0;
-    while (m->find(status))
-        ++count;
-    throwOnEngineFailure(status, m_pattern);
-    return count;
-}
-
 std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
     return toUtf8(replaceAllUtf16(toUnicode(text), toUnicode(replacementTemplate)));
 }
@@ -164,30 +145,6 @@ icu::UnicodeString Regex::replaceAllUtf16(const icu::UnicodeString& text,
     }
     throwOnEngineFailure(status, m_pattern);
     m->appendTail(out);
-    return out;
-}
-
-std::string Regex::escapedTemplate(std::string_view literal) {
-    std::string out;
-    out.reserve(literal.size());
-    for (char c : literal) {
-        if (c == '\\' || c == '$')
-            out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::string Regex::escapedPattern(std::string_view literal) {
-    std::string out = "\\Q";
-    std::size_t pos = 0;
-    // "\E" inside the literal would end the quote early; split it out.
-    for (std::size_t found; (found = literal.find("\\E", pos)) != std::string_view::npos; pos = found + 2) {
-        out.append(literal.substr(pos, found - pos));
-        out.append("\\E\\\\E\\Q");
-    }
-    out.append(literal.substr(pos));
-    out.append("\\E");
     return out;
 }
 

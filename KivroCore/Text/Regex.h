@@ -63,8 +63,7 @@ public:
     // Throws RegexError when the pattern does not compile.
     explicit Regex(std::string_view pattern, uint32_t options = None);
 
-    bool matches(std::string_view text) const;      // a match anywhere
-    bool matchesWhole(std::string_view text) const; // the whole text matches
+    bool matches(std::string_view text) const; // a match anywhere
     std::optional<RegexMatch> firstMatch(std::string_view text) const;
     std::optional<RegexMatch> firstMatchUtf16(const icu::UnicodeString& text, int32_t from = 0) const;
     std::vector<RegexMatch> allMatches(std::string_view text) const;
@@ -74,17 +73,11 @@ public:
     // nothing to stop. One matcher serves the whole walk.
     void walkMatchesUtf16(const icu::UnicodeString& text,
                           const std::function<std::optional<int32_t>(const RegexMatch&)>& next) const;
-    std::size_t numberOfMatches(std::string_view text) const;
 
     // Replaces every match with a template in which "$1" names a group and "\$" is a dollar.
     std::string replaceAll(std::string_view text, std::string_view replacementTemplate) const;
     icu::UnicodeString replaceAllUtf16(const icu::UnicodeString& text,
                                        const icu::UnicodeString& replacementTemplate) const;
-
-    // A literal text as a template that inserts it unchanged.
-    static std::string escapedTemplate(std::string_view literal);
-    // A literal text as a pattern that matches it.
-    static std::string escapedPattern(std::string_view literal);
 
     const std::string& pattern() const { return m_pattern; }
 

@@ -127,10 +127,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::size_t utf16Length(std::string_view utf8) {
-    return static_cast<std::size_t>(toUnicode(utf8).length());
-}
-
 std::string trimmed(std::string_view utf8) {
     icu::UnicodeString text = toUnicode(utf8);
     int32_t start = 0;
@@ -246,10 +242,6 @@ bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
     if (needle.empty())
         return true;
     return caseFolded(haystack).find(caseFolded(needle)) != std::string::npos;
-}
-
-bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
-    return caseFolded(text).starts_with(caseFolded(prefix));
 }
 
 } // namespace kivro::text

@@ -19,8 +19,6 @@ std::size_t characterCount(std::string_view utf8);
 std::string characterPrefix(std::string_view utf8, std::size_t count);
 // The last `count` user-perceived characters.
 std::string characterSuffix(std::string_view utf8, std::size_t count);
-// Length in UTF-16 code units, the unit of regular-expression ranges.
-std::size_t utf16Length(std::string_view utf8);
 
 // Whether a character shows nothing where it stands: a format character (category Cf: the
 // zero-width space, the joiners, word joiner, byte-order mark, soft hyphen, direction marks) or
@@ -45,6 +43,5 @@ std::string foldedForSearch(std::string_view utf8);
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
-bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix);
 
 } // namespace kivro::text

@@ -64,11 +64,6 @@ public:
     std::optional<ActiveWindow> activeWindow() override { return active; }
     void lookForActiveWindow() override { ++lookedForActive; }
 
-    // Another window comes in front (nothing: none is active).
-    void setActive(std::optional<ActiveWindow> window) {
-        active = std::move(window);
-        emit activeWindowChanged();
-    }
     std::optional<ActiveWindow> active;
     int lookedForActive = 0;
 };

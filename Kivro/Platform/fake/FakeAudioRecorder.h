@@ -28,10 +28,6 @@ public:
         if (recording && m_level)
             m_level(value);
     }
-    void breakOff(const std::string& description) {
-        if (recording && m_failed)
-            m_failed(description);
-    }
 
     std::vector<float> next;
     std::string startFailure;

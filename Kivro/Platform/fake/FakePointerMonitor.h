@@ -7,14 +7,10 @@ namespace kivro {
 class FakePointerMonitor final : public PointerMonitor {
     Q_OBJECT
 public:
-    bool start() override {
-        m_started = true;
-        return true;
-    }
+    bool start() override { return true; }
     QPointF position() const override { return m_position; }
     std::uint64_t dragChangeCount() const override { return m_dragCount; }
 
-    bool isStarted() const { return m_started; }
     // Moves the pointer without telling anyone (as between two events).
     void place(QPointF at) { m_position = at; }
     void beginDrag() { ++m_dragCount; }
@@ -34,7 +30,6 @@ public:
     }
 
 private:
-    bool m_started = false;
     bool m_leftDown = false;
     QPointF m_position;
     std::uint64_t m_dragCount = 0;

@@ -57,14 +57,6 @@ void VectorCache::Block::append(std::size_t index, VectorKind kind, std::int64_t
     m_entries = index + 1;
 }
 
-std::size_t VectorCache::Snapshot::size() const {
-    std::size_t n = 0;
-    for (const auto& [block, count] : m_blocks)
-        for (std::size_t i = 0; i < count; ++i)
-            n += block->removed(i) ? 0 : 1;
-    return n;
-}
-
 VectorCache::VectorCache() = default;
 VectorCache::~VectorCache() = default;
 

@@ -37,7 +37,6 @@ public:
     class Snapshot final {
     public:
         template <typename F> void forEach(F&& visit) const; // visit(kind, ref, span<const float>)
-        std::size_t size() const;
 
     private:
         friend class VectorCache;
@@ -58,7 +57,6 @@ public:
     std::condition_variable& loadEnded() const { return m_loadEnded; }
 
     // The following expect the caller to hold mutex().
-    bool isLoaded() const { return m_state == State::loaded; }
     bool isLoading() const { return m_state == State::loading; }
     std::optional<Snapshot> snapshot() const;
     // Starts filling an empty copy; only the holder of the ticket may append to it.

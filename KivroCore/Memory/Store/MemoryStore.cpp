@@ -419,11 +419,6 @@ void MemoryStore::forgetSegment(std::int64_t segment) {
     forgetChunks("segment_id = ?", {segment}, "id = ?", {segment});
 }
 
-void MemoryStore::forgetApp(std::string_view appBundle) {
-    forgetChunks("segment_id IN (SELECT id FROM segments WHERE app_bundle = ?)", {std::string(appBundle)},
-                 "app_bundle = ?", {std::string(appBundle)});
-}
-
 void MemoryStore::forgetAll() {
     auto guard = lock();
     exec("DELETE FROM vectors; DELETE FROM chunks; DELETE FROM segments; "

@@ -104,7 +104,6 @@ public:
     // returns.
     void forget(TimePoint from, TimePoint to);
     void forgetAll();
-    void forgetApp(std::string_view appBundle);
     void forgetSegment(std::int64_t segment);
     void waitForPurge();
 

@@ -180,10 +180,6 @@ std::int64_t Connection::lastInsertRowId() const {
     return sqlite3_last_insert_rowid(m_db);
 }
 
-std::string Connection::errorMessage() const {
-    return messageOf(m_db);
-}
-
 } // namespace kivro::sqlite
 
 namespace kivro {

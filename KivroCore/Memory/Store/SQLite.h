@@ -92,7 +92,6 @@ public:
         return prepare(sql, std::span<const Value>(values.begin(), values.size()));
     }
     std::int64_t lastInsertRowId() const;
-    std::string errorMessage() const;
 
 private:
     explicit Connection(sqlite3* db) : m_db(db) {}

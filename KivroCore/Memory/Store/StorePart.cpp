@@ -8,10 +8,6 @@ std::unique_lock<std::mutex> StorePart::lock() {
     return m_store.lock();
 }
 
-void StorePart::exec(std::string_view sql) {
-    m_store.exec(sql);
-}
-
 sqlite::Statement StorePart::prepare(std::string_view sql, std::span<const sqlite::Value> values) {
     return m_store.prepare(sql, values);
 }

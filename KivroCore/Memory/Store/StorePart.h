@@ -30,7 +30,6 @@ protected:
 
     // The store's lock; see MemoryStore::lock.
     std::unique_lock<std::mutex> lock();
-    void exec(std::string_view sql);
     sqlite::Statement prepare(std::string_view sql, std::span<const sqlite::Value> values = {});
     sqlite::Statement prepare(std::string_view sql, std::initializer_list<sqlite::Value> values) {
         return prepare(sql, std::span<const sqlite::Value>(values.begin(), values.size()));

@@ -11,18 +11,14 @@
 
 using namespace kivro;
 
-TEST(NotchTab, RawValuesAreExactAndTheBarLeavesOutEdit) {
-    EXPECT_EQ(notchTabFromString("edit"), NotchTab::edit);
-    EXPECT_EQ(notchTabFromString("clipboard"), NotchTab::clipboard);
-    EXPECT_EQ(notchTabFromString("Home"), std::nullopt);
-    EXPECT_EQ(notchTabFromString(""), std::nullopt);
+TEST(NotchTab, RawValuesAndTheBarLeavesOutEdit) {
+    EXPECT_EQ(toString(NotchTab::edit), "edit");
+    EXPECT_EQ(toString(NotchTab::clipboard), "clipboard");
     ASSERT_EQ(allNotchTabs().size(), 7u);
     EXPECT_EQ(allNotchTabs().back(), NotchTab::edit);
     const std::vector<NotchTab> bar = {NotchTab::home,      NotchTab::chat,   NotchTab::shelf,
                                        NotchTab::clipboard, NotchTab::agents, NotchTab::tools};
     EXPECT_EQ(notchTabBar(), bar);
-    for (NotchTab tab : allNotchTabs())
-        EXPECT_EQ(notchTabFromString(toString(tab)), tab);
 }
 
 TEST(NotchState, SettingAnEqualValueNotifiesNobody) {

@@ -70,11 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"terminal_selection_rewrites", terminalWithSelection(), WriteMode::rewrite, "ls -la"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WriteModeRaw, RoundTripsAndRejectsOthers) {
-    for (WriteMode mode : kAllWriteModes)
-        EXPECT_EQ(writeModeFromString(toString(mode)), mode);
-    EXPECT_EQ(writeModeFromString("Answer"), std::nullopt);
-    EXPECT_EQ(writeModeFromString(""), std::nullopt);
+TEST(WriteModeKinds, WhichReplaceTheWholeFieldAndTheirLabels) {
     EXPECT_TRUE(replacesWholeField(WriteMode::instruction));
     EXPECT_TRUE(replacesWholeField(WriteMode::answer));
     EXPECT_FALSE(replacesWholeField(WriteMode::rewrite));

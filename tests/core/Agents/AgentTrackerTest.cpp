@@ -114,13 +114,11 @@ TEST(AgentTracker, ReportsActivity) {
     EXPECT_EQ(t.activity(), AgentActivity::idle);
     t.apply(ev("a", K{K::PromptSubmitted{}}), at(0), std::nullopt);
     EXPECT_EQ(t.activity(), AgentActivity::thinking);
-    EXPECT_TRUE(t.anyWorking());
     t.apply(ev("b", K{K::ToolUse{"Bash"}}), at(0), std::nullopt);
     EXPECT_EQ(t.activity(), AgentActivity::coding);
     t.apply(ev("a", K{K::TurnDone{std::nullopt}}), at(1), std::nullopt);
     t.apply(ev("b", K{K::TurnDone{std::nullopt}}), at(1), std::nullopt);
     EXPECT_EQ(t.activity(), AgentActivity::idle);
-    EXPECT_FALSE(t.anyWorking());
 }
 
 TEST(AgentTracker, KeepsAtMostTheCapOfSessionsDroppingTheStalest) {

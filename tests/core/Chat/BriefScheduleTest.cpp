@@ -21,8 +21,6 @@ TEST(BriefKind, RawValuesAndTitles) {
     EXPECT_EQ(toString(BriefKind::morning), "morning");
     EXPECT_EQ(title(BriefKind::evening), "Evening wrap");
     EXPECT_EQ(title(BriefKind::morning), "Morning brief");
-    EXPECT_EQ(briefKindFromString("evening"), BriefKind::evening);
-    EXPECT_EQ(briefKindFromString("Morning"), std::nullopt);
     EXPECT_EQ(kAllBriefKinds[0], BriefKind::morning);
 }
 

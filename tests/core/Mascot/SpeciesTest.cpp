@@ -27,7 +27,5 @@ TEST(Rarity, OrderedAndNamed) {
     EXPECT_LT(Rarity::common, Rarity::uncommon);
     EXPECT_LT(Rarity::uncommon, Rarity::rare);
     EXPECT_LT(Rarity::rare, Rarity::legendary);
-    EXPECT_EQ(rarityFromString("legendary"), Rarity::legendary);
     EXPECT_EQ(toString(Rarity::uncommon), "uncommon");
-    EXPECT_FALSE(rarityFromString("epic"));
 }

@@ -245,21 +245,6 @@ TEST_F(MemoryStoreText, ForgetAllKeepsToDosEntitiesAndDigests) {
     EXPECT_EQ(store->scalarInt("SELECT count(*) FROM vectors"), 0);
 }
 
-TEST_F(MemoryStoreText, ForgettingAnAppDeletesItsSegmentsAndTheirVectors) {
-    auto mail = segment("Mail", "Inbox", std::nullopt, 1'000, "com.apple.mail");
-    auto slack = segment();
-    auto lost = chunk(mail, 1'001, "mail text");
-    auto kept = chunk(slack, 1'002, "slack text");
-    store->recall().setVector(VectorKind::chunk, lost, std::vector<float>{1, 0});
-    store->recall().setVector(VectorKind::chunk, kept, std::vector<float>{1, 0});
-    store->forgetApp("com.apple.mail");
-    EXPECT_TRUE(store->recall().search("mail", 10).empty());
-    EXPECT_EQ(store->recall().search("slack", 10).size(), 1u);
-    auto near = store->recall().nearest(std::vector<float>{1, 0}, {VectorKind::chunk}, 10, 0.5f);
-    ASSERT_EQ(near.size(), 1u);
-    EXPECT_EQ(near[0].ref, kept);
-}
-
 // ---- forgetting really forgets ----
 
 struct ForgetCase {
@@ -397,7 +382,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ForgetCase{"range", [](MemoryStore& s, std::int64_t, double ts) { s.forget(at(ts), at(ts + 100)); }},
         ForgetCase{"segment", [](MemoryStore& s, std::int64_t seg, double) { s.forgetSegment(seg); }},
-        ForgetCase{"app", [](MemoryStore& s, std::int64_t, double) { s.forgetApp("org.signal"); }},
         ForgetCase{"everything", [](MemoryStore& s, std::int64_t, double) { s.forgetAll(); }, 0}));
 
 // ---- ids of forgotten rows are never handed out again ----

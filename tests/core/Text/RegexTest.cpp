@@ -21,15 +21,12 @@ TEST(Regex, CompilesIcuSyntaxAndFindsGroupsWithUtf16Ranges) {
 TEST(Regex, ReplacesWithDollarTemplates) {
     Regex re(R"((\w+)@(\w+)\.com)");
     EXPECT_EQ(re.replaceAll("mail ann@example.com now", "$2:$1"), "mail example:ann now");
-    EXPECT_EQ(re.replaceAll("a@b.com", Regex::escapedTemplate("$1 \\ cost")), "$1 \\ cost");
 }
 
-TEST(Regex, OptionsAndWholeMatches) {
+TEST(Regex, Options) {
     Regex lines("^todo:", Regex::AnchorsMatchLines | Regex::CaseInsensitive);
-    EXPECT_EQ(lines.numberOfMatches("x\nTODO: a\ntodo: b"), 2u);
-    EXPECT_TRUE(Regex("[a-z]+").matchesWhole("abc"));
-    EXPECT_FALSE(Regex("[a-z]+").matchesWhole("abc1"));
-    EXPECT_TRUE(Regex(Regex::escapedPattern("a.b\\E(c")).matchesWhole("a.b\\E(c"));
+    EXPECT_EQ(lines.allMatches("x\nTODO: a\ntodo: b").size(), 2u);
+    EXPECT_FALSE(Regex("^todo:").matches("x\nTODO: a"));
 }
 
 TEST(Regex, RejectsBadPatterns) {

@@ -100,13 +100,7 @@ TEST(CaseHelpers, FoldAndCompareIgnoringCase) {
     EXPECT_TRUE(containsIgnoringCase("Meeting with ÉLODIE tomorrow", "élodie"));
     EXPECT_FALSE(containsIgnoringCase("abc", "abd"));
     EXPECT_TRUE(containsIgnoringCase("abc", ""));
-    EXPECT_TRUE(hasPrefixIgnoringCase("GitHub Desktop", "github"));
     EXPECT_EQ(foldedForSearch("Crème Brûlée"), "creme brulee");
-}
-
-TEST(Utf16Length, CountsCodeUnits) {
-    EXPECT_EQ(utf16Length("abc"), 3u);
-    EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u); // one emoji, a surrogate pair
 }
 
 TEST(TrimmedWhere, CutsOnlyWhatThePredicateSaysAndStopsAtBadBytes) {

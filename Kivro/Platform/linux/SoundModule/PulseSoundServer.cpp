@@ -276,14 +276,6 @@ void PulseSoundServer::ensureStarted() {
         api->time_free(timer);
 }
 
-bool PulseSoundServer::isReady() {
-    ensureStarted();
-    if (!m_loop)
-        return false;
-    LoopLock lock(m_loop);
-    return m_ready;
-}
-
 bool PulseSoundServer::await(pa_operation* op, bool& success) {
     if (!op)
         return false;

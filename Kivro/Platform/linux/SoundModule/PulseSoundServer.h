@@ -37,9 +37,6 @@ public:
     std::optional<bool> muted(Direction direction, std::uint32_t id) override;
     bool setMuted(Direction direction, std::uint32_t id, bool muted) override;
 
-    // True while connected and the first device lists have arrived.
-    bool isReady();
-
     struct Node {
         std::string name;
         std::string description;
