@@ -8,6 +8,7 @@
 #include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/ClipboardPlug.h"
 #include "Kivro/App/DictationPlug.h"
+#include "Kivro/App/FocusTimerPlug.h"
 #include "Kivro/App/MediaPlug.h"
 #include "Kivro/App/MemoryPlug.h"
 #include "Kivro/App/PetPlug.h"

@@ -54,6 +54,7 @@ public:
 
     QWidget* rows() const { return m_rows; }
     QLineEdit* sitesField() const { return m_sites; }
+    QLineEdit* namesField() const { return m_names; }
     QPushButton* logButton() const { return m_log; }
     QWidget* diskWarning() const { return m_diskWarning; }
 
