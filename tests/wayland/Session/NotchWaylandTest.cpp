@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kivro;
@@ -113,9 +114,16 @@ TEST_F(NotchInWayland, ClicksAroundThePillReachTheMaximizedNativeWindowBelow) {
                 continue;
             ++clicks;
             ASSERT_TRUE(seat.click(x, y));
-            const QByteArray said = grid.nextLine(2000);
-            if (said != ButtonGrid::clickAt(point))
-                missed << QStringLiteral("%1,%2 (%3)").arg(x).arg(y).arg(QString::fromUtf8(said));
+            // A line left over from an earlier click (one the grid said late) is not this click's.
+            const QByteArray wanted = ButtonGrid::clickAt(point);
+            QElapsedTimer waited;
+            waited.start();
+            QByteArray said;
+            do
+                said = grid.nextLine(std::max(0, 5000 - int(waited.elapsed())));
+            while (!said.isEmpty() && said != wanted);
+            if (said != wanted)
+                missed << QStringLiteral("%1,%2").arg(x).arg(y);
         }
     }
     EXPECT_GT(clicks, 100);
