@@ -6,48 +6,27 @@
 #include <QDir>
 #include <QLibrary>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QPluginLoader>
-
-#include <map>
 
 namespace kivro {
 
 namespace {
 Q_LOGGING_CATEGORY(lcModules, "com.nelu.kivro.modules")
-
-struct Loaded {
-    QObject* root = nullptr;
-    QString error;
-};
-
-QMutex& mutex() {
-    static QMutex instance;
-    return instance;
-}
-
-QString& folderOverride() {
-    static QString folder;
-    return folder;
-}
 } // namespace
 
-QString FeatureModule::folder() {
-    if (!folderOverride().isEmpty())
-        return folderOverride();
+ModuleLoader::ModuleLoader(QString folder) : folder_(std::move(folder)) {}
+
+QString ModuleLoader::folder() const {
+    if (!folder_.isEmpty())
+        return folder_;
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../lib/kivro"));
 }
 
-void FeatureModule::setFolder(const QString& folder) {
-    folderOverride() = folder;
-}
-
-QObject* FeatureModule::load(const QString& fileName, QString* error) {
-    QMutexLocker lock(&mutex());
-    static std::map<QString, Loaded> modules; // by path
+QObject* ModuleLoader::load(const QString& fileName, QString* error) {
+    QMutexLocker lock(&mutex_);
     const QString path = QDir(folder()).absoluteFilePath(fileName);
-    auto found = modules.find(path);
-    if (found == modules.end()) {
+    auto found = modules_.find(path);
+    if (found == modules_.end()) {
         Loaded loaded;
         // Kept: unloading a library that started threads of its own is not safe.
         auto* loader = new QPluginLoader(path);
@@ -66,12 +45,19 @@ QObject* FeatureModule::load(const QString& fileName, QString* error) {
                 entry(&log::write);
             qCDebug(lcModules).noquote() << "loaded" << loader->fileName();
         }
-        found = modules.emplace(path, loaded).first;
+        found = modules_.emplace(path, loaded).first;
     }
     if (!found->second.root && error)
         *error = found->second.error;
     return found->second.root;
 }
+
+// Loading a plugin is Qt's on every desktop, so the loader needs no backend of its own.
+namespace Platform::backend {
+template <> std::unique_ptr<ModuleLoader> make<ModuleLoader>() {
+    return std::make_unique<ModuleLoader>();
+}
+} // namespace Platform::backend
 
 QString FeatureModule::missingText(const QString& feature, const QString& fileName) {
     return QStringLiteral("%1 needs Kivro's module %2, which is missing or broken; reinstall Kivro")

@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         AIClientFixture::SetUp();
         // The web view is the rig's to test; here the sheet goes without it.
-        FeatureModule::setFolder(QString::fromStdString(makeTempDir("no-modules").string()));
+        Platform::setModuleLoader(
+            std::make_unique<ModuleLoader>(QString::fromStdString(makeTempDir("no-modules").string())));
         auto trust = std::make_unique<FakeTrust>();
         trust->input = false; // the key monitor stays out of these tests
         trust_ = trust.get();
@@ -38,7 +39,7 @@ protected:
     void TearDown() override {
         section.reset();
         kivroKey.reset();
-        FeatureModule::setFolder({});
+        Platform::setModuleLoader(nullptr);
         AIClientFixture::TearDown();
     }
 

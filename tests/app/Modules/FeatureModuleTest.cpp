@@ -34,12 +34,15 @@ namespace {
 
 class FeatureModuleTest : public ::testing::Test {
 protected:
-    ~FeatureModuleTest() override { FeatureModule::setFolder({}); }
+    ~FeatureModuleTest() override { withModules(); }
 
     // Points the app at a module folder with nothing in it.
     void withoutModules() {
-        FeatureModule::setFolder(QString::fromStdString(test::makeTempDir("modules").string()));
+        Platform::setModuleLoader(
+            std::make_unique<ModuleLoader>(QString::fromStdString(test::makeTempDir("modules").string())));
     }
+    // Back to the modules beside the program.
+    void withModules() { Platform::setModuleLoader(nullptr); }
 
     fs::path dir = test::makeTempDir("files");
 };
@@ -116,7 +119,7 @@ TEST_F(FeatureModuleTest, ThumbnailsOfImagesNeedNoModule) {
     MediaWorkModule missing;
     EXPECT_FALSE(ShelfThumbnail::make(dir / "a.png", 64, missing).isNull());
     EXPECT_TRUE(ShelfThumbnail::make(dir / "a.pdf", 64, missing).isNull()) << "the tile keeps its icon";
-    FeatureModule::setFolder({});
+    withModules();
     MediaWorkModule present;
     EXPECT_FALSE(ShelfThumbnail::make(dir / "a.pdf", 64, present).isNull());
 }
@@ -165,7 +168,7 @@ TEST_F(FeatureModuleTest, WithoutTheAccessibilityModuleOtherAppsReadAsWithoutThe
                          [&](Accessibility::WriteResult result) { written = result; });
     QTRY_VERIFY(written.has_value());
     EXPECT_EQ(*written, Accessibility::WriteResult::failed);
-    FeatureModule::setFolder({});
+    withModules();
     EXPECT_NE(Platform::backend::make<Accessibility>(), nullptr);
 }
 
