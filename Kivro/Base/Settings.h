@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/SettingKey.h"
 
 #include "KivroCore/Support/SettingsStore.h"
@@ -55,7 +56,7 @@ public:
     // mark damage, read as the default); a value of another type reads as not set.
     template <AnySettingKey K> SettingValue<K> value(const K& key) const {
         if constexpr (K::encoding == SettingEncoding::text)
-            return find(key).value_or(qName(key.fallback));
+            return find(key).value_or(qs(key.fallback));
         else if constexpr (K::hasDefault)
             return find(key).value_or(key.fallback);
         else
@@ -98,9 +99,6 @@ signals:
     void saveFailed(const kivro::SaveFailure& failure);
 
 private:
-    static QString qName(std::string_view name) {
-        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    }
     SettingChannel& channelNamed(std::string_view name);
     std::optional<bool> looseSwitch(std::string_view name) const;
 

@@ -29,10 +29,9 @@ FocusTimerSettingsSection::FocusTimerSettingsSection(Settings& settings, int foc
         row->addWidget(box);
         row->addStretch(1);
         column->addLayout(row);
-        return box;
     };
-    m_focus = stepper(Keys::focusMinutes, QStringLiteral("Focus: "), 5, focusMinutes);
-    m_rest = stepper(Keys::restMinutes, QStringLiteral("Break: "), 1, restMinutes);
+    stepper(Keys::focusMinutes, QStringLiteral("Focus: "), 5, focusMinutes);
+    stepper(Keys::restMinutes, QStringLiteral("Break: "), 1, restMinutes);
 }
 
 } // namespace kivro

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class QSpinBox;
-
 namespace kivro {
 
 class Settings;
@@ -15,10 +13,6 @@ class FocusTimerSettingsSection final : public QWidget {
 public:
     FocusTimerSettingsSection(Settings& settings, int focusMinutes, int restMinutes,
                               QWidget* parent = nullptr);
-
-private:
-    QSpinBox* m_focus;
-    QSpinBox* m_rest;
 };
 
 } // namespace kivro
