@@ -188,6 +188,15 @@ void prepareFiles(const fs::path& url) {
     }
 }
 
+// Writes what the page cache still holds of `file` to the disk.
+void flushToDisk(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+}
+
 // Why `folder` takes no more writes (EROFS, EACCES, ENOSPC), or 0.
 int writeRefusal(const fs::path& folder) {
     if (::access(folder.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES))
@@ -226,12 +235,15 @@ constexpr auto stepBudget = std::chrono::milliseconds(4);
 constexpr int mergePagesPerUnit = 4;
 constexpr int vacuumPagesPerUnit = 16;
 
-// Once the steps have written this many pages to the write-ahead log since it was last emptied, it
-// is copied into the file and emptied, so it stays short: what a capture's commit waits for on the
-// disk, the copy's writes, and what is left to copy under the store lock all stay small. Meanwhile
-// the log's own copying when it grows long, at the end of whichever commit makes it so and under
-// the store lock, is put off to this length.
+// Once the steps have written this many pages to the write-ahead log since it was last copied, it
+// is copied into the file and started again, so it stays short: the copy's writes stay small. A
+// copy slower than busyDiskCopy says the disk is busy, and what follows it under the store lock
+// (copying and flushing what captures added meanwhile) waits for a quicker one, as long as the log
+// is shorter than longLogPages. Meanwhile the log's own copying when it grows long, at the end of
+// whichever commit makes it so and under the store lock, is put off to a greater length.
 constexpr int checkpointPages = 64;
+constexpr auto busyDiskCopy = std::chrono::milliseconds(100);
+constexpr int longLogPages = 4096;
 constexpr int purgeAutocheckpointPages = 16384;
 
 // How long the purge keeps trying to empty the log at its end while readers keep it from doing
@@ -515,23 +527,31 @@ void MemoryStore::purgeDeletedText() {
         pagesWritten();
         const std::int64_t pages = scalarInt("PRAGMA wal_autocheckpoint");
         exec("PRAGMA wal_autocheckpoint=" + std::to_string(purgeAutocheckpointPages));
+        m_purgeFlushesLog = true;
         return pages;
     }();
-    struct RestoreAutocheckpoint {
+    struct EndOfPurge {
         MemoryStore& store;
         std::int64_t pages;
-        ~RestoreAutocheckpoint() {
-            auto guard = store.lock();
-            try {
-                store.exec("PRAGMA wal_autocheckpoint=" + std::to_string(pages));
-            } catch (const std::exception& error) {
-                // A destructor may not throw; the next open sets the default again.
-                log::warning("memory",
-                             std::string("the checkpoint interval was not restored after a purge: ") +
-                                 error.what());
+        int log;
+        ~EndOfPurge() {
+            {
+                auto guard = store.lock();
+                store.m_purgeFlushesLog = false;
+                try {
+                    store.exec("PRAGMA wal_autocheckpoint=" + std::to_string(pages));
+                } catch (const std::exception& error) {
+                    // A destructor may not throw; the next open sets the default again.
+                    log::warning("memory",
+                                 std::string("the checkpoint interval was not restored after a purge: ") +
+                                     error.what());
+                }
             }
+            // The captures committed since the last step's flush.
+            if (log >= 0)
+                ::fdatasync(log);
         }
-    } restore{*this, autocheckpoint};
+    } end{*this, autocheckpoint, log.fd};
     // Runs `unit` (which says whether work is left) in steps until no work is left.
     auto inSteps = [&](const std::function<bool()>& unit) {
         for (bool more = true; more;) {
@@ -555,12 +575,12 @@ void MemoryStore::purgeDeletedText() {
                 exec("PRAGMA synchronous=FULL");
                 held = SteadyClock::now() - began;
             }
-            // The steps' pages reach the disk on the purge's time: a capture's commit flushes the
-            // whole log, and would otherwise wait for them.
+            // The steps' pages, and the captures' that left their flush to the purge, reach the
+            // disk on the purge's time, outside the lock.
             if (log.fd >= 0)
                 ::fdatasync(log.fd);
             if ((uncopied += pagesWritten()) >= checkpointPages) {
-                tryEmptyLog(side);
+                keepLogShort(side);
                 uncopied = 0;
             }
             if (more)
@@ -603,19 +623,58 @@ void MemoryStore::purgeDeletedText() {
     });
 }
 
-bool MemoryStore::tryEmptyLog(const sqlite::Connection& side) {
-    // The write-ahead log holds the pages that steps wrote and the old pages they replaced, until it
-    // is copied into the file and emptied. Emptying it holds the store lock, so no capture writes
-    // meanwhile. The bulk is copied first, outside the lock; under it only what captures committed
-    // in between is left to copy (their commits are on the disk already), so cutting it off costs
-    // little. While a reader of an older state keeps part of the log from being copied, it cannot
-    // be emptied either: the lock is not taken, and all that piled up meanwhile is copied outside
-    // it once the reader lets go.
+bool MemoryStore::setLazyFlush(bool lazy) {
+    if (lazy && !m_purgeFlushesLog)
+        return false;
+    try {
+        exec(lazy ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+    } catch (const std::exception& error) {
+        // Called from a destructor too; the purge's next step sets it again.
+        log::warning("memory", std::string("the commits' flush was not set: ") + error.what());
+        return false;
+    }
+    return true;
+}
+
+MemoryStore::LogCopy MemoryStore::copyLog(const sqlite::Connection& side, std::int64_t& frames) {
+    const auto began = std::chrono::steady_clock::now();
     {
         auto copied = side.prepare("PRAGMA wal_checkpoint(PASSIVE)");
-        if (!copied.step() || copied.int64(2) < copied.int64(1))
-            return false;
+        // Another copy was under way, or a reader of an older state held part of the log back.
+        if (!copied.step() || copied.int64(0) != 0 || (frames = copied.int64(1)) < 0 ||
+            copied.int64(2) < frames)
+            return LogCopy::heldBack;
     }
+    // A copy with nothing to copy flushes nothing: whatever else of the file waits for the disk
+    // goes now too, so the flush under the lock finds little.
+    flushToDisk(m_url);
+    return std::chrono::steady_clock::now() - began > busyDiskCopy ? LogCopy::slow : LogCopy::quick;
+}
+
+void MemoryStore::keepLogShort(const sqlite::Connection& side) {
+    // Under the lock, only what captures committed since the copy is left to copy, and the log is
+    // made to start again at the next write, over its old pages: the file keeps its blocks, so
+    // flushing it needs no journal commit of the file system (cutting it off, as the end of the
+    // purge does, would make a capture wait for the disk each time).
+    std::int64_t frames = 0;
+    const LogCopy copy = copyLog(side, frames);
+    if (copy == LogCopy::heldBack || (copy == LogCopy::slow && frames < longLogPages))
+        return;
+    auto guard = stepLock();
+    side.prepare("PRAGMA wal_checkpoint(RESTART)").step();
+}
+
+bool MemoryStore::tryEmptyLog(const sqlite::Connection& side, bool evenIfSlow) {
+    // The write-ahead log holds the pages that steps wrote and the old pages they replaced, until it
+    // is copied into the file and emptied. Emptying it holds the store lock, so no capture writes
+    // meanwhile; under it only what captures committed since the copy is left to copy, so cutting
+    // it off costs little. While a reader of an older state keeps part of the log from being
+    // copied, it cannot be emptied either: the lock is not taken, and all that piled up meanwhile
+    // is copied outside it once the reader lets go.
+    std::int64_t frames = 0;
+    const LogCopy copy = copyLog(side, frames);
+    if (copy == LogCopy::heldBack || (copy == LogCopy::slow && !evenIfSlow))
+        return false;
     auto guard = stepLock();
     auto row = side.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
     return row.step() && row.int64(0) == 0;
@@ -623,11 +682,11 @@ bool MemoryStore::tryEmptyLog(const sqlite::Connection& side) {
 
 void MemoryStore::emptyLog(const sqlite::Connection& side) {
     // Readers that come and go keep the log from being cut off at once now and then: a short wait
-    // for them under the lock.
+    // for them under the lock. A busy disk is waited out for half the patience.
     sqlite3_busy_timeout(side.handle(), emptyLogReaderWaitMs);
-    const auto until = std::chrono::steady_clock::now() + emptyLogPatience;
-    while (std::chrono::steady_clock::now() < until) {
-        if (tryEmptyLog(side))
+    const auto began = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - began < emptyLogPatience) {
+        if (tryEmptyLog(side, std::chrono::steady_clock::now() - began > emptyLogPatience / 2))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

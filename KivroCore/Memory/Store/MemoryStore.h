@@ -133,6 +133,10 @@ private:
         m_waiting.fetch_sub(1, std::memory_order_acq_rel);
         return guard;
     }
+    // Under the lock: lets the commits that follow leave flushing the log to a running purge, or
+    // makes them flush it themselves again (see StorePart::LazyFlush). Asked to be lazy when no
+    // purge runs, it changes nothing and gives false.
+    bool setLazyFlush(bool lazy);
     // The lock for one step of a long job that runs in steps. The mutex is not fair: on a busy
     // machine a thread woken to take it is often not running yet when the job takes it again, and
     // a capture or search could wait out step after step. So a step goes only once no other
@@ -152,10 +156,17 @@ private:
     // Makes deleted text unreadable in the file: merges the full-text index so deleted terms go,
     // gives free pages back and empties the write-ahead log. Takes the store lock step by step.
     void purgeDeletedText();
-    // Copies the write-ahead log into the file and empties it, through `side`, a connection of its
-    // own; tryEmptyLog() makes one attempt, false when a reader held it back.
+    // Copies the write-ahead log into the file through `side`, a connection of its own, outside
+    // the store lock, and flushes the file; `frames` is then the log's length.
+    enum class LogCopy { heldBack, slow, quick };
+    LogCopy copyLog(const sqlite::Connection& side, std::int64_t& frames);
+    // Copies the log into the file so that it starts again from its beginning and stays short
+    // while the purge runs.
+    void keepLogShort(const sqlite::Connection& side);
+    // Copies the log into the file and empties it; tryEmptyLog() makes one attempt, false when a
+    // reader held it back or the copy was slow and `evenIfSlow` is false.
     void emptyLog(const sqlite::Connection& side);
-    bool tryEmptyLog(const sqlite::Connection& side);
+    bool tryEmptyLog(const sqlite::Connection& side, bool evenIfSlow);
     void stopPurger();
     // Another connection to the file, for reads and checkpoints that need not hold the store
     // lock: the write-ahead log lets it read while the store's own connection writes. Its page
@@ -183,6 +194,7 @@ private:
     std::uint64_t m_purgesAsked = 0; // forgets so far
     std::uint64_t m_purgesDone = 0;  // forgets whose purge has run
     bool m_purgeUrgent = false;
+    bool m_purgeFlushesLog = false; // under m_lock: a purge runs and flushes the log itself
     bool m_stopping = false;
     std::thread m_purger;
 };

@@ -8,6 +8,16 @@ std::unique_lock<std::mutex> StorePart::lock() {
     return m_store.lock();
 }
 
+StorePart::LazyFlush::LazyFlush(StorePart& part) {
+    if (part.m_store.setLazyFlush(true))
+        m_relaxed = &part.m_store;
+}
+
+StorePart::LazyFlush::~LazyFlush() {
+    if (m_relaxed)
+        m_relaxed->setLazyFlush(false);
+}
+
 sqlite::Statement StorePart::prepare(std::string_view sql, std::span<const sqlite::Value> values) {
     return m_store.prepare(sql, values);
 }

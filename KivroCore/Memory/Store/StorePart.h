@@ -30,6 +30,19 @@ protected:
 
     // The store's lock; see MemoryStore::lock.
     std::unique_lock<std::mutex> lock();
+    // While a purge runs, a capture commits without flushing the log to the disk: the purge flushes
+    // it after each of its steps, a moment later, and a capture that flushed it too would wait for
+    // the disk behind the purge's writes. Held under the store lock, around a capture's commit.
+    class LazyFlush final {
+    public:
+        explicit LazyFlush(StorePart& part);
+        ~LazyFlush();
+        LazyFlush(const LazyFlush&) = delete;
+        LazyFlush& operator=(const LazyFlush&) = delete;
+
+    private:
+        MemoryStore* m_relaxed = nullptr;
+    };
     sqlite::Statement prepare(std::string_view sql, std::span<const sqlite::Value> values = {});
     sqlite::Statement prepare(std::string_view sql, std::initializer_list<sqlite::Value> values) {
         return prepare(sql, std::span<const sqlite::Value>(values.begin(), values.size()));

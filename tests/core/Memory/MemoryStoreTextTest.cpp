@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
 #include <random>
+#include <thread>
 
 using namespace kivro;
 using namespace kivro::test;
@@ -353,6 +355,119 @@ TEST_F(SecretText, APurgeThatCannotEmptyTheLogRunsAgainAtTheNextOpen) {
     store->waitForPurge();
     expectNoTrace();
     EXPECT_FALSE(store->state("purge_pending"));
+}
+
+// Counts the flushes (xSync) that each thread asks of the files SQLite opens while it lives, through
+// a VFS put in front of the default one.
+class FlushCounter {
+public:
+    FlushCounter() : m_base(sqlite3_vfs_find(nullptr)), m_vfs(*m_base) {
+        m_vfs.zName = "kivro-test-flush-counter";
+        m_vfs.szOsFile = static_cast<int>(sizeof(File)) + m_base->szOsFile;
+        m_vfs.pAppData = m_base;
+        m_vfs.xOpen = &open;
+        m_vfs.pNext = nullptr;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~FlushCounter() {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_base, 1);
+    }
+    FlushCounter(const FlushCounter&) = delete;
+    FlushCounter& operator=(const FlushCounter&) = delete;
+
+    static int& onThisThread() {
+        static thread_local int count = 0;
+        return count;
+    }
+
+private:
+    struct File {
+        sqlite3_file self;
+        sqlite3_file* real; // the default VFS's file, right behind this one
+    };
+    template <typename Method> struct Forward;
+    template <typename R, typename... A> struct Forward<R (*)(sqlite3_file*, A...)> {
+        template <R (*sqlite3_io_methods::*method)(sqlite3_file*, A...)>
+        static R to(sqlite3_file* file, A... a) {
+            sqlite3_file* real = reinterpret_cast<File*>(file)->real;
+            return (real->pMethods->*method)(real, a...);
+        }
+    };
+#define KIVRO_FORWARD(m) &Forward<decltype(sqlite3_io_methods::m)>::to<&sqlite3_io_methods::m>
+    static int sync(sqlite3_file* file, int flags) {
+        ++onThisThread();
+        return Forward<decltype(sqlite3_io_methods::xSync)>::to<&sqlite3_io_methods::xSync>(file, flags);
+    }
+    static inline const sqlite3_io_methods methods = {
+        3,
+        KIVRO_FORWARD(xClose),
+        KIVRO_FORWARD(xRead),
+        KIVRO_FORWARD(xWrite),
+        KIVRO_FORWARD(xTruncate),
+        &sync,
+        KIVRO_FORWARD(xFileSize),
+        KIVRO_FORWARD(xLock),
+        KIVRO_FORWARD(xUnlock),
+        KIVRO_FORWARD(xCheckReservedLock),
+        KIVRO_FORWARD(xFileControl),
+        KIVRO_FORWARD(xSectorSize),
+        KIVRO_FORWARD(xDeviceCharacteristics),
+        KIVRO_FORWARD(xShmMap),
+        KIVRO_FORWARD(xShmLock),
+        KIVRO_FORWARD(xShmBarrier),
+        KIVRO_FORWARD(xShmUnmap),
+        KIVRO_FORWARD(xFetch),
+        KIVRO_FORWARD(xUnfetch),
+    };
+#undef KIVRO_FORWARD
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+        auto* wrapper = reinterpret_cast<File*>(file);
+        wrapper->real = reinterpret_cast<sqlite3_file*>(wrapper + 1);
+        const int rc = base->xOpen(base, name, wrapper->real, flags, outFlags);
+        wrapper->self.pMethods = wrapper->real->pMethods ? &methods : nullptr;
+        return rc;
+    }
+
+    sqlite3_vfs* m_base;
+    sqlite3_vfs m_vfs;
+};
+
+TEST_F(SecretText, CapturesWhileAPurgeRunsLeaveFlushingTheLogToIt) {
+    // A capture's own flush would wait for the disk behind the purge's writes; the purge flushes
+    // the log after each of its steps and at its end instead.
+    auto secret = fill();
+    store.reset();
+    FlushCounter flushes;
+    store = open(false);
+    // A reader from before the forget keeps the purge waiting to empty the log, so it runs on.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM chunks;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    store->forgetSegment(secret);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (automerge() != 0 && std::chrono::steady_clock::now() < until) // the purge's first step
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(automerge(), 0) << "the purge has not begun";
+
+    FlushCounter::onThisThread() = 0;
+    auto seg = segment("Notes", "while purging", std::nullopt, 3'000);
+    for (int i = 0; i < 3; ++i)
+        chunk(seg, 3'000 + i, "captured while purging " + std::to_string(i));
+    EXPECT_EQ(FlushCounter::onThisThread(), 0);
+
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    store->waitForPurge();
+    FlushCounter::onThisThread() = 0;
+    chunk(seg, 3'010, "captured after the purge");
+    EXPECT_GT(FlushCounter::onThisThread(), 0) << "captures flush their own commits again";
+    store.reset();
+    store = open(false);
+    EXPECT_EQ(store->recall().search("purging", 10).size(), 3u);
+    EXPECT_EQ(store->recall().search("after", 10).size(), 1u);
 }
 
 TEST_F(SecretText, ClosingTheStoreFinishesAPendingPurge) {
