@@ -169,17 +169,28 @@ if ! $wayland && command -v openbox >/dev/null 2>&1; then
     wait_for_wm
 fi
 
+# What the session bus starts on demand gets this rig's display and a runtime folder of the rig's
+# own, not those of the shell that made the bus (a Wayland rig's bus is made inside another rig). An
+# accessibility launcher started so would otherwise write its bus address on that other rig's display,
+# and put its socket in the real home's ~/.cache/at-spi/bus_<display>, where the launchers of every
+# rig on that display number meet and remove each other's.
+mkdir -m 0700 -p "$workdir/runtime"
+activation=(DISPLAY="${DISPLAY:-}" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$workdir/runtime}")
+for name in WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP; do
+    [[ -n ${!name:-} ]] && activation+=("$name=${!name}")
+done
+dbus-update-activation-environment "${activation[@]}" >/dev/null 2>&1 ||
+    echo "test-session: the session bus keeps the environment it was started with" >&2
+
 launcher=/usr/libexec/at-spi-bus-launcher
 if [[ -x $launcher ]]; then
-    # Its socket goes in a runtime folder of the rig's own: without one the launcher would use the
-    # real home's ~/.cache/at-spi/bus_<display>, which another rig's launcher, ending after its
-    # display was given to this rig, removes.
-    mkdir -m 0700 -p "$workdir/runtime"
     XDG_RUNTIME_DIR="$workdir/runtime" $launcher --launch-immediately >"$workdir/atspi.log" 2>&1 &
     pids+=($!)
+    # Asked of the bus itself: a call to the launcher's name before it has taken it would make the
+    # bus start a second one.
     for _ in $(seq 50); do
-        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-            >/dev/null 2>&1 && break
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' && break
         sleep 0.1
     done
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \

@@ -1,4 +1,5 @@
 #include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Platform/FrontApp.h"
 
 #include "tests/wayland/Session/NativeWaylandApp.h"
 
@@ -86,7 +87,13 @@ TEST(KeysInWayland, AShortcutWritesIntoANativeWaylandField) {
                         fields[i].options);
         ASSERT_TRUE(notes.waitForStarted());
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dump); }, 10000));
-        QTest::qWait(2000); // the fixture reaches the accessibility bus and comes to the front
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto app = Platform::frontApp().current();
+                return app && app->pid == notes.processId();
+            },
+            30000))
+            << "the fixture reaches the accessibility bus and comes to the front";
         const auto field = [&] {
             QFile file(dump);
             return file.open(QIODevice::ReadOnly)
