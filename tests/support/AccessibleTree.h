@@ -90,6 +90,27 @@ inline AtspiAccessible* findButton(AtspiAccessible* app, const char* label) {
     return found;
 }
 
+// Whether a button with this label shows in the app with this process id within `ms`.
+inline bool buttonShows(qint64 pid, const char* label, int ms = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        if (AtspiAccessible* app = application(pid)) {
+            bool showing = false;
+            walk(app, [&](AtspiAccessible* node) {
+                showing = atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON &&
+                          name(node) == label && isShowing(node);
+                return !showing;
+            });
+            g_object_unref(app);
+            if (showing)
+                return true;
+        }
+        QThread::msleep(200);
+    } while (timer.elapsed() < ms);
+    return false;
+}
+
 // Presses the named button of the app with this process id; false when it does not show up.
 inline bool pressButton(qint64 pid, const char* label, int ms = 15000) {
     QElapsedTimer timer;

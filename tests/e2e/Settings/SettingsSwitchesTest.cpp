@@ -178,8 +178,9 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     for (const auto& [name, keys] : keysOf) {
         for (const auto& [key, value] : keys) {
             // A list some switches share (the apps the memory reads) is checked by their state below.
-            if (value.is_boolean())
+            if (value.is_boolean()) {
                 EXPECT_EQ(now.value(key, Json()), value) << name << ": " << key;
+            }
         }
     }
     ASSERT_TRUE(kivro->stop()) << kivro->stderrText().right(3000).toStdString();
@@ -193,8 +194,9 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     std::map<std::string, Node> shown = switches(window.node);
     if (auto apps = shown.find("Apps"); apps != shown.end()) {
         const std::size_t closed = shown.size();
-        if (!hasState(apps->second.node, ATSPI_STATE_CHECKED))
+        if (!hasState(apps->second.node, ATSPI_STATE_CHECKED)) {
             ASSERT_TRUE(flip(apps->second.node));
+        }
         waitUntil([&] { return switches(window.node).size() > closed; }, 5000);
         shown = switches(window.node);
         shown.erase("Apps");
@@ -203,8 +205,9 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     missing.erase("Apps");
     for (auto& [name, box] : shown) {
         missing.erase(name);
-        if (flipped.contains(name))
+        if (flipped.contains(name)) {
             EXPECT_TRUE(hasState(box.node, ATSPI_STATE_CHECKED)) << name << " is off after a restart";
+        }
     }
     for (const std::string& name : missing)
         ADD_FAILURE() << name << " is gone after a restart";

@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AccessibleTree.h"
+
 using namespace kivro;
+using namespace kivro::test;
 
 namespace {
 using test::RunningKivro;
@@ -60,15 +63,15 @@ TEST(WelcomeTour, AFreshUserGetsTheTourAndReturnWalksItToTheNotch) {
     ASSERT_FALSE(id.isEmpty()) << "no tour window";
     EXPECT_EQ(sizeOf(id), QSize(520, 480));
 
-    // Page 0: open the box (the focused button), wait for the reveal, Return takes the pet.
+    // Page 0: open the box (the focused button); once the pet is revealed, Return takes it.
     xdotool({"windowactivate", "--sync", id});
     xdotool({"key", "space"});
-    QTest::qWait(4500);
+    ASSERT_TRUE(accessible::buttonShows(kivro.pid(), "That's my computer", 30000)) << accessible::tree();
     xdotool({"key", "Return"});
-    QTest::qWait(800);
     // Page 1, then page 2: Return presses "Continue", then "Let's go".
+    ASSERT_TRUE(accessible::buttonShows(kivro.pid(), "Continue")) << accessible::tree();
     xdotool({"key", "Return"});
-    QTest::qWait(800);
+    ASSERT_TRUE(accessible::buttonShows(kivro.pid(), "Let's go")) << accessible::tree();
     EXPECT_FALSE(onboarded());
     xdotool({"key", "Return"});
     QElapsedTimer timer;
