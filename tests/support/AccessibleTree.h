@@ -53,13 +53,17 @@ inline bool isButton(AtspiAccessible* node) {
            role == ATSPI_ROLE_PUSH_BUTTON_MENU;
 }
 
-// Whether the node is on screen now (not on a page or in a card that is hidden).
-inline bool isShowing(AtspiAccessible* node) {
+inline bool hasState(AtspiAccessible* node, AtspiStateType state) {
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool has = states && atspi_state_set_contains(states, state);
     if (states)
         g_object_unref(states);
-    return showing;
+    return has;
+}
+
+// Whether the node is on screen now (not on a page or in a card that is hidden).
+inline bool isShowing(AtspiAccessible* node) {
+    return hasState(node, ATSPI_STATE_SHOWING);
 }
 
 // The accessible application of the process `pid` (a reference to unref), or null.
@@ -90,25 +94,36 @@ inline AtspiAccessible* findButton(AtspiAccessible* app, const char* label) {
     return found;
 }
 
-// Whether a button with this label shows in the app with this process id within `ms`.
-inline bool buttonShows(qint64 pid, const char* label, int ms = 15000) {
+// Whether the app with this process id shows a node that `matches` within `ms`.
+inline bool appShows(qint64 pid, const std::function<bool(AtspiAccessible*)>& matches, int ms) {
     QElapsedTimer timer;
     timer.start();
     do {
         if (AtspiAccessible* app = application(pid)) {
-            bool showing = false;
-            walk(app, [&](AtspiAccessible* node) {
-                showing = atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON &&
-                          name(node) == label && isShowing(node);
-                return !showing;
-            });
+            const bool found = !walk(app, [&](AtspiAccessible* node) { return !matches(node); });
             g_object_unref(app);
-            if (showing)
+            if (found)
                 return true;
         }
         QThread::msleep(200);
     } while (timer.elapsed() < ms);
     return false;
+}
+
+inline bool buttonShows(qint64 pid, const char* label, int ms = 15000) {
+    return appShows(
+        pid,
+        [&](AtspiAccessible* node) {
+            return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON &&
+                   name(node) == label && isShowing(node);
+        },
+        ms);
+}
+
+// A focused element: where a program that writes into the app finds the field.
+inline bool focusShows(qint64 pid, int ms = 15000) {
+    return appShows(
+        pid, [](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); }, ms);
 }
 
 // Presses the named button of the app with this process id; false when it does not show up.

@@ -9,3 +9,5 @@ target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/
 kivro_test_link_xtest(${target})
 
 kivro_test_resource_lock(${target} desktop-input desktop-sound)
+# The fixture's focused field is awaited on the accessibility bus, where the program finds it.
+kivro_test_link_atspi(${target})

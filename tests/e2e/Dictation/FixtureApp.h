@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "AccessibleTree.h"
+
 namespace kivro::test {
 
 class FixtureApp {
@@ -29,9 +31,11 @@ public:
     FixtureApp(const FixtureApp&) = delete;
     FixtureApp& operator=(const FixtureApp&) = delete;
 
+    // In front, and its focused field is on the accessibility bus, where the app finds it.
     bool inFront() {
         auto app = Platform::frontApp().current();
-        return app && app->pid == m_process.processId() && QFile::exists(m_dump);
+        return app && app->pid == m_process.processId() && QFile::exists(m_dump) &&
+               accessible::focusShows(m_process.processId(), 0);
     }
     QString field() const {
         QFile file(m_dump);

@@ -19,7 +19,6 @@ TEST(KivroDictation, HoldingRightAltWhileSpeakingPutsTheWordsIntoTheFocusedField
     RunningKivro kivro;
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return fixture.inFront(); }, 5000)) << "the notch took the focus";
-    QTest::qWait(500); // the fixture's field reaches the accessibility bus
 
     driver.key(keysym::altR, true);
     QTest::qWait(700); // past the tap: a hold, and the recording runs

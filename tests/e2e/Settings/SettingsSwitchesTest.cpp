@@ -38,14 +38,6 @@ std::map<std::string, Json> differences(const Json& before, const Json& after) {
     return out;
 }
 
-bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool has = states && atspi_state_set_contains(states, state);
-    if (states)
-        g_object_unref(states);
-    return has;
-}
-
 // A reference that is let go of with the object.
 struct Node {
     explicit Node(AtspiAccessible* node = nullptr) : node(node) {}
@@ -80,7 +72,8 @@ std::map<std::string, Node> switches(AtspiAccessible* window) {
     std::map<std::string, Node> out;
     accessible::walk(window, [&](AtspiAccessible* node) {
         if (atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_CHECK_BOX &&
-            hasState(node, ATSPI_STATE_VISIBLE) && hasState(node, ATSPI_STATE_SENSITIVE))
+            accessible::hasState(node, ATSPI_STATE_VISIBLE) &&
+            accessible::hasState(node, ATSPI_STATE_SENSITIVE))
             out.try_emplace(accessible::name(node), static_cast<AtspiAccessible*>(g_object_ref(node)));
         return true;
     });
@@ -148,14 +141,15 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
             more = true;
             SCOPED_TRACE(name);
             std::vector<bool> steps = {true, false, true};
-            if (hasState(box.node, ATSPI_STATE_CHECKED))
+            if (accessible::hasState(box.node, ATSPI_STATE_CHECKED))
                 steps.insert(steps.begin(), false);
             std::map<bool, Json> file;
             for (const bool on : steps) {
                 const bool flippedOnce = flip(box.node);
                 const bool turned =
                     flippedOnce &&
-                    waitUntil([&] { return hasState(box.node, ATSPI_STATE_CHECKED) == on; }, 5000);
+                    waitUntil([&] { return accessible::hasState(box.node, ATSPI_STATE_CHECKED) == on; },
+                              5000);
                 // A moment for a crash to end it, or for the switch to flip back.
                 ASSERT_FALSE(kivro->process().state() == QProcess::NotRunning ||
                              kivro->process().waitForFinished(300))
@@ -165,7 +159,8 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
                     << kivro->stderrText().right(3000).toStdString();
                 ASSERT_TRUE(flippedOnce) << "the switch cannot be flipped";
                 ASSERT_TRUE(turned) << "the switch does not turn " << (on ? "on" : "off");
-                EXPECT_EQ(hasState(box.node, ATSPI_STATE_CHECKED), on) << "the switch flipped back";
+                EXPECT_EQ(accessible::hasState(box.node, ATSPI_STATE_CHECKED), on)
+                    << "the switch flipped back";
                 file[on] = settingsFile();
             }
             keysOf[name] = differences(file[false], file[true]);
@@ -194,7 +189,7 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     std::map<std::string, Node> shown = switches(window.node);
     if (auto apps = shown.find("Apps"); apps != shown.end()) {
         const std::size_t closed = shown.size();
-        if (!hasState(apps->second.node, ATSPI_STATE_CHECKED)) {
+        if (!accessible::hasState(apps->second.node, ATSPI_STATE_CHECKED)) {
             ASSERT_TRUE(flip(apps->second.node));
         }
         waitUntil([&] { return switches(window.node).size() > closed; }, 5000);
@@ -206,7 +201,8 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     for (auto& [name, box] : shown) {
         missing.erase(name);
         if (flipped.contains(name)) {
-            EXPECT_TRUE(hasState(box.node, ATSPI_STATE_CHECKED)) << name << " is off after a restart";
+            EXPECT_TRUE(accessible::hasState(box.node, ATSPI_STATE_CHECKED))
+                << name << " is off after a restart";
         }
     }
     for (const std::string& name : missing)

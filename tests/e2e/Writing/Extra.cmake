@@ -7,3 +7,5 @@ target_compile_definitions(${target} PRIVATE KIVRO_APP_BINARY="$<TARGET_FILE:Kiv
                                              KIVRO_A11Y_FIXTURE="$<TARGET_FILE:kivro-a11y-fixture>")
 kivro_test_link_xtest(${target})
 kivro_test_resource_lock(${target} desktop-input secret-service)
+# The fixture's focused field is awaited on the accessibility bus, where the program finds it.
+kivro_test_link_atspi(${target})

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AccessibleTree.h"
+
 using namespace kivro;
 using namespace kivro::test;
 
@@ -49,7 +51,8 @@ public:
             return {};
         return QJsonDocument::fromJson(file.readAll()).object().value(name).toString();
     }
-    bool started() const { return QFile::exists(m_dump); }
+    // Started, and its focused field is on the accessibility bus, where the app finds it.
+    bool started() const { return QFile::exists(m_dump) && accessible::focusShows(m_process.processId(), 0); }
 
 private:
     QProcess m_process;
@@ -81,8 +84,7 @@ protected:
 TEST_F(WritingEndToEnd, ControlAltGAnswersInPlace) {
     startApp();
     Fixture fixture({"--focus", "field", "--fill", "field=/K   what is 2+2"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 10000));
-    QTest::qWait(1500); // the fixture reaches the accessibility bus
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 30000));
     server.script("/v1/write", answer("4"));
     ASSERT_TRUE(press({"ctrl+alt+g"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "4"; }, 20000))
@@ -100,8 +102,7 @@ TEST_F(WritingEndToEnd, ControlAltGAnswersInPlace) {
 TEST_F(WritingEndToEnd, SelectionRewriteReplacesOnlyTheSelection) {
     startApp();
     Fixture fixture({"--focus", "area", "--fill", "area=one two three", "--select", "area=4,3"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 10000));
-    QTest::qWait(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 30000));
     server.script("/v1/write", answer("TWO"));
     ASSERT_TRUE(press({"ctrl+alt+g"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.field("area") == "one TWO three"; }, 20000))
@@ -116,8 +117,7 @@ TEST_F(WritingEndToEnd, SelectionRewriteReplacesOnlyTheSelection) {
 TEST_F(WritingEndToEnd, DoubleTapEditsAndReplaceWritesTheChosenVersion) {
     startApp();
     Fixture fixture({"--focus", "field", "--fill", "field=see you tmrw"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 10000));
-    QTest::qWait(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.started(); }, 30000));
     server.script("/v1/edit", answer("See you tomorrow."));
     X11Driver driver;
     ASSERT_TRUE(driver.ok());
