@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "AccessibleTree.h"
+
 using namespace kivro;
 using namespace kivro::test;
 
@@ -110,6 +112,16 @@ TEST(SettingsWindowRig, TypingInAnotherAppStillReachesThePetAfterSettingsIsClose
 
     openSettings(driver);
     ASSERT_EQ(activeTitle(), "Kivro Settings");
+    // The program itself knows its window has the keyboard: a loaded program hears the keys before
+    // it has read the desktop's word that its window is active.
+    ASSERT_TRUE(accessible::appShows(
+        kivro.pid(),
+        [](AtspiAccessible* node) {
+            return accessible::name(node) == "Kivro Settings" &&
+                   accessible::hasState(node, ATSPI_STATE_ACTIVE);
+        },
+        15000))
+        << accessible::tree();
     QTest::qWait(1500); // the typing mood of the keys before has passed
     // What is typed into Kivro's own window is not the user's typing elsewhere.
     EXPECT_FALSE(typeUntilThePetTypesAlong(driver, kivro, 1500));
@@ -121,10 +133,10 @@ TEST(SettingsWindowRig, TypingInAnotherAppStillReachesThePetAfterSettingsIsClose
         },
         5000));
     other.click(driver);
-    ASSERT_TRUE(waitUntil([&] { return other.inFront(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return other.inFront(); }, 15000));
     QTest::qWait(1500); // the typing mood of the keys before has passed
 
-    EXPECT_TRUE(typeUntilThePetTypesAlong(driver, kivro, 5000))
+    EXPECT_TRUE(typeUntilThePetTypesAlong(driver, kivro, 10000))
         << "keys typed in another app after Settings closed no longer reach the pet";
     EXPECT_TRUE(kivro.stop());
 }
