@@ -1,5 +1,6 @@
 #include "RunningKivro.h"
 #include "TestEnv.h"
+#include "X11Driver.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <functional>
 
 #include "AccessibleTree.h"
 
@@ -54,6 +57,24 @@ bool onboarded() {
     return json.is_object() && json.value("onboarded", false) == true;
 }
 
+// Presses `key` in the tour window `id` until `done`: first the window manager makes the window
+// active and the program itself says so (keys it gets before that it drops), and a key that a loaded
+// program lost anyway goes again.
+bool pressUntil(RunningKivro& kivro, const QString& id, const char* key, const std::function<bool()>& done) {
+    const auto tourActive = [](AtspiAccessible* node) {
+        return accessible::name(node) == "Welcome to Kivro" && accessible::hasState(node, ATSPI_STATE_ACTIVE);
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        xdotool({"windowactivate", "--sync", id});
+        if (!accessible::appShows(kivro.pid(), tourActive, 10000))
+            continue;
+        xdotool({"key", key});
+        if (done())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(WelcomeTour, AFreshUserGetsTheTourAndReturnWalksItToTheNotch) {
@@ -63,22 +84,18 @@ TEST(WelcomeTour, AFreshUserGetsTheTourAndReturnWalksItToTheNotch) {
     ASSERT_FALSE(id.isEmpty()) << "no tour window";
     EXPECT_EQ(sizeOf(id), QSize(520, 480));
 
+    const auto shows = [&](const char* button) {
+        return [&kivro, button] { return accessible::buttonShows(kivro.pid(), button, 10000); };
+    };
     // Page 0: open the box (the focused button); once the pet is revealed, Return takes it.
-    xdotool({"windowactivate", "--sync", id});
-    xdotool({"key", "space"});
-    ASSERT_TRUE(accessible::buttonShows(kivro.pid(), "That's my computer", 30000)) << accessible::tree();
-    xdotool({"key", "Return"});
+    ASSERT_TRUE(pressUntil(kivro, id, "space", [&] {
+        return accessible::buttonShows(kivro.pid(), "That's my computer", 20000);
+    })) << accessible::tree();
     // Page 1, then page 2: Return presses "Continue", then "Let's go".
-    ASSERT_TRUE(accessible::buttonShows(kivro.pid(), "Continue")) << accessible::tree();
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(accessible::buttonShows(kivro.pid(), "Let's go")) << accessible::tree();
+    ASSERT_TRUE(pressUntil(kivro, id, "Return", shows("Continue"))) << accessible::tree();
+    ASSERT_TRUE(pressUntil(kivro, id, "Return", shows("Let's go"))) << accessible::tree();
     EXPECT_FALSE(onboarded());
-    xdotool({"key", "Return"});
-    QElapsedTimer timer;
-    timer.start();
-    while (!onboarded() && timer.elapsed() < 5000)
-        QTest::qWait(100);
-    EXPECT_TRUE(onboarded());
+    EXPECT_TRUE(pressUntil(kivro, id, "Return", [] { return waitUntil(onboarded, 5000); }));
     EXPECT_TRUE(tourWindow(500).isEmpty()) << "the tour closed";
     EXPECT_TRUE(kivro.stop());
 
