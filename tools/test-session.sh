@@ -175,7 +175,7 @@ fi
 # and put its socket in the real home's ~/.cache/at-spi/bus_<display>, where the launchers of every
 # rig on that display number meet and remove each other's.
 mkdir -m 0700 -p "$workdir/runtime"
-activation=(DISPLAY="${DISPLAY:-}" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$workdir/runtime}")
+activation=(DISPLAY="${DISPLAY:-}" XDG_RUNTIME_DIR="$workdir/runtime")
 for name in WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP; do
     [[ -n ${!name:-} ]] && activation+=("$name=${!name}")
 done

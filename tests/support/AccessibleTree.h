@@ -82,32 +82,21 @@ inline AtspiAccessible* application(qint64 pid) {
     return found;
 }
 
-// The first push button of the app with this name (a reference to unref), or null.
-inline AtspiAccessible* findButton(AtspiAccessible* app, const char* label) {
-    AtspiAccessible* found = nullptr;
-    walk(app, [&](AtspiAccessible* node) {
-        if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_PUSH_BUTTON || name(node) != label)
-            return true;
-        found = static_cast<AtspiAccessible*>(g_object_ref(node));
-        return false;
-    });
-    return found;
-}
-
 // Whether the app with this process id shows a node that `matches` within `ms`.
 inline bool appShows(qint64 pid, const std::function<bool(AtspiAccessible*)>& matches, int ms) {
     QElapsedTimer timer;
     timer.start();
-    do {
+    for (;;) {
         if (AtspiAccessible* app = application(pid)) {
             const bool found = !walk(app, [&](AtspiAccessible* node) { return !matches(node); });
             g_object_unref(app);
             if (found)
                 return true;
         }
+        if (timer.elapsed() >= ms)
+            return false;
         QThread::msleep(200);
-    } while (timer.elapsed() < ms);
-    return false;
+    }
 }
 
 inline bool buttonShows(qint64 pid, const char* label, int ms = 15000) {
@@ -126,26 +115,34 @@ inline bool focusShows(qint64 pid, int ms = 15000) {
         pid, [](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); }, ms);
 }
 
+// The program's own word that its window `title` is active: it takes keys only once it has read
+// the desktop's, which a loaded program reads late.
+inline bool windowActive(qint64 pid, const std::string& title, int ms = 15000) {
+    return appShows(
+        pid, [&](AtspiAccessible* node) { return name(node) == title && hasState(node, ATSPI_STATE_ACTIVE); },
+        ms);
+}
+
 // Presses the named button of the app with this process id; false when it does not show up.
 inline bool pressButton(qint64 pid, const char* label, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (AtspiAccessible* app = application(pid)) {
-            AtspiAccessible* button = findButton(app, label);
-            g_object_unref(app);
-            if (button) {
-                AtspiAction* action = atspi_accessible_get_action_iface(button);
-                const bool done = action && atspi_action_do_action(action, 0, nullptr);
-                if (action)
-                    g_object_unref(action);
-                g_object_unref(button);
-                return done;
-            }
-        }
-        QThread::msleep(200);
-    }
-    return false;
+    AtspiAccessible* button = nullptr;
+    appShows(
+        pid,
+        [&](AtspiAccessible* node) {
+            if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_PUSH_BUTTON || name(node) != label)
+                return false;
+            button = static_cast<AtspiAccessible*>(g_object_ref(node));
+            return true;
+        },
+        ms);
+    if (!button)
+        return false;
+    AtspiAction* action = atspi_accessible_get_action_iface(button);
+    const bool done = action && atspi_action_do_action(action, 0, nullptr);
+    if (action)
+        g_object_unref(action);
+    g_object_unref(button);
+    return done;
 }
 
 // The accessible tree of every app, one line per node, for a failure's message.

@@ -112,16 +112,7 @@ TEST(SettingsWindowRig, TypingInAnotherAppStillReachesThePetAfterSettingsIsClose
 
     openSettings(driver);
     ASSERT_EQ(activeTitle(), "Kivro Settings");
-    // The program itself knows its window has the keyboard: a loaded program hears the keys before
-    // it has read the desktop's word that its window is active.
-    ASSERT_TRUE(accessible::appShows(
-        kivro.pid(),
-        [](AtspiAccessible* node) {
-            return accessible::name(node) == "Kivro Settings" &&
-                   accessible::hasState(node, ATSPI_STATE_ACTIVE);
-        },
-        15000))
-        << accessible::tree();
+    ASSERT_TRUE(accessible::windowActive(kivro.pid(), "Kivro Settings")) << accessible::tree();
     QTest::qWait(1500); // the typing mood of the keys before has passed
     // What is typed into Kivro's own window is not the user's typing elsewhere.
     EXPECT_FALSE(typeUntilThePetTypesAlong(driver, kivro, 1500));

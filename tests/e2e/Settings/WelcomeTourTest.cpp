@@ -57,16 +57,12 @@ bool onboarded() {
     return json.is_object() && json.value("onboarded", false) == true;
 }
 
-// Presses `key` in the tour window `id` until `done`: first the window manager makes the window
-// active and the program itself says so (keys it gets before that it drops), and a key that a loaded
-// program lost anyway goes again.
+// Presses `key` in the tour window `id` until `done`, once the program itself has the window
+// active; a key that a loaded program lost anyway goes again.
 bool pressUntil(RunningKivro& kivro, const QString& id, const char* key, const std::function<bool()>& done) {
-    const auto tourActive = [](AtspiAccessible* node) {
-        return accessible::name(node) == "Welcome to Kivro" && accessible::hasState(node, ATSPI_STATE_ACTIVE);
-    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         xdotool({"windowactivate", "--sync", id});
-        if (!accessible::appShows(kivro.pid(), tourActive, 10000))
+        if (!accessible::windowActive(kivro.pid(), "Welcome to Kivro", 10000))
             continue;
         xdotool({"key", key});
         if (done())
