@@ -6,12 +6,23 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace kivro;
 using namespace kivro::test;
 
 namespace {
 
 constexpr std::uint32_t kRaiseVolume = 0x1008FF13, kLowerVolume = 0x1008FF11, kCapsLock = 0xffe5;
+
+// Watching Caps Lock (or not) is a request on the app's connection, and the driver's key goes on
+// another: the server serves the two in no set order, so the key waits until the server has answered
+// a later request of the app's.
+void watchCapsLock(X11MediaKeys& keys, bool on) {
+    keys.watchCapsLock(on);
+    xcb_connection_t* c = X11Connection::shared()->connection();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 class X11MediaKeysTest : public ::testing::Test {
 protected:
@@ -55,7 +66,7 @@ TEST_F(X11MediaKeysTest, AKeyAnotherClientHoldsStaysWithIt) {
 TEST_F(X11MediaKeysTest, CapsLockChangesAreReported) {
     X11MediaKeys keys;
     const bool before = keys.capsLock();
-    keys.watchCapsLock(true);
+    watchCapsLock(keys, true);
     QSignalSpy changed(&keys, &MediaKeys::capsLockChanged);
     driver.tap(kCapsLock);
     const bool first = waitUntil([&] { return changed.count() >= 1; });
@@ -70,16 +81,16 @@ TEST_F(X11MediaKeysTest, CapsLockChangesAreReported) {
 TEST_F(X11MediaKeysTest, CapsLockWatchingStopsAndStartsAgain) {
     X11MediaKeys keys;
     QSignalSpy changed(&keys, &MediaKeys::capsLockChanged);
-    keys.watchCapsLock(true);
+    watchCapsLock(keys, true);
     driver.tap(kCapsLock);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
 
-    keys.watchCapsLock(false);
+    watchCapsLock(keys, false);
     driver.tap(kCapsLock);
     QTest::qWait(300);
     EXPECT_EQ(changed.count(), 1);
 
-    keys.watchCapsLock(true);
+    watchCapsLock(keys, true);
     driver.tap(kCapsLock);
     ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
     driver.tap(kCapsLock);
