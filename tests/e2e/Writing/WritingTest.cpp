@@ -125,7 +125,8 @@ TEST_F(WritingEndToEnd, DoubleTapEditsAndReplaceWritesTheChosenVersion) {
     QTest::qWait(60);
     driver.tap(keysym::altR);
     // The edit tab takes the keyboard: the instruction is typed there and sent with Return.
-    QTest::qWait(1500);
+    ASSERT_TRUE(accessible::windowActive(app->pid(), "Kivro") && accessible::focusShows(app->pid()))
+        << accessible::tree();
     ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "20", "More formal"}), 0);
     ASSERT_TRUE(press({"Return"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests("/v1/edit").size() == 1; }, 20000))
