@@ -94,6 +94,11 @@ TEST(KeysInWayland, AShortcutWritesIntoANativeWaylandField) {
             },
             30000))
             << "the fixture reaches the accessibility bus and comes to the front";
+        // The program follows the bus from its first write on, and a loaded program hears it late.
+        if (i > 0) {
+            ASSERT_TRUE(kivro.waitFor(QStringLiteral("active window of %1 ").arg(notes.processId()), 30000))
+                << kivro.stderrText().toStdString();
+        }
         const auto field = [&] {
             QFile file(dump);
             return file.open(QIODevice::ReadOnly)
