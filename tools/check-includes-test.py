@@ -25,7 +25,14 @@ CASES = [
     ("Kivro/Platform/Scratch.cpp", '#include "../Base/Settings.h"', "Platform includes Base"),
     ("KivroCore/Text/Scratch.cpp", '#include "../../Kivro/Base/Settings.h"', "(core) includes Base"),
     ("mcp-command/Scratch.cpp", "#include <Kivro/Base/Settings.h>", "(kivro-mcp) includes Base"),
+    ("nowplaying-command/Scratch.cpp", '#include "Kivro/Media/MediaController.h"', "(kivro-nowplaying) includes Media"),
+    ("turnstile-view/Scratch.cpp", '#include "Kivro/Pet/PetModel.h"', "AI includes Pet"),
+    ("Kivro/Chat/Scratch.hpp", '#include "Kivro/Pet/PetModel.h"', "Chat includes Pet"),
+    ("Kivro/Chat/Scratch.inl", '#include "../App/AppParts.h"', "Chat includes App"),
+    ("KivroCore/Text/Scratch.hpp", '#include "Kivro/Base/Settings.h"', "(core) includes Base"),
     ("Kivro/Chat/Scratch.cpp", '#include "../Base/Settings.h"', None),
+    ("nowplaying-command/Scratch.cpp", '#include "KivroCore/Support/Paths.h"', None),
+    ("turnstile-view/Scratch.cpp", '#include "Kivro/AI/TurnstileView.h"', None),
     ("Kivro/Kit/Scratch.cpp", '#include "Kivro/Base/Settings.h"', None),
     ("Kivro/Chat/Scratch.cpp", '#include "ChatModel.h"', None),
     ("Kivro/Chat/Scratch.cpp", "#include <KivroCore/Chat/Reminder.h>", None),
@@ -45,7 +52,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
         copy = pathlib.Path(scratch) / "repo"
-        for top in ("Kivro", "KivroCore", "mcp-command"):
+        for top in ("Kivro", "KivroCore", "mcp-command", "nowplaying-command", "turnstile-view"):
             shutil.copytree(repo / top, copy / top)
         code, out = run_check(copy)
         if code != 0:

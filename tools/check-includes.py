@@ -4,8 +4,10 @@
 Kivro/Platform is the bottom; Kivro/Base (settings, the notch's interfaces, without widgets) sits on it,
 and Kivro/Kit (the widget kit) on Base; every other folder of Kivro/ is a feature, which may include those three and
 itself; Kivro/App, the composition root, may include anything and nothing includes it. The core
-(KivroCore/) includes no Kivro/ folder, and neither does kivro-mcp (mcp-command/). The fakes of
-Kivro/Platform/fake are for tests alone: no product code includes them.
+(KivroCore/) includes no Kivro/ folder, and neither do kivro-mcp (mcp-command/) and kivro-nowplaying
+(nowplaying-command/). The human check's web view (turnstile-view/) is the AI feature's module and
+keeps that feature's layer. The fakes of Kivro/Platform/fake are for tests alone: no product code
+includes them. Headers of every spelling (.h, .hpp, .inl) count as sources.
 
 Every include is resolved to the file it names, whatever its spelling ("Kivro/Pet/PetModel.h",
 "../Pet/PetModel.h", <Kivro/Pet/PetModel.h>), the way the compiler finds it: a quoted name beside the
@@ -25,8 +27,11 @@ BOTTOM = {"Platform": set(), "Base": {"Platform"}, "Kit": {"Platform", "Base"}}
 ROOT = "App"
 CORE = "(core)"
 MCP = "(kivro-mcp)"
+NOWPLAYING = "(kivro-nowplaying)"
 FAKES = "Platform/fake"
-SOURCES = {"Kivro": None, "KivroCore": CORE, "mcp-command": MCP}
+SOURCES = {"Kivro": None, "KivroCore": CORE, "mcp-command": MCP, "nowplaying-command": NOWPLAYING,
+           "turnstile-view": "AI"}
+SUFFIXES = (".h", ".hpp", ".inl", ".cpp")
 
 
 def allowed(source, target):
@@ -34,7 +39,7 @@ def allowed(source, target):
         return False
     if target == CORE or source == target:
         return True
-    if source in (CORE, MCP):
+    if source in (CORE, MCP, NOWPLAYING):
         return False
     if source == ROOT:
         return True
@@ -76,7 +81,7 @@ def main():
     found = {}
     for top in SOURCES:
         for path in sorted((repo / top).rglob("*")):
-            if path.suffix not in (".h", ".cpp"):
+            if path.suffix not in SUFFIXES:
                 continue
             source = layer_of(path, repo)
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):

@@ -5,6 +5,7 @@
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Kit/Well.h"
 #include "Kivro/Platform/KeyMonitor.h"
 
 #include <QHBoxLayout>
@@ -22,24 +23,6 @@
 namespace kivro {
 
 namespace {
-// A rounded well behind the text area and the instruction capsule.
-class Well final : public QWidget {
-public:
-    Well(double radius, QWidget* parent) : QWidget(parent), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::well());
-        const double r = m_radius < 0 ? height() / 2.0 : m_radius;
-        p.drawRoundedRect(QRectF(rect()), r, r);
-    }
-
-private:
-    double m_radius;
-};
 
 QString rgba(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());

@@ -1,5 +1,6 @@
 #include "Kivro/Agents/AgentLink.h"
 
+#include "Kivro/Base/DetachedRun.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/ProductPaths.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QProcess>
 
 #include <cerrno>
 
@@ -69,26 +69,10 @@ void reapplyApprovals(const Settings& settings) {
     }
 }
 
-void start(const QStringList& arguments, const std::optional<std::string>& input) {
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    if (!input)
-        process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    process->start(QString::fromLatin1(kPerl), arguments);
-    if (input) {
-        process->write(input->data(), static_cast<qint64>(input->size()));
-        process->closeWriteChannel();
-    }
-}
-
 void sendHook(const char* source, const std::string& json) {
-    start({QString::fromStdString(helperPath().string()), QString::fromLatin1(source)}, json);
+    runDetached(QCoreApplication::instance(), QString::fromLatin1(kPerl),
+                {QString::fromStdString(helperPath().string()), QString::fromLatin1(source)},
+                QByteArray::fromStdString(json));
 }
 } // namespace
 
@@ -235,10 +219,10 @@ void sendTest() {
         sendHook("claude", R"({"hook_event_name":"Stop","session_id":"test-claude","cwd":"/Kivro test",)"
                            R"("last_assistant_message":"Hello from Kivro"})");
     if (codexConnected())
-        start({QString::fromStdString(helperPath().string()), QStringLiteral("codex"),
-               QStringLiteral(R"({"type":"agent-turn-complete","turn-id":"test",)"
-                              R"("last-assistant-message":"Hello from Kivro","cwd":"/Kivro test"})")},
-              std::nullopt);
+        runDetached(QCoreApplication::instance(), QString::fromLatin1(kPerl),
+                    {QString::fromStdString(helperPath().string()), QStringLiteral("codex"),
+                     QStringLiteral(R"({"type":"agent-turn-complete","turn-id":"test",)"
+                                    R"("last-assistant-message":"Hello from Kivro","cwd":"/Kivro test"})")});
     if (AgentHookConfig::grokStatus(view(readBytes(grokHooksPath()))).connected)
         sendHook("grok",
                  R"({"hookEventName":"stop","hook_event_name":"Stop","sessionId":"test-grok",)"

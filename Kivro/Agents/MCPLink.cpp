@@ -1,6 +1,7 @@
 #include "Kivro/Agents/MCPLink.h"
 
 #include "Kivro/Agents/InstalledApps.h"
+#include "Kivro/Platform/ProductPaths.h"
 #include "KivroCore/Agents/AgentHookConfigMCP.h"
 #include "KivroCore/Agents/ForeignFile.h"
 #include "KivroCore/MCP/MCPShim.h"
@@ -143,7 +144,7 @@ bool reap(pid_t pid, int& status, Clock::time_point until) {
 } // namespace
 
 fs::path supportDirectory() {
-    return paths::productFolder();
+    return Platform::productPaths().productFolder();
 }
 
 fs::path shimURL() {

@@ -41,6 +41,7 @@
 #include "Kivro/Pet/PowerMonitor.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TypingMonitor.h"
+#include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Settings/RemoteFlags.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/Updater.h"
@@ -89,11 +90,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     record("launch:done");
 }
 
-void AppDelegate::registerHotKey(const KeyChord& chord, std::uint32_t id, std::function<void()> action) {
+void AppDelegate::registerHotKey(const KeyChord& chord, ShortcutId which) {
+    const auto id = static_cast<std::uint32_t>(which);
     if (const ShortcutAction* known = ShortcutAction::find(id))
         Platform::hotKeys().describe(id, known->nameText(), known->titleText());
     // A chord another program holds is simply absent; the launch goes on.
-    if (!m_hotKeys->add(chord, id, std::move(action)))
+    if (!m_hotKeys->add(chord, id, [this, id] { runShortcutAction(id); }))
         qCInfo(lcShell) << "hot key" << id << "cannot be had in this session";
 }
 
@@ -102,18 +104,20 @@ const std::vector<std::uint32_t>& AppDelegate::hotKeys() const {
 }
 
 void AppDelegate::runShortcutAction(std::uint32_t id) {
-    if (const ShortcutAction* known = ShortcutAction::find(id))
-        qCDebug(lcShell).noquote() << QStringLiteral("action:") + known->nameText();
+    const ShortcutAction* known = ShortcutAction::find(id);
+    if (!known)
+        return;
+    qCDebug(lcShell).noquote() << QStringLiteral("action:") + known->nameText();
     const AppActions& actions = m_parts.actions();
-    switch (id) {
-    case 1:
+    switch (known->which) {
+    case ShortcutId::clipboard:
         m_parts.notch().open(NotchTab::clipboard, true);
         break;
-    case 2:
+    case ShortcutId::write:
         if (actions.runWriteAction)
             actions.runWriteAction();
         break;
-    case 3:
+    case ShortcutId::dictate:
         // No key is held down here: dictation runs hands-free until the action comes again.
         if (actions.dictationIsRecording && actions.dictationIsRecording()) {
             if (actions.finishDictation)
@@ -122,11 +126,9 @@ void AppDelegate::runShortcutAction(std::uint32_t id) {
             KivroKey::startDictation(actions, m_parts.hud(), true);
         }
         break;
-    case 4:
+    case ShortcutId::edit:
         if (actions.beginEditSession)
             actions.beginEditSession();
-        break;
-    default:
         break;
     }
 }
@@ -135,7 +137,7 @@ bool AppDelegate::runShortcutAction(const QString& name) {
     const ShortcutAction* action = ShortcutAction::find(name);
     if (!action)
         return false;
-    runShortcutAction(action->id);
+    runShortcutAction(action->id());
     return true;
 }
 
@@ -148,7 +150,8 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                              m_settings.store().removeLeftovers() +
                              ReminderStore::removeLeftovers(ReminderStore::defaultFile()) +
                              SkinLibrary::removeLeftovers(SkinLibrary::defaultFolder()) +
-                             ClipboardStore::removeLeftovers(ClipboardStore::defaultDirectory());
+                             ClipboardStore::removeLeftovers(
+                                 ClipboardStore::directoryIn(Platform::productPaths().productFolder()));
                          if (removed > 0)
                              qCInfo(lcShell) << "removed" << removed << (removed == 1 ? "file" : "files")
                                              << "left by an interrupted run";
@@ -208,9 +211,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
     steps.push_back({"remoteFlags", [this] {
                          RemoteFlags::refresh(m_parts.settings(), m_parts.updater(), m_parts.settingsHooks());
                      }});
-    steps.push_back({"hotKey1", [this] {
-                         registerHotKey(HotKey::kClipboardChord, 1, [this] { runShortcutAction(1); });
-                     }});
+    steps.push_back({"hotKey1", [this] { registerHotKey(HotKey::kClipboardChord, ShortcutId::clipboard); }});
     steps.push_back({"kivroKey", [this] { m_parts.kivroKey().apply(); }});
     steps.push_back({"dictation", [this] {
                          Dictation& dictation = m_parts.dictation();
@@ -261,16 +262,14 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          fillMemoryChatSources(m_parts, m_parts.chatSources());
                      }});
     steps.push_back({"semanticIndex", [this] { m_parts.semanticIndex().start(); }});
-    steps.push_back(
-        {"hotKey2", [this] { registerHotKey(HotKey::kWriteChord, 2, [this] { runShortcutAction(2); }); }});
+    steps.push_back({"hotKey2", [this] { registerHotKey(HotKey::kWriteChord, ShortcutId::write); }});
     // Where the Kivro key cannot be heard, its actions are offered as shortcuts the desktop binds.
     steps.push_back({"shortcutKeys", [this] {
                          if (!Platform::hotKeys().needsKeyForEveryAction())
                              return;
                          for (const ShortcutAction& action : ShortcutAction::all()) {
                              if (!action.chord)
-                                 registerHotKey(KeyChord{}, action.id,
-                                                [this, id = action.id] { runShortcutAction(id); });
+                                 registerHotKey(KeyChord{}, action.which);
                          }
                      }});
     steps.push_back({"welcomeTour", [this] {

@@ -15,6 +15,7 @@ class AppParts;
 class HotKeyTable;
 struct KeyChord;
 class Settings;
+enum class ShortcutId : std::uint32_t;
 class SignalBridge;
 
 // Brings the app's services up in their fixed order once the event loop runs, takes the files
@@ -63,7 +64,7 @@ private:
     void setUpSignals();
     void onSignal(int signalNumber);
     void record(const QString& name);
-    void registerHotKey(const KeyChord& chord, std::uint32_t id, std::function<void()> action);
+    void registerHotKey(const KeyChord& chord, ShortcutId which);
     void runShortcutAction(std::uint32_t id);
 
     QStringList m_arguments;

@@ -77,7 +77,7 @@ template <class Store> void reportSaves(Store& store, SaveNotices& notices, cons
 AppParts::AppParts(std::filesystem::path settingsFile) : m_settingsFile(std::move(settingsFile)) {}
 
 std::filesystem::path AppParts::defaultSettingsFile() {
-    return SettingsStore::defaultFile();
+    return SettingsStore::fileIn(Platform::productPaths().configFolder());
 }
 
 AppParts::~AppParts() {
@@ -152,7 +152,11 @@ NotchController& AppParts::notch() {
 }
 
 PetModel& AppParts::pet() {
-    return part(m_pet, [this] { return std::make_unique<PetModel>(settings(), hud()); });
+    return part(m_pet, [this] {
+        auto made = std::make_unique<PetModel>(settings(), hud());
+        made->setMicLevel(&m_micLevel);
+        return made;
+    });
 }
 
 TypingMonitor& AppParts::typingMonitor() {
@@ -198,8 +202,9 @@ FileActions& AppParts::fileActions() {
 
 ClipboardModel& AppParts::clipboard() {
     return part(m_clipboard, [this] {
-        auto made = std::make_unique<ClipboardModel>(settings(), hud(), Platform::systemClipboard(),
-                                                     ClipboardStore::defaultDirectory());
+        auto made = std::make_unique<ClipboardModel>(
+            settings(), hud(), Platform::systemClipboard(),
+            ClipboardStore::directoryIn(Platform::productPaths().productFolder()));
         reportSaves(*made, saveNotices(), QStringLiteral("clipboard"));
         return made;
     });
@@ -207,9 +212,11 @@ ClipboardModel& AppParts::clipboard() {
 
 Dictation& AppParts::dictation() {
     return part(m_dictation, [this] {
-        return std::make_unique<Dictation>(
+        auto made = std::make_unique<Dictation>(
             settings(), hud(), Platform::speechEngines(), Platform::audioRecorder(),
             [this]() -> AIClient& { return ai(); }, [this]() -> PasteQueue& { return pasteQueue(); });
+        made->setMicLevel(&m_micLevel);
+        return made;
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivro/Base/MicLevel.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -137,6 +139,8 @@ private:
     std::vector<std::function<void()>> m_made;
     std::filesystem::path m_settingsFile;
     std::set<std::string, std::less<>> m_done;
+    // Written by dictation, read by the pet; outlives both.
+    MicLevel m_micLevel;
 
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<HUDModel> m_hud;

@@ -6,6 +6,7 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Platform/KeyStore.h"
 
+#include "Kivro/Platform/ProductPaths.h"
 #include "KivroCore/AI/AIProtocol.h"
 #include "KivroCore/AI/AIRequestLog.h"
 #include "KivroCore/AI/RequestSigning.h"
@@ -87,7 +88,7 @@ QUrl AIClient::baseURL() const {
 }
 
 std::filesystem::path AIClient::logURL() {
-    return AIRequestLog::defaultFile();
+    return AIRequestLog::fileIn(Platform::productPaths().productFolder());
 }
 
 QString AIClient::locale() {

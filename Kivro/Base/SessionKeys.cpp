@@ -8,8 +8,8 @@
 namespace kivro {
 
 SessionKeys::Key SessionKeys::of(const ShortcutAction& action, const HotKeys& hotKeys) {
-    const QString key = hotKeys.keyText(action.id);
-    if (hotKeys.reachesEveryApp(action.id))
+    const QString key = hotKeys.keyText(action.id());
+    if (hotKeys.reachesEveryApp(action.id()))
         return key.isEmpty() ? Key{Reach::unset, {}} : Key{Reach::everyApp, key};
     // Had, but heard only where X11 hears keys.
     return key.isEmpty() ? Key{Reach::none, {}} : Key{Reach::x11Apps, key};

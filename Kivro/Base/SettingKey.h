@@ -100,4 +100,10 @@ using ListKey = SettingKey<nlohmann::json, SettingEncoding::list>;
 using DictionaryKey = SettingKey<nlohmann::json, SettingEncoding::dictionary>;
 using LooseSwitchKey = SettingKey<bool, SettingEncoding::looseBoolean>;
 
+// Where a key's stored value that could not be read is kept aside, as it was and in whatever type
+// it had, so it can still be rescued after the key is written afresh (`Settings::keepAside`).
+struct AsideKey {
+    std::string_view name;
+};
+
 } // namespace kivro

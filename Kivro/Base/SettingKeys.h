@@ -28,8 +28,8 @@ inline constexpr SettingKey<bool> reactToTyping{"reactToTyping", false};
 inline constexpr SettingKey<QByteArray> petGenome{"petGenome"};
 inline constexpr SettingKey<QByteArray> petStats{"petStats"};
 // Where an unreadable genome or stats value is kept aside, in whatever type it had.
-inline constexpr std::string_view petGenomeCorrupt = "petGenomeCorrupt";
-inline constexpr std::string_view petStatsCorrupt = "petStatsCorrupt";
+inline constexpr AsideKey petGenomeCorrupt{"petGenomeCorrupt"};
+inline constexpr AsideKey petStatsCorrupt{"petStatsCorrupt"};
 inline constexpr SettingKey<QString> petHat{"petHat", ""};
 inline constexpr SettingKey<QString> petCharacter{"petCharacter", ""};
 inline constexpr SettingKey<QString> petSkin{"petSkin", ""};

@@ -73,6 +73,10 @@ public:
     // False when it could not be saved (signalled as saveFailed) or, not finite, was ignored.
     template <AnySettingKey K> bool set(const K& key, const typename K::Value& value);
     template <AnySettingKey K> bool remove(const K& key) { return removeName(key.name); }
+    // Copies what the file holds under `key`, as it is, to `aside` (see AsideKey).
+    template <AnySettingKey K> bool keepAside(const K& key, const AsideKey& aside) {
+        return saved(aside.name, m_store->copy(key.name, aside.name));
+    }
 
     // The key's signals, made when first asked for.
     template <AnySettingKey K> SettingChannel& channel(const K& key) { return channelNamed(key.name); }

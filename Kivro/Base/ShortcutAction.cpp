@@ -10,10 +10,10 @@ namespace kivro {
 
 namespace {
 const std::array<ShortcutAction, 4> kActions{{
-    {1, "clipboard", "Open the clipboard history", HotKey::kClipboardChord},
-    {2, "write", "Write with AI in the field in front", HotKey::kWriteChord},
-    {3, "dictate", "Start or finish dictation", std::nullopt},
-    {4, "edit", "Edit the selected text with AI", std::nullopt},
+    {ShortcutId::clipboard, "clipboard", "Open the clipboard history", HotKey::kClipboardChord},
+    {ShortcutId::write, "write", "Write with AI in the field in front", HotKey::kWriteChord},
+    {ShortcutId::dictate, "dictate", "Start or finish dictation", std::nullopt},
+    {ShortcutId::edit, "edit", "Edit the selected text with AI", std::nullopt},
 }};
 } // namespace
 
@@ -35,7 +35,7 @@ const ShortcutAction* ShortcutAction::find(QStringView name) {
 
 const ShortcutAction* ShortcutAction::find(std::uint32_t id) {
     for (const ShortcutAction& action : kActions) {
-        if (action.id == id)
+        if (action.id() == id)
             return &action;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Kit/Well.h"
 #include "Kivro/Platform/WindowSystem.h"
 #include "KivroCore/Text/InlineMarkdown.h"
 
@@ -58,27 +59,6 @@ void makeSelectable(QLabel* label) {
             QDesktopServices::openUrl(url);
     });
 }
-
-// A rounded fill behind whatever is laid out in it.
-class Well final : public QWidget {
-public:
-    Well(const QColor& fill, double radius, QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), std::min(m_radius, height() / 2.0),
-                            std::min(m_radius, height() / 2.0));
-        painter.fillPath(path, m_fill);
-    }
-
-private:
-    QColor m_fill;
-    double m_radius;
-};
 
 // A titled card: its label in accent over the caller's content, on a well.
 QWidget* chatCard(const QString& symbol, QLabel*& title, QWidget* content, QWidget* parent) {

@@ -150,7 +150,8 @@ void Dictation::start(bool locked) {
     QPointer<Dictation> self(this);
     m_audio.start(
         [this](float level) {
-            MicLevel::value = level;
+            if (m_level)
+                m_level->set(level);
             float peak = m_peakEnergy.load();
             while (level > peak && !m_peakEnergy.compare_exchange_weak(peak, level)) {
             }
@@ -177,7 +178,8 @@ void Dictation::onRecorderFailure(std::uint64_t generation, const QString& descr
     m_locked = false;
     m_target.reset();
     m_audio.stop();
-    MicLevel::value = 0;
+    if (m_level)
+        m_level->set(0);
     emit petSignal(MascotSignal::dictating(false));
     qCCritical(lcDictation, "failed: %s", qUtf8Printable(description));
     showHUD("exclamationmark.triangle.fill", QStringLiteral("Dictation failed"), Palette::gold(), 3);
@@ -191,7 +193,8 @@ void Dictation::finish() {
     setRecording(false);
     m_locked = false;
     m_audio.stop();
-    MicLevel::value = 0;
+    if (m_level)
+        m_level->set(0);
     emit petSignal(MascotSignal::dictating(false));
 
     auto recording = std::make_shared<Recording>();

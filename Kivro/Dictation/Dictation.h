@@ -26,6 +26,8 @@ class QThreadPool;
 
 namespace kivro {
 
+class MicLevel;
+
 class AIClient;
 class AudioRecorder;
 class HUDModel;
@@ -63,6 +65,8 @@ public:
     const QStringList& history() const { return m_history; }
     // The highest relative energy (0 to 1) the recorder reported during the recording.
     float peakEnergy() const { return m_peakEnergy.load(); }
+    // Where the live level goes while recording; set before the first recording.
+    void setMicLevel(MicLevel* level) { m_level = level; }
     bool isLoaded() const { return m_engine != nullptr; }
     DictationStyle style() const;
 
@@ -122,6 +126,7 @@ private:
     HUDModel& m_hud;
     SpeechEngines& m_engines;
     AudioRecorder& m_audio;
+    MicLevel* m_level = nullptr;
     std::function<AIClient&()> m_ai;
     FieldIO::Queue m_pasteQueue;
     std::unique_ptr<QThreadPool> m_worker;

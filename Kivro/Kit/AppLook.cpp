@@ -4,7 +4,11 @@
 #include "Kivro/Kit/Palette.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QStringList>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace kivro::AppLook {
 
@@ -61,7 +65,26 @@ QPalette menuPalette() {
     return pal;
 }
 
+void useIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    const bool onDisk =
+        std::any_of(paths.begin(), paths.end(), [](const QString& p) { return !p.startsWith(':'); });
+    if (!onDisk) {
+        QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dirs.isEmpty())
+            dirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts))
+            paths << dir + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(paths);
+    }
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
 void apply() {
+    useIconTheme();
     // The desktop's own file and colour dialogs would show in its colours, not these.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setStyle(new AppStyle);

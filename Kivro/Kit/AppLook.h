@@ -15,4 +15,9 @@ QPalette menuPalette();
 // window.
 void apply();
 
+// Where theme symbols come from: without a desktop theme (a bare window manager, offscreen) Qt may
+// search no icon folder on disk at all, so the XDG data folders and Adwaita are added. Part of
+// apply(); on its own for programs that draw symbols without the rest of the look.
+void useIconTheme();
+
 } // namespace kivro::AppLook

@@ -160,30 +160,6 @@ QString bundledPath(const QString& symbol) {
     return QStringLiteral(":/kivro/symbols/") + symbol + QStringLiteral(".svg");
 }
 
-void ensureFallbackTheme() {
-    static const bool done = [] {
-        // Without a desktop theme (a bare window manager, offscreen) Qt may search no icon folder
-        // on disk and look up no theme at all: add the XDG data folders and Adwaita.
-        QStringList paths = QIcon::themeSearchPaths();
-        const bool onDisk =
-            std::any_of(paths.begin(), paths.end(), [](const QString& p) { return !p.startsWith(':'); });
-        if (!onDisk) {
-            QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-            if (dirs.isEmpty())
-                dirs = QStringLiteral("/usr/local/share:/usr/share");
-            for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts))
-                paths << dir + QStringLiteral("/icons");
-            QIcon::setThemeSearchPaths(paths);
-        }
-        if (QIcon::themeName().isEmpty())
-            QIcon::setThemeName("Adwaita");
-        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor")
-            QIcon::setFallbackThemeName("Adwaita");
-        return true;
-    }();
-    (void)done;
-}
-
 void reportUnknown(const QString& symbol) {
     static QSet<QString> reported;
     if (!reported.contains(symbol)) {
@@ -214,7 +190,6 @@ QIcon icon(const QString& symbol) {
     const auto make = [&] {
         if (it->isEmpty())
             return QIcon(bundledPath(symbol));
-        ensureFallbackTheme();
         return QIcon::fromTheme(*it);
     };
     // One icon per symbol: each new icon's drawn sizes go into the application's pixmap cache

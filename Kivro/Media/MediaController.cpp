@@ -1,5 +1,6 @@
 #include "Kivro/Media/MediaController.h"
 
+#include "Kivro/Base/DetachedRun.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
@@ -215,22 +216,10 @@ void MediaController::terminated() {
 void MediaController::run(const QStringList& arguments) {
     if (!programExists())
         return;
-    auto* process = new QProcess(this);
-    process->setProgram(m_program);
-    process->setArguments(arguments);
     const auto player = m_stream.fields().find("player");
     const bool named = player != m_stream.fields().end() && player->is_string();
-    process->setProcessEnvironment(
-        adapterEnvironment(named ? QString::fromStdString(player->get<std::string>()) : QString()));
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    process->start();
+    runDetached(this, m_program, arguments, std::nullopt,
+                adapterEnvironment(named ? QString::fromStdString(player->get<std::string>()) : QString()));
 }
 
 QString MediaController::seekArgument(double position) {

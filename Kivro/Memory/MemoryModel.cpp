@@ -1,10 +1,10 @@
 #include "Kivro/Memory/MemoryModel.h"
 
+#include "Kivro/Platform/ProductPaths.h"
 #include "KivroCore/Memory/Capture/CaptureRules.h"
 #include "KivroCore/Memory/Knowledge/EntityRules.h"
 #include "KivroCore/Support/Calendar.h"
 #include "KivroCore/Support/Files.h"
-#include "KivroCore/Support/Paths.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include "Kivro/Base/HUDModel.h"
@@ -99,7 +99,7 @@ MemoryModel::~MemoryModel() {
 }
 
 std::filesystem::path MemoryModel::storeURL() {
-    return paths::productFolder() / "memory.sqlite";
+    return Platform::productPaths().productFolder() / "memory.sqlite";
 }
 
 void MemoryModel::setCapturing(bool on) {

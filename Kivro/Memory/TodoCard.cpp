@@ -3,6 +3,7 @@
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Kit/Well.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "Kivro/Memory/TodoRow.h"
 
@@ -14,19 +15,6 @@
 namespace kivro {
 
 namespace {
-// A rounded well behind its children.
-class Well final : public QWidget {
-public:
-    Well(double radius, QWidget* parent) : QWidget(parent), m_radius(radius) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { Palette::paintWell(this, m_radius); }
-
-private:
-    double m_radius;
-};
 
 QPushButton* plainButton(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -78,6 +66,7 @@ void TodoCard::rebuild() {
 
     if (const auto todo = undoable(m_todos.autoDone(), m_todos.now())) {
         auto* line = new Well(10, this);
+        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         line->setObjectName(QStringLiteral("undoLine"));
         line->setFixedHeight(26);
         auto* row = new QHBoxLayout(line);
@@ -103,6 +92,7 @@ void TodoCard::rebuild() {
     const auto& open = m_todos.open();
     if (!open.empty()) {
         auto* card = new Well(12, this);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         card->setObjectName(QStringLiteral("card"));
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(10, 10, 10, 10);

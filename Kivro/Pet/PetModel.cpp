@@ -1,6 +1,7 @@
 #include "Kivro/Pet/PetModel.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/MicLevel.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -46,30 +47,21 @@ TimePoint PetModel::now() const {
     return dates::fromReferenceSeconds(Platform::clock().date());
 }
 
+float PetModel::micLevel() const {
+    return m_micLevel ? m_micLevel->value() : 0.0f;
+}
+
 void PetModel::readQuiet() {
     m_brain.quiet = m_settings.value(Keys::petQuiet);
 }
 
-void PetModel::keepCorrupt(std::string_view key, std::string_view corruptKey, const std::string& reason) {
+void PetModel::keepCorrupt(const SettingKey<QByteArray>& key, const AsideKey& aside,
+                           const std::string& reason) {
     // Kept aside before the fresh value overwrites it, so the old progress can still be rescued.
-    SettingsStore& store = m_settings.store();
-    if (auto data = store.dataValue(key))
-        store.setData(corruptKey, *data);
-    else if (auto text = store.stringValue(key))
-        store.setString(corruptKey, *text);
-    else if (auto dictionary = store.dictionaryValue(key))
-        store.setDictionary(corruptKey, *dictionary);
-    else if (auto list = store.listValue(key))
-        store.setList(corruptKey, *list);
-    else if (auto number = store.intValue(key))
-        store.setInt(corruptKey, *number);
-    else if (auto real = store.doubleValue(key))
-        store.setDouble(corruptKey, *real);
-    else if (auto flag = store.boolValue(key))
-        store.setBool(corruptKey, *flag);
-    qCWarning(lcPet).noquote() << "stored" << QString::fromUtf8(key) << "could not be read ("
+    m_settings.keepAside(key, aside);
+    qCWarning(lcPet).noquote() << "stored" << settingName(key) << "could not be read ("
                                << QString::fromStdString(reason) << "); kept as"
-                               << QString::fromUtf8(corruptKey);
+                               << QString::fromUtf8(aside.name.data(), qsizetype(aside.name.size()));
 }
 
 void PetModel::load() {
@@ -83,7 +75,7 @@ void PetModel::load() {
         if (decoded)
             genome = *decoded;
         else
-            keepCorrupt(Keys::petGenome.name, Keys::petGenomeCorrupt, decoded.error());
+            keepCorrupt(Keys::petGenome, Keys::petGenomeCorrupt, decoded.error());
     }
     m_genome = genome ? *genome : PetGenome::hatch(secureSeed());
 
@@ -95,7 +87,7 @@ void PetModel::load() {
         if (decoded)
             stats = *decoded;
         else
-            keepCorrupt(Keys::petStats.name, Keys::petStatsCorrupt, decoded.error());
+            keepCorrupt(Keys::petStats, Keys::petStatsCorrupt, decoded.error());
     }
     if (!stats.hatched)
         stats.hatched = start;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Base/SettingKey.h"
 #include "Kivro/Pet/CPUSampler.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/DelayedTask.h"
@@ -20,6 +21,7 @@
 namespace kivro {
 
 class HUDModel;
+class MicLevel;
 class Settings;
 
 // The app's one live pet: its identity, brain and stats, the mood it shows, what it wears, where
@@ -69,6 +71,9 @@ public:
     // Recent key presses, seconds since 2001, oldest first.
     const std::deque<double>& keyTimes() const { return m_keyTimes; }
     std::int64_t typedCount() const { return m_typedCount; }
+    // The microphone's live level (0 to 1) the pet's bars show, from what the app hands in.
+    void setMicLevel(const MicLevel* level) { m_micLevel = level; }
+    float micLevel() const;
     bool isStarted() const { return m_timer != nullptr; }
 
     // Where CPU counters come from (the kernel's /proc/stat by default).
@@ -93,10 +98,11 @@ private:
     void checkWardrobe();
     void readQuiet();
     void brainDidChange() { emit brainChanged(); }
-    void keepCorrupt(std::string_view key, std::string_view corruptKey, const std::string& reason);
+    void keepCorrupt(const SettingKey<QByteArray>& key, const AsideKey& aside, const std::string& reason);
     TimePoint now() const;
 
     Settings& m_settings;
+    const MicLevel* m_micLevel = nullptr;
     HUDModel& m_hud;
     PetGenome m_genome;
     MascotBrain m_brain;

@@ -1,6 +1,5 @@
 #include "Kivro/Pet/TukView.h"
 
-#include "Kivro/Base/MicLevel.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/Motion.h"
@@ -221,7 +220,7 @@ TukFrame TukView::currentFrame() const {
         frame.heat = pet.typingHeat(d);
         frame.typed = pet.typedCount();
     }
-    frame.micLevel = MicLevel::value.load(std::memory_order_relaxed);
+    frame.micLevel = pet.micLevel();
     return frame;
 }
 

@@ -37,6 +37,10 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
         MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/Accessibility.h
         LIBRARIES PkgConfig::KIVRO_ATSPI ICU::uc ICU::i18n)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
+    # The install key lives in the desktop's Secret Service, reached through QtKeychain
+    # (linux/SecretServiceKeyStore).
+    find_package(Qt6Keychain REQUIRED)
+    target_link_libraries(KivroAppLib PUBLIC qt6keychain)
 
     # The compositor's clipboard in a Wayland session: a client of libwayland-client speaking the
     # data-control protocols, whose descriptions live in linux/protocols (no Debian 12 package

@@ -28,7 +28,7 @@ QString ShortcutNote::text(const HotKeys& hotKeys) {
     for (const ShortcutAction& action : ShortcutAction::all()) {
         // Without a key of its own an action is the Kivro key's, unless that key cannot be heard here.
         const bool wanted = action.chord || hotKeys.needsKeyForEveryAction();
-        if (wanted && !hotKeys.reachesEveryApp(action.id))
+        if (wanted && !hotKeys.reachesEveryApp(action.id()))
             lines.append(QStringLiteral("%1:  %2").arg(action.titleText(), action.command()));
     }
     if (lines.isEmpty())

@@ -2,7 +2,6 @@
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Log.h"
-#include "KivroCore/Support/Paths.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +13,8 @@
 
 namespace kivro {
 
-std::filesystem::path AIRequestLog::defaultFile() {
-    return paths::productFolder() / "ai-requests.jsonl";
+std::filesystem::path AIRequestLog::fileIn(const std::filesystem::path& productFolder) {
+    return productFolder / "ai-requests.jsonl";
 }
 
 std::string AIRequestLog::line(TimePoint at, std::string_view path, std::string_view body) {

@@ -17,8 +17,8 @@ public:
     static constexpr std::size_t kCapBytes = 4 * 1024 * 1024;
     static constexpr std::size_t kKeepBytes = 2 * 1024 * 1024;
 
-    // The log of the product folder.
-    static std::filesystem::path defaultFile();
+    // The log in the product folder `productFolder`.
+    static std::filesystem::path fileIn(const std::filesystem::path& productFolder);
 
     // {"at": ISO 8601 UTC with whole seconds, "body": the body as JSON (an empty object when the
     // bytes are not JSON), "endpoint": the path}, keys sorted, compact, ended by one line feed.

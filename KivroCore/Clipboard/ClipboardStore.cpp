@@ -2,7 +2,6 @@
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Log.h"
-#include "KivroCore/Support/Paths.h"
 #include "KivroCore/Support/StoreFile.h"
 
 #include <fcntl.h>
@@ -40,8 +39,8 @@ void collectImageNames(std::string_view bytes, std::set<std::string, std::less<>
 }
 } // namespace
 
-fs::path ClipboardStore::defaultDirectory() {
-    return paths::productFolder() / "Clipboard";
+fs::path ClipboardStore::directoryIn(const fs::path& productFolder) {
+    return productFolder / "Clipboard";
 }
 
 ClipboardStore::ClipboardStore(fs::path directory) : m_directory(std::move(directory)) {}

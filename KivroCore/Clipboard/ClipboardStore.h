@@ -22,8 +22,8 @@ public:
     // History files larger than this are not read (and are kept aside).
     static constexpr std::size_t kMaxHistoryBytes = 256 * 1024 * 1024;
 
-    // "Kivro/Clipboard" in the data home.
-    static std::filesystem::path defaultDirectory();
+    // The "Clipboard" folder in the product folder `productFolder`.
+    static std::filesystem::path directoryIn(const std::filesystem::path& productFolder);
 
     explicit ClipboardStore(std::filesystem::path directory);
     // Finishes the pending save.

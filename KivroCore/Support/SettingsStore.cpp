@@ -3,7 +3,6 @@
 
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Log.h"
-#include "KivroCore/Support/Paths.h"
 #include "KivroCore/Text/Base64.h"
 
 #include <cerrno>
@@ -33,8 +32,8 @@ SettingsStore::SettingsStore(std::filesystem::path file)
     load();
 }
 
-std::filesystem::path SettingsStore::defaultFile() {
-    return paths::configFolder() / "settings.json";
+std::filesystem::path SettingsStore::fileIn(const std::filesystem::path& configFolder) {
+    return configFolder / "settings.json";
 }
 
 void SettingsStore::load() {
@@ -138,6 +137,11 @@ std::optional<SettingsStore::Json> SettingsStore::listValue(std::string_view key
 std::optional<SettingsStore::Json> SettingsStore::dictionaryValue(std::string_view key) const {
     auto v = raw(key);
     return v && v->is_object() && !isData(*v) && !isDate(*v) ? v : std::nullopt;
+}
+
+bool SettingsStore::copy(std::string_view from, std::string_view to) {
+    auto value = raw(from);
+    return value && put(to, std::move(*value));
 }
 
 bool SettingsStore::put(std::string_view key, Json value) {

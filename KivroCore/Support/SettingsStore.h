@@ -31,8 +31,8 @@ public:
 
     explicit SettingsStore(std::filesystem::path file);
 
-    // "settings.json" in the config folder.
-    static std::filesystem::path defaultFile();
+    // "settings.json" in the config folder `configFolder`.
+    static std::filesystem::path fileIn(const std::filesystem::path& configFolder);
     // Settings files larger than this are not read (and are kept aside).
     static constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
 
@@ -73,6 +73,9 @@ public:
     // A JSON object; likewise.
     bool setDictionary(std::string_view key, Json dictionary);
     bool remove(std::string_view key);
+    // Writes a copy of `from`'s stored value, whatever its type, under `to`; false when `from`
+    // holds nothing or the copy could not be saved.
+    bool copy(std::string_view from, std::string_view to);
 
     // The last write failure, empty when the last write succeeded.
     std::string lastError() const;

@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include "Kivro/Kit/AppLook.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
     kivro::test::IsolatedEnv processEnv;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kivro");
+    // Symbols come from the icon theme the app sets up at start.
+    kivro::AppLook::useIconTheme();
     ::testing::InitGoogleTest(&argc, argv);
     kivro::test::installIsolatedEnvListener();
     return RUN_ALL_TESTS();

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "Kivro/Platform/KeyMonitor.h"
+#include "Kivro/Platform/fake/FakeInstall.h"
 
 namespace kivro {
 
-class FakeKeyMonitor final : public KeyMonitor {
+class FakeKeyMonitor final : public FakeInstall<KeyMonitor> {
     Q_OBJECT
 public:
-    bool refuse = false;
-    int installs = 0;
-
-    bool install() override {
-        if (refuse)
-            return false;
-        if (!m_installed)
-            ++installs;
-        m_installed = true;
-        return true;
-    }
-    void remove() override { m_installed = false; }
-    bool isInstalled() const override { return m_installed; }
     SpecialKey specialKey() const override { return m_specialKey; }
 
     // The layout changes which key is the special key.
@@ -35,7 +23,6 @@ public:
     }
 
 private:
-    bool m_installed = false;
     SpecialKey m_specialKey = SpecialKey::rightAlt;
 };
 

@@ -71,6 +71,7 @@ protected:
         dictation = std::make_unique<Dictation>(
             *settings, hud, engines, recorder, [this]() -> AIClient& { return *client; },
             [this]() -> PasteQueue& { return pasteQueue; });
+        dictation->setMicLevel(&micLevel);
         QObject::connect(dictation.get(), &Dictation::processed,
                          [this](Outcome o) { outcomes.push_back(o); });
         QObject::connect(dictation.get(), &Dictation::petSignal,
@@ -128,6 +129,7 @@ protected:
     PasteQueue pasteQueue;
     FakeSpeechEngines engines;
     FakeAudioRecorder recorder;
+    MicLevel micLevel;
     std::unique_ptr<Dictation> dictation;
     std::vector<Outcome> outcomes;
     std::vector<MascotSignal> pet;
@@ -185,7 +187,7 @@ TEST_F(DictationTest, PastesIntoTheFocusWithAWordCountAndKeepsTheClipboard) {
     EXPECT_EQ(hudLabel(), "5 words");
     EXPECT_TRUE(runUntil([this] { return !pasteQueue.isBusy(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "user text");
-    EXPECT_EQ(MicLevel::value.load(), 0.0f);
+    EXPECT_EQ(micLevel.value(), 0.0f);
 
     const std::vector<MascotSignal::Kind> kinds = {
         MascotSignal::Kind::dictating, MascotSignal::Kind::dictating, MascotSignal::Kind::assistantBusy,

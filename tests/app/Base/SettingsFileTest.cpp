@@ -61,7 +61,8 @@ TEST(SettingsFile, EveryKeyOfAnExistingFileReadsBack) {
 
     // Every key of the catalogue is in the file with a value of its type, and the file holds no
     // key the catalogue lacks (the two set-aside copies of damaged pet values aside).
-    std::set<std::string> named{std::string(Keys::petGenomeCorrupt), std::string(Keys::petStatsCorrupt)};
+    std::set<std::string> named{std::string(Keys::petGenomeCorrupt.name),
+                                std::string(Keys::petStatsCorrupt.name)};
     std::apply(
         [&](const auto*... key) {
             (

@@ -53,9 +53,10 @@ TEST_F(PetModelTest, UndecodableBlobsAreKeptAsideBeforeTheNewPetIsSaved) {
     settings.set(Keys::petGenome, "{\"seed\": \"not a number\"");
     settings.set(Keys::petStats, "{\"xp\": \"25\"}");
     PetModel pet(settings, hudModel);
-    EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petGenomeCorrupt}),
+    EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petGenomeCorrupt.name}),
               QByteArray("{\"seed\": \"not a number\""));
-    EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petStatsCorrupt}), QByteArray("{\"xp\": \"25\"}"));
+    EXPECT_EQ(settings.find(SettingKey<QByteArray>{Keys::petStatsCorrupt.name}),
+              QByteArray("{\"xp\": \"25\"}"));
     EXPECT_EQ(pet.brain().stats.xp, 0);
     EXPECT_TRUE(PetGenome::decode(settings.value(Keys::petGenome)->toStdString()));
 
@@ -64,8 +65,8 @@ TEST_F(PetModelTest, UndecodableBlobsAreKeptAsideBeforeTheNewPetIsSaved) {
     other.set(SettingKey<QString>{Keys::petStats.name}, "12");
     other.set(SettingKey<bool>{Keys::petGenome.name}, true);
     PetModel second(other, hudModel);
-    EXPECT_EQ(other.find(SettingKey<QString>{Keys::petStatsCorrupt}), "12");
-    EXPECT_TRUE(other.find(SettingKey<bool>{Keys::petGenomeCorrupt}).value_or(false));
+    EXPECT_EQ(other.find(SettingKey<QString>{Keys::petStatsCorrupt.name}), "12");
+    EXPECT_TRUE(other.find(SettingKey<bool>{Keys::petGenomeCorrupt.name}).value_or(false));
 }
 
 TEST_F(PetModelTest, UnusableSettingsFallBackToTheDefaults) {

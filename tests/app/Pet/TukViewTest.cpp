@@ -166,9 +166,12 @@ TEST_F(TukViewTest, GathersTheFrameFromTheViewAndThePet) {
     EXPECT_EQ(frame.typed, 9);
     EXPECT_EQ(view->accessibleName(), "Tuk, typing");
 
-    MicLevel::value = 0.5f;
+    EXPECT_FLOAT_EQ(view->currentFrame().micLevel, 0.0f);
+    MicLevel level;
+    pet.setMicLevel(&level);
+    level.set(0.5f);
     EXPECT_FLOAT_EQ(view->currentFrame().micLevel, 0.5f);
-    MicLevel::value = 0.0f;
+    pet.setMicLevel(nullptr);
     pet.setCharacter(PetCharacter::retro);
     pet.setSkinID(std::nullopt);
 }

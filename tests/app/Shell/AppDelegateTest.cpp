@@ -15,6 +15,7 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "KivroCore/Clipboard/ClipboardStore.h"
 
+#include "KivroCore/Support/Paths.h"
 #include "TestEnv.h"
 
 #include <QSignalSpy>
@@ -143,7 +144,7 @@ TEST_F(AppDelegateTest, LaunchRemovesWhatAKilledRunLeftAndKeepsWhatIsInUse) {
     const fs::path settingsFolder = settings.store().file().parent_path();
     const fs::path remindersFolder = ReminderStore::defaultFile().parent_path();
     const fs::path skins = SkinLibrary::defaultFolder();
-    const fs::path clipboard = ClipboardStore::defaultDirectory();
+    const fs::path clipboard = ClipboardStore::directoryIn(paths::productFolder());
     const std::string image = clipids::make() + ".png", orphan = clipids::make() + ".png";
     ClipboardHistory history;
     ClipItem item;

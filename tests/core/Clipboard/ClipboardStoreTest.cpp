@@ -1,5 +1,6 @@
 #include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/Paths.h"
 #include "KivroCore/Support/StoreFile.h"
 
 #include "StoreFixtures.h"
@@ -37,7 +38,7 @@ std::string imageName() {
 
 TEST(ClipboardStore, FolderAndFilesAreTheUsersAloneEvenUnderAWideUmask) {
     const mode_t old = ::umask(022);
-    const fs::path dir = ClipboardStore::defaultDirectory();
+    const fs::path dir = ClipboardStore::directoryIn(paths::productFolder());
     {
         ClipboardStore store(dir);
         EXPECT_TRUE(store.load().items.empty());

@@ -1,6 +1,7 @@
 #include "KivroCore/Support/SettingsStore.h"
 #include "KivroCore/Support/Files.h"
 
+#include "KivroCore/Support/Paths.h"
 #include "ScratchDisk.h"
 #include "StoreFixtures.h"
 #include "TestEnv.h"
@@ -16,7 +17,7 @@ using namespace kivro;
 namespace fs = std::filesystem;
 
 TEST(SettingsStore, KeepsTypesApartAcrossReopening) {
-    fs::path file = SettingsStore::defaultFile();
+    fs::path file = SettingsStore::fileIn(paths::configFolder());
     {
         SettingsStore store(file);
         store.setBool("notchEnabled", false);
@@ -49,7 +50,7 @@ TEST(SettingsStore, KeepsTypesApartAcrossReopening) {
 }
 
 TEST(SettingsStore, AnotherTypeOrAbsenceGivesTheDefault) {
-    SettingsStore store(SettingsStore::defaultFile());
+    SettingsStore store(SettingsStore::fileIn(paths::configFolder()));
     store.setString("notchEnabled", "yes");
     EXPECT_TRUE(store.boolValue("notchEnabled", true));
     EXPECT_FALSE(store.boolValue("missing", false));
@@ -59,7 +60,7 @@ TEST(SettingsStore, AnotherTypeOrAbsenceGivesTheDefault) {
 }
 
 TEST(SettingsStore, KeepsACorruptFileAsideAndStartsEmpty) {
-    fs::path file = SettingsStore::defaultFile();
+    fs::path file = SettingsStore::fileIn(paths::configFolder());
     for (const char* bad : {"{\"a\": tru", "[1,2]", "\xff\xfe garbage"}) {
         test::writeFile(file, bad);
         SettingsStore store(file);
@@ -71,7 +72,7 @@ TEST(SettingsStore, KeepsACorruptFileAsideAndStartsEmpty) {
 }
 
 TEST(SettingsStore, WhatIsNoRegularFileIsSetAsideWithoutBeingRead) {
-    const fs::path file = SettingsStore::defaultFile();
+    const fs::path file = SettingsStore::fileIn(paths::configFolder());
     const fs::path aside = file.string() + ".corrupt";
     for (test::NotAFile kind : test::kNotFiles) {
         SCOPED_TRACE(test::name(kind));
@@ -95,7 +96,7 @@ TEST(SettingsStore, WhatIsNoRegularFileIsSetAsideWithoutBeingRead) {
 }
 
 TEST(SettingsStore, EachDamagedFileIsKeptWithItsModeUpToFiveCopies) {
-    const fs::path file = SettingsStore::defaultFile();
+    const fs::path file = SettingsStore::fileIn(paths::configFolder());
     auto aside = [&](const char* suffix) { return fs::path(file.string() + ".corrupt" + suffix); };
     auto damage = [&](int n, mode_t mode) {
         test::writeFile(file, "{\"n\": " + std::to_string(n));
@@ -119,7 +120,7 @@ TEST(SettingsStore, EachDamagedFileIsKeptWithItsModeUpToFiveCopies) {
 }
 
 TEST(SettingsStore, AFolderOpenToOthersBecomesTheUsersAlone) {
-    const fs::path file = SettingsStore::defaultFile();
+    const fs::path file = SettingsStore::fileIn(paths::configFolder());
     files::createDirectories(file.parent_path(), 0755);
     test::writeFile(file, "{\"a\": 1}");
     SettingsStore store(file);
@@ -128,7 +129,7 @@ TEST(SettingsStore, AFolderOpenToOthersBecomesTheUsersAlone) {
 }
 
 TEST(SettingsStore, RefusesAFileNestedDeeperThanSixtyFourLevels) {
-    fs::path file = SettingsStore::defaultFile();
+    fs::path file = SettingsStore::fileIn(paths::configFolder());
     auto nested = [](std::size_t levels) { // an object holding `levels` - 1 arrays
         return "{\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
     };
@@ -154,13 +155,13 @@ TEST(SettingsStore, RefusesAFileNestedDeeperThanSixtyFourLevels) {
 }
 
 TEST(SettingsStore, RefusesValuesJsonCannotHold) {
-    SettingsStore store(SettingsStore::defaultFile());
+    SettingsStore store(SettingsStore::fileIn(paths::configFolder()));
     store.setDouble("x", NAN);
     EXPECT_FALSE(store.contains("x"));
     store.setDate("when", dates::fromReferenceSeconds(INFINITY));
     EXPECT_FALSE(store.contains("when"));
     store.setString("bad", std::string("ok\xff", 3)); // invalid UTF-8 must not break the file
-    EXPECT_TRUE(SettingsStore(SettingsStore::defaultFile()).contains("bad"));
+    EXPECT_TRUE(SettingsStore(SettingsStore::fileIn(paths::configFolder())).contains("bad"));
 }
 
 TEST(SettingsStore, AChangeThatCannotBeWrittenIsUndoneAndSaysWhy) {
@@ -205,7 +206,7 @@ TEST(SettingsStore, OnAFullOrReadOnlyDiskAChangeIsUndoneAndTheFileKept) {
 }
 
 TEST(SettingsStore, DatesAreSecondsSince2001AndNoDictionary) {
-    fs::path file = SettingsStore::defaultFile();
+    fs::path file = SettingsStore::fileIn(paths::configFolder());
     const TimePoint when = dates::fromUnixSeconds(1'800'000'000.5);
     {
         SettingsStore store(file);
