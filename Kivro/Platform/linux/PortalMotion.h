@@ -8,7 +8,8 @@
 namespace kivro {
 
 // "enable-animations" of the desktop interface settings, read through the XDG desktop portal
-// and followed as it changes. Without a portal, motion is not reduced.
+// while it runs (never started for it) and followed as it changes. Without a portal, motion is
+// not reduced.
 class PortalMotion final : public Motion {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
+    void read();
     void set(bool reduce);
 
     QDBusConnection m_bus;
