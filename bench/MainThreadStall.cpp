@@ -120,7 +120,9 @@ void WorstMainThreadRoundTrip(benchmark::State& state) {
         app.setProcessEnvironment(env);
         app.setStandardOutputFile(QProcess::nullDevice());
         app.setStandardErrorFile(QString::fromStdString((folder / "app.log").string()));
-        app.start(QStringLiteral(KIVRO_APP_BINARY), {QStringLiteral("--no-onboarding")});
+        // KIVRO_STALL_APP measures another build of the program, e.g. an older one for comparison.
+        const char* other = std::getenv("KIVRO_STALL_APP");
+        app.start(QString::fromLocal8Bit(other ? other : KIVRO_APP_BINARY), {QStringLiteral("--no-onboarding")});
         if (!app.waitForStarted(10000)) {
             state.SkipWithError("the app did not start");
             return;

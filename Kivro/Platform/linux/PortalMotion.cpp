@@ -29,7 +29,7 @@ PortalMotion::PortalMotion(QDBusConnection bus) : m_bus(std::move(bus)) {
     // The portal is read only while it runs: asking it to start would bring up its back ends and
     // their services for one setting.
     m_bus.connect(QString(), kPath, kSettings, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+                  SLOT(settingChanged(QDBusMessage)));
     auto* watcher = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &PortalMotion::read);
     dbus::hasOwner(m_bus, kService, this, [this](bool running) {
@@ -50,10 +50,11 @@ void PortalMotion::read() {
     });
 }
 
-void PortalMotion::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != kGroup || key != kKey)
+void PortalMotion::settingChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kGroup || args[1].toString() != kKey)
         return;
-    const QVariant inner = unwrap(value.variant());
+    const QVariant inner = unwrap(args[2]);
     if (inner.metaType() == QMetaType::fromType<bool>())
         set(!inner.toBool());
 }

@@ -3,7 +3,7 @@
 #include "Kivro/Platform/Motion.h"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 namespace kivro {
 
@@ -18,7 +18,7 @@ public:
     bool reduceMotion() const override { return m_reduce; }
 
 private slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void settingChanged(const QDBusMessage& message);
 
 private:
     void read();

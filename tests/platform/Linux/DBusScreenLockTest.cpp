@@ -26,9 +26,9 @@ public:
     }
     bool ready() const { return m_ready; }
     bool setActive(bool active) {
-        QDBusMessage emit = mockCall("EmitSignal");
-        emit << kSaver << QString("ActiveChanged") << QString("b") << QVariantList{active};
-        return m_bus.connection().call(emit, QDBus::Block, 60000).type() == QDBusMessage::ReplyMessage;
+        QDBusMessage message = mockCall("EmitSignal");
+        message << kSaver << QString("ActiveChanged") << QString("b") << QVariantList{active};
+        return m_bus.connection().call(message, QDBus::Block, 60000).type() == QDBusMessage::ReplyMessage;
     }
     QString calls() const { return m_mock.calls(); }
 
@@ -68,4 +68,32 @@ TEST(DBusScreenLock, FollowsASlowScreenSaverFromItsSignalsAndStartsNone) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !lock.isLocked(); }, 60000));
 
     EXPECT_EQ(standIns.started(), QStringList());
+}
+
+// Without a screen saver, logind's LockedHint of this session tells.
+TEST(DBusScreenLock, FollowsLogindsLockedHintWithoutAScreenSaver) {
+    if (!test::haveDbusmock())
+        GTEST_SKIP() << "python3-dbusmock is not installed";
+    test::PrivateBus session("lock-hint-session");
+    test::PrivateBus system("lock-hint-system");
+    test::Mock logind(system, "logind", "org.freedesktop.login1", true);
+    ASSERT_TRUE(logind.ready());
+    auto call = [&](const QString& path, const QString& interface, const QString& method,
+                    const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.login1", path, interface, method);
+        message.setArguments(arguments);
+        return system.connection().call(message).type() == QDBusMessage::ReplyMessage;
+    };
+    ASSERT_TRUE(call("/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
+                     {"c7", "seat0", quint32(1000), "user", true}));
+    const QString path = "/org/freedesktop/login1/session/c7";
+    qputenv("XDG_SESSION_ID", "c7");
+    DBusScreenLock lock(session.connection(), system.connection());
+    EXPECT_FALSE(lock.isLocked());
+
+    ASSERT_TRUE(call(path, "org.freedesktop.login1.Session", "SetLockedHint", {true}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lock.isLocked(); }, 20000));
+    ASSERT_TRUE(call(path, "org.freedesktop.login1.Session", "SetLockedHint", {false}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lock.isLocked(); }, 20000));
+    qunsetenv("XDG_SESSION_ID");
 }

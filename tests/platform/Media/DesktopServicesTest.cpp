@@ -225,10 +225,13 @@ TEST_F(DesktopServicesTest, KeepAwakeInhibitsOnceAndGivesItBack) {
     awake.set(true);
     awake.set(true);
     EXPECT_TRUE(awake.isOn());
-    EXPECT_EQ(saver.calls().count("Inhibit \"Kivro\" \"Kivro: keep awake\""), 1)
-        << saver.calls().toStdString();
+    // Given back even when the switch goes off before the service has answered.
     awake.set(false);
     EXPECT_FALSE(awake.isOn());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saver.calls().contains("UnInhibit 42"); }, 20000))
+        << saver.calls().toStdString();
+    EXPECT_EQ(saver.calls().count("Inhibit \"Kivro\" \"Kivro: keep awake\""), 1)
+        << saver.calls().toStdString();
     EXPECT_EQ(saver.calls().count("UnInhibit 42"), 1) << saver.calls().toStdString();
     Platform::setDisplaySleep(nullptr);
 }
