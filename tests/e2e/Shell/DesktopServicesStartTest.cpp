@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // What desktops install beside their session: the portal and its back ends, the keyring, online
-// accounts, the calendar and address book store, GIO's file system daemon, dconf, screen savers.
+// accounts, the calendar and address book store, GIO's file system daemon, dconf, screen savers,
+// a notification daemon.
 const QStringList kDesktopServices = {
     "ca.desrt.dconf",
     "org.freedesktop.portal.Desktop",
@@ -38,6 +39,7 @@ const QStringList kDesktopServices = {
     "org.gtk.vfs.Metadata",
     "org.freedesktop.ScreenSaver",
     "org.gnome.ScreenSaver",
+    "org.freedesktop.Notifications",
 };
 
 // Every name the bus could start: the ones above and whatever this machine has service files for.
