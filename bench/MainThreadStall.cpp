@@ -79,18 +79,21 @@ struct SlowBus {
         fs::create_directories(services);
         for (const std::string name : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
             writeFile(services / (name + ".service"), "[D-BUS Service]\nName=" + name +
-                                                          "\nExec=/usr/bin/python3 " KIVRO_SLOW_SCREENSAVER " " +
+                                                          "\nExec=/usr/bin/python3 " KIVRO_SLOW_SCREENSAVER
+                                                          " " +
                                                           name + " " + started.string() + "\n");
-        writeFile(folder / "session.conf",
-                  "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                  "<servicedir>" +
-                      services.string() +
-                      "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        daemon.start("dbus-daemon", {QString::fromStdString("--config-file=" + (folder / "session.conf").string()),
-                                     "--nofork", "--nopidfile", "--print-address=1"});
+        writeFile(
+            folder / "session.conf",
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<servicedir>" +
+                services.string() +
+                "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        daemon.start("dbus-daemon",
+                     {QString::fromStdString("--config-file=" + (folder / "session.conf").string()),
+                      "--nofork", "--nopidfile", "--print-address=1"});
         if (daemon.waitForStarted(10000) && daemon.waitForReadyRead(10000))
             address = QString::fromUtf8(daemon.readLine()).trimmed();
     }
@@ -122,7 +125,8 @@ void WorstMainThreadRoundTrip(benchmark::State& state) {
         app.setStandardErrorFile(QString::fromStdString((folder / "app.log").string()));
         // KIVRO_STALL_APP measures another build of the program, e.g. an older one for comparison.
         const char* other = std::getenv("KIVRO_STALL_APP");
-        app.start(QString::fromLocal8Bit(other ? other : KIVRO_APP_BINARY), {QStringLiteral("--no-onboarding")});
+        app.start(QString::fromLocal8Bit(other ? other : KIVRO_APP_BINARY),
+                  {QStringLiteral("--no-onboarding")});
         if (!app.waitForStarted(10000)) {
             state.SkipWithError("the app did not start");
             return;

@@ -24,7 +24,8 @@ public:
     virtual bool watching() const = 0;
     // The device's battery level in percent, or none when it reports none, given to `done` later
     // on `context`'s thread (never once `context` is gone).
-    virtual void battery(const QString& device, QObject* context, std::function<void(std::optional<int>)> done) = 0;
+    virtual void battery(const QString& device, QObject* context,
+                         std::function<void(std::optional<int>)> done) = 0;
 
 signals:
     // `device` names it for battery(); `deviceClass` is its class of device, when it has one;

@@ -25,12 +25,15 @@ public:
         QStringList arguments{"--session", "--nofork", "--nopidfile", "--print-address=1"};
         if (!services.isEmpty()) {
             const auto config = test::makeTempDir("bus") / "session.conf";
-            test::writeFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                                    "<servicedir>" + services.toStdString() + "</servicedir>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+            test::writeFile(
+                config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                        "<servicedir>" +
+                            services.toStdString() +
+                            "</servicedir>"
+                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
             arguments[0] = QString::fromStdString("--config-file=" + config.string());
         }
         m_daemon.start("dbus-daemon", arguments);

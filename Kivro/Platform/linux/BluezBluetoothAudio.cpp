@@ -60,7 +60,8 @@ void BluezBluetoothAudio::onProperties(const QString& interface, const QVariantM
     if (state == changed.constEnd() || state->metaType().id() != QMetaType::Bool || !state->toBool())
         return;
     const QString device = message.path();
-    QDBusMessage getAll = QDBusMessage::createMethodCall(message.service(), device, kProperties, QStringLiteral("GetAll"));
+    QDBusMessage getAll =
+        QDBusMessage::createMethodCall(message.service(), device, kProperties, QStringLiteral("GetAll"));
     getAll << kDevice;
     dbus::send(
         m_bus, getAll, this,

@@ -19,14 +19,14 @@ public:
 
     void setWatching(bool on) override;
     bool watching() const override { return m_watching; }
-    void battery(const QString& device, QObject* context, std::function<void(std::optional<int>)> done) override;
+    void battery(const QString& device, QObject* context,
+                 std::function<void(std::optional<int>)> done) override;
 
 private slots:
     void onProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated,
                       const QDBusMessage& message);
 
 private:
-
     QDBusConnection m_bus;
     bool m_watching = false;
 };

@@ -53,17 +53,20 @@ void DBusLockEvents::followLogind() {
                   << quint32(::getpid())
             : QDBusMessage::createMethodCall(kLogind, manager, managerInterface, QStringLiteral("GetSession"))
                   << QString::fromUtf8(id);
-    dbus::send(m_system, call, this, [this](const QDBusMessage& reply) {
-        if (!dbus::isReply(reply) || reply.arguments().isEmpty())
-            return;
-        const QString path = reply.arguments().first().value<QDBusObjectPath>().path();
-        if (path.isEmpty())
-            return;
-        // Heard only from the sender that named the session: logind's own connection.
-        m_system.connect(reply.service(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                         QStringLiteral("PropertiesChanged"), this,
-                         SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
-    }, kCallTimeoutMs);
+    dbus::send(
+        m_system, call, this,
+        [this](const QDBusMessage& reply) {
+            if (!dbus::isReply(reply) || reply.arguments().isEmpty())
+                return;
+            const QString path = reply.arguments().first().value<QDBusObjectPath>().path();
+            if (path.isEmpty())
+                return;
+            // Heard only from the sender that named the session: logind's own connection.
+            m_system.connect(reply.service(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                             QStringLiteral("PropertiesChanged"), this,
+                             SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
+        },
+        kCallTimeoutMs);
 }
 
 void DBusLockEvents::onActiveChanged(bool active) {

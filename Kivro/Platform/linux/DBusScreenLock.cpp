@@ -20,9 +20,11 @@ const QString kDaemon = QStringLiteral("org.freedesktop.DBus");
 } // namespace
 
 DBusScreenLock::DBusScreenLock(QDBusConnection session, QDBusConnection system)
-    : m_session(std::move(session)), m_system(std::move(system)),
-      m_savers{Saver{QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver")},
-               Saver{QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")}} {
+    : m_session(std::move(session)),
+      m_system(std::move(system)), m_savers{Saver{QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                  QStringLiteral("/org/freedesktop/ScreenSaver")},
+                                            Saver{QStringLiteral("org.gnome.ScreenSaver"),
+                                                  QStringLiteral("/org/gnome/ScreenSaver")}} {
     // The service may be made on the capture's thread: its signals are heard on the GUI thread's loop.
     if (auto* app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
@@ -46,8 +48,8 @@ void DBusScreenLock::follow() {
             // have the bus asked for its owner while the caller waits.
             m_session.connect(QString(), saver.path, saver.name, QStringLiteral("ActiveChanged"), this,
                               SLOT(onActiveChanged(QDBusMessage)));
-            QDBusMessage owner = QDBusMessage::createMethodCall(kDaemon, QStringLiteral("/org/freedesktop/DBus"),
-                                                                kDaemon, QStringLiteral("GetNameOwner"));
+            QDBusMessage owner = QDBusMessage::createMethodCall(
+                kDaemon, QStringLiteral("/org/freedesktop/DBus"), kDaemon, QStringLiteral("GetNameOwner"));
             owner << saver.name;
             dbus::send(m_session, owner, this, [this, i](const QDBusMessage& reply) {
                 if (dbus::isReply(reply) && !reply.arguments().isEmpty() && m_savers[i].owner.isEmpty())
@@ -121,7 +123,8 @@ void DBusScreenLock::followLogind() {
 }
 
 void DBusScreenLock::askLockedHint() {
-    QDBusMessage get = QDBusMessage::createMethodCall(m_logindOwner, m_sessionPath, kProperties, QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(m_logindOwner, m_sessionPath, kProperties, QStringLiteral("Get"));
     get << kLogindSession << QStringLiteral("LockedHint");
     dbus::send(m_system, get, this, [this](const QDBusMessage& reply) {
         if (!dbus::isReply(reply) || reply.arguments().isEmpty())

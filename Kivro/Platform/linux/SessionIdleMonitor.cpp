@@ -39,20 +39,25 @@ void SessionIdleMonitor::ask() {
     const auto call =
         QDBusMessage::createMethodCall("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
                                        "org.gnome.Mutter.IdleMonitor", "GetIdletime");
-    dbus::send(m_bus, call, this, [this](const QDBusMessage& reply) {
-        if (const auto seconds = millis(reply))
-            answered(*seconds);
-        else
-            askScreenSaver();
-    }, kTimeoutMs);
+    dbus::send(
+        m_bus, call, this,
+        [this](const QDBusMessage& reply) {
+            if (const auto seconds = millis(reply))
+                answered(*seconds);
+            else
+                askScreenSaver();
+        },
+        kTimeoutMs);
 }
 
 void SessionIdleMonitor::askScreenSaver() {
     // KDE answers this one in an X11 session only; in its Wayland session it says "not supported".
-    const auto call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                     "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
-    dbus::send(m_bus, call, this, [this](const QDBusMessage& reply) { answered(millis(reply).value_or(0.0)); },
-               kTimeoutMs);
+    const auto call =
+        QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                       "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
+    dbus::send(
+        m_bus, call, this, [this](const QDBusMessage& reply) { answered(millis(reply).value_or(0.0)); },
+        kTimeoutMs);
 }
 
 void SessionIdleMonitor::answered(double seconds) {

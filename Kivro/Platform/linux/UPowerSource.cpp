@@ -74,10 +74,10 @@ void UPowerSource::refresh() {
                         if (value.metaType() == QMetaType::fromType<bool>())
                             onBattery = value.toBool();
                     }
-                    answered(true, BatteryState::fromUPower(typed<bool>(props, QStringLiteral("IsPresent")),
-                                                            typed<uint>(props, QStringLiteral("Type")),
-                                                            typed<double>(props, QStringLiteral("Percentage")),
-                                                            onBattery));
+                    answered(true, BatteryState::fromUPower(
+                                       typed<bool>(props, QStringLiteral("IsPresent")),
+                                       typed<uint>(props, QStringLiteral("Type")),
+                                       typed<double>(props, QStringLiteral("Percentage")), onBattery));
                 },
                 kTimeoutMs, dbus::Start::ifNeeded);
         },

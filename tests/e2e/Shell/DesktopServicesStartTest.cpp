@@ -56,7 +56,8 @@ void addEveryService(test::ActivatableStandIns& standIns) {
 // queued before has run.
 bool answersOnItsGuiThread() {
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString((paths::runtimeDir() / "kivro" / "instance.sock").string()));
+    socket.connectToServer(
+        QString::fromStdString((paths::runtimeDir() / "kivro" / "instance.sock").string()));
     if (!socket.waitForConnected(20000))
         return false;
     socket.write("{}\n");
@@ -92,7 +93,7 @@ TEST(DesktopServicesStart, AFreshLaunchStartsNoDesktopServiceAndAnAllowedCalenda
         QStringList started = standIns.started();
         // The accessibility bus is the desktop's own and the Kivro key reads fields through it.
         started.removeAll("org.a11y.Bus");
-        EXPECT_EQ(started, QStringList()) << "started at a fresh launch";
+        EXPECT_TRUE(started.isEmpty()) << "started at a fresh launch: " << started.join(' ').toStdString();
     }
 
     // With the desktop's calendars allowed once, the next launch reads their store.

@@ -34,8 +34,8 @@ public:
 
 private:
     static QDBusMessage mockCall(const QString& method) {
-        return QDBusMessage::createMethodCall(kSaver, "/org/freedesktop/ScreenSaver", "org.freedesktop.DBus.Mock",
-                                              method);
+        return QDBusMessage::createMethodCall(kSaver, "/org/freedesktop/ScreenSaver",
+                                              "org.freedesktop.DBus.Mock", method);
     }
     const test::PrivateBus& m_bus;
     test::Mock m_mock;
@@ -80,7 +80,8 @@ TEST(DBusScreenLock, FollowsLogindsLockedHintWithoutAScreenSaver) {
     ASSERT_TRUE(logind.ready());
     auto call = [&](const QString& path, const QString& interface, const QString& method,
                     const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.login1", path, interface, method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall("org.freedesktop.login1", path, interface, method);
         message.setArguments(arguments);
         return system.connection().call(message).type() == QDBusMessage::ReplyMessage;
     };

@@ -2,7 +2,6 @@
 
 #include "TestEnv.h"
 
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
