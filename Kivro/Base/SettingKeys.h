@@ -48,6 +48,8 @@ inline constexpr SettingKey<qint64> restMinutes{"restMinutes", 5, 1, 30};
 // The clipboard, the calendar, the shelf.
 inline constexpr SettingKey<bool> clipboardEnabled{"clipboardEnabled", true};
 inline constexpr SettingKey<bool> calendarEnabled{"calendarEnabled", true};
+// The user allowed the desktop's calendar store to be read (the calendar card's Allow).
+inline constexpr SettingKey<bool> calendarAllowed{"calendarAllowed", false};
 inline constexpr SettingKey<QByteArray> shelf{"shelf"};
 
 // Memory.
@@ -128,6 +130,7 @@ inline constexpr std::tuple all{&notchEnabled,
                                 &restMinutes,
                                 &clipboardEnabled,
                                 &calendarEnabled,
+                                &calendarAllowed,
                                 &shelf,
                                 &memoryEnabled,
                                 &memoryPausedUntil,

@@ -43,10 +43,24 @@ CalendarModel::CalendarModel(Environment environment, QObject* parent)
         });
     }
     m_folder.rescan();
-    const TimePoint now = m_env.now();
-    calendars.start(now - std::chrono::duration<double>(calendarevents::kWindowBefore),
-                    now + std::chrono::duration<double>(calendarevents::kWindowAfter));
+    if (storeAllowed())
+        startStore();
     m_authorized = hasCalendars();
+}
+
+// Reading the desktop's store starts its services (the calendar and address book factories and
+// what they bring): only once the user has allowed it.
+bool CalendarModel::storeAllowed() const {
+    return !m_env.settings || m_env.settings->value(Keys::calendarAllowed);
+}
+
+void CalendarModel::startStore() {
+    if (m_storeStarted)
+        return;
+    m_storeStarted = true;
+    const TimePoint now = m_env.now();
+    store().start(now - std::chrono::duration<double>(calendarevents::kWindowBefore),
+                  now + std::chrono::duration<double>(calendarevents::kWindowAfter));
 }
 
 CalendarModel::~CalendarModel() = default;
@@ -56,7 +70,7 @@ CalendarStore& CalendarModel::store() const {
 }
 
 bool CalendarModel::hasCalendars() const {
-    return store().hasCalendars() || !m_folder.files().empty();
+    return (m_storeStarted && store().hasCalendars()) || !m_folder.files().empty();
 }
 
 bool CalendarModel::enabled(const Settings& settings) {
@@ -108,6 +122,9 @@ void CalendarModel::stop() {
 }
 
 void CalendarModel::requestAccess() {
+    if (m_env.settings)
+        m_env.settings->set(Keys::calendarAllowed, true);
+    startStore();
     store().refresh();
     m_folder.watch();
     m_folder.rescan();
@@ -167,11 +184,16 @@ void CalendarModel::reload() {
     const TimePoint from = now - std::chrono::duration<double>(calendarevents::kWindowBefore);
     const TimePoint to = now + std::chrono::duration<double>(calendarevents::kWindowAfter);
     CalendarStore& calendars = store();
-    calendars.setWindow(from, to);
-    CalendarReadOptions options{calendars.ownAddresses(), m_env.timeZone};
+    std::vector<CalendarStore::Calendar> stored;
+    CalendarReadOptions options{{}, m_env.timeZone};
+    if (m_storeStarted) {
+        calendars.setWindow(from, to);
+        options.ownAddresses = calendars.ownAddresses();
+        stored = calendars.calendars();
+    }
 
     std::vector<CalendarSet::Source> sources;
-    for (CalendarStore::Calendar& calendar : calendars.calendars()) {
+    for (CalendarStore::Calendar& calendar : stored) {
         CalendarSet::Source source;
         source.name = calendar.name.empty() ? "A desktop calendar" : "\u201c" + calendar.name + "\u201d";
         source.text = std::move(calendar.ics);

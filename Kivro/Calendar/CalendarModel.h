@@ -100,6 +100,8 @@ private:
     void setSkipped(const std::vector<CalendarSet::Skipped>& skipped);
     void finishReload(CalendarSet::Coming coming, TimePoint now, int generation);
     bool hasCalendars() const;
+    bool storeAllowed() const;
+    void startStore();
     void sourcesChanged();
     void nudgeIfSoon(TimePoint now);
     CalendarStore& store() const;
@@ -109,6 +111,7 @@ private:
     QTimer m_timer;
     std::vector<Event> m_events;
     bool m_authorized = false;
+    bool m_storeStarted = false;
     QString m_hint;
     QString m_skipped;
     std::vector<CalendarSet::Skipped> m_skippedList;

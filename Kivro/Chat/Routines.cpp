@@ -88,9 +88,8 @@ void Routines::start() {
 }
 
 void Routines::tick() {
-    if (m_env.screenLocked && m_env.screenLocked())
-        return;
     const TimePoint now = m_env.now();
+    std::vector<BriefKind> due;
     for (BriefKind kind : kAllBriefKinds) {
         if (!flag(kind == BriefKind::morning ? Keys::briefMorning : Keys::briefEvening))
             continue;
@@ -98,8 +97,15 @@ void Routines::tick() {
             continue;
         std::optional<TimePoint> last = m_env.settings ? m_env.settings->value(lastKey(kind)) : std::nullopt;
         if (BriefSchedule::isDue(minuteOfDay(kind), last, now, m_env.calendar()))
-            runBrief(kind);
+            due.push_back(kind);
     }
+    // The lock is the desktop's to tell: asked only once there is something to show.
+    if (due.empty() && !flag(Keys::nudgesEnabled))
+        return;
+    if (m_env.screenLocked && m_env.screenLocked())
+        return;
+    for (BriefKind kind : due)
+        runBrief(kind);
     checkNudges(now);
 }
 

@@ -64,10 +64,11 @@ void SystemEvents::deviceConnected(const QString& device, std::optional<std::uin
     auto notice = std::make_shared<ClockTimer*>(nullptr);
     std::unique_ptr<ClockTimer> timer =
         Platform::clock().scheduleCountingSleep(kBatteryDelaySeconds, [this, device, shownName, notice] {
-            const std::optional<int> level = Platform::bluetoothAudio().battery(device);
-            m_hud.show({QString::fromStdString(HeadphoneNotice::symbol(shownName)), std::nullopt,
-                        QString::fromStdString(HeadphoneNotice::label(level)), Palette::accent()},
-                       kBatterySeconds);
+            Platform::bluetoothAudio().battery(device, this, [this, shownName](std::optional<int> level) {
+                m_hud.show({QString::fromStdString(HeadphoneNotice::symbol(shownName)), std::nullopt,
+                            QString::fromStdString(HeadphoneNotice::label(level)), Palette::accent()},
+                           kBatterySeconds);
+            });
             std::erase_if(m_notices,
                           [&](const std::unique_ptr<ClockTimer>& t) { return t.get() == *notice; });
         });

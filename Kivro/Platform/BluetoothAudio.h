@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,8 +22,10 @@ public:
     // Starts or stops hearing connections; `connected` comes only while watching.
     virtual void setWatching(bool on) = 0;
     virtual bool watching() const = 0;
-    // The device's battery level in percent; none when it reports none.
-    virtual std::optional<int> battery(const QString& device) = 0;
+    // The device's battery level in percent, or none when it reports none, given to `done` later
+    // on `context`'s thread (never once `context` is gone).
+    virtual void battery(const QString& device, QObject* context,
+                         std::function<void(std::optional<int>)> done) = 0;
 
 signals:
     // `device` names it for battery(); `deviceClass` is its class of device, when it has one;

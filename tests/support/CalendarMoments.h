@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Calendar/EventCard.h"
@@ -93,6 +94,8 @@ inline void checkMoments(
     // The zone of floating times is the process's, as in the app.
     CalendarModel::Environment env;
     env.now = [&] { return now; };
+    // The user allowed the desktop's calendars once.
+    settings.set(Keys::calendarAllowed, true);
     env.settings = &settings;
     env.hud = &hud;
     addSource(env);

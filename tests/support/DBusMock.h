@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <filesystem>
+
 namespace kivro::test {
 
 inline constexpr const char* kPython = "/usr/bin/python3";
@@ -18,8 +20,23 @@ inline constexpr const char* kPython = "/usr/bin/python3";
 // A dbus-daemon of the test's own, stopped with the test.
 class PrivateBus final {
 public:
-    explicit PrivateBus(const QString& name) : m_name(name) {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    // With `services`, the bus starts on demand what the service files there name (and nothing else).
+    explicit PrivateBus(const QString& name, const QString& services = {}) : m_name(name) {
+        QStringList arguments{"--session", "--nofork", "--nopidfile", "--print-address=1"};
+        if (!services.isEmpty()) {
+            const auto config = test::makeTempDir("bus") / "session.conf";
+            test::writeFile(
+                config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                        "<servicedir>" +
+                            services.toStdString() +
+                            "</servicedir>"
+                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+            arguments[0] = QString::fromStdString("--config-file=" + config.string());
+        }
+        m_daemon.start("dbus-daemon", arguments);
         if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -101,6 +118,34 @@ public:
 private:
     Mock m_mock;
     bool m_ready = false;
+};
+
+// Service files for a PrivateBus's folder: each name the bus may start runs a stand-in that notes
+// its name in a log and ends without taking the name (the caller gets an error, as from a broken
+// service).
+class ActivatableStandIns final {
+public:
+    ActivatableStandIns() : m_folder(test::makeTempDir("services")), m_log(m_folder / "started.log") {}
+    void add(const QString& name) {
+        const auto script = m_folder / (name.toStdString() + ".sh");
+        test::writeFile(script, "#!/bin/sh\necho '" + name.toStdString() + "' >> '" + m_log.string() + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        test::writeFile(m_folder / (name.toStdString() + ".service"),
+                        "[D-BUS Service]\nName=" + name.toStdString() + "\nExec=" + script.string() + "\n");
+    }
+    QString folder() const { return QString::fromStdString(m_folder.string()); }
+    QStringList started() const {
+        QFile file(QString::fromStdString(m_log.string()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList names = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_log;
 };
 
 inline bool haveDbusmock() {

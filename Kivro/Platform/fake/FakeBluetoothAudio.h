@@ -14,9 +14,9 @@ public:
         m_watching = on;
     }
     bool watching() const override { return m_watching; }
-    std::optional<int> battery(const QString& device) override {
+    void battery(const QString& device, QObject*, std::function<void(std::optional<int>)> done) override {
         auto it = batteries.find(device);
-        return it == batteries.end() ? std::nullopt : std::optional<int>(it->second);
+        done(it == batteries.end() ? std::nullopt : std::optional<int>(it->second));
     }
     // Announces a connection, as the system would, only while watching.
     void connect(const QString& device, std::optional<std::uint32_t> deviceClass, const QString& alias,

@@ -1,5 +1,8 @@
 #include "Kivro/Platform/linux/BluezBluetoothAudio.h"
 
+#include "Kivro/Platform/linux/DBusCalls.h"
+
+#include <QDBusArgument>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 
@@ -32,22 +35,21 @@ void BluezBluetoothAudio::setWatching(bool on) {
     m_watching = on;
 }
 
-std::optional<QVariant> BluezBluetoothAudio::property(const QString& device, const QString& interface,
-                                                      const QString& name) {
+void BluezBluetoothAudio::battery(const QString& device, QObject* context,
+                                  std::function<void(std::optional<int>)> done) {
     QDBusMessage call = QDBusMessage::createMethodCall(kBluez, device, kProperties, QStringLiteral("Get"));
-    call << interface << name;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return reply.arguments().first().value<QDBusVariant>().variant();
-}
-
-std::optional<int> BluezBluetoothAudio::battery(const QString& device) {
-    const auto value = property(device, QStringLiteral("org.bluez.Battery1"), QStringLiteral("Percentage"));
-    // BlueZ sends a byte; anything else is not a level.
-    if (!value || value->metaType().id() != QMetaType::UChar)
-        return std::nullopt;
-    return static_cast<int>(value->value<uchar>());
+    call << QStringLiteral("org.bluez.Battery1") << QStringLiteral("Percentage");
+    dbus::send(
+        m_bus, call, context,
+        [done = std::move(done)](const QDBusMessage& reply) {
+            const QVariant value = dbus::isReply(reply) && !reply.arguments().isEmpty()
+                                       ? reply.arguments().first().value<QDBusVariant>().variant()
+                                       : QVariant();
+            // BlueZ sends a byte; anything else is not a level.
+            done(value.metaType().id() == QMetaType::UChar ? std::optional<int>(value.value<uchar>())
+                                                           : std::nullopt);
+        },
+        kCallTimeoutMs);
 }
 
 void BluezBluetoothAudio::onProperties(const QString& interface, const QVariantMap& changed,
@@ -58,15 +60,26 @@ void BluezBluetoothAudio::onProperties(const QString& interface, const QVariantM
     if (state == changed.constEnd() || state->metaType().id() != QMetaType::Bool || !state->toBool())
         return;
     const QString device = message.path();
-    std::optional<std::uint32_t> deviceClass;
-    if (const auto value = property(device, kDevice, QStringLiteral("Class"));
-        value && value->metaType().id() == QMetaType::UInt)
-        deviceClass = value->toUInt();
-    auto text = [&](const QString& name) {
-        const auto value = property(device, kDevice, name);
-        return value && value->metaType().id() == QMetaType::QString ? value->toString() : QString();
-    };
-    emit connected(device, deviceClass, text(QStringLiteral("Alias")), text(QStringLiteral("Name")));
+    QDBusMessage getAll =
+        QDBusMessage::createMethodCall(message.service(), device, kProperties, QStringLiteral("GetAll"));
+    getAll << kDevice;
+    dbus::send(
+        m_bus, getAll, this,
+        [this, device](const QDBusMessage& reply) {
+            const QVariantMap properties = dbus::isReply(reply) && !reply.arguments().isEmpty()
+                                               ? qdbus_cast<QVariantMap>(reply.arguments().first())
+                                               : QVariantMap();
+            std::optional<std::uint32_t> deviceClass;
+            if (const QVariant value = properties.value(QStringLiteral("Class"));
+                value.metaType().id() == QMetaType::UInt)
+                deviceClass = value.toUInt();
+            auto text = [&](const QString& name) {
+                const QVariant value = properties.value(name);
+                return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+            };
+            emit connected(device, deviceClass, text(QStringLiteral("Alias")), text(QStringLiteral("Name")));
+        },
+        kCallTimeoutMs);
 }
 
 namespace Platform::backend {

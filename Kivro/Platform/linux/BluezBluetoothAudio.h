@@ -10,7 +10,8 @@
 namespace kivro {
 
 // BlueZ on the system bus: a device whose Device1.Connected turns true is announced with its class,
-// alias and name; the battery is Battery1.Percentage. Only BlueZ's own signals are heard.
+// alias and name; the battery is Battery1.Percentage. Only BlueZ's own signals are heard, and
+// nothing waits for BlueZ's answers.
 class BluezBluetoothAudio final : public BluetoothAudio {
     Q_OBJECT
 public:
@@ -18,15 +19,14 @@ public:
 
     void setWatching(bool on) override;
     bool watching() const override { return m_watching; }
-    std::optional<int> battery(const QString& device) override;
+    void battery(const QString& device, QObject* context,
+                 std::function<void(std::optional<int>)> done) override;
 
 private slots:
     void onProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated,
                       const QDBusMessage& message);
 
 private:
-    std::optional<QVariant> property(const QString& device, const QString& interface, const QString& name);
-
     QDBusConnection m_bus;
     bool m_watching = false;
 };

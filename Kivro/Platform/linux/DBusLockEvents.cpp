@@ -1,5 +1,7 @@
 #include "Kivro/Platform/linux/DBusLockEvents.h"
 
+#include "Kivro/Platform/linux/DBusCalls.h"
+
 #include <QDBusObjectPath>
 #include <QLoggingCategory>
 
@@ -30,12 +32,9 @@ bool DBusLockEvents::start() {
         }
     }
     if (m_system.isConnected()) {
-        const QString path = logindSessionPath();
-        if (!path.isEmpty())
-            heard = m_system.connect(kLogind, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                     QStringLiteral("PropertiesChanged"), this,
-                                     SLOT(onSessionProperties(QString, QVariantMap, QStringList))) ||
-                    heard;
+        // The session's path comes later: logind is asked without waiting.
+        followLogind();
+        heard = true;
     }
     if (!heard)
         qCInfo(lcLock) << "no screen lock service can be heard; no greeting after a lock";
@@ -43,7 +42,7 @@ bool DBusLockEvents::start() {
     return heard;
 }
 
-QString DBusLockEvents::logindSessionPath() {
+void DBusLockEvents::followLogind() {
     const QString manager = QStringLiteral("/org/freedesktop/login1");
     const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
     const QByteArray id = qgetenv("XDG_SESSION_ID");
@@ -54,10 +53,20 @@ QString DBusLockEvents::logindSessionPath() {
                   << quint32(::getpid())
             : QDBusMessage::createMethodCall(kLogind, manager, managerInterface, QStringLiteral("GetSession"))
                   << QString::fromUtf8(id);
-    const QDBusMessage reply = m_system.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().first().value<QDBusObjectPath>().path();
+    dbus::send(
+        m_system, call, this,
+        [this](const QDBusMessage& reply) {
+            if (!dbus::isReply(reply) || reply.arguments().isEmpty())
+                return;
+            const QString path = reply.arguments().first().value<QDBusObjectPath>().path();
+            if (path.isEmpty())
+                return;
+            // Heard only from the sender that named the session: logind's own connection.
+            m_system.connect(reply.service(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                             QStringLiteral("PropertiesChanged"), this,
+                             SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
+        },
+        kCallTimeoutMs);
 }
 
 void DBusLockEvents::onActiveChanged(bool active) {

@@ -26,7 +26,7 @@ private slots:
                              const QStringList& invalidated);
 
 private:
-    QString logindSessionPath();
+    void followLogind();
 
     QDBusConnection m_session;
     QDBusConnection m_system;

@@ -1,8 +1,10 @@
 #include "Kivro/Platform/linux/PortalMotion.h"
 
+#include "Kivro/Platform/linux/DBusCalls.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusServiceWatcher>
 
 namespace kivro {
 
@@ -12,7 +14,6 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString kKey = QStringLiteral("enable-animations");
-constexpr int kTimeoutMs = 500;
 
 // The portal wraps the value in one or two variants depending on its version.
 QVariant unwrap(QVariant value) {
@@ -25,22 +26,35 @@ QVariant unwrap(QVariant value) {
 PortalMotion::PortalMotion(QDBusConnection bus) : m_bus(std::move(bus)) {
     if (!m_bus.isConnected())
         return;
-    auto read = QDBusMessage::createMethodCall(kService, kPath, kSettings, QStringLiteral("Read"));
-    read << kGroup << kKey;
-    const QDBusMessage reply = m_bus.call(read, QDBus::Block, kTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        const QVariant value = unwrap(reply.arguments().first());
-        if (value.metaType() == QMetaType::fromType<bool>())
-            m_reduce = !value.toBool();
-    }
-    m_bus.connect(kService, kPath, kSettings, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // The portal is read only while it runs: asking it to start would bring up its back ends and
+    // their services for one setting.
+    m_bus.connect(QString(), kPath, kSettings, QStringLiteral("SettingChanged"), this,
+                  SLOT(settingChanged(QDBusMessage)));
+    auto* watcher = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &PortalMotion::read);
+    dbus::hasOwner(m_bus, kService, this, [this](bool running) {
+        if (running)
+            read();
+    });
 }
 
-void PortalMotion::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != kGroup || key != kKey)
+void PortalMotion::read() {
+    auto call = QDBusMessage::createMethodCall(kService, kPath, kSettings, QStringLiteral("Read"));
+    call << kGroup << kKey;
+    dbus::send(m_bus, call, this, [this](const QDBusMessage& reply) {
+        if (!dbus::isReply(reply) || reply.arguments().isEmpty())
+            return;
+        const QVariant value = unwrap(reply.arguments().first());
+        if (value.metaType() == QMetaType::fromType<bool>())
+            set(!value.toBool());
+    });
+}
+
+void PortalMotion::settingChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kGroup || args[1].toString() != kKey)
         return;
-    const QVariant inner = unwrap(value.variant());
+    const QVariant inner = unwrap(args[2]);
     if (inner.metaType() == QMetaType::fromType<bool>())
         set(!inner.toBool());
 }

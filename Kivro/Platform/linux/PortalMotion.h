@@ -3,12 +3,13 @@
 #include "Kivro/Platform/Motion.h"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 namespace kivro {
 
 // "enable-animations" of the desktop interface settings, read through the XDG desktop portal
-// and followed as it changes. Without a portal, motion is not reduced.
+// while it runs (never started for it) and followed as it changes. Without a portal, motion is
+// not reduced.
 class PortalMotion final : public Motion {
     Q_OBJECT
 public:
@@ -17,9 +18,10 @@ public:
     bool reduceMotion() const override { return m_reduce; }
 
 private slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void settingChanged(const QDBusMessage& message);
 
 private:
+    void read();
     void set(bool reduce);
 
     QDBusConnection m_bus;

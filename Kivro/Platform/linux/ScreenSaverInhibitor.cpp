@@ -1,8 +1,10 @@
 #include "Kivro/Platform/linux/ScreenSaverInhibitor.h"
 
+#include "Kivro/Platform/linux/DBusCalls.h"
 #include "Kivro/Platform/linux/X11Connection.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QLoggingCategory>
 
 #include <xcb/screensaver.h>
@@ -30,29 +32,44 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor() {
     release();
 }
 
+// The hold is asked for without waiting: the switch turns on at once, and a service that does
+// not answer leaves the X screen saver suspended instead.
 bool ScreenSaverInhibitor::inhibit() {
-    if (m_cookie || m_xSuspended)
+    if (m_wanted)
         return true;
-    if (m_bus.isConnected()) {
-        QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
-        call << QStringLiteral("Kivro") << QStringLiteral("Kivro: keep awake");
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
-            reply.arguments().first().canConvert<quint32>()) {
-            m_cookie = reply.arguments().first().toUInt();
-            return true;
-        }
-        qCInfo(lcAwake).noquote() << "no screen saver service:" << reply.errorMessage();
+    if (!m_bus.isConnected()) {
+        m_xSuspended = setXSuspended(true);
+        m_wanted = m_xSuspended;
+        return m_xSuspended;
     }
-    m_xSuspended = setXSuspended(true);
-    return m_xSuspended;
+    m_wanted = true;
+    QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
+    call << QStringLiteral("Kivro") << QStringLiteral("Kivro: keep awake");
+    dbus::send(
+        m_bus, call, this,
+        [this](const QDBusMessage& reply) {
+            if (dbus::isReply(reply) && reply.arguments().size() == 1 &&
+                reply.arguments().first().canConvert<quint32>()) {
+                m_cookie = reply.arguments().first().toUInt();
+                // Let go while the question was out: the hold goes back at once.
+                if (!m_wanted)
+                    release();
+                return;
+            }
+            qCInfo(lcAwake).noquote() << "no screen saver service:" << reply.errorMessage();
+            if (m_wanted && !m_xSuspended)
+                m_xSuspended = setXSuspended(true);
+        },
+        kCallTimeoutMs, dbus::Start::ifNeeded);
+    return true;
 }
 
 void ScreenSaverInhibitor::release() {
+    m_wanted = false;
     if (m_cookie) {
         QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
         call << *m_cookie;
-        m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+        m_bus.asyncCall(call, kCallTimeoutMs);
         m_cookie.reset();
     }
     if (m_xSuspended) {

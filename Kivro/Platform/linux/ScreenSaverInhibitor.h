@@ -3,6 +3,7 @@
 #include "Kivro/Platform/DisplaySleep.h"
 
 #include <QDBusConnection>
+#include <QObject>
 
 #include <optional>
 
@@ -10,8 +11,9 @@ namespace kivro {
 
 // Asks the desktop's screen saver service for an inhibition ("Kivro", "Kivro: keep awake") and
 // gives it back by its cookie. Without that service the X screen-saver extension is suspended
-// instead, which also holds off DPMS blanking.
-class ScreenSaverInhibitor final : public DisplaySleep {
+// instead, which also holds off DPMS blanking. Nothing waits for the service.
+class ScreenSaverInhibitor final : public QObject, public DisplaySleep {
+    Q_OBJECT
 public:
     explicit ScreenSaverInhibitor(QDBusConnection bus = QDBusConnection::sessionBus());
     ~ScreenSaverInhibitor() override;
@@ -24,6 +26,7 @@ private:
 
     QDBusConnection m_bus;
     std::optional<quint32> m_cookie;
+    bool m_wanted = false;
     bool m_xSuspended = false;
 };
 

@@ -3,41 +3,66 @@
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/linux/XScreenSaverIdle.h"
 
+#include "Kivro/Platform/linux/DBusCalls.h"
+
+#include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDBusReply>
 
 namespace kivro {
 
 namespace {
-constexpr int kTimeoutMs = 500;
+constexpr int kTimeoutMs = 2000;
 
-// Milliseconds from one method without arguments, or nothing when nobody answers it.
-template <typename Millis>
-std::optional<double> askMillis(QDBusConnection& bus, const char* service, const char* path,
-                                const char* interface, const char* method) {
-    const QDBusReply<Millis> reply =
-        bus.call(QDBusMessage::createMethodCall(service, path, interface, method), QDBus::Block, kTimeoutMs);
-    if (!reply.isValid())
+// Milliseconds from a reply of one number, or nothing when it is an error.
+std::optional<double> millis(const QDBusMessage& reply) {
+    if (!dbus::isReply(reply) || reply.arguments().isEmpty())
         return std::nullopt;
-    return static_cast<double>(reply.value()) / 1000.0;
+    bool ok = false;
+    const qulonglong value = reply.arguments().first().toULongLong(&ok);
+    return ok ? std::optional<double>(static_cast<double>(value) / 1000.0) : std::nullopt;
 }
 } // namespace
 
-SessionIdleMonitor::SessionIdleMonitor(QDBusConnection bus) : m_bus(std::move(bus)) {}
+SessionIdleMonitor::SessionIdleMonitor(QDBusConnection bus) : m_bus(std::move(bus)) {
+    // Made perhaps on the capture's thread: the answers come on the GUI thread's loop.
+    if (auto* app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
+}
 
 std::optional<double> SessionIdleMonitor::secondsSinceLastInput() {
-    if (m_bus.isConnected()) {
-        if (auto seconds = askMillis<qulonglong>(m_bus, "org.gnome.Mutter.IdleMonitor",
-                                                 "/org/gnome/Mutter/IdleMonitor/Core",
-                                                 "org.gnome.Mutter.IdleMonitor", "GetIdletime"))
-            return seconds;
-        // KDE answers this one in an X11 session only; in its Wayland session it says "not supported".
-        if (auto seconds =
-                askMillis<uint>(m_bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                "org.freedesktop.ScreenSaver", "GetSessionIdleTime"))
-            return seconds;
-    }
-    return 0.0;
+    if (m_bus.isConnected() && !m_asking.exchange(true))
+        QMetaObject::invokeMethod(this, &SessionIdleMonitor::ask, Qt::QueuedConnection);
+    return m_seconds.load();
+}
+
+void SessionIdleMonitor::ask() {
+    const auto call =
+        QDBusMessage::createMethodCall("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                       "org.gnome.Mutter.IdleMonitor", "GetIdletime");
+    dbus::send(
+        m_bus, call, this,
+        [this](const QDBusMessage& reply) {
+            if (const auto seconds = millis(reply))
+                answered(*seconds);
+            else
+                askScreenSaver();
+        },
+        kTimeoutMs);
+}
+
+void SessionIdleMonitor::askScreenSaver() {
+    // KDE answers this one in an X11 session only; in its Wayland session it says "not supported".
+    const auto call =
+        QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                       "org.freedesktop.ScreenSaver", "GetSessionIdleTime");
+    dbus::send(
+        m_bus, call, this, [this](const QDBusMessage& reply) { answered(millis(reply).value_or(0.0)); },
+        kTimeoutMs);
+}
+
+void SessionIdleMonitor::answered(double seconds) {
+    m_seconds = seconds;
+    m_asking = false;
 }
 
 namespace Platform::backend {

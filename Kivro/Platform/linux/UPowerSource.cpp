@@ -1,10 +1,11 @@
 #include "Kivro/Platform/linux/UPowerSource.h"
 
+#include "Kivro/Platform/linux/DBusCalls.h"
+
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <algorithm>
 #include <fstream>
@@ -41,28 +42,63 @@ std::string readSmall(const std::filesystem::path& file) {
 UPowerSource::UPowerSource(QDBusConnection bus, std::filesystem::path powerSupplies)
     : m_bus(std::move(bus)), m_supplies(std::move(powerSupplies)) {}
 
-std::optional<BatteryState> UPowerSource::readUPower(bool& reachable) {
-    reachable = false;
+// UPower is asked without waiting: read() gives its last answer (the kernel's folder until one
+// comes, or while it cannot be reached) and `changed` follows an answer that differs.
+void UPowerSource::refresh() {
     if (!m_bus.isConnected())
-        return std::nullopt;
+        return;
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
     auto getAll =
         QDBusMessage::createMethodCall(kService, kDisplayDevice, kProperties, QStringLiteral("GetAll"));
     getAll << kDeviceInterface;
-    QDBusReply<QVariantMap> device = m_bus.call(getAll, QDBus::Block, kTimeoutMs);
-    if (!device.isValid())
-        return std::nullopt;
-    reachable = true;
-    auto get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
-    get << kService << QStringLiteral("OnBattery");
-    QDBusReply<QDBusVariant> onBatteryReply = m_bus.call(get, QDBus::Block, kTimeoutMs);
-    std::optional<bool> onBattery;
-    if (onBatteryReply.isValid() &&
-        onBatteryReply.value().variant().metaType() == QMetaType::fromType<bool>())
-        onBattery = onBatteryReply.value().variant().toBool();
-    const QVariantMap& props = device.value();
-    return BatteryState::fromUPower(typed<bool>(props, QStringLiteral("IsPresent")),
-                                    typed<uint>(props, QStringLiteral("Type")),
-                                    typed<double>(props, QStringLiteral("Percentage")), onBattery);
+    dbus::send(
+        m_bus, getAll, this,
+        [this](const QDBusMessage& device) {
+            if (!dbus::isReply(device) || device.arguments().isEmpty()) {
+                answered(false, std::nullopt);
+                return;
+            }
+            const QVariantMap props = qdbus_cast<QVariantMap>(device.arguments().first());
+            auto get = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Get"));
+            get << kService << QStringLiteral("OnBattery");
+            dbus::send(
+                m_bus, get, this,
+                [this, props](const QDBusMessage& reply) {
+                    std::optional<bool> onBattery;
+                    if (dbus::isReply(reply) && !reply.arguments().isEmpty()) {
+                        const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+                        if (value.metaType() == QMetaType::fromType<bool>())
+                            onBattery = value.toBool();
+                    }
+                    answered(true, BatteryState::fromUPower(
+                                       typed<bool>(props, QStringLiteral("IsPresent")),
+                                       typed<uint>(props, QStringLiteral("Type")),
+                                       typed<double>(props, QStringLiteral("Percentage")), onBattery));
+                },
+                kTimeoutMs, dbus::Start::ifNeeded);
+        },
+        kTimeoutMs, dbus::Start::ifNeeded);
+}
+
+void UPowerSource::answered(bool reachable, std::optional<BatteryState> state) {
+    const std::optional<BatteryState> before = current();
+    m_reachable = reachable;
+    m_upower = state;
+    m_asking = false;
+    if (m_askAgain) {
+        m_askAgain = false;
+        refresh();
+    }
+    if (current() != before)
+        emit changed();
+}
+
+std::optional<BatteryState> UPowerSource::current() const {
+    return m_reachable ? m_upower : readSysfs();
 }
 
 std::optional<BatteryState> UPowerSource::readSysfs() const {
@@ -80,11 +116,8 @@ std::optional<BatteryState> UPowerSource::readSysfs() const {
 }
 
 std::optional<BatteryState> UPowerSource::read() {
-    bool reachable = false;
-    auto state = readUPower(reachable);
-    if (reachable)
-        return state;
-    return readSysfs();
+    refresh();
+    return current();
 }
 
 bool UPowerSource::watch() {
@@ -104,14 +137,8 @@ bool UPowerSource::watch() {
 }
 
 void UPowerSource::propertiesChanged(const QDBusMessage&) {
-    // UPower sends one signal per property; a change is read once, after the burst.
-    if (m_pending)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_pending = false;
-        emit changed();
-    });
+    // UPower sends one signal per property; a burst is one question (and one more if it goes on).
+    refresh();
 }
 
 namespace Platform::backend {

@@ -9,8 +9,9 @@
 
 namespace kivro {
 
-// UPower's display device on the given bus (the system bus in the app). Without UPower the
-// level is read from the kernel's power-supply folder and changes are not followed.
+// UPower's display device on the given bus (the system bus in the app), asked without waiting:
+// each read gives the last answer and asks again. Without UPower the level is read from the
+// kernel's power-supply folder and changes are not followed.
 class UPowerSource final : public PowerSource {
     Q_OBJECT
 public:
@@ -24,13 +25,18 @@ private slots:
     void propertiesChanged(const QDBusMessage& message);
 
 private:
-    std::optional<BatteryState> readUPower(bool& reachable);
+    void refresh();
+    void answered(bool reachable, std::optional<BatteryState> state);
+    std::optional<BatteryState> current() const;
     std::optional<BatteryState> readSysfs() const;
 
     QDBusConnection m_bus;
     std::filesystem::path m_supplies;
     bool m_watching = false;
-    bool m_pending = false;
+    bool m_asking = false;
+    bool m_askAgain = false;
+    bool m_reachable = false;
+    std::optional<BatteryState> m_upower;
 };
 
 } // namespace kivro

@@ -8,10 +8,6 @@
 #include "KivroCore/Memory/Capture/AppIdentity.h"
 #include "KivroCore/Support/DesktopEntry.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
 
@@ -145,48 +141,12 @@ bool X11FrontApp::isElectronExecutable(const std::string& executable) {
     return QFileInfo::exists(program.absolutePath() + QLatin1String("/resources/app.asar"));
 }
 
-namespace {
-constexpr int kLockTimeoutMs = 500;
-
-std::optional<bool> screenSaverActive(const QString& service, const QString& path, const QString& interface) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    auto call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetActive"));
-    QDBusReply<bool> active = bus.call(call, QDBus::Block, kLockTimeoutMs);
-    if (!active.isValid())
-        return std::nullopt;
-    return active.value();
-}
-} // namespace
-
-bool DBusScreenLock::isLocked() {
-    if (auto a = screenSaverActive("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                   "org.freedesktop.ScreenSaver"))
-        return *a;
-    if (auto a =
-            screenSaverActive("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"))
-        return *a;
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (!system.isConnected())
-        return false;
-    auto get =
-        QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
-                                       "org.freedesktop.DBus.Properties", "Get");
-    get << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("LockedHint");
-    QDBusReply<QDBusVariant> hint = system.call(get, QDBus::Block, kLockTimeoutMs);
-    return hint.isValid() && hint.value().variant().toBool();
-}
-
 namespace Platform::backend {
 template <> std::unique_ptr<FrontApp> make<FrontApp>() {
     // XWayland shows X11 only its own clients: the bus knows every window.
     if (DesktopSession::isWayland())
         return std::make_unique<AccessibleFrontApp>(std::make_unique<X11FrontApp>());
     return std::make_unique<X11FrontApp>();
-}
-template <> std::unique_ptr<ScreenLock> make<ScreenLock>() {
-    return std::make_unique<DBusScreenLock>();
 }
 } // namespace Platform::backend
 

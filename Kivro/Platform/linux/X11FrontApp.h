@@ -38,11 +38,4 @@ private:
     xcb_window_t m_root = 0;
 };
 
-// org.freedesktop.ScreenSaver or org.gnome.ScreenSaver on the session bus, else the logind
-// session's LockedHint.
-class DBusScreenLock final : public ScreenLock {
-public:
-    bool isLocked() override;
-};
-
 } // namespace kivro

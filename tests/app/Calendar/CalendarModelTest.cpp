@@ -92,6 +92,7 @@ TEST_F(CalendarModelTest, TheFolderFixturesBecomeTheComingEvents) {
 }
 
 TEST_F(CalendarModelTest, TheStoresCalendarsJoinWithTheirOwnColour) {
+    settings->set(Keys::calendarAllowed, true);
     store.set({{fx::kLinks, QColor("#112233")}});
     auto model = makeModel();
     ASSERT_TRUE(model->authorized());
@@ -178,6 +179,32 @@ TEST_F(CalendarModelTest, AllowWithoutCalendarsSaysWhereTheyComeFromAndWithOneSt
     EXPECT_TRUE(card.joinButton()->isVisibleTo(&card));
 }
 
+// Reading the desktop's store starts its services: not before the user's Allow, and from then on
+// at every launch.
+TEST_F(CalendarModelTest, TheDesktopsStoreIsReadOnlyOnceAllowed) {
+    store.set({{fx::kLinks, std::nullopt}});
+    auto model = makeModel();
+    QTest::qWait(0);
+    EXPECT_FALSE(store.started);
+    EXPECT_EQ(store.refreshes, 0);
+    EXPECT_FALSE(model->authorized());
+    EventCard card(*model, *settings, [this] { return now; });
+    EXPECT_EQ(card.state(), EventCard::State::invitation);
+    store.set({{fx::kLinks, std::nullopt}});
+    EXPECT_FALSE(model->authorized()) << "a store nobody allowed grants nothing";
+
+    card.allowButton()->click();
+    EXPECT_TRUE(store.started);
+    EXPECT_TRUE(model->authorized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.state() == EventCard::State::next; }, 10000));
+
+    model.reset();
+    store.started = false;
+    auto next = makeModel();
+    EXPECT_TRUE(store.started);
+    EXPECT_TRUE(next->authorized());
+}
+
 TEST_F(CalendarModelTest, TheCardSaysNothingIsComingAndHidesJoinWithoutALink) {
     test::writeFile(folder / "empty.ics", fx::wrap(""));
     auto model = makeModel();
@@ -221,6 +248,7 @@ TEST_F(CalendarModelTest, HostileCalendarsAreWorkedOffTheGuiThreadAndTheCostlyOn
     test::writeFile(folder / "ticks.ics", ticks());
     test::writeFile(folder / "hostile.ics", tooCostly());
     test::writeFile(folder / "notes.ics", "just some notes\n");
+    settings->set(Keys::calendarAllowed, true);
     store.set({{tooCostly(), QColor("#112233"), "Work"}});
     g_warnings.clear();
     const QtMessageHandler previous =

@@ -30,7 +30,10 @@ protected:
         env.chat = &chat;
         env.hud = &hud;
         env.ai = [this]() -> AIClient& { return *client; };
-        env.screenLocked = [this] { return locked; };
+        env.screenLocked = [this] {
+            ++lockAsks;
+            return locked;
+        };
         env.pet = [this](const MascotSignal& s) { petSignals.push_back(s); };
         env.sessions = [this] { return sessions; };
         env.events = [this] { return events; };
@@ -83,6 +86,7 @@ protected:
 
     TimePoint now;
     bool locked = false;
+    int lockAsks = 0;
     ChatModel chat;
     HUDModel hud;
     ChatSources sources;
@@ -169,6 +173,41 @@ TEST_F(RoutinesTest, LockedMeansNothing) {
     routines->tick();
     EXPECT_FALSE(routines->isRunning(BriefKind::morning));
     EXPECT_TRUE(chat.messages().empty());
+}
+
+// Asking whether the screen is locked costs the desktop a round trip: only a minute with
+// something to show asks.
+TEST_F(RoutinesTest, TheLockIsAskedOnlyWhenABriefIsDueOrNudgesAreOn) {
+    struct Case {
+        const char* name;
+        bool ai;
+        bool briefDone;
+        bool nudges;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"AI off, nudges off", false, false, false, false},
+        {"AI off, nudges on", false, false, true, true},
+        {"brief due, nudges off", true, false, false, true},
+        {"brief done today, nudges off", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->remove(Keys::briefLastMorning);
+        settings->set(Keys::briefEvening, false);
+        settings->set(Keys::nudgesEnabled, c.nudges);
+        if (c.ai && !client->installID())
+            registerOrFail();
+        now = at(8, 5);
+        if (c.briefDone)
+            settings->set(Keys::briefLastMorning, at(8, 1));
+        locked = true;
+        lockAsks = 0;
+        auto routines = make();
+        routines->tick();
+        EXPECT_EQ(lockAsks > 0, c.asks);
+        EXPECT_FALSE(routines->isRunning(BriefKind::morning));
+    }
 }
 
 TEST_F(RoutinesTest, AnAgentWaitingOverFiveMinutesIsNudgedOnce) {

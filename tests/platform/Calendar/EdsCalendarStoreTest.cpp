@@ -9,6 +9,7 @@
 #include "DBusMock.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Calendar/CalendarModel.h"
 #include "Kivro/Platform/linux/CalendarModule/EdsCalendarStore.h"
@@ -82,6 +83,8 @@ protected:
         env.folder = test::makeTempDir("Calendars");
         env.now = [now] { return dates::fromUnixSeconds(now); };
         env.timeZone = "Europe/London";
+        // The user allowed the desktop's calendars once.
+        settings->set(Keys::calendarAllowed, true);
         env.settings = settings.get();
         env.hud = &hud;
         env.store = &store;

@@ -72,7 +72,7 @@ TEST_F(PortalMotionTest, NoPortalMeansMotionIsNotReduced) {
 TEST_F(PortalMotionTest, FollowsEnableAnimations) {
     startPortal(false);
     PortalMotion motion(*bus);
-    EXPECT_TRUE(motion.reduceMotion());
+    ASSERT_TRUE(waitUntil([&] { return motion.reduceMotion(); }, 5000));
     int changes = 0;
     QObject::connect(&motion, &Motion::changed, [&] { ++changes; });
     const QVariantList on = {QVariant::fromValue(QDBusVariant(QStringLiteral("org.gnome.desktop.interface"))),

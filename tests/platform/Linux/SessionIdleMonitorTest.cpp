@@ -71,8 +71,16 @@ TEST_P(SessionIdle, ReadsTheDesktopsIdleTimeElseNotIdle) {
         ASSERT_TRUE(saver->ready());
     }
     SessionIdleMonitor monitor(bus.connection());
-    const std::optional<double> seconds = monitor.secondsSinceLastInput();
+    // The first ask sends the question; the answer comes with a later one.
+    std::optional<double> seconds;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            seconds = monitor.secondsSinceLastInput();
+            return seconds && *seconds == c.seconds;
+        },
+        20000);
     ASSERT_TRUE(seconds.has_value());
+    EXPECT_TRUE(answered);
     EXPECT_DOUBLE_EQ(*seconds, c.seconds);
 }
 

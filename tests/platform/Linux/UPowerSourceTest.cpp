@@ -87,16 +87,24 @@ TEST_F(UPowerSourceTest, ReadsTheDisplayDeviceAndRejectsOddValues) {
     setDisplay(battery(45));
     setOnBattery(true);
     UPowerSource source(*bus, makeTempDir("no-supplies"));
-    EXPECT_EQ(source.read(), (BatteryState{0.45, false}));
+    // Each read asks again without waiting: UPower's answer shows in a later read.
+    auto readsAs = [&](std::optional<BatteryState> expected) {
+        return waitUntil([&] { return source.read() == expected; }, 10000);
+    };
+    EXPECT_TRUE(readsAs(BatteryState{0.45, false}));
     setOnBattery(false);
-    EXPECT_EQ(source.read(), (BatteryState{0.45, true}));
+    EXPECT_TRUE(readsAs(BatteryState{0.45, true}));
 
     setDisplay({{"Percentage", std::numeric_limits<double>::quiet_NaN()}});
-    EXPECT_FALSE(source.read());
+    EXPECT_TRUE(readsAs(std::nullopt));
+    setDisplay({{"Percentage", 45.0}});
+    EXPECT_TRUE(readsAs(BatteryState{0.45, true}));
     setDisplay({{"Percentage", QStringLiteral("45")}});
-    EXPECT_FALSE(source.read());
+    EXPECT_TRUE(readsAs(std::nullopt));
+    setDisplay({{"Percentage", 45.0}});
+    EXPECT_TRUE(readsAs(BatteryState{0.45, true}));
     setDisplay({{"Percentage", 45.0}, {"Type", QVariant::fromValue(1u)}});
-    EXPECT_FALSE(source.read()) << "line power is no battery";
+    EXPECT_TRUE(readsAs(std::nullopt)) << "line power is no battery";
 }
 
 TEST_F(UPowerSourceTest, EachChangeReachesTheNotchAndThePetOnce) {
@@ -105,7 +113,12 @@ TEST_F(UPowerSourceTest, EachChangeReachesTheNotchAndThePetOnce) {
     Platform::setInputIdle(std::make_unique<FakeInputIdle>());
     setDisplay(battery(21));
     setOnBattery(true);
-    Platform::setPowerSource(std::make_unique<UPowerSource>(*bus, makeTempDir("no-supplies")));
+    // A laptop's kernel tells of its battery too, before UPower's first answer.
+    const auto supplies = makeTempDir("supplies");
+    writeFile(supplies / "BAT0" / "type", "Battery\n");
+    writeFile(supplies / "BAT0" / "capacity", "21\n");
+    writeFile(supplies / "BAT0" / "status", "Discharging\n");
+    Platform::setPowerSource(std::make_unique<UPowerSource>(*bus, supplies));
     Settings settings{testHome() / "settings.json"};
     HUDModel hudModel;
     PetModel pet(settings, hudModel);

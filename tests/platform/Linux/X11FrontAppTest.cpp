@@ -2,28 +2,11 @@
 
 #include "TestEnv.h"
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusConnection>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace kivro;
-
-namespace {
-
-// A screen saver service on the session bus, answering as a locker does.
-class ScreenSaverService final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-public:
-    bool active = false;
-public slots:
-    bool GetActive() { return active; }
-};
-
-} // namespace
 
 TEST(X11FrontApp, AnAppWithAppAsarBesideItsProgramIsElectron) {
     const auto dir = test::makeTempDir("app");
@@ -45,19 +28,3 @@ TEST(X11FrontApp, ADesktopEntryGivesItsNameAndOddIdsGiveNone) {
     EXPECT_EQ(X11FrontApp::desktopEntryName("../applications/org.example.Notes"), "");
     EXPECT_EQ(X11FrontApp::desktopEntryName("missing"), "");
 }
-
-TEST(DBusScreenLock, FollowsTheSessionsScreenSaver) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ScreenSaverService service;
-    ASSERT_TRUE(bus.registerService("org.freedesktop.ScreenSaver"));
-    ASSERT_TRUE(
-        bus.registerObject("/org/freedesktop/ScreenSaver", &service, QDBusConnection::ExportAllSlots));
-    DBusScreenLock lock;
-    EXPECT_FALSE(lock.isLocked());
-    service.active = true;
-    EXPECT_TRUE(lock.isLocked());
-    bus.unregisterObject("/org/freedesktop/ScreenSaver");
-    bus.unregisterService("org.freedesktop.ScreenSaver");
-}
-
-#include "X11FrontAppTest.moc"

@@ -184,11 +184,16 @@ TEST_F(DesktopServicesTest, HeadphonesConnectingOverBluezShowTheirBattery) {
     settings.set(Keys::airpodsHUD, true);
     SystemEvents events(settings, hud);
     events.start();
-    auto connectAndWait = [&](const QString& address) {
+    // Waits for the connection to be announced and, past the battery's delay, for its level to be
+    // shown when the device is headphones.
+    auto connectAndWait = [&](const QString& address, bool headphones = true) {
         hud.hideNow();
+        QSignalSpy announced(&Platform::bluetoothAudio(), &BluetoothAudio::connected);
         ok(call(connection, "org.bluez", "/", "org.bluez.Mock", "ConnectDevice", {"hci0", address}));
-        QTest::qWait(300); // the signal and the property reads
+        ASSERT_TRUE(announced.wait(10000));
         clock->advance(SystemEvents::kBatteryDelaySeconds);
+        if (headphones)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hud.current().has_value(); }, 10000));
     };
 
     connectAndWait("11:22:33:44:55:01");
@@ -196,9 +201,9 @@ TEST_F(DesktopServicesTest, HeadphonesConnectingOverBluezShowTheirBattery) {
     EXPECT_EQ(hud.current()->symbol, "airpods");
     EXPECT_EQ(hud.current()->label, "80%");
 
-    connectAndWait("11:22:33:44:55:02");
+    connectAndWait("11:22:33:44:55:02", false);
     EXPECT_FALSE(hud.current());
-    connectAndWait("11:22:33:44:55:04");
+    connectAndWait("11:22:33:44:55:04", false);
     EXPECT_FALSE(hud.current());
 
     connectAndWait("11:22:33:44:55:03"); // a battery level of the wrong type is no level
@@ -225,10 +230,13 @@ TEST_F(DesktopServicesTest, KeepAwakeInhibitsOnceAndGivesItBack) {
     awake.set(true);
     awake.set(true);
     EXPECT_TRUE(awake.isOn());
-    EXPECT_EQ(saver.calls().count("Inhibit \"Kivro\" \"Kivro: keep awake\""), 1)
-        << saver.calls().toStdString();
+    // Given back even when the switch goes off before the service has answered.
     awake.set(false);
     EXPECT_FALSE(awake.isOn());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saver.calls().contains("UnInhibit 42"); }, 20000))
+        << saver.calls().toStdString();
+    EXPECT_EQ(saver.calls().count("Inhibit \"Kivro\" \"Kivro: keep awake\""), 1)
+        << saver.calls().toStdString();
     EXPECT_EQ(saver.calls().count("UnInhibit 42"), 1) << saver.calls().toStdString();
     Platform::setDisplaySleep(nullptr);
 }
