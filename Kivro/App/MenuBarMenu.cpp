@@ -71,8 +71,6 @@ bool MenuBarMenu::install() {
 }
 
 void MenuBarMenu::popupFromNotch(const QPoint& globalPos) {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        return;
     m_menu->popup(globalPos);
 }
 

@@ -49,8 +49,8 @@ public:
     // Shows the icon in the tray. False, after one line on stderr, when the desktop has none.
     bool install();
     void rebuild();
-    // The right click on the notch: shows the menu at `globalPos` when the desktop has no tray,
-    // where the icon would otherwise be the only way to it; with a tray it does nothing.
+    // The right click on the notch: shows the menu at `globalPos`, tray or not (on a desktop
+    // without one it is the only way to the menu).
     void popupFromNotch(const QPoint& globalPos);
 
 private:

@@ -413,7 +413,9 @@ void NotchView::animateTo(bool expanded) {
     m_reducedMotion = Platform::motion().reduceMotion();
     m_animation->setDuration(m_reducedMotion ? static_cast<int>(kReducedMotionSeconds * 1000)
                                              : static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
-    showContent(false);
+    // Opening, the band and the page are there from the first frame, cut to the growing shape: a
+    // loaded machine may draw few frames of the spring, and none of them may be an empty panel.
+    showContent(expanded);
     m_wings->setVisible(false);
     m_from = m_progress;
     m_to = expanded ? 1 : 0;
@@ -529,7 +531,21 @@ void NotchView::updateMask() {
     // The top-level window itself takes the drawn shape; its shadow is then not drawn.
     QWidget* top = window();
     const QPoint offset = top == this ? QPoint() : mapTo(top, QPoint());
-    NotchPanel::clipToShape(top, shapePath().translated(offset), m_compositing);
+    const QPainterPath outline = shapePath();
+    NotchPanel::clipToShape(top, outline.translated(offset), m_compositing);
+    // Under a compositor the window shows whole: the band and the page, laid out for the open
+    // panel, are cut to the shape themselves while it grows.
+    for (QWidget* part : {m_band, static_cast<QWidget*>(m_pages)}) {
+        if (outline.contains(QRectF(part->geometry()))) {
+            if (!part->mask().isEmpty())
+                part->clearMask();
+            continue;
+        }
+        const QPolygon inside = outline.translated(-part->pos()).toFillPolygon().toPolygon();
+        QRegion shown = QRegion(inside, Qt::WindingFill) & part->rect();
+        // An empty mask would show the whole part: a pixel beside it shows none of it.
+        part->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : shown);
+    }
 }
 
 QImage NotchView::shadowImage(const QPainterPath& outline) const {

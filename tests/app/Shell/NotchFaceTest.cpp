@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
@@ -224,6 +225,65 @@ TEST_F(NotchFaceTest, EveryFrameIsDrawnInsideTheShownAreaWhichRestsOnTheShape) {
         EXPECT_GE(drawn.width(), move.atRest.width() - 4) << ::testing::PrintToString(drawn);
         EXPECT_GE(drawn.height(), move.atRest.height() - 4) << ::testing::PrintToString(drawn);
         EXPECT_LE(changes.size(), 2);
+    }
+}
+
+// A loaded machine may paint the first frame of the opening spring well into it (or near its end):
+// that frame shows the band and the page, cut to the shape, never an empty black panel.
+TEST_F(NotchFaceTest, TheFirstFramePaintedWhileOpeningHoldsTheContent) {
+    const auto lit = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qGray(image.pixel(x, y)) > 60 && qAlpha(image.pixel(x, y)) > 0;
+        return count;
+    };
+    const auto spring = [&]() -> QVariantAnimation* {
+        for (auto* animation : view->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+            if (animation->state() == QAbstractAnimation::Running)
+                return animation;
+        return nullptr;
+    };
+    auto* pages = view->findChild<QStackedWidget*>();
+    ASSERT_TRUE(pages);
+    for (const bool compositing : {true, false}) {
+        for (const NotchTab tab : {NotchTab::home, NotchTab::tools}) {
+            SCOPED_TRACE(std::string(compositing ? "under a compositor, " : "without one, ") +
+                         toString(tab).toStdString());
+            desktop.windows->compositing = compositing;
+            state.setTab(tab);
+            state.setExpanded(true);
+            settle();
+            const QRect band = view->tabBar()->geometry().translated(view->tabBar()->parentWidget()->pos());
+            const QRect page = pages->geometry();
+            const int bandAtRest = lit(grab().copy(band));
+            const int pageAtRest = lit(grab().copy(page));
+            ASSERT_GT(bandAtRest, 20);
+            ASSERT_GT(pageAtRest, 200);
+            state.setExpanded(false);
+            settle();
+
+            for (const double into : {0.5, 0.9}) {
+                SCOPED_TRACE(into);
+                state.setExpanded(true);
+                QVariantAnimation* opening = spring();
+                ASSERT_TRUE(opening);
+                opening->setCurrentTime(static_cast<int>(opening->duration() * into));
+                const QImage first = grab();
+                EXPECT_GE(lit(first.copy(band)), bandAtRest * 9 / 10) << "the tab bar";
+                EXPECT_GE(lit(first.copy(page)), pageAtRest * 9 / 10) << "the page";
+                // Nothing of the content is drawn outside the shape.
+                const QPainterPath outline = view->shapePath();
+                int outside = 0;
+                for (int y = 0; y < first.height(); y += 2)
+                    for (int x = 0; x < first.width(); x += 2)
+                        outside +=
+                            qGray(first.pixel(x, y)) > 60 && !outline.intersects(QRectF(x - 1, y - 1, 3, 3));
+                EXPECT_EQ(outside, 0) << "pixels of the content outside the shape";
+                state.setExpanded(false);
+                settle();
+            }
+        }
     }
 }
 

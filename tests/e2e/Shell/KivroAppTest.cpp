@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include <sys/stat.h>
@@ -220,16 +221,62 @@ TEST(Kivro, VerboseShowsTheStepLog) {
     EXPECT_EQ(kivro.stderrText().count("shutdown:end"), 1);
 }
 
-// The rig has no tray host: the notch is the way to the menu, and a plain start says nothing but that.
-TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZero) {
+namespace {
+// A tray host as far as a program can tell: the owner of the screen's tray selection. It takes in
+// no icon.
+class TrayHost {
+public:
+    TrayHost() : m_connection(xcb_connect(nullptr, nullptr)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char* name = "_NET_SYSTEM_TRAY_S0";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> selection(
+            xcb_intern_atom_reply(m_connection,
+                                  xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        xcb_set_selection_owner(m_connection, window, selection->atom, XCB_CURRENT_TIME);
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(m_connection,
+                                          xcb_get_selection_owner(m_connection, selection->atom), nullptr),
+            &std::free);
+        m_owns = owner && owner->owner == window;
+    }
+    ~TrayHost() { xcb_disconnect(m_connection); }
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+
+    bool owns() const { return m_owns; }
+
+private:
+    xcb_connection_t* m_connection;
+    bool m_owns = false;
+};
+
+class KivroMenu : public ::testing::TestWithParam<bool> {};
+} // namespace
+
+// The notch's right click is a way to the menu on every desktop: without a tray host the only one
+// (and a plain start says nothing but that), beside the icon with one.
+TEST_P(KivroMenu, ARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZero) {
+    const bool withTray = GetParam();
     test::X11Driver driver;
     ASSERT_TRUE(driver.ok());
     ASSERT_TRUE(driver.waitForWindowManager());
+    std::optional<TrayHost> tray;
+    if (withTray) {
+        tray.emplace();
+        ASSERT_TRUE(tray->owns());
+    }
     driver.move(960, 800);
     RunningKivro kivro({"--no-onboarding"}, RunningKivro::environment(false));
     const QString trayLine =
-        "Kivro: this desktop has no system tray; right-click the notch for Kivro's menu\n";
-    ASSERT_TRUE(kivro.waitFor(trayLine)) << kivro.stderrText().toStdString();
+        withTray ? QString()
+                 : "Kivro: this desktop has no system tray; right-click the notch for Kivro's menu\n";
+    if (!withTray)
+        ASSERT_TRUE(kivro.waitFor(trayLine)) << kivro.stderrText().toStdString();
     const auto pid = static_cast<std::uint32_t>(kivro.process().processId());
 
     // The notch shows once the launch has run; until then a right click finds nothing.
@@ -259,3 +306,8 @@ TEST(Kivro, WithoutATrayARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZe
     EXPECT_EQ(kivro.process().exitCode(), 0);
     EXPECT_EQ(kivro.stderrText(), trayLine);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kivro, KivroMenu, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithATray" : "WithoutATray";
+                         });
