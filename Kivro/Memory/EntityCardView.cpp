@@ -474,6 +474,8 @@ void EntityCardView::rebuild() {
     auto field = [&](int row, const QString& title, const std::optional<std::string>& value) {
         grid->addWidget(makePlainLabel(title, font(), Palette::textSecondary(), content), row, 0);
         auto* edit = new QLineEdit(qs(value.value_or("")), content);
+        // A value longer than the field shows its start, as the list beside shows it.
+        edit->setCursorPosition(0);
         edit->setPlaceholderText(QStringLiteral("Not known yet"));
         connect(edit, &QLineEdit::returnPressed, this, &EntityCardView::save);
         grid->addWidget(edit, row, 1);

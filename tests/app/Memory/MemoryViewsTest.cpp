@@ -909,6 +909,9 @@ TEST_F(MemoryViewsTest, LongNamesAndRolesEndInAnEllipsisAndNothingScrollsSideway
     auto* elided = qobject_cast<ElidedLabel*>(name);
     ASSERT_TRUE(elided);
     EXPECT_TRUE(elided->shownText().endsWith(QStringLiteral("…")));
+    // The role's field shows the role from its start.
+    EXPECT_EQ(pane->card()->roleField()->text(), QString::fromStdString(longRole));
+    EXPECT_EQ(pane->card()->roleField()->cursorPosition(), 0);
 }
 
 TEST_F(MemoryViewsTest, ThePersonCardCountsMentionsInTheSingularAndPlural) {
