@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -446,6 +447,13 @@ void ClipListView::contextMenuEvent(QContextMenuEvent* event) {
 
 void ClipListView::keyPressEvent(QKeyEvent* event) {
     // The keys scroll the list; no row is ever current.
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) && !shift) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+        event->accept();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
 }
 

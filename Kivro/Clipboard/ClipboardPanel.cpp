@@ -8,7 +8,9 @@
 #include "Kivro/Kit/PillButton.h"
 #include "Kivro/Kit/SymbolImage.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -102,6 +104,23 @@ ClipboardPanel::ClipboardPanel(NotchState& state, ClipboardModel& model, const A
     connect(&m_model, &ClipboardModel::historyChanged, this, &ClipboardPanel::scheduleRefresh);
     connect(m_search, &QLineEdit::textChanged, this, &ClipboardPanel::refresh);
     connect(m_search, &QLineEdit::returnPressed, this, &ClipboardPanel::pickFirst);
+    m_search->installEventFilter(this);
+}
+
+bool ClipboardPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        // The field keeps the focus while typing, yet the page keys move the list, as they would
+        // a page the field stands over. Shift with Home or End still selects in the field.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool page = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        const bool end = (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+                         !key->modifiers().testFlag(Qt::ShiftModifier);
+        if ((page || end) && m_list->isVisible()) {
+            QCoreApplication::sendEvent(m_list, event);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClipboardPanel::showEvent(QShowEvent* event) {
@@ -130,6 +149,11 @@ void ClipboardPanel::refresh() {
     m_stale = false;
     const QString query = m_search->text();
     m_list->rows().refresh(query.toStdString());
+    // A new search starts from its first (newest) match; a change to the history keeps the place.
+    if (query != m_listedQuery) {
+        m_listedQuery = query;
+        m_list->scrollToTop();
+    }
     m_clear->setVisible(!m_model.history().items.empty());
 
     const bool empty = m_list->rows().rowCount() == 0;

@@ -18,9 +18,10 @@ class PillButton;
 
 // The notch's clipboard tab: a search field and "Clear" above the history's rows, pinned first.
 // A click on a row, or Return in the search field for the first row, puts it back on the clipboard
-// and collapses the notch. The rows are a list view that draws only those on screen, so a history
-// of any length opens at once; a change to the history lists them anew on the next turn, and waits
-// while the tab is hidden.
+// and collapses the notch. Page Up and Down, Home and End move the rows while the field has the
+// focus; a new search shows its rows from the first. The rows are a list view that draws only those
+// on screen, so a history of any length opens at once; a change to the history lists them anew on
+// the next turn, and waits while the tab is hidden.
 class ClipboardPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleRefresh();
@@ -55,6 +57,8 @@ private:
     ClipListView* m_list;
     // The history changed while the tab was hidden.
     bool m_stale = true;
+    // The search the rows were last listed for.
+    QString m_listedQuery;
     QTimer m_refresh;
 };
 

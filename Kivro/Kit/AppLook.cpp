@@ -45,8 +45,11 @@ QPalette palette() {
     };
     for (const auto& [role, color] : roles)
         pal.setColor(role, color);
+    // Disabled text is quieter than text yet still reads; a disabled button sinks towards the
+    // window, so its title does too.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pal.setColor(QPalette::Disabled, role, Palette::textTertiary());
+        pal.setColor(QPalette::Disabled, role, Palette::textSecondary());
+    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(0x26, 0x28, 0x2C));
     pal.setColor(QPalette::Disabled, QPalette::Highlight, button);
     return pal;
 }

@@ -126,6 +126,12 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         painter->restore();
         return;
     }
+    case PE_FrameFocusRect:
+        // Fusion's focus frame is its highlight, darkened and mostly transparent: on a dark ground
+        // it barely shows. The accent reads on every ground the app draws.
+        if (option->state.testFlag(State_KeyboardFocusChange))
+            drawOutline(inset(option->rect, 1), 2, Palette::accent(), painter);
+        return;
     case PE_FrameLineEdit:
         drawOutline(inset(option->rect, 1), 3, outlineOf(option, option->state.testFlag(State_HasFocus)),
                     painter);

@@ -6,8 +6,9 @@ namespace kivro {
 
 // Fusion, which draws from the palette, with control outlines that read on the app's dark grounds:
 // Fusion outlines a check box, a radio button, a field or a button in a shade darker than the
-// window, which on a near-black window cannot be told from it. Buttons get room around their
-// title, and a tool button's symbol and title sit together in its middle.
+// window, which on a near-black window cannot be told from it, and frames the keyboard's focus
+// in the accent. Buttons get room around their title, and a tool button's symbol and title sit
+// together in its middle.
 class AppStyle final : public QProxyStyle {
     Q_OBJECT
 public:

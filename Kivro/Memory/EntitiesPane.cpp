@@ -30,9 +30,10 @@ EntityRow::EntityRow(const EntitySummary& entity, TimePoint now, QWidget* parent
     column->setSpacing(2);
     auto* first = new QHBoxLayout;
     first->setSpacing(4);
-    first->addWidget(new ElidedLabel(QString::fromStdString(entity.name), Palette::font(13, QFont::DemiBold),
-                                     Palette::text(), this),
-                     1);
+    auto* name = new ElidedLabel(QString::fromStdString(entity.name), Palette::font(13, QFont::DemiBold),
+                                 Palette::text(), this);
+    name->setObjectName(QStringLiteral("name"));
+    first->addWidget(name, 1);
     if (entity.pinned) {
         m_pin = new SymbolImage(QStringLiteral("pin.fill"), 9, Palette::textSecondary(), this);
         m_pin->setObjectName(QStringLiteral("pin"));
@@ -146,6 +147,8 @@ EntitiesPane::EntitiesPane(EntityType type, std::function<std::shared_ptr<Memory
     m_list->setObjectName(QStringLiteral("entities"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows take the list's width and end a long name or role in "…"; nothing scrolls sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack->addWidget(m_list, 0, 0);
     m_empty = new QLabel(left);
     m_empty->setObjectName(QStringLiteral("empty"));
@@ -267,7 +270,8 @@ void EntitiesPane::load() {
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, qlonglong(entity.id));
         auto* row = new EntityRow(entity, now, m_list);
-        item->setSizeHint(row->sizeHint());
+        // No width of its own: a row is as wide as the list, whatever its lines would take.
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         m_list->setItemWidget(item, row);
         if (m_selected && entity.id == *m_selected)
             m_list->setCurrentItem(item);

@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/CoreText.h"
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Kit/Symbols.h"
@@ -23,12 +24,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -46,6 +49,11 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, QWidget* parent) {
     text->setParent(line);
     row->addWidget(text, 1);
     return line;
+}
+
+QString mentionsLine(int mentions) {
+    return mentions == 1 ? QStringLiteral("1 mention in the last 30 days")
+                         : QStringLiteral("%1 mentions in the last 30 days").arg(mentions);
 }
 
 } // namespace
@@ -81,33 +89,95 @@ QColor RelatedGraph::colour(const QString& kind) {
     return QColor(0xBF, 0x5A, 0xF2);
 }
 
+namespace {
+// The width a related entity's name may take, and the centre's.
+constexpr double kNameWidth = 120;
+constexpr double kCentreWidth = 180;
+// Between a dot and its name, and around a name where no connector is drawn.
+constexpr double kNameGap = 2;
+constexpr double kNameRoom = 2;
+
+QFont relatedFont() {
+    return Palette::font(10);
+}
+QFont centreFont() {
+    return Palette::font(11, QFont::DemiBold);
+}
+} // namespace
+
+RelatedGraph::Name RelatedGraph::place(const QString& text, const QFont& font, double width, double middleX,
+                                       double top, QSizeF canvas) {
+    const QFontMetricsF metrics(font);
+    width = std::min(width, canvas.width());
+    const QString shown = metrics.elidedText(oneLine(text), Qt::ElideRight, width);
+    const double left = std::clamp(middleX - width / 2, 0.0, canvas.width() - width);
+    top = std::clamp(top, 0.0, std::max(canvas.height() - metrics.height(), 0.0));
+    const QRectF box(left, top, width, metrics.height());
+    // What the letters cover, as drawn centred in the box.
+    const double inked = std::min(metrics.horizontalAdvance(shown), width);
+    return {shown, box, QRectF(box.center().x() - inked / 2, top, inked, box.height())};
+}
+
+std::vector<RelatedGraph::Name> RelatedGraph::names() const {
+    const QSizeF canvas = size();
+    const QPointF centre(canvas.width() / 2, canvas.height() / 2);
+    const std::vector<QPointF> dots = points(canvas, m_related.size());
+    const double lineHeight = QFontMetricsF(relatedFont()).height();
+    const double centreTop = centre.y() + kCentreDot + kNameGap;
+    std::vector<Name> out;
+    out.reserve(dots.size() + 1);
+    // The centre's name sits under its dot; a name goes on the side of its dot away from the centre,
+    // so its own connector never reaches it, and above a dot beside the centre, clear of the
+    // centre's name.
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        const QPointF dot = dots[i];
+        const bool below = dot.y() - kDot > centreTop + QFontMetricsF(centreFont()).height();
+        const double top = below ? dot.y() + kDot + kNameGap : dot.y() - kDot - kNameGap - lineHeight;
+        out.push_back(place(m_related[i].first, relatedFont(), kNameWidth, dot.x(), top, canvas));
+    }
+    out.insert(out.begin(), place(m_center, centreFont(), kCentreWidth, centre.x(), centreTop, canvas));
+    return out;
+}
+
 void RelatedGraph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2.0, height() / 2.0);
     const std::vector<QPointF> dots = points(size(), m_related.size());
+    const std::vector<Name> shown = names();
+
+    // The connectors pass behind the names: none is drawn through a letter.
+    QPainterPath open;
+    open.addRect(QRectF(rect()));
+    for (const Name& name : shown) {
+        QPainterPath letters;
+        letters.addRect(name.inked.adjusted(-kNameRoom, -kNameRoom, kNameRoom, kNameRoom));
+        open = open.subtracted(letters);
+    }
     QColor line = Palette::textSecondary();
     line.setAlphaF(0.35);
-    const QFont small = Palette::font(10);
-    for (std::size_t i = 0; i < dots.size(); ++i) {
-        painter.setPen(QPen(line, 1));
-        painter.drawLine(centre, dots[i]);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour(m_related[i].second));
-        painter.drawEllipse(dots[i], 4, 4);
-        painter.setPen(Palette::textSecondary());
-        painter.setFont(small);
-        const QRectF box(dots[i].x() - 60, dots[i].y() + 11 - 8, 120, 16);
-        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
-                         QFontMetrics(small).elidedText(m_related[i].first, Qt::ElideRight, 120));
-    }
+    painter.save();
+    painter.setClipPath(open);
+    painter.setPen(QPen(line, 1));
+    for (const QPointF& dot : dots)
+        painter.drawLine(centre, dot);
+    painter.restore();
+
     painter.setPen(Qt::NoPen);
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        painter.setBrush(colour(m_related[i].second));
+        painter.drawEllipse(dots[i], kDot, kDot);
+    }
     painter.setBrush(Palette::accent());
-    painter.drawEllipse(centre, 7, 7);
+    painter.drawEllipse(centre, kCentreDot, kCentreDot);
+
     painter.setPen(Palette::text());
-    painter.setFont(Palette::font(11, QFont::DemiBold));
-    painter.drawText(QRectF(centre.x() - 90, centre.y() + 16 - 9, 180, 18),
-                     Qt::AlignCenter | Qt::TextSingleLine, m_center);
+    painter.setFont(centreFont());
+    painter.drawText(shown.front().box, Qt::AlignCenter | Qt::TextSingleLine, shown.front().text);
+    painter.setPen(Palette::textSecondary());
+    painter.setFont(relatedFont());
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        painter.drawText(shown[i].box, Qt::AlignCenter | Qt::TextSingleLine, shown[i].text);
 }
 
 // ---- FlowChips ----
@@ -344,7 +414,7 @@ QWidget* EntityCardView::header(const EntityDetail& detail) {
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* name =
-        makePlainLabel(qs(detail.summary.name), Palette::font(17, QFont::Bold), Palette::text(), head);
+        new ElidedLabel(qs(detail.summary.name), Palette::font(17, QFont::Bold), Palette::text(), head);
     name->setObjectName(QStringLiteral("name"));
     lines->addWidget(name);
     if (const QString also = aliasLine(detail); !also.isEmpty()) {
@@ -353,9 +423,8 @@ QWidget* EntityCardView::header(const EntityDetail& detail) {
         label->setWordWrap(true);
         lines->addWidget(label);
     }
-    auto* mentions = makePlainLabel(QString::number(detail.summary.mentions30d) +
-                                        QStringLiteral(" mentions in the last 30 days"),
-                                    Palette::font(11), Palette::textTertiary(), head);
+    auto* mentions = makePlainLabel(mentionsLine(detail.summary.mentions30d), Palette::font(11),
+                                    Palette::textMuted(), head);
     mentions->setObjectName(QStringLiteral("mentions"));
     lines->addWidget(mentions);
     row->addLayout(lines, 1);
@@ -405,6 +474,8 @@ void EntityCardView::rebuild() {
     auto field = [&](int row, const QString& title, const std::optional<std::string>& value) {
         grid->addWidget(makePlainLabel(title, font(), Palette::textSecondary(), content), row, 0);
         auto* edit = new QLineEdit(qs(value.value_or("")), content);
+        // A value longer than the field shows its start, as the list beside shows it.
+        edit->setCursorPosition(0);
         edit->setPlaceholderText(QStringLiteral("Not known yet"));
         connect(edit, &QLineEdit::returnPressed, this, &EntityCardView::save);
         grid->addWidget(edit, row, 1);

@@ -27,11 +27,16 @@ class KnowledgeCenter;
 class TodoCenter;
 
 // A radial picture of the entities related to one: the first twelve on an ellipse around it,
-// each dot coloured by how they are related.
+// each dot coloured by how they are related. Names end in "…" where they do not fit, stay on the
+// canvas and are never crossed by a connector.
 class RelatedGraph final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxPoints = 12;
+    // The radius of a related entity's dot, and of the centre's.
+    static constexpr double kDot = 4;
+    static constexpr double kCentreDot = 7;
+
     RelatedGraph(QString center, std::vector<std::pair<QString, QString>> related, QWidget* parent = nullptr);
 
     // Where the related dots go on a canvas of this size, the first straight above the centre.
@@ -43,6 +48,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A name as drawn: its text (elided), the box it is centred in, and what its letters cover.
+    struct Name {
+        QString text;
+        QRectF box;
+        QRectF inked;
+    };
+    // The names at the current size: the centre's first, then each dot's.
+    std::vector<Name> names() const;
+    // `text` ending in "…" where it is wider than `width`, on a box that many wide and one line
+    // high, its middle at `middleX`, inside `canvas`.
+    static Name place(const QString& text, const QFont& font, double width, double middleX, double top,
+                      QSizeF canvas);
+
     QString m_center;
     std::vector<std::pair<QString, QString>> m_related;
 };

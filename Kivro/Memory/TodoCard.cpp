@@ -107,7 +107,7 @@ void TodoCard::rebuild() {
         title->setPalette(pal);
         header->addWidget(title);
         header->addStretch(1);
-        m_header = plainButton(headerTitle(open.size()), Palette::font(10.5), Palette::textTertiary(), card);
+        m_header = plainButton(headerTitle(open.size()), Palette::font(10.5), Palette::textMuted(), card);
         m_header->setObjectName(QStringLiteral("showAll"));
         connect(m_header, &QPushButton::clicked, this, [this] {
             if (m_showAll)

@@ -56,7 +56,7 @@ TodoRow::TodoRow(const MemoryTodo& todo, TodoCenter& todos, QWidget* parent)
         column->addWidget(reason);
     }
     auto* sourceLine = new ElidedLabel(source(todo, todos.now(), todos.calendar()), Palette::font(10.5),
-                                       Palette::textTertiary(), this);
+                                       Palette::textMuted(), this);
     sourceLine->setObjectName(QStringLiteral("source"));
     column->addWidget(sourceLine);
     row->addLayout(column, 1);

@@ -3,6 +3,7 @@
 #include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/ClipExport.h"
@@ -103,7 +104,10 @@ PetCorner::PetCorner(PetModel& pet, Parts parts, QWidget* parent)
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
-    m_name = plainLabel(Palette::font(12.5, QFont::DemiBold), Palette::text(), this);
+    m_name = new ElidedLabel(QString(), Palette::font(12.5, QFont::DemiBold), Palette::text(), this);
+    m_name->setObjectName(QStringLiteral("name"));
+    // As wide as the name, centred by the stretches; narrower where the column ends, with "…".
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_shiny = plainLabel(Palette::font(10), Palette::gold(), this);
     m_shiny->setText(QStringLiteral("✦"));
     nameRow->addStretch(1);

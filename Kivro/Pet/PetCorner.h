@@ -9,6 +9,7 @@ class QLabel;
 namespace kivro {
 
 class ClipExport;
+class ElidedLabel;
 class HUDModel;
 class NotchRecorder;
 class PetModel;
@@ -48,7 +49,7 @@ public:
     TukView* pet() const { return m_pet; }
     SymbolImage* placeholder() const { return m_placeholder; }
     QWidget* experienceBar() const { return m_bar; }
-    QLabel* nameLabel() const { return m_name; }
+    ElidedLabel* nameLabel() const { return m_name; }
     QLabel* levelLabel() const { return m_level; }
     QLabel* countLabel() const { return m_count; }
 
@@ -63,7 +64,7 @@ private:
     Parts m_parts;
     TukView* m_pet;
     SymbolImage* m_placeholder;
-    QLabel* m_name;
+    ElidedLabel* m_name;
     QLabel* m_shiny;
     QLabel* m_species;
     QLabel* m_level;

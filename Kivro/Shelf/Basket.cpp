@@ -86,7 +86,7 @@ void BasketView::paintEvent(QPaintEvent*) {
         p.fillPath(halo, QColor(0, 0, 0, 14));
     }
     p.fillPath(shape, QColor(0, 0, 0, int(0.92 * 255)));
-    QPen border(m_state.targeted() ? Palette::accent() : Palette::border(), 1.5);
+    QPen border(m_state.targeted() ? Palette::accent() : Palette::controlOutline(), 1.5);
     if (!m_state.targeted())
         border.setDashPattern({5 / 1.5, 4 / 1.5});
     p.setPen(border);

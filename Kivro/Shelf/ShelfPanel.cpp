@@ -43,7 +43,7 @@ protected:
     }
 
 private:
-    QColor m_color = Palette::border();
+    QColor m_color = Palette::controlOutline();
 };
 
 // Keeps an overlay exactly on top of the widget it watches.
@@ -200,7 +200,7 @@ void ShelfPanel::targetChanged() {
     const bool targeted = m_state.dropTargeted();
     const bool any = !m_model.shelf().items.empty();
     auto* outline = static_cast<DashedOutline*>(m_outline);
-    outline->setColor(targeted ? Palette::accent() : Palette::border());
+    outline->setColor(targeted ? Palette::accent() : Palette::controlOutline());
     // With tiles the outline shows only during a drag; the empty area always has its border.
     outline->setVisible(!any || targeted);
     outline->setGeometry(any ? m_scroll->geometry() : m_empty->geometry());

@@ -424,3 +424,48 @@ TEST_F(ClipboardPanelTest, AgesTickWhileShownAtThePaceOfTheirUnitAndNotWhileHidd
     panel.show();
     EXPECT_TRUE(age().contains("7")) << age().toStdString();
 }
+
+TEST_F(ClipboardPanelTest, TheSearchFieldsPageKeysMoveTheListAndANewSearchStartsAtTheTop) {
+    for (int i = 0; i < 100; ++i)
+        copied(QByteArray("clip ") + QByteArray::number(i));
+    QApplication::setActiveWindow(&panel);
+    QLineEdit* field = panel.searchField();
+    field->setFocus(Qt::OtherFocusReason);
+    QScrollBar* bar = list().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+
+    // Each key moves the list the way it would move a page, and the field keeps the focus.
+    QTest::keyClick(field, Qt::Key_PageDown);
+    const int page = bar->value();
+    EXPECT_GT(page, 0) << "Page Down";
+    QTest::keyClick(field, Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), page) << "Page Down again";
+    QTest::keyClick(field, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), page) << "Page Up";
+    QTest::keyClick(field, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "End";
+    QTest::keyClick(field, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0) << "Home";
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // A search typed while the list is scrolled shows its newest match at the top.
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, "1");
+    ASSERT_GT(list().rows().rowCount(), 12);
+    EXPECT_GT(bar->maximum(), 0) << "more matches than fit";
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(shown().front(), "clip 91");
+    EXPECT_EQ(list().indexAt(QPoint(5, 5)).row(), 0);
+
+    // Shift with Home still selects in the field, and the list stays where it is.
+    QTest::keyClick(field, Qt::Key_PageDown);
+    const int kept = bar->value();
+    QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(field->selectedText(), "1");
+    EXPECT_EQ(bar->value(), kept);
+    // Clearing the search is a new search too.
+    field->clear();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(shown().front(), "clip 99");
+}

@@ -6,6 +6,7 @@
 #include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/EmptyState.h"
+#include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
 #include "Kivro/Memory/DigestCenter.h"
 #include "Kivro/Memory/EntitiesPane.h"
@@ -42,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QTest>
 #include <QTextEdit>
@@ -839,6 +841,180 @@ TEST_F(MemoryViewsTest, CardConnectsTwentyRelatedAsTwelvePointsAndTwentyChips) {
     ASSERT_TRUE(pane.card());
     EXPECT_EQ(pane.card()->id(), pane.selected().value());
     EXPECT_NE(pane.card()->id(), id);
+}
+
+namespace {
+// The Memory window's ground around a pane, as the app shows it.
+struct MemoryGround {
+    MemoryGround() {
+        window.setPalette(MemoryWindow::palette());
+        window.setAutoFillBackground(true);
+        new QVBoxLayout(&window);
+    }
+    void show(QWidget* pane, QSize size) {
+        window.layout()->addWidget(pane);
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+};
+
+// Whether `widget` lies wholly inside `area`'s visible rectangle.
+bool inside(const QWidget* widget, const QWidget* area) {
+    return area->rect().contains(QRect(widget->mapTo(area, QPoint()), widget->size()));
+}
+} // namespace
+
+TEST_F(MemoryViewsTest, LongNamesAndRolesEndInAnEllipsisAndNothingScrollsSideways) {
+    KnowledgeCenter knowledge({});
+    const std::string longName = "Maximiliana Alexandrina Wolkenstein-Trostburg von Kastelruth";
+    const std::string longRole = "Principal Staff Engineer for Developer Experience and Platforms";
+    ASSERT_EQ(QString::fromStdString(longName).size(), 60);
+    const std::int64_t id = person(*store, longName, {}, longRole);
+    person(*store, "Bob Jones", {}, "Designer");
+    test::AppLookScope look;
+    MemoryGround ground;
+    auto* pane = new EntitiesPane(
+        EntityType::person, [this] { return store; }, knowledge, notch);
+    ASSERT_NO_FATAL_FAILURE(ground.show(pane, QSize(900, 600)));
+    pane->everyone()->setChecked(true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane->list()->count(), 2);
+
+    QWidget* viewport = pane->list()->viewport();
+    EXPECT_FALSE(pane->list()->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(pane->list()->horizontalScrollBar()->maximum(), 0);
+    for (int i = 0; i < 2; ++i) {
+        QWidget* row = pane->list()->itemWidget(pane->list()->item(i));
+        ASSERT_TRUE(row);
+        for (ElidedLabel* line : row->findChildren<ElidedLabel*>()) {
+            SCOPED_TRACE(line->text().toStdString());
+            EXPECT_TRUE(inside(line, viewport)) << "within the list";
+            const bool isLong = line->text().size() >= 60;
+            EXPECT_EQ(line->shownText().endsWith(QStringLiteral("…")), isLong);
+            EXPECT_EQ(line->toolTip().contains(line->text()), isLong) << "the whole line in its tooltip";
+        }
+    }
+
+    // Its card: the name ends in "…" within the card too.
+    pane->select(id);
+    ASSERT_TRUE(pane->card());
+    QCoreApplication::processEvents();
+    auto* name = pane->card()->findChild<QWidget*>("name");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(inside(name, pane->card()->viewport()));
+    EXPECT_LE(pane->card()->widget()->width(), pane->card()->viewport()->width());
+    auto* elided = qobject_cast<ElidedLabel*>(name);
+    ASSERT_TRUE(elided);
+    EXPECT_TRUE(elided->shownText().endsWith(QStringLiteral("…")));
+    // The role's field shows the role from its start.
+    EXPECT_EQ(pane->card()->roleField()->text(), QString::fromStdString(longRole));
+    EXPECT_EQ(pane->card()->roleField()->cursorPosition(), 0);
+}
+
+TEST_F(MemoryViewsTest, ThePersonCardCountsMentionsInTheSingularAndPlural) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t ana = person(*store, "Ana Lopez");
+    const std::int64_t bob = person(*store, "Bob Jones");
+    const std::int64_t segment = store->capture().beginSegment("com.slack", "Slack", "Slack", std::nullopt,
+                                                               "Ana", dates::now() - std::chrono::hours(2));
+    for (int i = 0; i < 3; ++i) {
+        StoreCapture::NewChunk chunk{dates::now() - std::chrono::hours(1), "message", std::nullopt, false,
+                                     "Message " + std::to_string(i)};
+        store->capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
+        const std::int64_t id = std::stoll(sql("SELECT max(id) FROM chunks"));
+        if (i == 0)
+            store->knowledge().addMention(ana, id, "author", dates::now() - std::chrono::hours(1), "Slack");
+        store->knowledge().addMention(bob, id, "author", dates::now() - std::chrono::hours(1), "Slack");
+    }
+    const QPalette palette = MemoryWindow::palette();
+    const struct {
+        std::int64_t id;
+        const char* line;
+    } cases[] = {{ana, "1 mention in the last 30 days"}, {bob, "3 mentions in the last 30 days"}};
+    for (const auto& [id, line] : cases) {
+        SCOPED_TRACE(line);
+        EntityCardView card(
+            id, {}, [this] { return store; }, knowledge, notch, nullptr);
+        auto* mentions = card.findChild<QLabel*>("mentions");
+        ASSERT_TRUE(mentions);
+        EXPECT_EQ(mentions->text(), line);
+        // The line is text: it reads on the card's ground.
+        const QColor ink = mentions->palette().color(mentions->foregroundRole());
+        for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base})
+            EXPECT_GE(test::contrast(ink, palette.color(ground)), 4.5) << ink.name().toStdString();
+    }
+}
+
+TEST_F(MemoryViewsTest, TheGraphsNamesShowTheirStartAndNoConnectorRunsThroughOne) {
+    const QString longName = QStringLiteral("Maximiliana Alexandrina Wolkenstein-Trostburg von Kastelruth");
+    const auto drawn = [](const QString& centre, const QString& related) {
+        RelatedGraph graph(centre, {{related, QStringLiteral("talks_with")}});
+        graph.setPalette(MemoryWindow::palette());
+        graph.setAutoFillBackground(true);
+        graph.resize(400, 170);
+        return graph.grab().toImage();
+    };
+
+    // Where the related name's letters are drawn, nothing else is: its connector stays clear.
+    const QImage named = drawn(QStringLiteral("Ana Lopez"), QStringLiteral("Bob Jones"));
+    const QImage unnamed = drawn(QStringLiteral("Ana Lopez"), QString());
+    QRect letters;
+    for (int y = 0; y < named.height(); ++y)
+        for (int x = 0; x < named.width(); ++x)
+            if (named.pixel(x, y) != unnamed.pixel(x, y))
+                letters |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(letters.isEmpty());
+    const QRgb ground = unnamed.pixel(0, 0);
+    int crossed = 0;
+    for (int y = letters.top(); y <= letters.bottom(); ++y)
+        for (int x = letters.left(); x <= letters.right(); ++x)
+            crossed += unnamed.pixel(x, y) != ground;
+    EXPECT_EQ(crossed, 0) << "pixels under the name's letters drawn by something else";
+
+    // A name wider than its room shows its start and ends in "…": a different start shows, a different
+    // end does not.
+    const QImage whole = drawn(longName, QStringLiteral("Bob Jones"));
+    EXPECT_NE(drawn(QStringLiteral("Zz") + longName.mid(2), QStringLiteral("Bob Jones")), whole)
+        << "the start is drawn";
+    EXPECT_EQ(drawn(longName.left(40) + QString(20, QLatin1Char('x')), QStringLiteral("Bob Jones")), whole)
+        << "the end is not";
+    // The same for a related name.
+    EXPECT_NE(drawn(QStringLiteral("Ana"), QStringLiteral("Zz") + longName.mid(2)),
+              drawn(QStringLiteral("Ana"), longName));
+}
+
+TEST_F(MemoryViewsTest, AToDosSourceLineReadsOnEveryGroundItIsShownOn) {
+    ASSERT_NO_FATAL_FAILURE(seedTodos());
+    TodoRow row(seeded(4), *center);
+    auto* source = row.findChild<ElidedLabel*>("source");
+    ASSERT_TRUE(source);
+    const QPalette memory = MemoryWindow::palette();
+    // The Memory window's panes, and the notch's home card (a well over the notch's black).
+    const QColor grounds[] = {memory.color(QPalette::Window), memory.color(QPalette::Base),
+                              test::laidOver(Palette::well(), Qt::black)};
+    for (const QColor& ground : grounds)
+        EXPECT_GE(test::contrast(source->color(), ground), 4.5) << "on " << ground.name().toStdString();
+
+    // The home card's count beside its title is text too.
+    TodoCard card(*center);
+    center->reload();
+    ASSERT_TRUE(card.headerButton());
+    card.resize(400, 200);
+    card.show();
+    QCoreApplication::processEvents();
+    QImage shot(card.headerButton()->size() * card.headerButton()->devicePixelRatio(), QImage::Format_ARGB32);
+    shot.setDevicePixelRatio(card.headerButton()->devicePixelRatio());
+    const QColor home = test::laidOver(Palette::well(), Qt::black);
+    shot.fill(home);
+    card.headerButton()->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    double strongest = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            strongest = std::max(strongest, test::contrast(shot.pixelColor(x, y), home));
+    EXPECT_GE(strongest, 4.5);
 }
 
 TEST_F(MemoryViewsTest, ForgetThenCloseWritesNothing) {

@@ -3,6 +3,7 @@
 
 #include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/NotchState.h"
+#include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/ClipEncoders.h"
@@ -176,8 +177,40 @@ TEST_F(HomeTabTest, NamesStayPlainTextInMenusTooltipsAndLabels) {
     EXPECT_EQ(menu->actions().at(0)->text(), "Pet Tom && <img src=x>") << "no mnemonic from the name";
     EXPECT_TRUE(corner.pet()->toolTip().contains("&lt;img src=x&gt;"))
         << corner.pet()->toolTip().toStdString();
-    EXPECT_EQ(corner.nameLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(corner.nameLabel()->text(), "Tom & <img src=x>");
+}
+
+TEST_F(HomeTabTest, ALongNameEndsInAnEllipsisWithinTheCornerAndAShortOneShowsWhole) {
+    NotchState state;
+    HomePanel home(state, *pet, parts(), actions);
+    home.resize(528, 180);
+    home.show();
+    const struct {
+        QString name;
+        bool whole;
+    } cases[] = {{"Sir Bartholomew Wigglesworth of the Northern Hills", false}, {"Tuk", true}};
+    for (const auto& [name, whole] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        settings.set(Keys::petName, name);
+        QApplication::processEvents();
+        PetCorner* corner = home.corner();
+        QWidget* label = corner->nameLabel();
+        EXPECT_EQ(label->property("text").toString(), name);
+        const QRect shown(label->mapTo(corner, QPoint()), label->size());
+        EXPECT_TRUE(corner->rect().contains(shown))
+            << "drawn from " << shown.left() << " to " << shown.right() << " in a corner " << corner->width()
+            << " wide";
+        auto* elided = qobject_cast<ElidedLabel*>(label);
+        ASSERT_TRUE(elided);
+        if (whole) {
+            EXPECT_EQ(elided->shownText(), name);
+            EXPECT_NEAR(shown.center().x(), corner->width() / 2, 8) << "centred";
+        } else {
+            EXPECT_TRUE(elided->shownText().endsWith(QStringLiteral("…")))
+                << elided->shownText().toStdString();
+            EXPECT_TRUE(label->toolTip().contains(name)) << "the whole name in its tooltip";
+        }
+    }
 }
 
 TEST_F(HomeTabTest, AHiddenPetTakesNoTapAndNoMenu) {

@@ -13,6 +13,7 @@
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 #include "Kivro/Shelf/ShelfModel.h"
 
+#include "Contrast.h"
 #include "TestEnv.h"
 
 #include <QTest>
@@ -134,5 +135,28 @@ TEST_F(BasketTest, WithoutACompositorTheWindowIsCutToItsRoundedCard) {
                                      QPoint(2, panel->height() / 2)})
             EXPECT_FALSE(mask.contains(outside)) << outside.x() << "," << outside.y();
         basket->dragEnded();
+    }
+}
+
+// The card's dashed border shows where to drop: an outline reads at 3:1 against the card, over a
+// light desktop or a dark one.
+TEST_F(BasketTest, TheDashedBorderStandsOutFromTheCard) {
+    basket->show({500, 300});
+    BasketView* view = basket->view();
+    ASSERT_TRUE(view);
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const double ratio = shot.devicePixelRatio();
+    const QRectF card = BasketView::cardShape(view->size()).boundingRect();
+    for (const QColor& desktop : {QColor(Qt::white), QColor(Qt::black)}) {
+        SCOPED_TRACE(desktop.name().toStdString());
+        // The card's fill beside its left edge, and the strongest pixel of the edge, inside the card.
+        const int middle = int(card.center().y() * ratio);
+        const QColor fill = test::laidOver(shot.pixelColor(int((card.left() + 12) * ratio), middle), desktop);
+        double border = 0;
+        for (int y = int((card.top() + 30) * ratio); y < int((card.bottom() - 30) * ratio); ++y)
+            for (int x = int(card.left() * ratio); x < int((card.left() + 2) * ratio); ++x)
+                border =
+                    std::max(border, test::contrast(test::laidOver(shot.pixelColor(x, y), desktop), fill));
+        EXPECT_GE(border, 3) << "against " << fill.name().toStdString();
     }
 }

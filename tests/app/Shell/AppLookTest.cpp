@@ -2,6 +2,7 @@
 #include "Kivro/App/MenuBarMenu.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/AppStyle.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SettingsLook.h"
 #include "Kivro/Memory/MemoryWindow.h"
@@ -20,16 +21,21 @@
 #include "TestEnv.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 using namespace kivro;
 
@@ -49,7 +55,19 @@ std::vector<Ground> grounds() {
             {"Settings sidebar", SettingsLook::sidebar()},
             {"menu", menus.color(QPalette::Window)},
             {"Memory window", memory.color(QPalette::Window)},
-            {"Memory list", memory.color(QPalette::Base)}};
+            {"Memory list", memory.color(QPalette::Base)},
+            // The drop basket's card is nearly opaque black over whatever the desktop shows.
+            {"drop basket over white", test::laidOver(QColor(0, 0, 0, int(0.92 * 255)), Qt::white)}};
+}
+
+// The strongest contrast against `ground` of any pixel of `image` in `area` (in widget points).
+double strongest(const QImage& image, const QRect& area, const QColor& ground) {
+    const double ratio = image.devicePixelRatio();
+    double out = 0;
+    for (int y = int(area.top() * ratio); y < int((area.bottom() + 1) * ratio) && y < image.height(); ++y)
+        for (int x = int(area.left() * ratio); x < int((area.right() + 1) * ratio) && x < image.width(); ++x)
+            out = std::max(out, test::contrast(image.pixelColor(x, y), ground));
+    return out;
 }
 
 class AppLookTest : public ::testing::Test, protected test::MenuBarParts {
@@ -101,10 +119,79 @@ TEST(AppLook, EveryTextAndOutlineMeetsItsContrastAimOnEveryGround) {
         QPalette palette;
     } palettes[] = {
         {"app", AppLook::palette()}, {"menus", AppLook::menuPalette()}, {"Memory", MemoryWindow::palette()}};
-    for (const auto& [name, palette] : palettes)
+    for (const auto& [name, palette] : palettes) {
         for (const auto& [text, ground] : pairs)
             EXPECT_GE(test::contrast(palette.color(text), palette.color(ground)), 4.5)
                 << name << ": " << text << " on " << ground;
+        // Disabled text is quieter, yet still text, in the windows that share the app's palette.
+        if (std::string_view(name) == "Memory")
+            continue;
+        for (const auto& [text, ground] : {std::pair{QPalette::WindowText, QPalette::Window},
+                                           {QPalette::Text, QPalette::Base},
+                                           {QPalette::ButtonText, QPalette::Button}})
+            EXPECT_GE(test::contrast(palette.color(QPalette::Disabled, text),
+                                     palette.color(QPalette::Disabled, ground)),
+                      4.5)
+                << name << ": disabled " << text << " on " << ground;
+    }
+}
+
+// What Fusion draws from those colours: a disabled button's title on its own fill, and the frame
+// around a check box that has the keyboard's focus, on a Settings card.
+TEST_F(AppLookTest, DisabledButtonsAndTheKeyboardFocusFrameReadOnASettingsCard) {
+    const QColor card = test::laidOver(Palette::well(), AppLook::palette().color(QPalette::Window));
+    QWidget window;
+    QPalette palette = AppLook::palette();
+    palette.setColor(QPalette::Window, card);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QCheckBox(QStringLiteral("Start at login"), &window);
+    auto* box = new QCheckBox(QStringLiteral("Check for updates automatically"), &window);
+    auto* button = new QPushButton(QStringLiteral("Check Now"), &window);
+    button->setEnabled(false);
+    column->addWidget(first);
+    column->addWidget(box);
+    column->addWidget(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    first->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+
+    {
+        SCOPED_TRACE("disabled button");
+        const QImage shot = button->grab().toImage();
+        const double ratio = shot.devicePixelRatio();
+        // Its fill beside the title, and the title within the padding.
+        const QColor fill = shot.pixelColor(int(5 * ratio), int(button->height() / 2 * ratio));
+        const QRect title =
+            button->rect().adjusted(AppStyle::kButtonPadX - 2, 4, -(AppStyle::kButtonPadX - 2), -4);
+        EXPECT_GE(strongest(shot, title, fill), 4.5) << "on " << fill.name().toStdString();
+    }
+    {
+        SCOPED_TRACE("focus frame");
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage before = box->grab().toImage();
+        QTest::keyClick(first, Qt::Key_Tab);
+        ASSERT_TRUE(box->hasFocus());
+        const QImage after = box->grab().toImage();
+        ASSERT_EQ(before.size(), after.size());
+        // What the focus added beside the box, against the card.
+        const double ratio = after.devicePixelRatio();
+        double frame = 0;
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = int((indicator.right() + 1) * ratio); x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    ++changed;
+                    frame = std::max(frame, test::contrast(after.pixelColor(x, y), card));
+                }
+        EXPECT_GT(changed, 0) << "a frame shows";
+        EXPECT_GE(frame, 3);
+    }
 }
 
 TEST_F(AppLookTest, TheTrayAndPetMenusAreDark) {
