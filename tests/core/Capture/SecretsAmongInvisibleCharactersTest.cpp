@@ -114,7 +114,7 @@ TEST(SecretsAmongInvisibleCharacters, SecretsGluedToWordsOnBothSidesAreMasked) {
         if (!kind.prefixed && name != "card" && name != "card_plain" && name != "bank_account" &&
             name != "social_security" && name != "chat_webhook")
             continue;
-        for (const std::string& before : {"mykey", "Key"}) {
+        for (const std::string before : {"mykey", "Key"}) {
             const std::string text = before + kind.value + "thanks";
             const std::string masked = Redactor::redact(text);
             if (!leakedPiece(masked, kind.value).empty() || !masked.starts_with(before + "[redacted:"))
