@@ -9,8 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,9 @@ const std::vector<std::string>& hostilePieces() {
     return pieces;
 }
 
+// Processor time, so that the load of other programs on the machine weighs on neither side.
 double secondsToMask(const std::string& text, int runs) {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     for (int i = 0; i < runs; ++i) {
         try {
             benchmark::DoNotOptimize(kivro::Redactor::redact(text));
@@ -67,10 +69,11 @@ double secondsToMask(const std::string& text, int runs) {
             // Refused: the masks gave up, which is what the goal is there to catch.
         }
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / runs;
 }
 
-double g_worst = 0;
+// Each run's ratio from its last, full measurement (the library first probes with one iteration).
+std::map<std::string, double> g_ratios;
 
 } // namespace
 
@@ -84,19 +87,22 @@ int main(int argc, char** argv) {
     for (const std::string& piece : hostilePieces()) {
         const std::string text = repeated(piece);
         std::string name = piece.substr(0, piece.find('\n'));
-        benchmark::RegisterBenchmark(("HostileMasking/run of " + name).c_str(), [text, &ordinary](
+        benchmark::RegisterBenchmark(("HostileMasking/run of " + name).c_str(), [text, name, &ordinary](
                                                                                     benchmark::State& state) {
             double ours = 0;
             for (auto _ : state)
                 ours += secondsToMask(text, 1);
             const double ratio = ours / static_cast<double>(state.iterations()) / secondsToMask(ordinary, 5);
             state.counters["ratio"] = ratio;
-            g_worst = std::max(g_worst, ratio);
+            g_ratios[name] = ratio;
         })->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::fprintf(stderr, "HostileMasking: the worst run takes %.2f× ordinary text (goal %.1f×)\n", g_worst,
+    double worst = 0;
+    for (const auto& [name, ratio] : g_ratios)
+        worst = std::max(worst, ratio);
+    std::fprintf(stderr, "HostileMasking: the worst run takes %.2f× ordinary text (goal %.1f×)\n", worst,
                  kGoal);
-    return g_worst > kGoal ? 1 : 0;
+    return worst > kGoal ? 1 : 0;
 }
