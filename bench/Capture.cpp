@@ -123,8 +123,8 @@ void CaptureOneWindow(benchmark::State& state) {
         const auto lines = GenericParser::lines(AccessibilityWalkRules::snapshot(*current, walk).nodes);
         LineDedup dedup(CaptureEngine::kLineMemory);
         std::vector<StoreCapture::NewChunk> chunks;
-        for (auto& block :
-             CaptureEngine::blocks(dedup.fresh(Redactor::redactLines(lines)), CaptureEngine::kBlockChars))
+        for (auto& block : CaptureEngine::blocks(
+                 dedup.fresh(GenericParser::shown(Redactor::redactLines(lines))), CaptureEngine::kBlockChars))
             chunks.push_back({dates::fromUnixSeconds(clock), "text", std::nullopt, false, std::move(block)});
         state.ResumeTiming();
 

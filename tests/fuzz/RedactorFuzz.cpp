@@ -13,11 +13,13 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> invisibles{"\u200B", "\u200D", "\u2060", "\uFEFF",
-                                                     "\u00AD", "\u034F", "\u200E", "\u2066"};
+constexpr std::array<std::string_view, 9> invisibles{"\u200B", "\u200D", "\u2060", "\uFEFF", "\u00AD",
+                                                     "\u034F", "\u200E", "\u2066", "\u200F"};
 
 constexpr std::string_view alnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view upperDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view urlSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+constexpr std::string_view hex = "0123456789abcdef";
 
 struct Shape {
     std::string_view prefix;
@@ -26,13 +28,16 @@ struct Shape {
 };
 
 // Fixed-prefix tokens whose whole text must disappear.
-constexpr std::array<Shape, 6> shapes{{
+constexpr std::array<Shape, 9> shapes{{
     {"ghp_", alnum, 36},
     {"github_pat_", alnum, 82},
     {"AKIA", upperDigits, 16},
     {"glpat-", alnum, 20},
     {"hf_", alnum, 34},
     {"sk-", alnum, 48},
+    {"7351928406:AA", urlSafe, 33},
+    {"dop_v1_", hex, 64},
+    {"shpat_", hex, 32},
 }};
 
 std::size_t occurrences(std::string_view text, std::string_view token) {

@@ -44,6 +44,10 @@ inline const std::vector<SecretKind>& secretKinds() {
         {"model_hub", "", "hf_" + filler(34), true},
         {"mail_sending", "", "SG." + filler(22) + "." + filler(43), true},
         {"oauth_client_secret", "", "GOCSPX-" + filler(28), true},
+        {"chat_bot_token", "", "7351928406:AA" + filler(33), true},
+        {"cloud_hosting_token", "", "dop_v1_" + filler(64, "0123456789abcdef"), true},
+        {"shop_admin_token", "", "shpat_" + filler(32, "0123456789abcdef"), true},
+        {"chat_webhook", "", "hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24), false},
         {"private_key", "",
          "-----BEGIN PRIVATE KEY-----\n"
          "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7VJTUt9Us8cKj\n"

@@ -211,10 +211,14 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
     if (CaptureRules::isDeniedDomain(CaptureRules::domain(window->url), settings.excludedDomains))
         return 0;
 
+    // What describes the window is stored masked too: titles carry reset links, chats carry names.
+    // Direction marks go only once masking has read where they part the text.
+    const auto title = masked(window->title);
     std::optional<std::string> chat;
     std::vector<ChatMessage> messages;
     if (messaging) {
-        chat = MessagingParser::chatName(text::strippingBidiMarks(window->title), target.appName);
+        if (title)
+            chat = MessagingParser::chatName(text::strippingBidiMarks(*title), target.appName);
         messages = MessagingParser::parse(target.bundleID, window->nodes, settings.me);
         if (auto name = learnMe(messages, chat)) {
             settings.me.insert(*name);
@@ -248,11 +252,13 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
                 senders.insert(*message.sender);
         const bool quiet = settings.quietLargeGroups && senders.size() >= kLargeGroup;
         for (const auto& message : messages) {
-            if (quiet && !message.fromMe && !mentions(message.text, settings.me))
+            if (quiet && !message.fromMe && !mentions(text::strippingBidiMarks(message.text), settings.me))
                 continue;
             // The whole message is masked before anything else sees it, so a secret spread over
-            // its lines is caught whole.
+            // its lines is caught whole; its direction marks go after.
             auto text = masked(message.text);
+            if (text)
+                text = text::strippingBidiMarks(*text);
             std::optional<std::string> sender;
             if (text && message.sender && !(sender = masked(*message.sender)))
                 text.reset();
@@ -270,7 +276,7 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
         try {
             // All lines at once, before de-duplication and blocks: a private key longer than a
             // block is masked whole and never reaches the store in pieces.
-            lines = Redactor::redactLines(GenericParser::lines(window->nodes));
+            lines = GenericParser::shown(Redactor::redactLines(GenericParser::lines(window->nodes)));
         } catch (const std::exception&) {
             ++refused;
         }
@@ -293,8 +299,6 @@ int CaptureEngine::capture(const CaptureTarget& target, bool retry, std::optiona
     if (chunks.empty())
         return 0;
 
-    // What describes the window is stored masked too: titles carry reset links, chats carry names.
-    const auto title = masked(window->title);
     const std::optional<std::string> storedChat = chat ? masked(*chat) : std::nullopt;
     if (!title || (chat && !storedChat)) {
         log::warning(kLog, "left out a window whose title the masks could not check");

@@ -38,6 +38,12 @@ icu::UnicodeString trimmedSpaces(const icu::UnicodeString& s) {
     return s.tempSubString(start, end - start);
 }
 
+// Adds the line unless it is shorter than 2 characters or repeats the last one.
+void addLine(std::vector<std::string>& out, std::string line) {
+    if (text::characterCount(line) >= 2 && (out.empty() || out.back() != line))
+        out.push_back(std::move(line));
+}
+
 } // namespace
 
 std::vector<std::string> GenericParser::lines(const std::vector<AXNode>& nodes) {
@@ -45,21 +51,25 @@ std::vector<std::string> GenericParser::lines(const std::vector<AXNode>& nodes) 
     for (const auto& node : nodes) {
         if (!textRoles().contains(node.role) || node.subrole == "AXSecureTextField")
             continue;
-        icu::UnicodeString text = text::toUnicode(text::strippingBidiMarks(node.text));
+        icu::UnicodeString text = text::toUnicode(node.text);
         int32_t start = 0;
         const int32_t length = text.length();
         while (start <= length) {
             int32_t end = start;
             while (end < length && !isLineBreak(text.char32At(end)))
                 end = text.moveIndex32(end, 1);
-            if (end > start) {
-                std::string line = text::toUtf8(trimmedSpaces(text.tempSubString(start, end - start)));
-                if (text::characterCount(line) >= 2 && (out.empty() || out.back() != line))
-                    out.push_back(std::move(line));
-            }
+            if (end > start)
+                addLine(out, text::toUtf8(trimmedSpaces(text.tempSubString(start, end - start))));
             start = end + 1;
         }
     }
+    return out;
+}
+
+std::vector<std::string> GenericParser::shown(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        addLine(out, text::toUtf8(trimmedSpaces(text::toUnicode(text::strippingBidiMarks(line)))));
     return out;
 }
 

@@ -54,6 +54,13 @@ std::string keyPattern() {
     return alternation(parts);
 }
 
+// A part of the text that a mask replaces with its label, in UTF-16 units.
+struct Cut {
+    int32_t from = 0;
+    int32_t to = 0;
+};
+using Cuts = std::vector<Cut>;
+
 struct CheckedNumber;
 
 struct Mask {
@@ -69,7 +76,16 @@ struct Mask {
     // Lower-case ASCII words of which the text must hold one for the pattern to match at all;
     // text without any of them skips the pattern (most text, as most masks are rare).
     std::vector<std::string_view> hints = {};
+    // Finds the cuts itself, in place of a pattern.
+    Cuts (*find)(const icu::UnicodeString& text) = nullptr;
 };
+
+// A mask whose cuts `find` gives.
+Mask finding(Cuts (*find)(const icu::UnicodeString&), const char* label) {
+    Mask mask{std::nullopt, icu::UnicodeString::fromUTF8(label)};
+    mask.find = find;
+    return mask;
+}
 
 std::optional<Regex> compiled(std::string_view pattern) {
     try {
@@ -100,7 +116,7 @@ Mask hinted(Mask mask, std::initializer_list<std::string_view> hints) {
 // Tokens with a fixed prefix beyond the vendor keys above, each a whole token; like them, also
 // when glued to the word before or after.
 std::string prefixedTokenPattern() {
-    static const std::array<std::string_view, 8> parts{
+    static const std::array<std::string_view, 11> parts{
         // Code hosting: fine-grained and classic tokens of both big hosts, package registry.
         R"(github_pat_[A-Za-z0-9_]{36,})",
         R"(gl(?:pat|dt|rt|ptt|ft|imt|oas|soat|cbt|agent|wt|ffct)-[A-Za-z0-9_-]{20,})",
@@ -111,8 +127,15 @@ std::string prefixedTokenPattern() {
         R"(GOCSPX-[A-Za-z0-9_-]{24,})",
         // Restricted payment keys with a longer environment word.
         R"(\brk_(?:live|test)_[A-Za-z0-9]{16,})",
-        // Chat webhooks: the address itself is the credential.
-        R"(\bhttps?://(?:hooks\.slack\.com/(?:services|workflows|triggers)/[A-Za-z0-9/_+-]{16,}|(?:ptb\.|canary\.)?discord(?:app)?\.com/api/webhooks/[0-9]+/[A-Za-z0-9_-]{20,}))",
+        // Chat webhooks: the address itself is the credential, with its scheme or without, also
+        // glued to the word before it.
+        R"((?:https?://)?(?:hooks\.slack\.com/(?:services|workflows|triggers)/[A-Za-z0-9/_+-]{16,}|(?:ptb\.|canary\.)?discord(?:app)?\.com/api/webhooks/[0-9]+/[A-Za-z0-9_-]{20,}))",
+        // Chat bots: the bot's number, a colon and 35 characters that start "AA"; also inside an
+        // address ("…/bot123456789:AA…").
+        R"([0-9]{8,10}:AA[A-Za-z0-9_-]{33,})",
+        // Cloud hosting (personal, OAuth and refresh tokens) and shop admin tokens: hex bodies.
+        R"(do[opr]_v1_[a-f0-9]{64,})",
+        R"(shp(?:at|ca|pa|ss)_[a-fA-F0-9]{32,})",
     };
     return alternation(parts);
 }
@@ -246,21 +269,21 @@ struct CheckedNumber {
 const CheckedNumber accountNumber{15, 34, isAccountNumber};
 const CheckedNumber cardNumber{13, 19, passesLuhn};
 
+Cuts webTokenCuts(const icu::UnicodeString& text);
+
 // The masks in the order they are applied.
 const std::vector<Mask>& masks() {
     static const std::vector<Mask> all = [] {
         std::vector<Mask> m;
-        // A token glued to the word before it counts only when its second part is JSON too.
-        m.push_back(tokens(rebuilt(R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})"
-                                   R"(|eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{8,})",
-                                   "[redacted:token]")));
+        m.push_back(hinted(finding(webTokenCuts, "[redacted:token]"), {"eyj"}));
         m.push_back(tokens(rebuilt(keyPattern(), "[redacted:key]")));
         m.back().thenCutKeys = true;
         m.push_back(hinted(tokens(rebuilt(prefixedTokenPattern(), "[redacted:key]")),
-                           {"github_pat_",     "glpat-",        "gldt-",   "glrt-",  "glptt-",   "glft-",
-                            "glimt-",          "gloas-",        "glsoat-", "glcbt-", "glagent-", "glwt-",
-                            "glffct-",         "npm_",          "hf_",     "sg.",    "gocspx-",  "rk_",
-                            "hooks.slack.com", "/api/webhooks/"}));
+                           {"github_pat_",     "glpat-",         "gldt-",   "glrt-",  "glptt-",   "glft-",
+                            "glimt-",          "gloas-",         "glsoat-", "glcbt-", "glagent-", "glwt-",
+                            "glffct-",         "npm_",           "hf_",     "sg.",    "gocspx-",  "rk_",
+                            "hooks.slack.com", "/api/webhooks/", ":aa",     "_v1_",   "shpat_",   "shpca_",
+                            "shppa_",          "shpss_"}));
         addNamedSecretMasks(m);
         m.push_back(keeping(2, R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*|\s+is\s+)\S+)",
                             "[redacted:password]"));
@@ -269,9 +292,12 @@ const std::vector<Mask>& masks() {
         m.push_back(keeping(1,
                             R"((?i)(\b(?:otp|code|verification code|passcode|pin)\b[^\d\n]{0,24})\d{4,8}\b)",
                             "[redacted:otp]"));
-        m.push_back(rebuilt(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9])*)", "[redacted:iban]", &accountNumber));
-        m.push_back(rebuilt(R"(\b\d(?:[ -]?\d)*)", "[redacted:card]", &cardNumber));
-        m.push_back(rebuilt(R"(\b\d{3}-\d{2}-\d{4}\b)", "[redacted:ssn]"));
+        // Checked numbers and social security numbers count also when glued to words on both
+        // sides ("mykey4111 1111 1111 1111thanks"), never when glued to more digits.
+        m.push_back(
+            rebuilt(R"((?<![A-Z0-9])[A-Z]{2}\d{2}(?: ?[A-Z0-9])*)", "[redacted:iban]", &accountNumber));
+        m.push_back(rebuilt(R"((?<!\d)\d(?:[ -]?\d)*)", "[redacted:card]", &cardNumber));
+        m.push_back(rebuilt(R"((?<!\d)\d{3}-\d{2}-\d{4}(?!\d))", "[redacted:ssn]"));
         m.push_back(
             rebuilt(R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))", "[redacted:id]"));
         return m;
@@ -288,13 +314,6 @@ const icu::UnicodeString& keyMask() {
     static const icu::UnicodeString mask = icu::UnicodeString::fromUTF8("[redacted:key]");
     return mask;
 }
-
-// A part of the text that a mask replaces with its label, in UTF-16 units.
-struct Cut {
-    int32_t from = 0;
-    int32_t to = 0;
-};
-using Cuts = std::vector<Cut>;
 
 // How far back inside a token's match the search for a next token starts again.
 constexpr int32_t kGluedReach = 256;
@@ -324,6 +343,54 @@ bool isWordCharacter(UChar32 c) {
            type == U_CONNECTOR_PUNCTUATION || c == 0x200C || c == 0x200D;
 }
 
+bool isWebTokenUnit(UChar c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// Web tokens: three base64url parts joined by dots, of at least 11, 8 and 8 characters, the first
+// starting with a JSON header ("eyJ"). A token glued to the word before it counts only when its
+// second part is JSON too. The text is read once, run by run: a pattern tried at every "eyJ" of a
+// long run would read the run to its end from each of them.
+Cuts webTokenCuts(const icu::UnicodeString& text) {
+    struct Run {
+        int32_t from;
+        int32_t to;
+    };
+    std::vector<Run> runs;
+    const int32_t length = text.length();
+    for (int32_t i = 0; i < length;) {
+        int32_t end = i;
+        while (end < length && isWebTokenUnit(text[end]))
+            ++end;
+        if (end > i)
+            runs.push_back({i, end});
+        i = std::max(end, i + 1);
+    }
+    auto startsWith = [&](int32_t at, int32_t end) {
+        return end - at >= 3 && text[at] == u'e' && text[at + 1] == u'y' && text[at + 2] == u'J';
+    };
+    auto joinedByDot = [&](const Run& a, const Run& b) { return b.from == a.to + 1 && text[a.to] == u'.'; };
+    Cuts cuts;
+    for (std::size_t r = 0; r + 2 < runs.size(); ++r) {
+        const Run& header = runs[r];
+        const Run& payload = runs[r + 1];
+        const Run& signature = runs[r + 2];
+        if (!joinedByDot(header, payload) || !joinedByDot(payload, signature) ||
+            payload.to - payload.from < 8 || signature.to - signature.from < 8)
+            continue;
+        const bool jsonPayload = startsWith(payload.from, payload.to);
+        for (int32_t at = header.from; header.to - at >= 11; ++at) {
+            if (!startsWith(at, header.to))
+                continue;
+            if (jsonPayload || at == 0 || !isWordCharacter(text.char32At(at - 1))) {
+                cuts.push_back({at, signature.to});
+                break;
+            }
+        }
+    }
+    return cuts;
+}
+
 // The parts of each run that the check accepts, leftmost first and of those the longest. A part
 // starts and ends with a group and stands alone: a run that went on into the next word or number
 // ("DE89 … 00 IBAN DE89 …") or began with a number of its own ("2 4111 …") still has the
@@ -347,9 +414,11 @@ Cuts numberCuts(const CheckedNumber& number, const Regex& runs, const icu::Unico
         }
         const std::size_t n = values.size();
         auto startsGroup = [&](std::size_t j) { return j == 0 || starts[j] != ends[j - 1]; };
+        // The run's end is a group's end unless a digit the pattern does not take follows it.
         auto endsGroup = [&](std::size_t k) {
             return k < n ? starts[k] != ends[k - 1]
-                         : ends[k - 1] >= text.length() || !isWordCharacter(text.char32At(ends[k - 1]));
+                         : ends[k - 1] >= text.length() ||
+                               u_charType(text.char32At(ends[k - 1])) != U_DECIMAL_DIGIT_NUMBER;
         };
         for (std::size_t j = 0; j + number.shortest <= n;) {
             std::size_t found = 0;
@@ -369,6 +438,8 @@ Cuts numberCuts(const CheckedNumber& number, const Regex& runs, const icu::Unico
 }
 
 Cuts cutsOf(const Mask& mask, const icu::UnicodeString& text) {
+    if (mask.find)
+        return mask.find(text);
     if (!mask.regex)
         return {};
     if (mask.tokens)
@@ -583,18 +654,21 @@ icu::UnicodeString withCuts(const icu::UnicodeString& text, Cuts cuts, const icu
     return out;
 }
 
-// Runs one mask over both readings of the text (`plain`: it has no invisible characters, so the
-// text is the one reading): `find` gives the cuts in the text it is handed.
+// Runs one mask over both readings of the text (`plain`: it had no invisible characters, so the
+// text is the one reading): `find` gives the cuts in the text it is handed. A mask before may have
+// taken out the last invisible character, and the text is then its one reading too.
 template <typename Find>
 void applyMask(icu::UnicodeString& text, bool plain, const icu::UnicodeString& label, Find&& find) {
     Cuts cuts;
-    if (plain) {
+    std::optional<Views> views;
+    if (!plain)
+        views.emplace(text);
+    if (!views || views->plain) {
         cuts = find(text);
     } else {
-        const Views views(text);
-        cuts = find(views.spaced);
-        for (const Cut& cut : find(views.joined))
-            cuts.push_back(views.inText(cut));
+        cuts = find(views->spaced);
+        for (const Cut& cut : find(views->joined))
+            cuts.push_back(views->inText(cut));
     }
     if (!cuts.empty())
         text = withCuts(text, std::move(cuts), label);

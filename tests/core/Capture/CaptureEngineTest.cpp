@@ -397,6 +397,56 @@ TEST_F(CaptureEngineTest, SecretsBesideInvisibleCharactersAreNeverStored) {
               0);
 }
 
+// Apps that write right to left put a number or a code between direction marks and joiners in
+// place of spaces. Capture takes the marks out of what it stores, but only once masking has read
+// where they part the text: no secret comes out glued to the words around it and unmasked, in an
+// editor, in a chat or in WhatsApp's labels, and search finds none of them.
+TEST_F(CaptureEngineTest, SecretsBetweenDirectionMarksAreNeitherStoredNorFound) {
+    const std::vector<std::string> marks{"\u200E", "\u200F", "\u200D", "\u2060"};
+    struct Place {
+        const char* name;
+        std::string (*text)(const test::SecretKind&, const std::string& mark, const std::string& other);
+    };
+    const std::vector<Place> places{
+        {"before", [](const test::SecretKind& k, const std::string& m,
+                      const std::string&) { return "ref" + m + k.before + k.value + " ok"; }},
+        {"after", [](const test::SecretKind& k, const std::string& m,
+                     const std::string&) { return "ref " + k.before + k.value + m + "ok"; }},
+        {"both", [](const test::SecretKind& k, const std::string& m,
+                    const std::string& other) { return "ref" + m + k.before + k.value + other + "ok"; }},
+    };
+    auto& editor = desktop.window(7, "Notes");
+    auto& chat = desktop.window(8, "Ann - Signal");
+    auto& whatsApp = desktop.window(9, "WhatsApp");
+    for (const auto& kind : test::secretKinds())
+        for (std::size_t m = 0; m < marks.size(); ++m)
+            for (const auto& place : places) {
+                const std::string text = place.text(kind, marks[m], marks[(m + 1) % marks.size()]);
+                editor.label(text);
+                chat.label("Ann", 400, 300);
+                chat.label("9:41", 400, 100);
+                chat.label(text, 400, 300);
+                whatsApp.label("Message from Omar, " + text + ", 9:41 AM", 400, 300);
+            }
+    capture(7, kEditor);
+    capture(8, kChat, "Signal");
+    capture(9, "net.whatsapp.WhatsApp", "WhatsApp");
+
+    ASSERT_EQ(store->scalarInt("SELECT count(DISTINCT segment_id) FROM chunks"), 3);
+    const std::string all = test::everythingStored(*store);
+    EXPECT_NE(all.find("[redacted:card]"), std::string::npos) << all;
+    for (const auto& kind : test::secretKinds()) {
+        EXPECT_EQ(test::leakedPiece(all, kind.value), "") << kind.name << " in:\n" << all;
+        for (const auto& hit : store->recall().search(test::compact(kind.value), 20))
+            EXPECT_EQ(test::leakedPiece(hit.snippet, kind.value), "")
+                << kind.name << " found: " << hit.snippet;
+    }
+    // What is stored reads without the direction marks.
+    for (const std::string mark : {"\u200E", "\u200F"})
+        EXPECT_EQ(store->scalarInt("SELECT count(*) FROM chunks WHERE instr(text, '" + mark + "') > 0"), 0)
+            << all;
+}
+
 TEST_F(CaptureEngineTest, TextIsMaskedAsItIsStoredAfterTheLineMemoryDropsLines) {
     // The line between the name of a secret and its value was stored before, so the line memory
     // leaves it out, and the block puts the two side by side.

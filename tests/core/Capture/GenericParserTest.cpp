@@ -36,11 +36,26 @@ TEST(GenericParser, ReadsContentRolesOnlyAndNeverSecureFields) {
               (Lines{"notes"}));
 }
 
-TEST(GenericParser, RemovesDirectionMarksBeforeSplitting) {
-    EXPECT_EQ(GenericParser::lines({node("AXStaticText", "\xE2\x80\x8F"
-                                                         "a\xE2\x81\xA6"
-                                                         "b\xE2\x81\xA9")}),
-              (Lines{"ab"}));
+// Lines keep their direction marks for masking to read where they part the text; the lines shown
+// once masked go without them, trimmed, short lines and repeats left out again.
+TEST(GenericParser, KeepsDirectionMarksUntilTheLinesAreShown) {
+    const Lines lines = GenericParser::lines(
+        {node("AXStaticText", "\u200Fa\u2066b\u2069\nref\u200F4041\u200Dok\n\u200E \u200Fx\na\u200Eb")});
+    EXPECT_EQ(lines, (Lines{"\u200Fa\u2066b\u2069", "ref\u200F4041\u200Dok", "\u200E \u200Fx", "a\u200Eb"}));
+    EXPECT_EQ(GenericParser::shown(lines), (Lines{"ab", "ref4041\u200Dok", "ab"}));
+    EXPECT_EQ(GenericParser::shown({"\u200E\u200F", " keep \u200F", "keep", "\u2068keep\u2069", "end"}),
+              (Lines{"keep", "end"}));
+}
+
+// The span of a text that, without its direction marks, is a given span of the text without them.
+TEST(BidiMarks, FindsTheSpanWithTheMarksInsideIt) {
+    const std::string marked = "\u200Fab\u200E cd\u2069e\u200F";
+    ASSERT_EQ(text::strippingBidiMarks(marked), "ab cde");
+    EXPECT_EQ(text::withinBidiMarks(marked, 0, 6), "ab\u200E cd\u2069e");
+    EXPECT_EQ(text::withinBidiMarks(marked, 2, 4), " c");
+    EXPECT_EQ(text::withinBidiMarks(marked, 4, 6), "d\u2069e");
+    EXPECT_EQ(text::withinBidiMarks(marked, 3, 3), "");
+    EXPECT_EQ(text::withinBidiMarks(marked, 5, 9), "e") << "a span past the end stops at the end";
 }
 
 TEST(BidiMarks, StripsEveryDirectionControlAndNothingElse) {

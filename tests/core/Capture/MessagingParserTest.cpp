@@ -132,10 +132,25 @@ TEST(MessagingParser, ParseUsesWhatsAppLabelsThenFallsBack) {
     std::vector<AXNode> labels{text("\xE2\x80\x8EMessage from \xE2\x80\x8FOmar\xE2\x80\x8E, hello, 10:00")};
     EXPECT_EQ(MessagingParser::parse("net.whatsapp.WhatsApp", labels, {}), (Messages{from("Omar", "hello")}));
     EXPECT_EQ(MessagingParser::parse("com.tinyspeck.slackmacgap", labels, {}),
-              (Messages{anonymous("Message from Omar, hello, 10:00")}));
+              (Messages{anonymous("Message from \xE2\x80\x8FOmar\xE2\x80\x8E, hello, 10:00")}));
     std::vector<AXNode> plain{text("Omar Haddad"), text("10:00"), text("hello")};
     EXPECT_EQ(MessagingParser::parse("net.whatsapp.WhatsApp", plain, {}),
               (Messages{from("Omar Haddad", "hello")}));
+}
+
+// The parser reads names, times and labels without direction marks, but a message keeps those
+// inside it for masking to read (capture takes them out once it has); those at its edges go.
+TEST(MessagingParser, MessagesKeepTheDirectionMarksInsideThem) {
+    EXPECT_EQ(
+        MessagingParser::messages({text("\u200FTom\u200F"), text("\u200E9:01\u200E"),
+                                   text("\u200F ref\u200F4041 3061\u200Dok \u200F"), text("next\u2066one")},
+                                  {}),
+        (Messages{from("Tom", "ref\u200F4041 3061\u200Dok\nnext\u2066one")}));
+    EXPECT_EQ(MessagingParser::parse("net.whatsapp.WhatsApp",
+                                     {text("\u200EMessage from \u2068Omar\u2069, ref\u200F4041 "
+                                           "3061\u200Dok\u200E, 9:41\u200F AM\u200E")},
+                                     {}),
+              (Messages{from("Omar", "ref\u200F4041 3061\u200Dok")}));
 }
 
 TEST(MessagingParser, ChatFromSenders) {

@@ -59,6 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"chat_webhook",
                    "post to https://hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24),
                    "post to [redacted:key]"},
+        SecretCase{"chat_webhook_without_scheme",
+                   "hooks.slack.com/workflows/T01ABCDEF23/A04GHIJKL56/" + filler(24) + " ok",
+                   "[redacted:key] ok"},
+        SecretCase{"chat_bot_token", "bot 7351928406:AA" + filler(33) + " ok", "bot [redacted:key] ok"},
+        SecretCase{"chat_bot_address",
+                   "GET https://api.example.org/bot73519284:AA" + filler(33, "abcXYZ_-019") + "/getMe",
+                   "GET https://api.example.org/bot[redacted:key]/getMe"},
+        SecretCase{"cloud_hosting_tokens",
+                   "dop_v1_" + filler(64, "0123456789abcdef") + " doo_v1_" + filler(64, "0123456789abcdef") +
+                       " dor_v1_" + filler(64, "0123456789abcdef"),
+                   "[redacted:key] [redacted:key] [redacted:key]"},
+        SecretCase{"shop_admin_tokens",
+                   "shpat_" + filler(32, "0123456789abcdef") + ", shpca_" + filler(32, "0123456789ABCDEF") +
+                       ", shppa_" + filler(32, "0123456789abcdef") + ", shpss_" +
+                       filler(32, "0123456789abcdef"),
+                   "[redacted:key], [redacted:key], [redacted:key], [redacted:key]"},
         SecretCase{"voice_chat_webhook",
                    "https://discord.com/api/webhooks/112233445566778899/" +
                        filler(68, "abcdefghijKLMNOP_-0123456789"),
@@ -120,7 +136,53 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"ai_key_with_kind", "keysk-ant-api03-" + filler(40), "key[redacted:key]"},
         SecretCase{"payment_key", "Paysk_live_" + filler(24), "Pay[redacted:key]"},
         SecretCase{"web_token", "BearereyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9." + filler(30) + " sent",
-                   "Bearer[redacted:token] sent"}));
+                   "Bearer[redacted:token] sent"},
+        SecretCase{"chat_bot_token", "Tokenbot7351928406:AA" + filler(33), "Tokenbot[redacted:key]"},
+        SecretCase{"cloud_hosting_token", "DOdop_v1_" + filler(64, "0123456789abcdef"), "DO[redacted:key]"},
+        SecretCase{"shop_admin_token", "adminshpat_" + filler(32, "0123456789abcdef") + " ok",
+                   "admin[redacted:key] ok"}));
+
+// Numbers and addresses run together with words on both sides are masked as when spaced, and only
+// they go; a number glued to more digits is a longer number and stays.
+INSTANTIATE_TEST_SUITE_P(
+    GluedOnBothSides, SecretKinds,
+    ::testing::Values(
+        SecretCase{"card_grouped", "mykey4622 0519 0118 9731thanks", "mykey[redacted:card]thanks"},
+        SecretCase{"card_plain", "Card5555555555554444Exp", "Card[redacted:card]Exp"},
+        SecretCase{"card_dashes", "n\u00BA4111-1111-1111-1111\u00E9t\u00E9",
+                   "n\u00BA[redacted:card]\u00E9t\u00E9"},
+        SecretCase{"bank_account", "ibanDE89 3704 0044 0532 0130 00thanks", "iban[redacted:iban]thanks"},
+        SecretCase{"bank_account_plain", "toGB82WEST12345698765432please", "to[redacted:iban]please"},
+        SecretCase{"social_security", "ssn078-05-1120thanks", "ssn[redacted:ssn]thanks"},
+        SecretCase{"chat_webhook",
+                   "urlhttps://hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24),
+                   "url[redacted:key]"},
+        SecretCase{"longer_numbers", "id74111111111111111111x and 1078-05-1120 and 078-05-11201",
+                   "id74111111111111111111x and 1078-05-1120 and 078-05-11201"}));
+
+// A mask that takes out the last character that shows nothing leaves the text for the masks after
+// it as one reading: the token on the line after a begin marker broken by a zero-width space is
+// masked too.
+TEST(SecretKinds, TokensAfterAMaskThatTookTheLastInvisibleCharacterAreMasked) {
+    for (const std::string& token :
+         {"glpat-" + filler(20), "npm_" + filler(36), "shpat_" + filler(32, "0123456789abcdef")}) {
+        const std::string text = "-----BEGIN PRIVATE KEY----\u200B-\n" + token + "\nlater";
+        EXPECT_EQ(Redactor::redact(text), "[redacted:key]\n[redacted:key]\nlater") << token;
+    }
+}
+
+// Text built to make a web token's mask read on without end (a long run of "eyJ") is masked in one
+// pass and kept, not refused; a token at its end is still found.
+TEST(SecretKinds, LongRunsOfTokenHeadersAreReadInOnePass) {
+    std::string run;
+    for (int i = 0; i < 10'000; ++i)
+        run += "eyJ";
+    EXPECT_EQ(Redactor::redact(run), run);
+    EXPECT_EQ(Redactor::redact(run + " x"), run + " x");
+    EXPECT_EQ(Redactor::redact(run + "." + run + ". " + run), run + "." + run + ". " + run);
+    EXPECT_EQ(Redactor::redact(run + ".eyJzdWIiOiIxMjM0NSJ9." + filler(30) + " sent"),
+              "[redacted:token] sent");
+}
 
 TEST(SecretKinds, RunningTextPasswordsAreMaskedAsInAddresses) {
     const std::string url = "https://odile:s3cr%40t@mail.example.org/inbox";
@@ -153,6 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         "Laughs_and_sighs_were heard; ghp_ alone; highs_of_2024 in the report",
         "xoxo, Anna (xoxb- is a prefix we document)", "EASTASIA region is up; KIASIA is a name.",
         "Fields eyJhbGciOiJIUzI1NiJ9 and eyJ.eyJ are base64 of JSON",
-        "githubpat is not a token, and neither is glpat- by itself"));
+        "githubpat is not a token, and neither is glpat- by itself",
+        // the new token kinds' prefixes without their bodies, numbers near their shapes
+        "Call 555-0142 at 10:30:AA; ticket 12345678:AAB is closed; build 20240315:AAdone",
+        "dop_v1_ is a prefix, so are shpat_ and shpss_; shpat_123 is too short",
+        "order 4111111111111112x, ref AB12 3456 7890 1234 5678 and part no. 078-05-11200",
+        "the hooks.slack.com page and discord.com/api/webhooks/ docs"));
 
 } // namespace

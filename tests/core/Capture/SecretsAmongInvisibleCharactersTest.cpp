@@ -51,6 +51,17 @@ const std::vector<Position>& positions() {
          [](const SecretKind& k, const std::string& m) { return k.before + k.value + m + ". Bye"; }, false},
         {"around",
          [](const SecretKind& k, const std::string& m) { return m + k.before + m + k.value + m + m; }, false},
+        // Glued to the words around it with nothing but the character between, as apps that write
+        // right to left put direction marks and joiners in place of spaces.
+        {"glued_before",
+         [](const SecretKind& k, const std::string& m) { return "ref" + m + k.before + k.value + " thanks"; },
+         true},
+        {"glued_after",
+         [](const SecretKind& k, const std::string& m) { return "ref " + k.before + k.value + m + "ok"; },
+         false},
+        {"glued_both",
+         [](const SecretKind& k, const std::string& m) { return "ref" + m + k.before + k.value + m + "ok"; },
+         false},
         {"between_two",
          [](const SecretKind& k, const std::string& m) {
              return k.before + k.value + m + k.before + k.value;
@@ -89,6 +100,25 @@ TEST(SecretsAmongInvisibleCharacters, TokensGluedToWordsAndToEachOtherAreMaskedW
             const std::string masked = Redactor::redact(text);
             if (const std::string part = leakedPiece(masked, kind.value); !part.empty())
                 failures.push_back(std::string(kind.name) + ": \"" + part + "\" left in \"" + masked + "\"");
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << summary(failures);
+}
+
+// Numbers, addresses and tokens run together with words on both sides, as they are once the
+// direction marks that stood in for spaces are gone: masked as when spaced.
+TEST(SecretsAmongInvisibleCharacters, SecretsGluedToWordsOnBothSidesAreMasked) {
+    std::vector<std::string> failures;
+    for (const auto& kind : secretKinds()) {
+        const std::string name = kind.name;
+        if (!kind.prefixed && name != "card" && name != "card_plain" && name != "bank_account" &&
+            name != "social_security" && name != "chat_webhook")
+            continue;
+        for (const std::string before : {"mykey", "Key"}) {
+            const std::string text = before + kind.value + "thanks";
+            const std::string masked = Redactor::redact(text);
+            if (!leakedPiece(masked, kind.value).empty() || !masked.starts_with(before + "[redacted:"))
+                failures.push_back(name + ": \"" + text + "\" became \"" + masked + "\"");
         }
     }
     EXPECT_TRUE(failures.empty()) << summary(failures);

@@ -1,6 +1,7 @@
 // The running app captures a window that shows secrets with invisible characters beside and inside
-// them, as chat apps and web editors leave them: nothing of them reaches the memory file, and an AI
-// app searching through kivro-mcp finds the window's text but none of the secrets.
+// them, as chat apps and web editors leave them, and between direction marks glued to words: nothing
+// of them reaches the memory file, and an AI app searching through kivro-mcp finds the window's text
+// but none of the secrets.
 #include "KivroCore/Memory/Store/MemoryStore.h"
 
 #include "RunningKivro.h"
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace kivro;
 
@@ -29,14 +32,19 @@ TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFoun
     test::writeFile(home / ".config/Kivro/settings.json", R"({"memoryEnabled": true})");
     const auto file = home / ".local/share/Kivro/memory.sqlite";
 
-    // One secret of each kind a line, each with an invisible character right after it or inside it.
+    // One secret of each kind a line, each with an invisible character right after it or inside it;
+    // and each again glued to the words around it by direction marks and joiners, as apps that
+    // write right to left put them in place of spaces.
     const auto& kinds = test::secretKinds();
     const auto& marks = test::invisibleCharacters();
     std::string labels = "The lighthouse keeper rows out at dawn with the mail sack.\n";
+    const std::array<const char*, 4> betweenWords{"\u200F", "\u200D", "\u200E", "\u2060"};
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const std::string& mark = marks[i % marks.size()].utf8;
         const std::string value = i % 2 ? test::splitBy(kinds[i].value, mark) : kinds[i].value + mark;
         labels += kinds[i].before + value + " noted\n";
+        labels += std::string("ref") + betweenWords[i % 4] + kinds[i].before + kinds[i].value +
+                  betweenWords[(i + 1) % 4] + "ok\n";
     }
     test::writeFile(home / "labels.txt", labels);
     const std::string titleToken = "ghp_" + test::filler(36, "Zy9Xw8Vu7Ts6Rq5Po4Nm3Lk2Ji1Hg0F");
