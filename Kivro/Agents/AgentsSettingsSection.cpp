@@ -187,8 +187,8 @@ bool AgentsSettingsSection::present(bool installed, const QString& name, const Q
 }
 
 void AgentsSettingsSection::setClaude(bool on, bool approvals) {
-    if (on && !present(AgentLink::claudeInstalled(), QStringLiteral("Claude Code"), QStringLiteral("~/.claude"),
-                       QStringLiteral("claude")))
+    if (on && !present(AgentLink::claudeInstalled(), QStringLiteral("Claude Code"),
+                       QStringLiteral("~/.claude"), QStringLiteral("claude")))
         return;
     run([&] {
         if (on)

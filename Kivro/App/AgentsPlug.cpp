@@ -33,8 +33,8 @@ void repairHookScript() {
     QThreadPool::globalInstance()->start([] {
         try {
             if (AgentLink::repairHelper())
-                qCInfo(lcAgentsPlug).noquote()
-                    << "hook script written again:" << QString::fromStdString(AgentLink::helperPath().string());
+                qCInfo(lcAgentsPlug).noquote() << "hook script written again:"
+                                               << QString::fromStdString(AgentLink::helperPath().string());
         } catch (const std::exception& e) {
             qCWarning(lcAgentsPlug).noquote() << "hook script not repaired:" << e.what();
         }

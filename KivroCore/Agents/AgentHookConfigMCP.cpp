@@ -24,8 +24,9 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
     try {
         file = JSONSettingsFile::read(bytes);
     } catch (const OrderedJSON::ParseError& e) {
-        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::tooDeep ? MCPConfigError::Kind::tooDeepJSON
-                                                                               : MCPConfigError::Kind::invalidJSON);
+        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::tooDeep
+                                 ? MCPConfigError::Kind::tooDeepJSON
+                                 : MCPConfigError::Kind::invalidJSON);
     }
     if (!file.root.isObject())
         throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
@@ -360,8 +361,9 @@ JSONText readMCP(std::string_view bytes) {
             throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
         return text;
     } catch (const OrderedJSON::ParseError& e) {
-        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::tooDeep ? MCPConfigError::Kind::tooDeepJSON
-                                                                               : MCPConfigError::Kind::invalidJSON);
+        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::tooDeep
+                                 ? MCPConfigError::Kind::tooDeepJSON
+                                 : MCPConfigError::Kind::invalidJSON);
     }
 }
 

@@ -137,7 +137,8 @@ TEST_F(AgentLinkTest, TickingAnAgentThatIsNotOnThisComputerSaysSoAndWritesNothin
         {"Claude Code", &AgentsSettingsSection::claudeSwitch, paths::home() / ".claude", "claude"},
         {"Codex", &AgentsSettingsSection::codexSwitch, paths::home() / ".codex", "codex"},
         {"Grok", &AgentsSettingsSection::grokSwitch, paths::home() / ".grok", "grok"},
-        {"OpenCode", &AgentsSettingsSection::openCodeSwitch, paths::home() / ".config" / "opencode", "opencode"},
+        {"OpenCode", &AgentsSettingsSection::openCodeSwitch, paths::home() / ".config" / "opencode",
+         "opencode"},
     };
     const fs::path tools = test::makeTempDir("tools");
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -150,7 +151,8 @@ TEST_F(AgentLinkTest, TickingAnAgentThatIsNotOnThisComputerSaysSoAndWritesNothin
         EXPECT_FALSE(box->isChecked());
         EXPECT_FALSE(fs::exists(c.folder));
         EXPECT_FALSE(fs::exists(AgentLink::helperPath())) << "nothing is written for an absent agent";
-        EXPECT_TRUE(section.errorLabel()->text().startsWith(QString::fromUtf8(c.name) + " isn't on this computer"))
+        EXPECT_TRUE(
+            section.errorLabel()->text().startsWith(QString::fromUtf8(c.name) + " isn't on this computer"))
             << section.errorLabel()->text().toStdString();
         EXPECT_FALSE(section.errorLabel()->parentWidget()->isHidden());
         EXPECT_FALSE(InstalledApps::isInstalled(*MCPClient::find("codex")));

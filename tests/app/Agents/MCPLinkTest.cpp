@@ -283,8 +283,8 @@ TEST_F(MCPLinkTest, EachAppsFileComesBackWithItsEmptyServersAndDeepValues) {
     for (const char* id : {"claude-code", "claude-desktop", "cursor", "windsurf", "gemini"}) {
         const MCPClient& app = client(id);
         const fs::path file = MCPLink::configURL(app);
-        for (const std::string& mine :
-             {std::string("{   \"a\": 1, \"mcpServers\": {  }   }"), "{\n  \"deep\": " + deep + ",\n  \"mcpServers\": {\n  }\n}\n"}) {
+        for (const std::string& mine : {std::string("{   \"a\": 1, \"mcpServers\": {  }   }"),
+                                        "{\n  \"deep\": " + deep + ",\n  \"mcpServers\": {\n  }\n}\n"}) {
             SCOPED_TRACE(std::string(id) + ": " + mine.substr(0, 40));
             fs::remove(ForeignFile::backupPath(file));
             test::writeFile(file, mine);

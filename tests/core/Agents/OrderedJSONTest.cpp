@@ -1,5 +1,5 @@
-#include "KivroCore/Agents/JSONText.h"
 #include "KivroCore/Agents/OrderedJSON.h"
+#include "KivroCore/Agents/JSONText.h"
 
 #include <gtest/gtest.h>
 
