@@ -55,6 +55,6 @@ TEST(HookScriptRepair, ALaunchWritesADamagedScriptAgain) {
         ASSERT_TRUE(kivro.waitFor("hook script written again")) << kivro.stderrText().toStdString();
         EXPECT_EQ(test::readFile(script), shipped());
         EXPECT_EQ(files::permissions(script), std::optional<mode_t>(0755));
-        EXPECT_TRUE(kivro.stop());
+        EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
     }
 }
