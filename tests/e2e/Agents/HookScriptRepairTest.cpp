@@ -53,6 +53,8 @@ TEST(HookScriptRepair, ALaunchWritesADamagedScriptAgain) {
         }
         test::RunningKivro kivro;
         ASSERT_TRUE(kivro.waitFor("hook script written again")) << kivro.stderrText().toStdString();
+        // Ended once started in full, as a session ends it.
+        ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
         EXPECT_EQ(test::readFile(script), shipped());
         EXPECT_EQ(files::permissions(script), std::optional<mode_t>(0755));
         EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
