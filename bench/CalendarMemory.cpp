@@ -44,7 +44,8 @@ std::string events(std::size_t count, const std::string& more = {}) {
 }
 
 std::string oneEvent(const std::string& lines) {
-    return "BEGIN:VEVENT\r\nUID:one\r\nSUMMARY:One\r\nDTSTART:20260301T090000Z\r\n" + lines + "END:VEVENT\r\n";
+    return "BEGIN:VEVENT\r\nUID:one\r\nSUMMARY:One\r\nDTSTART:20260301T090000Z\r\n" + lines +
+           "END:VEVENT\r\n";
 }
 
 std::filesystem::path makeFolder() {

@@ -93,13 +93,15 @@ TEST(CalendarSet, ACalendarBeyondItsLimitsIsSkippedWithTheReason) {
          std::nullopt},
         {"excluded dates past the limit",
          pastEventWith("RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE:" +
-                       repeated(CalendarSet::kMaxDatesPerCalendar, "20200103T090000Z,") + "20200104T090000Z\r\n"),
+                       repeated(CalendarSet::kMaxDatesPerCalendar, "20200103T090000Z,") +
+                       "20200104T090000Z\r\n"),
          "more than 20,000 excluded or added dates"},
         {"added dates past the limit",
          pastEventWith(repeated(CalendarSet::kMaxDatesPerCalendar + 1, "RDATE:20200103T090000Z\r\n")),
          "more than 20,000 excluded or added dates"},
         {"lines past the memory limit",
-         pastEventWith(repeated(CalendarSet::kMaxCalendarMemory / CalendarExtent::kBytesPerProperty, "X-A:1\r\n")),
+         pastEventWith(
+             repeated(CalendarSet::kMaxCalendarMemory / CalendarExtent::kBytesPerProperty, "X-A:1\r\n")),
          "too large to keep in memory"},
     };
     for (const Case& c : cases) {
@@ -131,8 +133,8 @@ TEST(CalendarSet, CalendarsTogetherKeepWithinTheSetsMemory) {
     CalendarSet set;
     auto coming = reload(set, sources);
     EXPECT_EQ(titles(coming), (std::vector<std::string>{"One", "Two"}));
-    EXPECT_EQ(coming.skipped,
-              (std::vector<CalendarSet::Skipped>{{"“Three”", "too large to keep along with the other calendars"}}));
+    EXPECT_EQ(coming.skipped, (std::vector<CalendarSet::Skipped>{
+                                  {"“Three”", "too large to keep along with the other calendars"}}));
     EXPECT_LE(set.heldMemory(), CalendarSet::kMaxHeldMemory);
     EXPECT_EQ(set.parses(), 2);
 
