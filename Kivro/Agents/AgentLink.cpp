@@ -13,6 +13,8 @@
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace kivro::AgentLink {
 
@@ -25,6 +27,25 @@ constexpr const char* kPerl = "/usr/bin/perl";
 bool isFolder(const fs::path& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
+}
+
+// Whether a program of that name lies in one of PATH's folders: an agent installed and never run
+// yet has no folder of its own.
+bool onPath(std::string_view program) {
+    const char* value = std::getenv("PATH");
+    std::string_view search = value ? value : "";
+    while (!search.empty()) {
+        const std::size_t colon = search.find(':');
+        const std::string_view folder = search.substr(0, colon);
+        search = colon == std::string_view::npos ? std::string_view() : search.substr(colon + 1);
+        if (!folder.starts_with('/'))
+            continue;
+        const fs::path candidate = fs::path(folder) / program;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Writes the new bytes where the file really lies, backing up what was there the first time.
@@ -97,16 +118,16 @@ fs::path openCodePluginPath() {
 }
 
 bool claudeInstalled() {
-    return isFolder(paths::home() / ".claude");
+    return isFolder(paths::home() / ".claude") || onPath("claude");
 }
 bool codexInstalled() {
-    return isFolder(paths::home() / ".codex");
+    return isFolder(paths::home() / ".codex") || onPath("codex");
 }
 bool grokInstalled() {
-    return isFolder(paths::home() / ".grok");
+    return isFolder(paths::home() / ".grok") || onPath("grok");
 }
 bool openCodeInstalled() {
-    return isFolder(paths::home() / ".config" / "opencode");
+    return isFolder(paths::home() / ".config" / "opencode") || onPath("opencode");
 }
 
 bool approvals(const Settings& settings) {
@@ -117,16 +138,41 @@ std::optional<std::string> readBytes(const fs::path& path) {
     return ForeignFile::read(ForeignFile::resolved(path));
 }
 
-void installHelper() {
+namespace {
+
+std::string shippedHelper() {
     const fs::path resource = Platform::productPaths().resourcesFolder() / "kivro-agent";
-    const auto script = files::readFile(resource);
+    auto script = files::readFile(resource);
     if (!script)
         throw files::FileError("The hook script " + resource.string() + " is missing.", ENOENT);
+    return std::move(*script);
+}
+
+void writeHelper(const std::string& script) {
     const fs::path target = helperPath();
     files::createDirectories(target.parent_path(), 0700);
     // Written beside the old one and renamed over it: an agent never runs half a script, and a
     // missing one would be a blocking error to it.
-    files::atomicWrite(target, *script, 0755);
+    files::atomicWrite(target, script, 0755);
+}
+
+} // namespace
+
+void installHelper() {
+    writeHelper(shippedHelper());
+}
+
+bool repairHelper() {
+    const fs::path target = helperPath();
+    const std::optional<std::string> installed = files::readFile(target);
+    if (!installed && !anyLinked())
+        return false;
+    const std::string script = shippedHelper();
+    const bool executable = (files::permissions(target).value_or(0) & 0111) == 0111;
+    if (installed == script && executable)
+        return false;
+    writeHelper(script);
+    return true;
 }
 
 void connectClaude(Settings& settings, bool on) {

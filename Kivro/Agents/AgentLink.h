@@ -27,7 +27,8 @@ fs::path codexConfigPath();
 fs::path grokHooksPath();
 fs::path openCodePluginPath();
 
-// Whether the agent has its folder in the home folder.
+// Whether the agent is on this computer: its folder in the home folder, or its program on PATH.
+// Kivro writes nothing for an agent that is not: a folder it made would say the agent is there.
 bool claudeInstalled();
 bool codexInstalled();
 bool grokInstalled();
@@ -45,6 +46,11 @@ bool approvals(const Settings& settings);
 
 // Copies the hook script from the app's resources into place, 0755, replacing it whole.
 void installHelper();
+// Writes the hook script again where the one in place differs from the app's (damaged, or an
+// older Kivro's) or has lost its executable bit, or is missing while an agent's hooks call it;
+// leaves it alone otherwise. Reads and writes files: run it off the GUI thread. Gives whether it
+// wrote; throws files::FileError.
+bool repairHelper();
 
 void connectClaude(Settings& settings, bool approvals);
 void disconnectClaude(Settings& settings);

@@ -173,7 +173,23 @@ void AgentsSettingsSection::run(const std::function<void()>& action) {
     }
 }
 
+bool AgentsSettingsSection::present(bool installed, const QString& name, const QString& folder,
+                                    const QString& program) {
+    if (installed)
+        return true;
+    // Its folder made by Kivro would tell every later look, ours and the AI apps' link alike,
+    // that the agent is there.
+    m_errorText = QStringLiteral("%1 isn't on this computer (no %2 folder and no %3 program), so Kivro "
+                                 "changed nothing. Install it, then connect it here.")
+                      .arg(name, folder, program);
+    readAgents();
+    return false;
+}
+
 void AgentsSettingsSection::setClaude(bool on, bool approvals) {
+    if (on && !present(AgentLink::claudeInstalled(), QStringLiteral("Claude Code"),
+                       QStringLiteral("~/.claude"), QStringLiteral("claude")))
+        return;
     run([&] {
         if (on)
             AgentLink::connectClaude(m_settings, approvals);
@@ -185,18 +201,27 @@ void AgentsSettingsSection::setClaude(bool on, bool approvals) {
 }
 
 void AgentsSettingsSection::setCodex(bool on) {
+    if (on && !present(AgentLink::codexInstalled(), QStringLiteral("Codex"), QStringLiteral("~/.codex"),
+                       QStringLiteral("codex")))
+        return;
     run([&] { on ? AgentLink::connectCodex(m_settings) : AgentLink::disconnectCodex(); });
     m_codex = AgentLink::codexConnected();
     render();
 }
 
 void AgentsSettingsSection::setGrok(bool on) {
+    if (on && !present(AgentLink::grokInstalled(), QStringLiteral("Grok"), QStringLiteral("~/.grok"),
+                       QStringLiteral("grok")))
+        return;
     run([&] { on ? AgentLink::connectGrok() : AgentLink::disconnectGrok(); });
     m_grok = grokState();
     render();
 }
 
 void AgentsSettingsSection::setOpenCode(bool on) {
+    if (on && !present(AgentLink::openCodeInstalled(), QStringLiteral("OpenCode"),
+                       QStringLiteral("~/.config/opencode"), QStringLiteral("opencode")))
+        return;
     run([&] { on ? AgentLink::connectOpenCode(m_settings) : AgentLink::disconnectOpenCode(); });
     m_opencode = AgentLink::openCodeConnected();
     render();

@@ -31,6 +31,7 @@ public:
     QCheckBox* approvalsSwitch() const { return m_approvalsSwitch; }
     QCheckBox* codexSwitch() const { return m_codexSwitch; }
     QCheckBox* grokSwitch() const { return m_grokSwitch; }
+    QCheckBox* openCodeSwitch() const { return m_openCodeSwitch; }
     QWidget* codexHint() const { return m_codexHint; }
     QLabel* errorLabel() const { return m_error; }
     // The line that says the agents cannot reach Kivro; hidden while they can.
@@ -50,6 +51,9 @@ private:
     // Reads each agent's setup and hooks files again.
     void readAgents();
     void run(const std::function<void()>& action);
+    // True for an agent on this computer; else says so, shows the switches as they are and
+    // gives false, so nothing is written.
+    bool present(bool installed, const QString& name, const QString& folder, const QString& program);
     void render();
 
     Settings& m_settings;

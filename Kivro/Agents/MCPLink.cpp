@@ -289,6 +289,10 @@ Status editFile(const MCPClient& client, bool install) {
         switch (e.kind()) {
         case MCPConfigError::Kind::invalidJSON:
             return Status::manual("Its settings file isn't valid JSON: edit it by hand");
+        case MCPConfigError::Kind::tooDeepJSON:
+            return Status::manual("Its settings file nests more than " +
+                                  std::to_string(OrderedJSON::maxDepth) +
+                                  " levels deep, more than Kivro reads: edit it by hand");
         case MCPConfigError::Kind::notJSONObject:
             return Status::manual("Its settings file is JSON but not an object: edit it by hand");
         case MCPConfigError::Kind::serversNotObject:

@@ -3,13 +3,21 @@
 #include "Kivro/App/AppParts.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Agents/MCPConnectorSection.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Base/SettingsPages.h"
 
+#include <QLoggingCategory>
+#include <QThreadPool>
+
 namespace kivro {
+
+namespace {
+Q_LOGGING_CATEGORY(lcAgentsPlug, "com.nelu.kivro.agents")
+} // namespace
 
 void addAgentsSettings(AppParts& parts, SettingsPages& pages) {
     pages.add(SettingsPlace::agents, QStringLiteral("AI Agents"), [&parts](TrustPoll&, QWidget* parent) {
@@ -19,6 +27,18 @@ void addAgentsSettings(AppParts& parts, SettingsPages& pages) {
               [&parts](TrustPoll&, QWidget* parent) {
                   return new MCPConnectorSection(parts.mcpConnector(), parent);
               });
+}
+
+void repairHookScript() {
+    QThreadPool::globalInstance()->start([] {
+        try {
+            if (AgentLink::repairHelper())
+                qCInfo(lcAgentsPlug).noquote() << "hook script written again:"
+                                               << QString::fromStdString(AgentLink::helperPath().string());
+        } catch (const std::exception& e) {
+            qCWarning(lcAgentsPlug).noquote() << "hook script not repaired:" << e.what();
+        }
+    });
 }
 
 } // namespace kivro

@@ -3,6 +3,7 @@
 #include "Kivro/App/AppParts.h"
 
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/App/AgentsPlug.h"
 #include "Kivro/App/CalendarPlug.h"
 #include "Kivro/App/ChatPlug.h"
 #include "Kivro/App/CommandLine.h"
@@ -194,6 +195,7 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                              QObject::connect(&hub, &AgentHub::petSignal, &m_parts.pet(), &PetModel::send);
                          hub.setNotch(m_parts.notch());
                          plugMCP(m_parts, hub);
+                         repairHookScript();
                          hub.start();
                      }});
     steps.push_back({"systemEvents", [this] {

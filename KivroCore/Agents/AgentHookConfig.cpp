@@ -113,9 +113,30 @@ bool heldBefore(Original original, std::optional<std::string_view> event) {
     }
 }
 
+// The white space inside the root, the hooks object or one event's list (as far as `path` goes)
+// when it was empty before Kivro first edited the file: what a removal that empties it again
+// puts back.
+std::string blankBefore(Original original, std::initializer_list<std::string_view> path) {
+    if (!original || kivro::text::isBlank(*original))
+        return {};
+    try {
+        JSONText before = JSONText::parse(*original);
+        const JSONText::Node* node = &before.root();
+        for (std::string_view key : path) {
+            auto at = node->isObject() ? node->firstIndexOf(key) : std::nullopt;
+            if (!at)
+                return {};
+            node = &node->items[*at].value;
+        }
+        return before.blankInside(*node);
+    } catch (const OrderedJSON::ParseError&) {
+        return {};
+    }
+}
+
 // Removes every group that holds one of our hooks, one splice at a time, leaving all else as
 // it is. Gives the events whose lists only our groups had filled.
-std::vector<std::string> strip(std::string& bytes) {
+std::vector<std::string> strip(std::string& bytes, Original original) {
     std::vector<std::string> emptied;
     while (true) {
         JSONText text = readText(bytes);
@@ -133,7 +154,7 @@ std::vector<std::string> strip(std::string& bytes) {
                     continue;
                 if (groups.items.size() == 1)
                     emptied.push_back(*event.key);
-                bytes = text.removed(groups, i);
+                bytes = text.removed(groups, i, blankBefore(original, {"hooks", *event.key}));
                 removed = true;
             }
             if (removed)
@@ -156,7 +177,7 @@ void dropEmptied(std::string& bytes, const std::vector<std::string>& events, Ori
             continue;
         const JSONText::Node& groups = hooks->items[*at].value;
         if (groups.isArray() && groups.items.empty())
-            bytes = text.removed(*hooks, *at);
+            bytes = text.removed(*hooks, *at, blankBefore(original, {"hooks"}));
     }
 }
 
@@ -176,7 +197,7 @@ std::string install(std::optional<std::string_view> bytes, Original original,
         if (!hooks->isObject())
             return text.replaced(*hooks, hooksHolding(wanted));
     }
-    auto emptied = strip(out);
+    auto emptied = strip(out, original);
     for (const auto& w : wanted) {
         JSONText text = readText(out);
         const JSONText::Node& hooks = *hooksOf(text);
@@ -215,11 +236,11 @@ std::string uninstall(std::optional<std::string_view> bytes, Original original) 
         if (!hooks || !hooks->isObject() || hooks->items.empty())
             return out;
     }
-    dropEmptied(out, strip(out), original);
+    dropEmptied(out, strip(out, original), original);
     JSONText text = readText(out);
     const JSONText::Node* hooks = hooksOf(text);
     if (hooks->items.empty() && !heldBefore(original, std::nullopt))
-        out = text.removed(text.root(), *text.root().firstIndexOf("hooks"));
+        out = text.removed(text.root(), *text.root().firstIndexOf("hooks"), blankBefore(original, {}));
     return out;
 }
 

@@ -23,8 +23,10 @@ JSONSettingsFile parseMCP(std::optional<std::string_view> bytes) {
     JSONSettingsFile file;
     try {
         file = JSONSettingsFile::read(bytes);
-    } catch (const OrderedJSON::ParseError&) {
-        throw MCPConfigError(MCPConfigError::Kind::invalidJSON);
+    } catch (const OrderedJSON::ParseError& e) {
+        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::tooDeep
+                                 ? MCPConfigError::Kind::tooDeepJSON
+                                 : MCPConfigError::Kind::invalidJSON);
     }
     if (!file.root.isObject())
         throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
@@ -315,6 +317,8 @@ const char* describe(MCPConfigError::Kind kind) {
     switch (kind) {
     case MCPConfigError::Kind::invalidJSON:
         return "The settings file isn't valid JSON.";
+    case MCPConfigError::Kind::tooDeepJSON:
+        return "The settings file nests its values too deep for Kivro to read.";
     case MCPConfigError::Kind::notJSONObject:
         return "The settings file isn't a JSON object.";
     case MCPConfigError::Kind::serversNotObject:
@@ -356,8 +360,10 @@ JSONText readMCP(std::string_view bytes) {
         if (!text.root().isObject())
             throw MCPConfigError(MCPConfigError::Kind::notJSONObject);
         return text;
-    } catch (const OrderedJSON::ParseError&) {
-        throw MCPConfigError(MCPConfigError::Kind::invalidJSON);
+    } catch (const OrderedJSON::ParseError& e) {
+        throw MCPConfigError(e.kind() == OrderedJSON::ParseError::Kind::tooDeep
+                                 ? MCPConfigError::Kind::tooDeepJSON
+                                 : MCPConfigError::Kind::invalidJSON);
     }
 }
 
@@ -386,6 +392,22 @@ bool heldBefore(Original original, std::string_view key) {
         return JSONText::parse(*original).root().firstIndexOf(key).has_value();
     } catch (const OrderedJSON::ParseError&) {
         return true; // unknown: keep what is there
+    }
+}
+
+// The white space inside the root (no key) or the last top-level `key` when it was an empty
+// object before Kivro first edited the file: what a removal that empties it again puts back.
+std::string blankBefore(Original original, std::optional<std::string_view> key) {
+    if (!original || text::isBlank(*original))
+        return {};
+    try {
+        JSONText before = JSONText::parse(*original);
+        if (!key)
+            return before.blankInside(before.root());
+        auto at = before.root().lastIndexOf(*key);
+        return at ? before.blankInside(before.root().items[*at].value) : std::string();
+    } catch (const OrderedJSON::ParseError&) {
+        return {};
     }
 }
 
@@ -448,9 +470,9 @@ std::optional<std::string> uninstallMCP(std::optional<std::string_view> bytes, s
                 if (!carriesMarker(container.value.items[m].value.value()))
                     continue;
                 if (container.value.items.size() == 1 && !heldBefore(original, key))
-                    out = text.removed(text.root(), i);
+                    out = text.removed(text.root(), i, blankBefore(original, std::nullopt));
                 else
-                    out = text.removed(container.value, m);
+                    out = text.removed(container.value, m, blankBefore(original, key));
                 changed = removed = true;
                 break;
             }

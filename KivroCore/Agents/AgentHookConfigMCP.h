@@ -25,10 +25,12 @@ bool isOurCommand(std::string_view command);
 
 class MCPConfigError final : public std::runtime_error {
 public:
-    // notJSONObject: the file's top level; serversNotObject: the value under the servers key;
-    // foreignServer: a server of our name is the user's own.
+    // tooDeepJSON: nested deeper than OrderedJSON::maxDepth; notJSONObject: the file's top level;
+    // serversNotObject: the value under the servers key; foreignServer: a server of our name is
+    // the user's own.
     enum class Kind {
         invalidJSON,
+        tooDeepJSON,
         notJSONObject,
         serversNotObject,
         foreignServer,

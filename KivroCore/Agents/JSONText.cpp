@@ -103,13 +103,14 @@ private:
     }
 
     JSONText::Node value(std::size_t depth) {
-        if (depth > OrderedJSON::maxDepth)
-            invalid();
         skip();
         JSONText::Node node;
         node.begin = m_at;
         char c = current();
         if (c == '{' || c == '[') {
+            // `depth` containers hold this one.
+            if (depth >= OrderedJSON::maxDepth)
+                throw ParseError(ParseError::Kind::tooDeep);
             const bool object = c == '{';
             const char close = object ? '}' : ']';
             node.kind = object ? JSONText::Node::Kind::object : JSONText::Node::Kind::array;
@@ -364,7 +365,14 @@ std::optional<std::size_t> JSONText::lineBreakBefore(std::size_t at) const {
     return lineStart - 1 - (lineStart >= 2 && m_text[lineStart - 2] == '\r' ? 1 : 0);
 }
 
-std::string JSONText::removed(const Node& container, std::size_t index) const {
+std::string JSONText::blankInside(const Node& node) const {
+    if (!(node.isObject() || node.isArray()) || !node.items.empty() || node.end - node.begin < 2)
+        return {};
+    std::string inner = m_text.substr(node.begin + 1, node.end - node.begin - 2);
+    return isBlank(inner) ? inner : std::string();
+}
+
+std::string JSONText::removed(const Node& container, std::size_t index, std::string_view blank) const {
     const Item& item = container.items.at(index);
     std::string_view text = m_text;
     const std::optional<std::size_t> commaAfterItem = commaAfter(text, item.value.end);
@@ -376,7 +384,7 @@ std::string JSONText::removed(const Node& container, std::size_t index) const {
         const std::size_t cutBegin = lineBreakBefore(item.begin).value_or(item.begin);
         std::string inner = std::string(text.substr(innerBegin, cutBegin - innerBegin)) +
                             std::string(text.substr(cutEnd, innerEnd - cutEnd));
-        return spliced(innerBegin, innerEnd, isBlank(inner) ? std::string() : inner);
+        return spliced(innerBegin, innerEnd, isBlank(inner) ? std::string(blank) : inner);
     }
     if (index == 0) {
         // Up to the next item or a comment that belongs to it.

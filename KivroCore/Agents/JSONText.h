@@ -42,8 +42,9 @@ public:
         Node value;
     };
 
-    // Throws OrderedJSON::ParseError (invalid) for what is not JSON with comments and trailing
-    // commas, for bytes that are not UTF-8 and for nesting deeper than OrderedJSON::maxDepth.
+    // Throws OrderedJSON::ParseError: invalid for what is not JSON with comments and trailing
+    // commas and for bytes that are not UTF-8, tooDeep for nesting deeper than
+    // OrderedJSON::maxDepth.
     static JSONText parse(std::string_view text);
 
     const std::string& text() const { return m_text; }
@@ -55,8 +56,12 @@ public:
     std::string appended(const Node& container, std::optional<std::string_view> key,
                          const OrderedJSON& value) const;
     // Removes item `index` with the separator that joined it to the others; a container it
-    // leaves holding nothing but white space becomes "{}" or "[]". Comments stay.
-    std::string removed(const Node& container, std::size_t index) const;
+    // leaves holding nothing but white space gets `blank` between its brackets ("{}" or "[]" by
+    // default; the white space the user had there, from blankInside() of the file before an
+    // edit). Comments stay.
+    std::string removed(const Node& container, std::size_t index, std::string_view blank = {}) const;
+    // The white space inside `node` when it is an empty object or array; empty otherwise.
+    std::string blankInside(const Node& node) const;
     // Puts `value` where `node` is, laid out at that line's indent.
     std::string replaced(const Node& node, const OrderedJSON& value) const;
 

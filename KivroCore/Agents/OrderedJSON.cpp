@@ -121,7 +121,7 @@ private:
 
     OrderedJSON object(std::size_t depth) {
         if (depth > OrderedJSON::maxDepth)
-            fail(Kind::invalid);
+            fail(Kind::tooDeep);
         ++m_pos;
         OrderedJSON::Members members;
         skip();
@@ -166,7 +166,7 @@ private:
 
     OrderedJSON array(std::size_t depth) {
         if (depth > OrderedJSON::maxDepth)
-            fail(Kind::invalid);
+            fail(Kind::tooDeep);
         ++m_pos;
         OrderedJSON::Elements elements;
         skip();
@@ -205,10 +205,24 @@ void repeat(std::string& out, std::string_view unit, std::size_t times) {
 
 } // namespace
 
-OrderedJSON::ParseError::ParseError(Kind kind)
-    : std::runtime_error(kind == Kind::jsonc ? "The file uses comments or trailing commas."
-                                             : "The file isn't valid JSON."),
-      m_kind(kind) {}
+namespace {
+
+std::string parseErrorText(OrderedJSON::ParseError::Kind kind) {
+    switch (kind) {
+    case Kind::jsonc:
+        return "The file uses comments or trailing commas.";
+    case Kind::tooDeep:
+        return "The file nests its values more than " + std::to_string(OrderedJSON::maxDepth) +
+               " levels deep, more than Kivro reads.";
+    case Kind::invalid:
+        break;
+    }
+    return "The file isn't valid JSON.";
+}
+
+} // namespace
+
+OrderedJSON::ParseError::ParseError(Kind kind) : std::runtime_error(parseErrorText(kind)), m_kind(kind) {}
 
 OrderedJSON::OrderedJSON() : m_value(Members{}) {}
 OrderedJSON::OrderedJSON(const OrderedJSON&) = default;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "KivroCore/Support/JsonDepth.h"
-
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -23,7 +21,8 @@ public:
 
     class ParseError final : public std::runtime_error {
     public:
-        enum class Kind { jsonc, invalid };
+        // tooDeep: valid as far as read, but nested deeper than maxDepth.
+        enum class Kind { jsonc, invalid, tooDeep };
         explicit ParseError(Kind kind);
         Kind kind() const { return m_kind; }
 
@@ -31,9 +30,10 @@ public:
         Kind m_kind;
     };
 
-    // Deeper nesting than this is refused as invalid rather than risking the stack; the cap of
-    // every JSON file read from disk.
-    static constexpr std::size_t maxDepth = maxJsonFileDepth;
+    // Deeper nesting than this is refused (tooDeep) rather than risking the stack: every step in
+    // is a few recursive calls, in reading, writing, comparing and freeing alike. Far beyond any
+    // settings file a person or a program writes, and a few hundred kilobytes of stack at most.
+    static constexpr std::size_t maxDepth = 1000;
 
     OrderedJSON(); // an empty object
     OrderedJSON(const OrderedJSON&);

@@ -170,6 +170,77 @@ ParsedCalendar ParsedCalendar::parse(std::string_view text) {
     return parsed;
 }
 
+namespace {
+
+bool sameLetters(std::string_view a, std::string_view lower) {
+    return a.size() == lower.size() && std::ranges::equal(a, lower, [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x) == y;
+           });
+}
+
+// The properties whose comma-separated values the parser makes properties of their own.
+bool splitsValues(std::string_view name) {
+    for (std::string_view split : {"exdate", "rdate", "categories", "resources", "freebusy"})
+        if (sameLetters(name, split))
+            return true;
+    return false;
+}
+
+} // namespace
+
+CalendarExtent ParsedCalendar::measure(std::string_view text) {
+    CalendarExtent extent;
+    // The logical line being read: whether its values are split, whether they are dates, whether
+    // its value has begun (past the colon that ends the name and parameters), inside quotes.
+    bool split = false;
+    bool dates = false;
+    bool inValue = false;
+    bool quoted = false;
+    const auto value = [&](char c) {
+        if (!inValue) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == ':' && !quoted)
+                inValue = true;
+        } else if (c == ',' && split) {
+            ++extent.properties;
+            if (dates)
+                ++extent.dates;
+        }
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        at = end + 1;
+        if (line.starts_with(' ') || line.starts_with('\t')) {
+            // A folded line goes on with the one before.
+            for (char c : line.substr(1))
+                value(c);
+            continue;
+        }
+        if (line.empty())
+            continue;
+        ++extent.properties;
+        const std::string_view name = line.substr(0, line.find_first_of(";:"));
+        split = splitsValues(name);
+        dates = sameLetters(name, "exdate") || sameLetters(name, "rdate");
+        inValue = false;
+        quoted = false;
+        if (dates)
+            ++extent.dates;
+        if (sameLetters(line, "begin:vevent"))
+            ++extent.events;
+        for (char c : line.substr(name.size()))
+            value(c);
+    }
+    return extent;
+}
+
 bool ParsedCalendar::readable() const {
     if (!m_data->root)
         return false;

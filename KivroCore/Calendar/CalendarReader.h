@@ -44,6 +44,22 @@ struct CalendarExpansion {
     bool complete = true;
 };
 
+// What an iCalendar text would hold once parsed, counted in one pass over its lines without
+// parsing it, so a calendar too large to keep is never built in memory.
+struct CalendarExtent {
+    std::size_t events = 0; // VEVENT components
+    // The dates of EXDATE and RDATE lines: each becomes a property of its own.
+    std::size_t dates = 0;
+    // Content lines, each value of a line the parser splits counted as one.
+    std::size_t properties = 0;
+
+    // What the parsed calendar takes in memory, about: `bytes` of text and each property's
+    // share of the parser's structures.
+    std::size_t memory(std::size_t bytes) const { return bytes + properties * kBytesPerProperty; }
+    // Measured with libical 3.0: a short event of six lines takes 1.5 KB, an EXDATE 310 bytes.
+    static constexpr std::size_t kBytesPerProperty = 320;
+};
+
 // One iCalendar text, parsed once and expanded as often as asked. Bad input never throws: an
 // unreadable text gives an empty calendar, an event without a usable start, with an unknown zone
 // or with a rule that ends before it starts is left out. Recurrences are walked lazily in time
@@ -61,6 +77,7 @@ public:
     ParsedCalendar& operator=(ParsedCalendar&&) noexcept;
 
     static ParsedCalendar parse(std::string_view text);
+    static CalendarExtent measure(std::string_view text);
 
     // Holds at least one calendar or event.
     bool readable() const;

@@ -4,6 +4,7 @@
 #include "KivroCore/Support/Files.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace kivro {
@@ -15,24 +16,59 @@ constexpr const char* kUnreadable = "cannot be read";
 constexpr const char* kNotACalendar = "not a calendar";
 constexpr const char* kTooMuchWork = "its repeats are too much work";
 constexpr const char* kNoTimeLeft = "too much work along with the other calendars";
+constexpr const char* kTooManyEvents = "more than 25,000 events";
+constexpr const char* kTooManyDates = "more than 20,000 excluded or added dates";
+constexpr const char* kTooMuchMemory = "too large to keep in memory";
+constexpr const char* kNoRoomLeft = "too large to keep along with the other calendars";
+
+static_assert(CalendarSet::kMaxEventsPerCalendar == 25'000 && CalendarSet::kMaxDatesPerCalendar == 20'000,
+              "the reasons name the limits");
+
+std::size_t hashOf(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
 
 } // namespace
 
-const CalendarSet::Parsed& CalendarSet::parsed(const Source& source, const std::string& key) {
+std::size_t CalendarSet::heldMemory() const {
+    std::size_t held = 0;
+    for (const auto& [key, calendar] : m_parsed)
+        if (!calendar.problem)
+            held += calendar.memory;
+    return held;
+}
+
+const CalendarSet::Parsed& CalendarSet::parsed(const Source& source, const std::string& key,
+                                               std::size_t held) {
     if (auto it = m_parsed.find(key); it != m_parsed.end()) {
-        const Parsed& old = it->second;
-        if (source.file ? old.size == source.size && old.modified == source.modified
-                        : old.text == source.text)
-            return old;
+        Parsed& old = it->second;
+        const bool unchanged = source.file
+                                   ? old.size == source.size && old.modified == source.modified
+                                   : old.size == source.text.size() && old.textHash == hashOf(source.text);
+        if (unchanged) {
+            if (old.problem && !old.crowded)
+                return old;
+            const bool fits = held + old.memory <= kMaxHeldMemory;
+            if (fits != old.crowded)
+                return old;
+            if (!fits) {
+                old.calendar = ParsedCalendar();
+                old.problem = kNoRoomLeft;
+                old.crowded = true;
+                return old;
+            }
+            // Room again for a calendar crowded out before: read below.
+        }
+        // Its old parse goes before the new one takes its memory.
+        m_parsed.erase(it);
     }
     Parsed fresh;
-    fresh.size = source.size;
+    fresh.size = source.file ? source.size : source.text.size();
     fresh.modified = source.modified;
-    std::string bytes;
     if (!source.file)
-        fresh.text = source.text;
-    if (source.file ? source.size > ParsedCalendar::kMaxBytes
-                    : source.text.size() > ParsedCalendar::kMaxBytes) {
+        fresh.textHash = hashOf(source.text);
+    std::string bytes;
+    if (fresh.size > ParsedCalendar::kMaxBytes) {
         fresh.problem = kTooLarge;
     } else if (source.file) {
         try {
@@ -41,12 +77,29 @@ const CalendarSet::Parsed& CalendarSet::parsed(const Source& source, const std::
             fresh.problem = kUnreadable;
         }
     }
+    const std::string_view text = source.file ? std::string_view(bytes) : std::string_view(source.text);
+    if (!fresh.problem) {
+        const CalendarExtent extent = ParsedCalendar::measure(text);
+        fresh.memory = extent.memory(text.size());
+        if (extent.events > kMaxEventsPerCalendar)
+            fresh.problem = kTooManyEvents;
+        else if (extent.dates > kMaxDatesPerCalendar)
+            fresh.problem = kTooManyDates;
+        else if (fresh.memory > kMaxCalendarMemory)
+            fresh.problem = kTooMuchMemory;
+        else if (held + fresh.memory > kMaxHeldMemory) {
+            fresh.problem = kNoRoomLeft;
+            fresh.crowded = true;
+        }
+    }
     if (!fresh.problem) {
         ++m_parses;
-        fresh.calendar = ParsedCalendar::parse(source.file ? bytes : fresh.text);
+        fresh.calendar = ParsedCalendar::parse(text);
         if (!fresh.calendar.readable())
             fresh.problem = kNotACalendar;
     }
+    if (fresh.problem)
+        fresh.calendar = ParsedCalendar();
     return m_parsed.insert_or_assign(key, std::move(fresh)).first->second;
 }
 
@@ -57,15 +110,17 @@ CalendarSet::Coming CalendarSet::coming(const std::vector<Source>& sources, Time
     std::vector<CalendarOccurrence> all;
     std::set<std::string> keys;
     std::size_t storeCalendars = 0;
+    std::size_t held = 0;
     for (const Source& source : sources) {
         std::string key =
             source.file ? "file:" + source.file->string() : "store:" + std::to_string(storeCalendars++);
-        const Parsed& calendar = parsed(source, key);
+        const Parsed& calendar = parsed(source, key, held);
         keys.insert(std::move(key));
         if (calendar.problem) {
             out.skipped.push_back({source.name, *calendar.problem});
             continue;
         }
+        held += calendar.memory;
         const std::uint64_t share = std::min(calendarevents::kStepsPerCalendar, reload.left());
         ExpansionBudget budget(share);
         CalendarExpansion expansion =

@@ -1,7 +1,8 @@
 // The coding agents' and AI apps' own settings files (JSON and TOML) as the editors meet them:
 // whatever the file holds, an edit either is refused with its error or gives a file that reads
 // back as edited, and removing our entry again leaves it unregistered; a file that held nothing
-// of ours (a blank one too) comes back byte for byte.
+// of ours (a blank one too) comes back byte for byte, the spacing inside its empty objects and
+// lists included.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Agents/AgentHookConfig.h"
@@ -48,22 +49,8 @@ bool plainHooks(std::string_view bytes) {
     }
 }
 
-// An empty object or list with blank space inside reads back as "{}" or "[]" after our member
-// came and went: the one layout an edit does not keep.
-bool spacedEmptyContainer(const JSONText::Node& node) {
-    if ((node.isObject() || node.isArray()) && node.items.empty() && node.end - node.begin > 2)
-        return true;
-    return std::ranges::any_of(node.items, [](const auto& item) { return spacedEmptyContainer(item.value); });
-}
-
 bool keptByteForByte(std::string_view bytes) {
-    if (mentionsKivro(bytes) || text::isBlank(bytes))
-        return false;
-    try {
-        return !spacedEmptyContainer(JSONText::parse(bytes).root());
-    } catch (const OrderedJSON::ParseError&) {
-        return false;
-    }
+    return !mentionsKivro(bytes) && !text::isBlank(bytes);
 }
 
 void hooks(std::string_view bytes) {

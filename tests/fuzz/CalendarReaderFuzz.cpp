@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to the iCalendar reader and takes the coming events from them. Every
-// occurrence must be well formed, not ended, in the window and in order, and the expansion must
-// stay within its budget.
+// Feeds arbitrary bytes to the iCalendar reader's measure and parser and takes the coming events
+// from them. Every occurrence must be well formed, not ended, in the window and in order, and the
+// expansion must stay within its budget.
 #include "FuzzCheck.h"
 
 #include "KivroCore/Calendar/CalendarEvents.h"
@@ -11,6 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kivro;
     static const TimePoint now = dates::fromUnixSeconds(1773133200);
     static const TimePoint to = now + std::chrono::duration<double>(calendarevents::kWindowAfter);
+
+    // The measure taken before parsing counts every line at most once, values split from it
+    // beside it.
+    const CalendarExtent extent = ParsedCalendar::measure(fuzz::text(data, size));
+    FUZZ_CHECK(extent.events <= extent.properties);
+    FUZZ_CHECK(extent.dates <= extent.properties);
+    FUZZ_CHECK(extent.properties <= size);
+    FUZZ_CHECK(extent.memory(size) >= size);
 
     ParsedCalendar calendar = ParsedCalendar::parse(fuzz::text(data, size));
     ExpansionBudget budget(calendarevents::kStepsPerCalendar);

@@ -1,6 +1,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Agents/AgentHub.h"
 #include "Kivro/Agents/AgentsSettingsSection.h"
+#include "Kivro/Agents/InstalledApps.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/SettingKeys.h"
@@ -24,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -89,6 +91,7 @@ TEST_F(AgentLinkTest, CodexPermissionGroupFollowsTheApprovalsSwitch) {
 
 TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOff) {
     test::writeFile(AgentLink::claudeSettingsPath(), "[1, 2]");
+    fs::create_directories(paths::home() / ".grok");
     AgentsSettingsSection section(*settings);
     section.claudeSwitch()->click();
     EXPECT_FALSE(section.claudeSwitch()->isChecked());
@@ -105,6 +108,8 @@ TEST_F(AgentLinkTest, ASettingsFileThatIsAnArrayShowsTheErrorAndTheSwitchStaysOf
 }
 
 TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApply) {
+    fs::create_directories(paths::home() / ".claude");
+    fs::create_directories(paths::home() / ".codex");
     AgentsSettingsSection section(*settings);
     EXPECT_TRUE(section.approvalsSwitch()->parentWidget()->isHidden());
     section.claudeSwitch()->click();
@@ -117,6 +122,53 @@ TEST_F(AgentLinkTest, SwitchesShowTheApprovalsRowAndTheCodexHintOnlyWhileTheyApp
     EXPECT_FALSE(section.codexHint()->isHidden());
     section.codexSwitch()->click();
     EXPECT_TRUE(section.codexHint()->isHidden());
+}
+
+// An agent that is not on this computer gets no folder: ticking it says so and writes nothing,
+// so Settings and the AI apps' link still see it absent. Its program on PATH is enough to link it.
+TEST_F(AgentLinkTest, TickingAnAgentThatIsNotOnThisComputerSaysSoAndWritesNothing) {
+    struct Case {
+        const char* name;
+        QCheckBox* (AgentsSettingsSection::*box)() const;
+        fs::path folder;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"Claude Code", &AgentsSettingsSection::claudeSwitch, paths::home() / ".claude", "claude"},
+        {"Codex", &AgentsSettingsSection::codexSwitch, paths::home() / ".codex", "codex"},
+        {"Grok", &AgentsSettingsSection::grokSwitch, paths::home() / ".grok", "grok"},
+        {"OpenCode", &AgentsSettingsSection::openCodeSwitch, paths::home() / ".config" / "opencode",
+         "opencode"},
+    };
+    const fs::path tools = test::makeTempDir("tools");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (tools.string() + ":" + oldPath).c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentsSettingsSection section(*settings);
+        QCheckBox* box = (section.*c.box)();
+        box->click();
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(fs::exists(c.folder));
+        EXPECT_FALSE(fs::exists(AgentLink::helperPath())) << "nothing is written for an absent agent";
+        EXPECT_TRUE(
+            section.errorLabel()->text().startsWith(QString::fromUtf8(c.name) + " isn't on this computer"))
+            << section.errorLabel()->text().toStdString();
+        EXPECT_FALSE(section.errorLabel()->parentWidget()->isHidden());
+        EXPECT_FALSE(InstalledApps::isInstalled(*MCPClient::find("codex")));
+        EXPECT_FALSE(InstalledApps::isInstalled(*MCPClient::find("claude-code")));
+
+        // Installed and not yet run: the program alone is enough.
+        test::writeFile(tools / c.program, "#!/bin/sh\n");
+        fs::permissions(tools / c.program, fs::perms(0755));
+        box->click();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(section.errorLabel()->parentWidget()->isHidden());
+        fs::remove(tools / c.program);
+        fs::remove_all(c.folder);
+        fs::remove_all(AgentLink::helperPath().parent_path());
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(AgentLinkTest, TheSectionShowsAgentsSetUpAndLinkedWhileKivroRan) {

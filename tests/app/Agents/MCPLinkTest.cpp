@@ -242,6 +242,8 @@ TEST_F(MCPLinkTest, BadSettingsFilesAreLeftAlone) {
         {"{\"mcpServers\": [{\"command\": \"node\"}]}",
          "Its \"mcpServers\" setting isn't an object: edit it by hand"},
         {"{\"mcpServers\": null}", "Its \"mcpServers\" setting isn't an object: edit it by hand"},
+        {"{\"a\": " + std::string(1001, '[') + std::string(1001, ']') + "}",
+         "Its settings file nests more than 1000 levels deep, more than Kivro reads: edit it by hand"},
     };
     for (const Case& c : cases) {
         test::writeFile(file, c.bytes);
@@ -271,6 +273,27 @@ TEST_F(MCPLinkTest, ConnectAndDisconnectGiveTheFileBackByteForByte) {
     EXPECT_EQ(test::readFile(ForeignFile::backupPath(file)), mine);
     EXPECT_EQ(MCPLink::disconnect(cursor), MCPLink::Status::notConnected());
     EXPECT_EQ(test::readFile(file), mine);
+}
+
+// Every AI app whose settings file Kivro edits gets it back byte for byte after connect and
+// disconnect: the spacing inside an empty list of servers, and a file nested a few hundred
+// levels deep, included.
+TEST_F(MCPLinkTest, EachAppsFileComesBackWithItsEmptyServersAndDeepValues) {
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    for (const char* id : {"claude-code", "claude-desktop", "cursor", "windsurf", "gemini"}) {
+        const MCPClient& app = client(id);
+        const fs::path file = MCPLink::configURL(app);
+        for (const std::string& mine : {std::string("{   \"a\": 1, \"mcpServers\": {  }   }"),
+                                        "{\n  \"deep\": " + deep + ",\n  \"mcpServers\": {\n  }\n}\n"}) {
+            SCOPED_TRACE(std::string(id) + ": " + mine.substr(0, 40));
+            fs::remove(ForeignFile::backupPath(file));
+            test::writeFile(file, mine);
+            ASSERT_EQ(MCPLink::connect(app), MCPLink::Status::connected());
+            EXPECT_EQ(MCPLink::currentCommand(app), MCPLink::shimURL().string());
+            ASSERT_EQ(MCPLink::disconnect(app), MCPLink::Status::notConnected());
+            EXPECT_EQ(test::readFile(file), mine);
+        }
+    }
 }
 
 // A settings file the user had stays, blank as it was and with its mode, when Kivro's entry

@@ -229,6 +229,51 @@ TEST(AgentHookConfigMCP, WhatExistedBeforeKivroStays) {
     EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers", empty), empty);
 }
 
+// The white space the user kept inside an empty object, the servers' or the whole file's, comes
+// back with it when our entry goes, in every app's settings file and every layout.
+TEST(AgentHookConfigMCP, SpacingInsideAnEmptyObjectComesBack) {
+    struct Case {
+        const char* key;
+        hc::MCPEntryStyle style;
+    };
+    const Case apps[] = {{"mcpServers", hc::MCPEntryStyle::typed},
+                         {"mcpServers", hc::MCPEntryStyle::plain},
+                         {"servers", hc::MCPEntryStyle::typed},
+                         {"context_servers", hc::MCPEntryStyle::zed}};
+    for (const Case& app : apps) {
+        const std::string key = app.key;
+        const auto entry = hc::mcpEntry(app.style, launcher);
+        for (const std::string original :
+             {"{   \"a\": 1, \"" + key + "\": {  }   }", std::string("{ }"), std::string("{\n\t\n}\n"),
+              "{\n  \"" + key + "\": {\n  }\n}\n", "{\r\n  \"" + key + "\": {\r\n\r\n  }\r\n}",
+              "{\"" + key + "\": {\t}, \"" + key + "\": { \n }}"}) {
+            SCOPED_TRACE(testing::PrintToString(original));
+            const std::string installed = hc::installMCP(original, key, entry);
+            EXPECT_EQ(hc::mcpCommand(installed, key), launcher);
+            EXPECT_EQ(hc::uninstallMCP(installed, key, original), original) << installed;
+        }
+    }
+}
+
+// Valid settings nested a few hundred levels deep are edited like any other; deeper ones are
+// refused with that reason, not called invalid.
+TEST(AgentHookConfigMCP, DeepButValidSettingsAreEditedAndTooDeepOnesSaySo) {
+    const auto entry = hc::mcpEntry(hc::MCPEntryStyle::plain, launcher);
+    const auto nested = [](std::size_t depth) {
+        return "{\"deep\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+               ", \"mcpServers\": {}}\n";
+    };
+    for (std::size_t depth : {200, 1000}) {
+        const std::string original = nested(depth);
+        const std::string installed = hc::installMCP(original, "mcpServers", entry);
+        EXPECT_EQ(hc::mcpCommand(installed, "mcpServers"), launcher) << depth;
+        EXPECT_EQ(hc::uninstallMCP(installed, "mcpServers", original), original) << depth;
+    }
+    EXPECT_EQ(failure([&] { hc::installMCP(nested(1001), "mcpServers", entry); }), Error::tooDeepJSON);
+    EXPECT_EQ(failure([&] { hc::uninstallMCP(nested(1001), "mcpServers"); }), Error::tooDeepJSON);
+    EXPECT_EQ(hc::mcpCommand(nested(1001), "mcpServers"), std::nullopt);
+}
+
 // A file the user had, however blank, is given back byte for byte; only one Kivro made goes.
 TEST(AgentHookConfigMCP, ABlankFileTheUserHadComesBackAsItWas) {
     const auto entry = hc::mcpEntry(hc::MCPEntryStyle::typed, launcher);

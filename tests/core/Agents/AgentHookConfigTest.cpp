@@ -76,7 +76,8 @@ TEST(AgentHookConfig, AddAndRemoveGiveTheFileBackByteForByte) {
     for (const std::string& original :
          {test::readFile(test::sourceDir() / "tests/core/Agents/fixtures/claude-settings.json"), commented,
           std::string("{}"), std::string("{\"model\":\"o3\"}\r\n"), std::string("{\n\t\"hooks\": {}\n}\n"),
-          std::string("{\n\t\"a\": []\n,}\n")}) {
+          std::string("{\n\t\"a\": []\n,}\n"), std::string("{ }"), std::string("{ \"hooks\": {  } }"),
+          std::string("{\n  \"hooks\": {\n    \"Stop\": [ ],\n    \"SessionEnd\": [\n    ]\n  }\n}\n")}) {
         std::string claude = hc::installClaude(original, helper, true, 45, original);
         EXPECT_EQ(hc::claudeStatus(claude), (hc::Status{true, true})) << claude;
         EXPECT_EQ(hc::installClaude(claude, helper, true, 45, original), claude);

@@ -1,4 +1,5 @@
 #include "KivroCore/Agents/OrderedJSON.h"
+#include "KivroCore/Agents/JSONText.h"
 
 #include <gtest/gtest.h>
 
@@ -150,10 +151,21 @@ TEST(OrderedJSON, RefusesDeepNestingInsteadOfOverflowing) {
     std::string ok(OrderedJSON::maxDepth, '[');
     ok += std::string(OrderedJSON::maxDepth, ']');
     EXPECT_NO_THROW(OrderedJSON::parse(ok));
+    EXPECT_NO_THROW(JSONText::parse(ok));
+    EXPECT_EQ(parseError("[" + ok + "]"), Kind::tooDeep);
     std::string deep(200000, '[');
-    EXPECT_EQ(parseError(deep), Kind::invalid);
+    EXPECT_EQ(parseError(deep), Kind::tooDeep);
     std::string deepObjects;
     for (int i = 0; i < 100000; ++i)
         deepObjects += "{\"a\":";
-    EXPECT_EQ(parseError(deepObjects), Kind::invalid);
+    EXPECT_EQ(parseError(deepObjects), Kind::tooDeep);
+    for (const std::string& text : {"[" + ok + "]", deep, deepObjects}) {
+        try {
+            JSONText::parse(text);
+            ADD_FAILURE() << "read " << text.size() << " bytes";
+        } catch (const OrderedJSON::ParseError& e) {
+            EXPECT_EQ(e.kind(), Kind::tooDeep);
+            EXPECT_NE(std::string(e.what()).find("1000 levels"), std::string::npos) << e.what();
+        }
+    }
 }
