@@ -5,6 +5,7 @@
 
 #include "KivroCore/Memory/Store/MemoryStoreSQL.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/StoreFile.h"
 
 #include <sqlite3.h>
 
@@ -324,6 +325,17 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
 
 MemoryStore::~MemoryStore() {
     stopPurger();
+}
+
+bool MemoryStore::isDamage(const StoreError& error) {
+    return error.code() == SQLITE_NOTADB || error.code() == SQLITE_CORRUPT;
+}
+
+std::optional<fs::path> MemoryStore::setAsideDamaged(const fs::path& url, std::string_view reason) {
+    // The shared-memory index is only the log's, and goes with it: left behind, it would be read
+    // against the new store's log.
+    const StoreFile file(url, {"memory database", "memory", ".damaged", 0, {"-wal", "-shm"}});
+    return file.setAside(reason);
 }
 
 TimePoint MemoryStore::now() const {
