@@ -103,8 +103,8 @@ void AgentHub::start() {
     if (failure) {
         // Logged when it first fails, or fails otherwise, not at every try.
         if (!m_socketFailure || m_socketFailure->detail != failure->detail)
-            qCWarning(lcAgents).noquote() << "Kivro: agent socket failed:"
-                                          << QString::fromStdString(failure->detail);
+            qCWarning(lcAgents).noquote()
+                << "Kivro: agent socket failed:" << QString::fromStdString(failure->detail);
         m_socketFailure = std::move(failure);
         emit listeningChanged();
         // The folder may take writes again (a disk remounted, space freed): coding agents and AI

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <poll.h>
-#include <sys/statvfs.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 

@@ -160,8 +160,8 @@ std::optional<long> FolderLock::holderOf(const std::filesystem::path& folder) {
     return std::nullopt;
 }
 
-std::optional<long> FolderLock::holderIn(std::string_view locks, unsigned long deviceMajor, unsigned long deviceMinor,
-                                         unsigned long inode) {
+std::optional<long> FolderLock::holderIn(std::string_view locks, unsigned long deviceMajor,
+                                         unsigned long deviceMinor, unsigned long inode) {
     // "1: FLOCK  ADVISORY  WRITE 4242 fe:01:131090 0 EOF"; a waiter's line has "->" after the number.
     while (!locks.empty()) {
         const std::size_t end = std::min(locks.find('\n'), locks.size());

@@ -10,8 +10,8 @@ namespace kivro {
 // Holds a folder for this process alone: an exclusive lock on the folder itself, which a folder
 // takes read-only or not, and on the file "kivro.lock" in it where that can be opened (so a
 // holder that locks only the file is met too; where the folder takes no lock, the file alone holds
-// it), kept until the object goes (or the process ends, however it ends). The holder's process id is written into the file where it can be. The
-// descriptors are never inherited by child processes.
+// it), kept until the object goes (or the process ends, however it ends). The holder's process id
+// is written into the file where it can be. The descriptors are never inherited by child processes.
 class FolderLock final {
 public:
     static constexpr const char* kFileName = "kivro.lock";
@@ -43,8 +43,8 @@ public:
     static std::optional<long> holderOf(const std::filesystem::path& folder);
     // The process holding a whole-file lock on the file (device `deviceMajor`:`deviceMinor`, `inode`) in the
     // text of /proc/locks.
-    static std::optional<long> holderIn(std::string_view locks, unsigned long deviceMajor, unsigned long deviceMinor,
-                                        unsigned long inode);
+    static std::optional<long> holderIn(std::string_view locks, unsigned long deviceMajor,
+                                        unsigned long deviceMinor, unsigned long inode);
 
 private:
     void release();

@@ -10,8 +10,8 @@
 #include "KivroCore/Agents/AgentHookConfig.h"
 #include "KivroCore/Agents/ForeignFile.h"
 #include "KivroCore/MCP/MCPSocketBridge.h"
-#include "KivroCore/Support/FolderLock.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/FolderLock.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "ScratchDisk.h"

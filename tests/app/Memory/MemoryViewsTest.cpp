@@ -1208,7 +1208,8 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
     // The disk the memory database lives on has gone read-only.
     store->exec("PRAGMA query_only = ON");
     // As the app logs by default: titles and names are captured text, which stays out.
-    QLoggingCategory::setFilterRules(QStringLiteral("com.nelu.kivro.*.debug=false\ncom.nelu.kivro.*.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("com.nelu.kivro.*.debug=false\ncom.nelu.kivro.*.info=false"));
     LogCapture log;
     struct Case {
         const char* what;

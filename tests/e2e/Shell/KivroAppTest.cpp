@@ -2,8 +2,8 @@
 
 #include "Contrast.h"
 #include "RunningKivro.h"
-#include "StoreFixtures.h"
 #include "ScratchDisk.h"
+#include "StoreFixtures.h"
 #include "TestEnv.h"
 
 #include <QDateTime>
