@@ -278,8 +278,7 @@ TEST(KivroMcp, ADatabaseSetAsideIsLetGoAndItsReplacementRead) {
     EXPECT_EQ(text(mcp.call(2, "search_memory", {{"query", "invoice"}})), memoryOff) << "set aside";
     { MemoryStore fresh(url, false); } // the new, empty store
     const std::string search = text(mcp.call(3, "search_memory", {{"query", "invoice"}}));
-    EXPECT_EQ(search.find("matches"), std::string::npos) << search;
-    EXPECT_NE(search, memoryOff);
+    EXPECT_TRUE(search.starts_with("Nothing in Kivro's memory matches \"invoice\"")) << search;
     mcp.closeInput();
     EXPECT_EQ(mcp.exitStatus(), 0);
     EXPECT_EQ(mcp.errors(), "");
