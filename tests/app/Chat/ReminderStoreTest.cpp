@@ -386,6 +386,7 @@ TEST_F(ReminderStoreTest, AFiringTheDiskRefusesIsToldOnceAndSavedLater) {
         ASSERT_FALSE(store->add(once));
         ASSERT_FALSE(store->add(daily));
         const std::string before = test::readFile(file);
+        const TimePoint tomorrow = *daily.nextOccurrence(daily.due, london);
         disk.refuse(refusal);
 
         desktop.clock->advance(60);
@@ -401,14 +402,14 @@ TEST_F(ReminderStoreTest, AFiringTheDiskRefusesIsToldOnceAndSavedLater) {
         desktop.clock->advance(1);
         EXPECT_EQ(notifications.posted.size(), 2u) << "not again after a restart";
         ASSERT_EQ(restarted->open().size(), 1u);
-        EXPECT_EQ(restarted->open()[0].due, daily.due + Seconds(86400)) << "the daily one moved on";
+        EXPECT_EQ(restarted->open()[0].due, tomorrow) << "the daily one moved on";
 
         disk.allow(refusal);
         desktop.clock->advance(ReminderStore::kRetrySaveSeconds);
         const ReminderList saved = onDisk();
         ASSERT_EQ(saved.reminders.size(), 2u);
         EXPECT_TRUE(saved.reminders[0].done);
-        EXPECT_EQ(saved.reminders[1].due, daily.due + Seconds(86400));
+        EXPECT_EQ(saved.reminders[1].due, tomorrow);
         EXPECT_FALSE(std::filesystem::exists(note)) << "the note goes once the file says it all";
         restarted.reset();
         auto third = makeStore();
