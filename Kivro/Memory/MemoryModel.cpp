@@ -174,7 +174,7 @@ bool MemoryModel::openStore() {
 
 HUDModel::HUD MemoryModel::damageNotice() {
     return {QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
-            QStringLiteral("Memory was damaged: set aside, started anew"), QColor(255, 149, 0)};
+            QStringLiteral("Memory damaged: reset"), QColor(255, 149, 0)};
 }
 
 void MemoryModel::setCaptureBlocked(std::optional<SaveFailure> failure) {

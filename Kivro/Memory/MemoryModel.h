@@ -45,7 +45,8 @@ public:
     // read-only disk). What is stored is still read meanwhile, and capture tries again now and then.
     const std::optional<SaveFailure>& captureBlocked() const { return m_captureBlocked; }
     static constexpr double kRetryBlockedSeconds = 300;
-    // What the notch says, once, when a damaged store was set aside and a new one started.
+    // What the notch says, once, when a damaged store was set aside (kept, not deleted) and a new
+    // one started.
     static HUDModel::HUD damageNotice();
     static constexpr double kDamageNoticeSeconds = 6;
     const std::optional<TimePoint>& pausedUntil() const { return m_pausedUntil; }
