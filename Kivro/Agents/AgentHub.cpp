@@ -8,6 +8,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
+#include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/Sounds.h"
 #include "Kivro/Platform/WindowSystem.h"
@@ -91,25 +92,34 @@ void AgentHub::start() {
             else
                 reply->close();
         });
+    std::optional<SaveFailure> failure;
     try {
         server->start();
     } catch (const std::system_error& e) {
-        qCWarning(lcAgents).noquote() << "Kivro: agent socket failed:" << e.what();
-        m_socketFailure = SaveFailure::fromErrno(e.code().value(), e.what());
-        emit listeningChanged();
-        return;
+        failure = SaveFailure::fromErrno(e.code().value(), e.what());
     } catch (const std::exception& e) {
-        qCWarning(lcAgents).noquote() << "Kivro: agent socket failed:" << e.what();
-        m_socketFailure = SaveFailure{SaveFailure::Kind::other, e.what()};
+        failure = SaveFailure{SaveFailure::Kind::other, e.what()};
+    }
+    if (failure) {
+        // Logged when it first fails, or fails otherwise, not at every try.
+        if (!m_socketFailure || m_socketFailure->detail != failure->detail)
+            qCWarning(lcAgents).noquote()
+                << "Kivro: agent socket failed:" << QString::fromStdString(failure->detail);
+        m_socketFailure = std::move(failure);
         emit listeningChanged();
+        // The folder may take writes again (a disk remounted, space freed): coding agents and AI
+        // apps reach the app again without a restart.
+        m_retrySocket = Platform::clock().schedule(kRetrySocketSeconds, false, [this] { start(); });
         return;
     }
+    m_retrySocket.reset();
     m_server = std::move(server);
     m_socketFailure.reset();
     emit listeningChanged();
 }
 
 void AgentHub::stop() {
+    m_retrySocket.reset();
     const bool hadPrompts = !m_pending.empty();
     for (const PermissionPrompt& prompt : m_pending)
         prompt.reply->close();

@@ -77,8 +77,10 @@ public:
     void setNotch(NotchHost& notch);
 
     // Opens the socket; nothing happens while it is open. A failure is logged once and leaves
-    // the hub without a socket, and socketFailure() says why.
+    // the hub without a socket, and socketFailure() says why; it is tried again every
+    // kRetrySocketSeconds until it opens.
     void start();
+    static constexpr double kRetrySocketSeconds = 60;
     // Closes every waiting connection without an answer, then the socket.
     void stop();
     bool isListening() const { return m_server != nullptr; }
@@ -133,6 +135,7 @@ private:
     std::vector<PermissionPrompt> m_pending;
     std::map<QUuid, std::unique_ptr<ClockTimer>> m_timeouts;
     std::unique_ptr<AgentSocketServer> m_server;
+    std::unique_ptr<ClockTimer> m_retrySocket;
     bool m_linkedAIApps = false;
     std::optional<SaveFailure> m_socketFailure;
     std::unique_ptr<ClockTimer> m_expireTimer;

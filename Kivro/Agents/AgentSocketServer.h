@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Agents/AgentReply.h"
+#include "KivroCore/Support/UnixSocket.h"
 
 #include <QObject>
 
@@ -35,8 +36,8 @@ public:
     static constexpr std::chrono::milliseconds readDeadline{2000};
     // Connections being read at once; a new one beyond this closes the oldest idle one.
     static constexpr std::size_t maxConnections = 32;
-    // Longest socket path the platform's address can hold.
-    static constexpr std::size_t maxPathBytes = 107;
+    // Longest socket path the platform's address can hold, as every client counts it.
+    static constexpr std::size_t maxPathBytes = unixsocket::maxPathBytes;
 
     AgentSocketServer(std::string path, Handler handler, QObject* parent = nullptr);
     ~AgentSocketServer() override;

@@ -293,6 +293,7 @@ ReminderStore& AppParts::reminders() {
     return part(m_reminders, [this] {
         ReminderStore::Environment env;
         env.file = ReminderStore::defaultFile();
+        env.firedNote = ReminderStore::defaultFiredNote();
         env.hud = &hud();
         env.chat = &chat();
         auto made = std::make_unique<ReminderStore>(std::move(env));

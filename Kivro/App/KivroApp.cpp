@@ -171,6 +171,8 @@ int KivroApp::main(int argc, char** argv) {
 
     // The parts outlive the app that uses them, and go before the application object.
     AppParts parts;
+    // The notch shows what start-up had to say (a save the disk refused) once it is on screen.
+    parts.hud().waitForScreen();
     KivroApp kivro(parts, arguments);
     QObject::connect(&instance, &SingleInstance::filesReceived, &kivro.delegate(),
                      &AppDelegate::applicationOpen);

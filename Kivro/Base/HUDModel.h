@@ -11,7 +11,8 @@
 namespace kivro {
 
 // The one transient message of the collapsed notch. A newer message replaces the current one and
-// restarts the hide timer; there is no queue. GUI thread only.
+// restarts the hide timer; there is no queue. While the notch is not on screen yet (see
+// waitForScreen()), a message stays and its time starts once the notch shows. GUI thread only.
 class HUDModel final : public QObject {
     Q_OBJECT
 public:
@@ -37,12 +38,20 @@ public:
     // Removes the message before its time.
     void hideNow();
 
+    // The notch is not on screen yet: what is shown meanwhile (a save that failed at start, say)
+    // waits for onScreen() to start its time, rather than end unseen.
+    void waitForScreen();
+    // The notch is on screen.
+    void onScreen();
+
 signals:
     void currentChanged();
 
 private:
     std::optional<HUD> m_current;
     DelayedTask m_hideTask;
+    bool m_waitingForScreen = false;
+    double m_heldSeconds = 0;
 };
 
 } // namespace kivro

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 namespace kivro {
 
@@ -10,7 +11,29 @@ namespace {
 Q_LOGGING_CATEGORY(lcSaves, "com.nelu.kivro.saves")
 } // namespace
 
-SaveNotices::SaveNotices(HUDModel& hud, QObject* parent) : QObject(parent), m_hud(hud) {}
+SaveNotices::SaveNotices(HUDModel& hud, QObject* parent) : QObject(parent), m_hud(hud) {
+    connect(&hud, &HUDModel::currentChanged, this, &SaveNotices::hudChanged);
+}
+
+void SaveNotices::hudChanged() {
+    if (!m_showing)
+        return;
+    const std::optional<HUDModel::HUD>& current = m_hud.current();
+    if (current == notice(*m_showing)) {
+        m_cutShort = false;
+        return;
+    }
+    if (current) {
+        m_cutShort = true;
+        return;
+    }
+    // The notch is free: a notice cut short is told again, one that had its time is done.
+    if (!std::exchange(m_cutShort, false)) {
+        m_showing.reset();
+        return;
+    }
+    m_hud.show(notice(*m_showing), kSeconds);
+}
 
 HUDModel::HUD SaveNotices::notice(SaveFailure::Kind kind) {
     QString label;
@@ -37,6 +60,8 @@ void SaveNotices::failed(const QString& store, const SaveFailure& failure) {
         return;
     qCWarning(lcSaves).noquote() << store << "not saved (" << QString::fromStdString(failure.detail)
                                  << "); the notch tells this once";
+    m_showing = failure.kind;
+    m_cutShort = false;
     m_hud.show(notice(failure.kind), kSeconds);
 }
 

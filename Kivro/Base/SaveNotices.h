@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace kivro {
@@ -15,7 +16,8 @@ namespace kivro {
 // The notch's notice that something was not saved: one for each kind of failure (a full disk, a
 // read-only one, ...), however many saves of however many stores fail that way. The row, tool or
 // chat where the user acted says more. A kind is told again only once every store it held back has
-// saved since. GUI thread only.
+// saved since. A notice another message replaces before its time is up (a greeting at start-up,
+// say) is shown again once the notch is free. GUI thread only.
 class SaveNotices final : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +34,14 @@ public:
     static HUDModel::HUD notice(SaveFailure::Kind kind);
 
 private:
+    void hudChanged();
+
     HUDModel& m_hud;
     std::map<QString, SaveFailure::Kind> m_failing;
     std::set<SaveFailure::Kind> m_told;
+    // The kind whose notice the notch shows now, or which another message cut short.
+    std::optional<SaveFailure::Kind> m_showing;
+    bool m_cutShort = false;
 };
 
 } // namespace kivro

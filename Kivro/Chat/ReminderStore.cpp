@@ -34,6 +34,10 @@ std::filesystem::path ReminderStore::defaultFile() {
     return Platform::productPaths().productFolder() / "reminders.json";
 }
 
+std::filesystem::path ReminderStore::defaultFiredNote() {
+    return Platform::productPaths().runtimeFolder() / "reminders-fired.json";
+}
+
 std::size_t ReminderStore::removeLeftovers(const std::filesystem::path& file) {
     return storeFile(file).removeTempFiles();
 }
@@ -62,6 +66,7 @@ void ReminderStore::start() {
         return;
     m_started = true;
     load();
+    applyFiredNote();
     schedule();
     SystemWake& wake = m_env.wake ? *m_env.wake : Platform::systemWake();
     connect(&wake, &SystemWake::woke, this, &ReminderStore::fireDue);
@@ -123,8 +128,69 @@ std::optional<SaveFailure> ReminderStore::save(const std::vector<Reminder>& list
         emit saveFailed(failure);
         return failure;
     }
+    // Every save writes the whole list as it is in memory, firings included.
+    if (!m_unsavedFirings.empty()) {
+        m_unsavedFirings.clear();
+        m_retrySave.reset();
+        if (!m_env.firedNote.empty())
+            ::unlink(m_env.firedNote.c_str());
+    }
     emit saved();
     return std::nullopt;
+}
+
+void ReminderStore::saveFirings() {
+    if (!save(m_reminders))
+        return;
+    if (!m_env.firedNote.empty()) {
+        try {
+            files::createDirectories(m_env.firedNote.parent_path(), 0700);
+            files::atomicWrite(m_env.firedNote, ReminderList::encode(m_unsavedFirings), 0600);
+        } catch (const files::FileError& error) {
+            qCWarning(lcReminders).noquote() << "could not note the reminders that fired:" << error.what();
+        }
+    }
+    if (!m_retrySave)
+        m_retrySave = Platform::clock().schedule(kRetrySaveSeconds, true, [this] { save(m_reminders); });
+}
+
+void ReminderStore::applyFiredNote() {
+    if (m_env.firedNote.empty())
+        return;
+    std::string bytes;
+    try {
+        bytes = files::readRegularFile(m_env.firedNote, kMaxFileBytes);
+    } catch (const files::FileError&) {
+        return;
+    }
+    const std::vector<Reminder> fired = ReminderList::decode(bytes).reminders;
+    const TimePoint now = m_env.now();
+    const Calendar calendar = m_env.calendar();
+    std::vector<Reminder> list = m_reminders;
+    std::vector<Reminder> applied;
+    for (const Reminder& before : fired) {
+        // Each noted firing moves the one reminder it was, as the file still has it, on.
+        const auto match = std::ranges::find(list, before);
+        if (match == list.end())
+            continue;
+        advance(*match, now, calendar);
+        applied.push_back(before);
+    }
+    if (applied.empty()) {
+        ::unlink(m_env.firedNote.c_str());
+        return;
+    }
+    qCInfo(lcReminders) << applied.size() << "reminders had fired before the last quit";
+    setReminders(std::move(list));
+    m_unsavedFirings = std::move(applied);
+    saveFirings();
+}
+
+void ReminderStore::advance(Reminder& reminder, TimePoint now, const Calendar& calendar) {
+    if (auto next = reminder.nextOccurrence(now, calendar))
+        reminder.due = *next;
+    else
+        reminder.done = true;
 }
 
 void ReminderStore::schedule() {
@@ -190,18 +256,16 @@ void ReminderStore::fireSlice() {
         Reminder reminder = m_reminders[pass.next];
         if (pass.separately)
             fire(reminder);
-        if (auto next = reminder.nextOccurrence(pass.now, pass.calendar))
-            reminder.due = *next;
-        else
-            reminder.done = true;
+        m_unsavedFirings.push_back(reminder);
+        advance(reminder, pass.now, pass.calendar);
         m_reminders[pass.next] = std::move(reminder);
         fired = true;
     }
     if (fired) {
         emit remindersChanged();
-        // What fired stays done in memory even if the disk refuses it: after a restart it would
-        // only fire once more.
-        save(m_reminders);
+        // What fired stays done in memory even if the disk refuses it, and the file is offered it
+        // again until it takes it.
+        saveFirings();
     }
     if (pass.next < pass.end) {
         m_sliceTimer = Platform::clock().schedule(kSlicePause, false, [this] { fireSlice(); });

@@ -38,6 +38,10 @@ public:
         std::function<Calendar()> calendar = Calendar::current;
         HUDModel* hud = nullptr;
         ChatModel* chat = nullptr;
+        // Where the reminders that fired are noted while the file cannot take that they did
+        // ("reminders-fired.json" in the runtime folder, on another disk): a restart meanwhile
+        // fires them no second time. Empty: not noted.
+        std::filesystem::path firedNote;
         // Absent: the process's platform services, looked up when used.
         Notifications* notifications = nullptr;
         SystemWake* wake = nullptr;
@@ -57,12 +61,16 @@ public:
     static constexpr std::size_t kSliceReminders = 1000;
     static constexpr std::size_t kSlicesPerPass = 10;
     static constexpr double kSlicePause = 0.05;
+    // How often a list whose firings the disk refused is offered to it again.
+    static constexpr double kRetrySaveSeconds = 60;
 
     // Reminders files larger than this are not read (and are kept aside).
     static constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
 
     // "reminders.json" in the product folder.
     static std::filesystem::path defaultFile();
+    // "reminders-fired.json" in the runtime folder.
+    static std::filesystem::path defaultFiredNote();
     // Removes the temp files of writes of `file` cut short by a crash; before any store starts.
     static std::size_t removeLeftovers(const std::filesystem::path& file);
     explicit ReminderStore(Environment environment, QObject* parent = nullptr);
@@ -101,6 +109,13 @@ private:
     void load();
     // Writes `list` to the file; the failure when it cannot.
     std::optional<SaveFailure> save(const std::vector<Reminder>& list);
+    // Saves firings the disk refused so far; until it takes them, they are noted aside and offered
+    // again now and then.
+    void saveFirings();
+    // Applies the firings a run before this one noted but could not save.
+    void applyFiredNote();
+    // Moves a reminder that fired on: its next occurrence after `now`, or done.
+    static void advance(Reminder& reminder, TimePoint now, const Calendar& calendar);
     void schedule();
     void fireDue();
     void fireSlice();
@@ -123,6 +138,9 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     std::optional<Pass> m_pass;
     std::unique_ptr<ClockTimer> m_sliceTimer;
+    // Reminders as they were before they fired, while the file does not say they did.
+    std::vector<Reminder> m_unsavedFirings;
+    std::unique_ptr<ClockTimer> m_retrySave;
     bool m_started = false;
 };
 

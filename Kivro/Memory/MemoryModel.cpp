@@ -137,7 +137,17 @@ bool MemoryModel::openStore() {
         return true;
     SaveFailure failure;
     try {
-        m_store = std::make_shared<MemoryStore>(storeURL(), false);
+        try {
+            m_store = std::make_shared<MemoryStore>(storeURL(), false);
+        } catch (const StoreError& error) {
+            // A torn write or a bad sector leaves a file no store can use again: it is kept
+            // aside, bytes and all, and memory starts over rather than stay off for good.
+            if (!MemoryStore::isDamage(error) || !MemoryStore::setAsideDamaged(storeURL(), error.message()))
+                throw;
+            m_store.reset();
+            m_store = std::make_shared<MemoryStore>(storeURL(), false);
+            m_hud.show(damageNotice(), kDamageNoticeSeconds);
+        }
         setCaptureBlocked(std::nullopt);
         return true;
     } catch (const StoreError& error) {
@@ -160,6 +170,11 @@ bool MemoryModel::openStore() {
     }
     blockCapture(failure);
     return false;
+}
+
+HUDModel::HUD MemoryModel::damageNotice() {
+    return {QStringLiteral("exclamationmark.triangle.fill"), std::nullopt,
+            QStringLiteral("Memory damaged: reset"), QColor(255, 149, 0)};
 }
 
 void MemoryModel::setCaptureBlocked(std::optional<SaveFailure> failure) {

@@ -5,6 +5,7 @@
 #include "KivroCore/Support/Dates.h"
 #include "KivroCore/Support/SaveFailure.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Platform/Clock.h"
 
 #include <QObject>
@@ -44,6 +45,10 @@ public:
     // read-only disk). What is stored is still read meanwhile, and capture tries again now and then.
     const std::optional<SaveFailure>& captureBlocked() const { return m_captureBlocked; }
     static constexpr double kRetryBlockedSeconds = 300;
+    // What the notch says, once, when a damaged store was set aside (kept, not deleted) and a new
+    // one started.
+    static HUDModel::HUD damageNotice();
+    static constexpr double kDamageNoticeSeconds = 6;
     const std::optional<TimePoint>& pausedUntil() const { return m_pausedUntil; }
     const std::optional<TimePoint>& lastStored() const { return m_lastStored; }
     const std::optional<MemoryStore::Stats>& stats() const { return m_stats; }

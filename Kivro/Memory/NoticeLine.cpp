@@ -69,7 +69,11 @@ NoticeLine* NoticeLine::around(const QWidget* where) {
 
 void NoticeLine::report(const QWidget* where, const QString& text, const QString& failure, HUDModel* hud) {
     const QString message = failure.isEmpty() ? text : text + QStringLiteral(": ") + failure;
-    qCWarning(lcMemoryEdits).noquote() << message;
+    // The text names what the user changed (a to-do's title, a person): captured text, which
+    // default logs never hold; the reason is the system's own.
+    qCWarning(lcMemoryEdits).noquote() << "a change made in Memory wasn't saved:"
+                                       << (failure.isEmpty() ? QStringLiteral("no reason given") : failure);
+    qCDebug(lcMemoryEdits).noquote() << message;
     if (NoticeLine* line = around(where)) {
         line->say(message);
         return;

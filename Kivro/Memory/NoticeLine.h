@@ -25,7 +25,8 @@ public:
 
     // The notice line of the nearest view holding `where`; null when none of them has one.
     static NoticeLine* around(const QWidget* where);
-    // Something the user did failed at the memory store: logs `text` with `failure`, then shows
+    // Something the user did failed at the memory store: logs `failure` (and `text`, which may
+    // quote captured text, only at debug level), then shows
     // both in the notice line around `where`, or on the notch `hud` when no view there has one.
     static void report(const QWidget* where, const QString& text, const QString& failure, HUDModel* hud);
 

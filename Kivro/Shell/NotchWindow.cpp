@@ -1,5 +1,6 @@
 #include "Kivro/Shell/NotchWindow.h"
 
+#include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Platform/PointerMonitor.h"
@@ -26,6 +27,8 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
     connect(m_state.get(), &NotchState::menuRequested, this, &NotchWindow::menuRequested);
     // A window manager may take the input shape along only once it has framed the window.
     connect(m_panel.get(), &NotchPanel::exposed, this, &NotchWindow::updateInputRegion);
+    // What the notch was told before it was on screen is shown from now on.
+    connect(m_panel.get(), &NotchPanel::exposed, &env.hud, [&hud = env.hud] { hud.onScreen(); });
 }
 
 NotchWindow::~NotchWindow() {

@@ -1,10 +1,15 @@
 #include "KivroCore/MCP/MCPSocketBridge.h"
 
+#include "KivroCore/Support/FolderLock.h"
+#include "KivroCore/Support/UnixSocket.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,7 +17,6 @@ namespace kivro::MCPSocketBridge {
 
 namespace {
 
-constexpr std::size_t maxPath = 103;
 constexpr std::size_t chunkSize = 65536;
 constexpr std::size_t maxReply = 7'999'999;
 
@@ -37,17 +41,46 @@ private:
 
 } // namespace
 
+std::optional<std::string> whyUnreachable(const std::string& socketPath) {
+    const std::filesystem::path folder = std::filesystem::path(socketPath).parent_path();
+    if (folder.empty() || !FolderLock::holderOf(folder))
+        return std::nullopt;
+    const std::string where = " (" + folder.string() + ")";
+    if (socketPath.size() > unixsocket::maxPathBytes)
+        return "the path of its connection for AI apps is longer than the system allows";
+    if (::access(folder.c_str(), W_OK) != 0) {
+        if (errno == EROFS)
+            return "its data folder" + where + " is on a read-only disk";
+        if (errno == EACCES || errno == EPERM)
+            return "it isn't allowed to write to its data folder" + where;
+    }
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0 && (space.f_bavail == 0 || space.f_favail == 0))
+        return "the disk of its data folder" + where + " is full";
+    return "its connection for AI apps isn't open yet";
+}
+
 nlohmann::json send(const nlohmann::json& request, const std::string& socketPath, int timeoutSeconds) {
     Socket socket;
     if (socket.fd() < 0)
         fail(MCPBridgeError::Kind::notRunning);
-    if (socketPath.size() > maxPath)
+    // Nobody to connect to: a Kivro that runs without its socket is told apart from none.
+    const auto nobodyListens = [&socketPath]() {
+        if (auto reason = whyUnreachable(socketPath))
+            throw MCPBridgeError(MCPBridgeError::Kind::unreachable, *reason);
         fail(MCPBridgeError::Kind::notRunning);
+    };
+    if (socketPath.size() > unixsocket::maxPathBytes)
+        nobodyListens();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ECONNREFUSED || error == ENOTSOCK)
+            nobodyListens();
         fail(MCPBridgeError::Kind::notRunning);
+    }
     // Only the user's own app may answer: a listener of another user at this path is not Kivro.
     ucred peer{};
     socklen_t peerSize = sizeof peer;

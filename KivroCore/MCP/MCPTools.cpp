@@ -53,6 +53,11 @@ std::optional<MCPToolResult> MCPTools::call(std::string_view name, const Json& a
     } catch (const MCPBridgeError& error) {
         if (error.kind() == MCPBridgeError::Kind::noAnswer)
             return MCPToolResult{"Kivro didn't answer. Try again in a moment.", true};
+        if (error.kind() == MCPBridgeError::Kind::unreachable)
+            return MCPToolResult{
+                "Kivro is running, but it can't take requests from AI apps right now: " + error.reason() +
+                    ". It connects again on its own once it can; try again then.",
+                true};
         return MCPToolResult{"Kivro isn't running, so it can't do that right now. Open Kivro and try again.",
                              true};
     } catch (const std::exception& error) {

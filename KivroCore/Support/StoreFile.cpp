@@ -61,17 +61,31 @@ std::optional<std::string> StoreFile::read() const {
 }
 
 void StoreFile::makeRoomAside() const {
-    ::unlink(asidePath(kKeptCopies - 1).c_str());
-    for (std::size_t age = kKeptCopies - 1; age > 0; --age)
-        if (present(asidePath(age - 1)))
-            moveWithoutReplacing(asidePath(age - 1), asidePath(age));
+    const auto with = [](fs::path path, const std::string& ending) { return path += ending; };
+    std::vector<std::string> endings{""};
+    endings.insert(endings.end(), m_options.companions.begin(), m_options.companions.end());
+    for (const std::string& ending : endings) {
+        ::unlink(with(asidePath(kKeptCopies - 1), ending).c_str());
+        for (std::size_t age = kKeptCopies - 1; age > 0; --age)
+            if (present(with(asidePath(age - 1), ending)))
+                moveWithoutReplacing(with(asidePath(age - 1), ending), with(asidePath(age), ending));
+    }
 }
 
-void StoreFile::setAside(std::string_view reason) const {
+std::optional<fs::path> StoreFile::setAside(std::string_view reason) const {
     const fs::path aside = asidePath(0);
     makeRoomAside();
     const int error = moveWithoutReplacing(m_path, aside);
+    if (error == 0)
+        for (const std::string& ending : m_options.companions) {
+            fs::path companion = m_path, companionAside = aside;
+            companion += ending;
+            companionAside += ending;
+            if (present(companion))
+                moveWithoutReplacing(companion, companionAside);
+        }
     logAside("could not be read", reason, "kept aside as", aside, error ? std::strerror(error) : "");
+    return error == 0 ? std::optional<fs::path>(aside) : std::nullopt;
 }
 
 std::optional<fs::path> StoreFile::copyHolding(std::string_view bytes) const {

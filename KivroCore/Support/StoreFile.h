@@ -25,6 +25,9 @@ public:
         std::string category;
         std::string asideSuffix;
         std::size_t maxBytes;
+        // Files that belong to this one, named by what follows its name ("-wal"): they move
+        // aside with it, to the name of its copy followed by the same ending.
+        std::vector<std::string> companions = {};
     };
 
     StoreFile(std::filesystem::path path, Options options);
@@ -34,8 +37,9 @@ public:
     // The file's bytes. Nothing when there is no file, and when what is there cannot be read as one:
     // it is then set aside, with the reason in the log.
     std::optional<std::string> read() const;
-    // Moves the file aside because of `reason` (say, the JSON error), keeping its mode.
-    void setAside(std::string_view reason) const;
+    // Moves the file aside because of `reason` (say, the JSON error), keeping its mode. Where it
+    // went, or nothing when it could not be moved (the log says why).
+    std::optional<std::filesystem::path> setAside(std::string_view reason) const;
     // Keeps `bytes`, what the file held when only part of it could be used, as a copy aside; the
     // file itself stays for the store to replace. Bytes one of the copies holds already are not
     // copied again.

@@ -5,6 +5,7 @@
 
 #include "KivroCore/Memory/Store/MemoryStoreSQL.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/StoreFile.h"
 
 #include <sqlite3.h>
 
@@ -263,12 +264,18 @@ void MemoryStore::openConnection(bool snapshot) {
                     : sqlite::Connection::open(m_url.string(), flags);
     sqlite3_busy_timeout(m_db.handle(), 2000);
     // SQLite opens lazily: a file that is not a database is only noticed at the first read. Find
-    // out now, so it fails as an open and nothing is written over it.
+    // out now, so it fails as an open and nothing is written over it. Until then the write-ahead
+    // log outlives the connection: closing one that found the file damaged would delete it, and
+    // with it what the log held, before the file can be set aside.
+    int persistLog = 1;
+    sqlite3_file_control(m_db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
     try {
         m_db.prepare("SELECT count(*) FROM sqlite_master").run();
     } catch (const StoreError& error) {
         throw StoreError::open(error.message(), error.code(), error.systemError());
     }
+    persistLog = 0;
+    sqlite3_file_control(m_db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
 }
 
 MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
@@ -324,6 +331,17 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
 
 MemoryStore::~MemoryStore() {
     stopPurger();
+}
+
+bool MemoryStore::isDamage(const StoreError& error) {
+    return error.code() == SQLITE_NOTADB || error.code() == SQLITE_CORRUPT;
+}
+
+std::optional<fs::path> MemoryStore::setAsideDamaged(const fs::path& url, std::string_view reason) {
+    // The shared-memory index is only the log's, and goes with it: left behind, it would be read
+    // against the new store's log.
+    const StoreFile file(url, {"memory database", "memory", ".damaged", 0, {"-wal", "-shm"}});
+    return file.setAside(reason);
 }
 
 TimePoint MemoryStore::now() const {

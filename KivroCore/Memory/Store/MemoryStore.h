@@ -62,6 +62,15 @@ public:
     MemoryStore(const std::filesystem::path& url, bool readOnly, Clock clock = {});
     ~MemoryStore();
     MemoryStore(const MemoryStore&) = delete;
+
+    // Whether `error`, met opening or migrating the file, says the file itself is damaged (torn,
+    // zeroed, overwritten), as opposed to a disk that takes no writes: a new store may replace it.
+    static bool isDamage(const StoreError& error);
+    // Moves the damaged file at `url` aside with its write-ahead log (to "memory.sqlite.damaged",
+    // earlier copies moving on to ".1", ".2", ...), so that the next open starts a new store.
+    // Where it went, or nothing when it could not be moved.
+    static std::optional<std::filesystem::path> setAsideDamaged(const std::filesystem::path& url,
+                                                                std::string_view reason);
     MemoryStore& operator=(const MemoryStore&) = delete;
 
     bool readOnly() const { return m_readOnly; }

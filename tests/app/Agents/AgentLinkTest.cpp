@@ -10,7 +10,9 @@
 #include "Kivro/Platform/fake/FakeSounds.h"
 #include "KivroCore/Agents/AgentHookConfig.h"
 #include "KivroCore/Agents/ForeignFile.h"
+#include "KivroCore/MCP/MCPSocketBridge.h"
 #include "KivroCore/Support/Files.h"
+#include "KivroCore/Support/FolderLock.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "ScratchDisk.h"
@@ -197,11 +199,16 @@ TEST_F(AgentLinkTest, TheSectionShowsAgentsSetUpAndLinkedWhileKivroRan) {
     EXPECT_FALSE(section.testButton()->isHidden());
 }
 
-TEST_F(AgentLinkTest, ASocketFolderThatCannotBeWrittenIsNamedInTheSection) {
+TEST_F(AgentLinkTest, ASocketFolderThatCannotBeWrittenIsNamedInTheSectionAndTriedAgain) {
     test::ScratchDisk disk(paths::productFolder());
     KIVRO_NEEDS_SCRATCH_DISK(disk);
     disk.setReadOnly(true);
-    Platform::setClock(std::make_unique<FakeClock>());
+    auto clockPtr = std::make_unique<FakeClock>();
+    FakeClock& clock = *clockPtr;
+    Platform::setClock(std::move(clockPtr));
+    // The app holds its data folder, as a running Kivro does.
+    FolderLock running(disk.path());
+    ASSERT_EQ(running.acquire(), FolderLock::Outcome::held);
     HUDModel hud;
     NotchStatus status;
     AgentHub hub(*settings, hud, status, (disk.path() / "agent.sock").string());
@@ -213,12 +220,23 @@ TEST_F(AgentLinkTest, ASocketFolderThatCannotBeWrittenIsNamedInTheSection) {
     EXPECT_EQ(hub.socketFailure()->kind, SaveFailure::Kind::readOnly);
     EXPECT_EQ(section.socketLabel()->text(), "Coding agents can't reach Kivro: the disk is read-only.");
     EXPECT_FALSE(section.socketLabel()->parentWidget()->isHidden());
+    // AI apps' live tools are told the app runs, and why they cannot reach it.
+    try {
+        MCPSocketBridge::send({{"tool", "get_clipboard"}}, (disk.path() / "agent.sock").string(), 1);
+        ADD_FAILURE() << "nobody listens";
+    } catch (const MCPBridgeError& error) {
+        EXPECT_EQ(error.kind(), MCPBridgeError::Kind::unreachable);
+        EXPECT_EQ(error.reason(), "its data folder (" + disk.path().string() + ") is on a read-only disk");
+    }
 
     disk.setReadOnly(false);
-    hub.start();
-    EXPECT_TRUE(hub.isListening());
+    clock.advance(AgentHub::kRetrySocketSeconds - 1);
+    EXPECT_FALSE(hub.isListening());
+    clock.advance(1);
+    EXPECT_TRUE(hub.isListening()) << "tried again once the folder takes writes";
     EXPECT_TRUE(section.socketLabel()->parentWidget()->isHidden());
     hub.stop();
+    Platform::setClock(nullptr);
 }
 
 TEST_F(AgentLinkTest, SendTestGivesThreeFinishedTestSessionsThroughTheRealScript) {

@@ -42,6 +42,7 @@ protected:
     std::unique_ptr<ReminderStore> makeStore() {
         ReminderStore::Environment env;
         env.file = file;
+        env.firedNote = firedNote;
         env.now = [this] { return wallStart + Seconds(desktop.clock->now() - clockStart + slept); };
         env.calendar = [] { return london; };
         env.hud = &hud;
@@ -69,6 +70,7 @@ protected:
 
     test::FakeDesktop desktop;
     std::filesystem::path file;
+    std::filesystem::path firedNote;
     TimePoint wallStart = at(16, 15, 30);
     double clockStart = 1000.0; // FakeClock's start
     double slept = 0;
@@ -363,6 +365,58 @@ TEST_F(ReminderStoreTest, AChangeTheDiskRefusesIsNotMadeAndSaysWhy) {
         disk.allow(refusal);
         EXPECT_FALSE(store->cancel(kept.id));
         EXPECT_TRUE(onDisk().reminders.empty());
+    }
+}
+
+// A reminder that fires while the disk refuses its done mark tells the user once: not again in
+// this run, not again after a restart, and the mark reaches the file once the disk takes it.
+TEST_F(ReminderStoreTest, AFiringTheDiskRefusesIsToldOnceAndSavedLater) {
+    test::ScratchDisk disk(file.parent_path());
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    const std::filesystem::path note = test::makeTempDir("run") / "reminders-fired.json";
+    for (const test::Refusal refusal : test::kRefusals) {
+        SCOPED_TRACE(test::name(refusal));
+        std::filesystem::remove(file);
+        notifications.posted.clear();
+        firedNote = note;
+        auto store = makeStore();
+        store->start();
+        const Reminder once = reminder("Call the bank", now() + Seconds(60));
+        const Reminder daily = reminder("Take the pills", now() + Seconds(60), Repeat::daily());
+        ASSERT_FALSE(store->add(once));
+        ASSERT_FALSE(store->add(daily));
+        const std::string before = test::readFile(file);
+        const TimePoint tomorrow = *daily.nextOccurrence(daily.due, london);
+        disk.refuse(refusal);
+
+        desktop.clock->advance(60);
+        EXPECT_EQ(bodies(), (std::vector<QString>{"Call the bank", "Take the pills"})) << "on time";
+        EXPECT_EQ(test::readFile(file), before) << "the disk took nothing";
+        desktop.clock->advance(ReminderStore::kRetrySaveSeconds * 2);
+        EXPECT_EQ(notifications.posted.size(), 2u) << "not twice in one run";
+
+        // A restart before the disk takes the mark: the note in the runtime folder holds it.
+        store.reset();
+        auto restarted = makeStore();
+        restarted->start();
+        desktop.clock->advance(1);
+        EXPECT_EQ(notifications.posted.size(), 2u) << "not again after a restart";
+        ASSERT_EQ(restarted->open().size(), 1u);
+        EXPECT_EQ(restarted->open()[0].due, tomorrow) << "the daily one moved on";
+
+        disk.allow(refusal);
+        desktop.clock->advance(ReminderStore::kRetrySaveSeconds);
+        const ReminderList saved = onDisk();
+        ASSERT_EQ(saved.reminders.size(), 2u);
+        EXPECT_TRUE(saved.reminders[0].done);
+        EXPECT_EQ(saved.reminders[1].due, tomorrow);
+        EXPECT_FALSE(std::filesystem::exists(note)) << "the note goes once the file says it all";
+        restarted.reset();
+        auto third = makeStore();
+        third->start();
+        desktop.clock->advance(1);
+        EXPECT_EQ(notifications.posted.size(), 2u);
+        firedNote.clear();
     }
 }
 

@@ -161,6 +161,8 @@ TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStore
         EXPECT_EQ(memory.store()->recall().search("garden", 5).size(), 1u);
         MemorySettingsSection section(memory, settings, MemorySettingsSection::Clock{});
         EXPECT_EQ(section.findChild<QLabel*>("status")->text(), status);
+        EXPECT_FALSE(std::filesystem::exists(MemoryModel::storeURL().string() + ".damaged"))
+            << "a disk that takes no writes damages nothing";
 
         // Capture tries again after a while and goes on once the disk takes writes again.
         disk.allow(refusal);
@@ -170,6 +172,69 @@ TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStore
         EXPECT_EQ(section.findChild<QLabel*>("status")->text(), "Remembering");
         settings.set(Keys::memoryEnabled, false);
     }
+}
+
+// A torn write or a bad sector: the file is kept aside as it was and memory starts over, saying
+// so once, instead of staying off with a failure nobody can act on.
+TEST_F(MemoryModelTest, ADamagedStoreIsSetAsideWithItsBytesAndANewOneStarts) {
+    namespace fs = std::filesystem;
+    const fs::path url = MemoryModel::storeURL();
+    const auto path = [&](const char* ending) { return fs::path(url.string() + ending); };
+    std::string database;
+    {
+        MemoryStore seeded(url, false);
+        const auto segment = seeded.capture().beginSegment("org.gnome.TextEditor", "Editor", "Notes",
+                                                           std::nullopt, std::nullopt, unix(1'799'000'000));
+        const StoreCapture::NewChunk chunk{unix(1'799'000'010), "text", std::nullopt, false,
+                                           "The garden needs watering on Sunday"};
+        seeded.capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
+    }
+    database = test::readFile(url);
+    ASSERT_GT(database.size(), 4096u);
+    struct Damage {
+        const char* name;
+        std::string bytes;
+    };
+    const Damage damages[] = {
+        {"zeroed", std::string(database.size(), '\0')},
+        {"overwritten", std::string(4096, 'x') + database.substr(4096)},
+        {"torn header", database.substr(0, 60)},
+    };
+    model.reset(); // one model follows the switch here
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        for (const char* ending : {"", "-wal", "-shm"})
+            fs::remove(path(ending));
+        test::writeFile(url, damage.bytes);
+        test::writeFile(path("-wal"), "the damaged file's log");
+        test::writeFile(path("-shm"), "its index");
+        hud.hideNow();
+        MemoryModel memory(settings, hud, notchStatus);
+        QSignalSpy failed(&memory, &MemoryModel::saveFailed);
+        QSignalSpy told(&hud, &HUDModel::currentChanged);
+        settings.set(Keys::memoryEnabled, true);
+        EXPECT_TRUE(memory.isCapturing());
+        EXPECT_FALSE(memory.captureBlocked());
+        EXPECT_EQ(failed.count(), 0) << "nothing failed to save";
+        EXPECT_EQ(hud.current(), MemoryModel::damageNotice());
+        EXPECT_EQ(test::readFile(path(".damaged")), damage.bytes) << "kept aside byte for byte";
+        EXPECT_EQ(test::readFile(path(".damaged-wal")), "the damaged file's log");
+        ASSERT_NE(memory.store(), nullptr);
+        EXPECT_EQ(memory.store()->stats().chunks, 0) << "a new store, not the old log replayed";
+        EXPECT_TRUE(memory.store()->recall().search("garden", 5).empty());
+        settings.set(Keys::memoryEnabled, false);
+        settings.set(Keys::memoryEnabled, true);
+        EXPECT_EQ(told.count(), 1) << "said once";
+        settings.set(Keys::memoryEnabled, false);
+    }
+    const auto kept = [&] {
+        std::vector<std::string> out;
+        for (const char* ending : {".damaged", ".damaged.1", ".damaged.2"})
+            out.push_back(test::readFile(path(ending)));
+        return out;
+    }();
+    EXPECT_EQ(kept, (std::vector<std::string>{damages[2].bytes, damages[1].bytes, damages[0].bytes}))
+        << "earlier damaged files stay too";
 }
 
 TEST_F(MemoryModelTest, ADiskThatFillsWhileCapturingStopsCaptureAndSaysWhy) {

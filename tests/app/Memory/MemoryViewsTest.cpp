@@ -1383,6 +1383,9 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
 
     // The disk the memory database lives on has gone read-only.
     store->exec("PRAGMA query_only = ON");
+    // As the app logs by default: titles and names are captured text, which stays out.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("com.nelu.kivro.*.debug=false\ncom.nelu.kivro.*.info=false"));
     LogCapture log;
     struct Case {
         const char* what;
@@ -1419,8 +1422,12 @@ TEST_F(MemoryViewsTest, ChangesTheStoreRefusesAreSaidWhereTheyWereMadeAndLogged)
         const QString notice = noticeOf(c.view);
         ASSERT_TRUE(notice.startsWith(c.said + ": ")) << c.what << ": " << notice;
         EXPECT_TRUE(notice.contains("readonly")) << c.what << ": the store's reason is given";
-        EXPECT_TRUE(log.has({"com.nelu.kivro.memory", c.said, "readonly"})) << c.what;
+        EXPECT_TRUE(log.has({"com.nelu.kivro.memory", "wasn't saved", "readonly"})) << c.what;
     }
+    for (const char* captured : {"Send the deck", "Sign the form", "Ana Lopez", "Bob"})
+        for (const QString& line : log.all())
+            EXPECT_FALSE(line.contains(QString::fromUtf8(captured))) << line.toStdString();
+    QLoggingCategory::setFilterRules(QString());
     EXPECT_EQ(statusOf(rowOf(todos.content(), "Send the deck")->todo().id), Status::suggested);
     ASSERT_TRUE(people.card()) << "a card that was not forgotten stays";
     EXPECT_FALSE(people.card()->forgotten());

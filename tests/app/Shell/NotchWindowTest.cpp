@@ -4,9 +4,11 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Base/SaveNotices.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
+#include "Kivro/Shell/HUDReadout.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
 #include "Kivro/Shell/NotchWindow.h"
@@ -337,4 +339,37 @@ TEST_F(NotchWindowTest, ReducedMotionExpandsWithAShortEaseOut) {
     ASSERT_TRUE(window->view().isAnimating());
     EXPECT_GT(runningShapeAnimationMs(window->view()), 250) << "the spring takes longer";
     Platform::setMotion(nullptr);
+}
+
+// A save the disk refuses during start-up tells the notch before it is on screen: the notice is
+// shown once the notch is, for its whole time, instead of ending unseen.
+TEST(NotchWindowStart, ANoticeFromBeforeTheNotchIsOnScreenIsShownOnceItIs) {
+    test::FakeDesktop desktop = test::FakeDesktop::install();
+    Settings settings{test::testHome() / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    const NotchEnvironment env{settings, hud, status, actions};
+    hud.waitForScreen();
+    SaveNotices notices(hud);
+    notices.failed(QStringLiteral("settings"), {SaveFailure::Kind::readOnly, "Read-only file system"});
+    desktop.clock->advance(SaveNotices::kSeconds * 3); // a slow start
+    ASSERT_TRUE(hud.current()) << "still waiting for the notch";
+
+    ScreenMetrics metrics;
+    metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
+    metrics.visibleFrame = metrics.frame;
+    NotchWindow window(1, env);
+    window.state().setGeometry(NotchGeometry(metrics, 64));
+    window.place(kBottom);
+    QSignalSpy exposed(&window.panel(), &NotchPanel::exposed);
+    window.orderFront();
+    ASSERT_TRUE(exposed.count() > 0 || exposed.wait(10000));
+    ASSERT_TRUE(hud.current());
+    EXPECT_EQ(hud.current()->label, "Read-only: not saved");
+    EXPECT_TRUE(window.view().findChild<HUDReadout*>()->isVisible()) << "the notch shows it";
+    desktop.clock->advance(SaveNotices::kSeconds - 0.01);
+    EXPECT_TRUE(hud.current());
+    desktop.clock->advance(0.02);
+    EXPECT_FALSE(hud.current()) << "then it goes as any notice does";
 }

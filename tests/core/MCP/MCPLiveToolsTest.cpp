@@ -3,6 +3,8 @@
 #include "KivroCore/Chat/Reminder.h"
 #include "KivroCore/MCP/MCPSocketBridge.h"
 #include "KivroCore/MCP/MCPTools.h"
+#include "KivroCore/Support/FolderLock.h"
+#include "KivroCore/Support/UnixSocket.h"
 
 #include "TestEnv.h"
 
@@ -10,6 +12,7 @@
 
 using namespace kivro;
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -167,6 +170,22 @@ TEST_F(MCPLiveTools, AnUnreachableOrSilentAppIsReported) {
     EXPECT_EQ(*tools().call("get_clipboard", Json::object()), (MCPToolResult{noAnswer, true}));
 }
 
+// A Kivro that holds its data folder but has no socket there (its disk went read-only, say) runs:
+// the AI app hears that, and why, rather than that it should open Kivro.
+TEST_F(MCPLiveTools, AKivroRunningWithoutItsSocketIsNotCalledAbsent) {
+    FolderLock running(fs::path(socketPath).parent_path());
+    ASSERT_EQ(running.acquire(), FolderLock::Outcome::held);
+    const MCPToolResult expected{"Kivro is running, but it can't take requests from AI apps right now: its "
+                                 "connection for AI apps isn't open yet. It connects again on its own once "
+                                 "it can; try again then.",
+                                 true};
+    EXPECT_EQ(*tools().call("add_reminder", {{"text", "call Yuki at 3pm"}}), expected);
+    EXPECT_EQ(*tools().call("get_clipboard", Json::object()), expected);
+    // A socket left by an earlier run, which nobody listens on, is no different.
+    test::writeFile(socketPath, "");
+    EXPECT_EQ(*tools().call("mark_todo_done", {{"id", 5}}), expected);
+}
+
 struct ReplyCase {
     const char* name;
     std::string bytes;
@@ -204,8 +223,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"not_json", "hello\n", std::nullopt},
                       ReplyCase{"nothing", "", std::nullopt}));
 
+// The app listens on any path its socket address holds; a long home must not hide it.
+TEST(MCPSocketBridge, ReachesTheAppOnEveryPathItCanListenOn) {
+    const fs::path base = test::makeTempDir("run");
+    for (const std::size_t length : {std::size_t(104), unixsocket::maxPathBytes}) {
+        SCOPED_TRACE(length);
+        const std::string tail = "/agent.sock";
+        const std::size_t padding = length - base.string().size() - tail.size() - 1;
+        const fs::path folder = base / std::string(padding, 'h');
+        fs::create_directories(folder);
+        const std::string path = (folder / "agent.sock").string();
+        ASSERT_EQ(path.size(), length);
+        test::AppListener app(path, [](const std::string&) { return std::string("{\"ok\":true}\n"); });
+        EXPECT_EQ(MCPSocketBridge::send({{"tool", "x"}}, path, 2), (Json{{"ok", true}}));
+    }
+}
+
 TEST(MCPSocketBridge, LongPathsAndMissingSocketsAreNotRunning) {
-    std::string longPath = "/tmp/" + std::string(99, 'x'); // 104 bytes
+    std::string longPath = "/tmp/" + std::string(unixsocket::maxPathBytes - 4, 'x');
     for (const std::string& path : {longPath, (test::makeTempDir("run") / "agent.sock").string()}) {
         try {
             MCPSocketBridge::send({{"tool", "x"}}, path, 1);

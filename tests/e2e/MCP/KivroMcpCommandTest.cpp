@@ -3,6 +3,7 @@
 #include "AppListener.h"
 #include "KivroCore/Chat/Reminder.h"
 
+#include "KivroCore/Memory/Store/MemoryStore.h"
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 #include "KivroCore/Support/Version.h"
@@ -264,6 +265,23 @@ TEST(KivroMcp, ADamagedDatabaseIsReportedOnEveryCallAndStillAnswered) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
     EXPECT_TRUE(errors.starts_with("kivro-mcp: couldn't open memory: file is not a database\n")) << errors;
     EXPECT_EQ(test::readFile(folder / "memory.sqlite"), std::string(4096, 'x'));
+}
+
+// The app sets a damaged database aside and starts a new one while an AI app's kivro-mcp runs:
+// the command lets the old file go and reads the new one, never the file set aside.
+TEST(KivroMcp, ADatabaseSetAsideIsLetGoAndItsReplacementRead) {
+    makeFixtureDatabase();
+    const fs::path url = paths::productFolder() / "memory.sqlite";
+    McpProcess mcp;
+    EXPECT_TRUE(text(mcp.call(1, "search_memory", {{"query", "invoice"}})).starts_with("2 matches"));
+    fs::rename(url, url.string() + ".damaged");
+    EXPECT_EQ(text(mcp.call(2, "search_memory", {{"query", "invoice"}})), memoryOff) << "set aside";
+    { MemoryStore fresh(url, false); } // the new, empty store
+    const std::string search = text(mcp.call(3, "search_memory", {{"query", "invoice"}}));
+    EXPECT_TRUE(search.starts_with("Nothing in Kivro's memory matches \"invoice\"")) << search;
+    mcp.closeInput();
+    EXPECT_EQ(mcp.exitStatus(), 0);
+    EXPECT_EQ(mcp.errors(), "");
 }
 
 TEST(KivroMcp, OnAFullOrReadOnlyDiskMemoryIsStillSearched) {

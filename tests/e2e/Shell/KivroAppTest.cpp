@@ -2,6 +2,7 @@
 
 #include "Contrast.h"
 #include "RunningKivro.h"
+#include "ScratchDisk.h"
 #include "StoreFixtures.h"
 #include "TestEnv.h"
 
@@ -156,6 +157,32 @@ TEST(Kivro, ASecondKivroOnTheSameDataWithAnotherRuntimeFolderQuitsAndLeavesItAlo
 
     EXPECT_EQ(inode(), socket) << "the first one keeps its socket";
     EXPECT_EQ(test::readFile(data / "kivro.lock"), std::to_string(first.pid()) + "\n");
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    EXPECT_TRUE(first.stop());
+}
+
+// A Kivro that started while its data folder took no writes (so it could make no lock file) still
+// holds the folder once the folder takes writes: a second one is refused and names it.
+TEST(Kivro, ADataFolderHeldWhileReadOnlyStaysHeldOnceWritable) {
+    const auto data = test::testHome() / ".local/share/Kivro";
+    test::ScratchDisk disk(data, 4 << 20);
+    KIVRO_NEEDS_SCRATCH_DISK(disk);
+    disk.setReadOnly(true);
+    RunningKivro first({"--no-onboarding"});
+    ASSERT_TRUE(first.waitFor("launch:done")) << first.stderrText().toStdString();
+    disk.setReadOnly(false);
+
+    QProcessEnvironment elsewhere = RunningKivro::environment();
+    elsewhere.insert("XDG_RUNTIME_DIR", QString::fromStdString(test::makeTempDir("runtime").string()));
+    RunningKivro second({"--no-onboarding"}, elsewhere);
+    ASSERT_TRUE(second.process().waitForFinished(15000));
+    const std::string said = second.stderrText().toStdString();
+    EXPECT_EQ(second.process().exitCode(), 1) << said;
+    EXPECT_NE(said.find("Kivro: another Kivro (process " + std::to_string(first.pid()) +
+                        ") is already running with the data folder " + data.string()),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("launch:"), std::string::npos) << said;
     EXPECT_EQ(first.process().state(), QProcess::Running);
     EXPECT_TRUE(first.stop());
 }
