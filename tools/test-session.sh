@@ -114,10 +114,10 @@ start_wayland() {
     auth=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)
     [[ -n $auth ]] && export XAUTHORITY="$auth"
     wait_for_wm || { echo "test-session: XWayland did not start" >&2; cat "$workdir/mutter.log" >&2; exit 1; }
-    # GNOME Shell opens on its overview, which hides every window and takes the pointer; the first
-    # window shown makes it leave once it has started up, as for a user opening an app. A tiny one
-    # in the bottom right corner stays for the session. (Leaving the overview over D-Bus while the
-    # shell starts up leaves it taking the pointer for good.)
+    # GNOME Shell opens on its overview, which hides every window and takes the pointer. A first
+    # window shown, a tiny one in the bottom right corner for the session, often makes it leave, as
+    # for a user opening an app; not always yet. (Leaving it over D-Bus while the shell starts up
+    # leaves the shell taking the pointer for good.)
     if [[ $compositor == gnome ]]; then
         xev -geometry 1x1+1919+1079 -name kivro-rig-first >/dev/null 2>&1 &
         pids+=($!)
