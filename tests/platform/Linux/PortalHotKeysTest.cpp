@@ -104,9 +104,9 @@ TEST(PortalHotKeys, ACancelledConfirmationLeavesEveryShortcutWithoutItsKey) {
 }
 
 namespace {
-// A chord no running Kivro holds on the shared display: Ctrl+Alt+Shift+K.
-constexpr std::uint32_t kK = 0x6b;
-const KeyChord kSpareChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, kK};
+// A chord neither a running Kivro nor another test holds on the shared display: Ctrl+Alt+Shift+J.
+constexpr std::uint32_t kJ = 0x6a;
+const KeyChord kSpareChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, kJ};
 std::uint16_t spareChordMask() {
     return static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT |
                                       X11Connection::shared()->modifierMaskFor({keysym::altL}));
@@ -130,9 +130,9 @@ TEST(PortalHotKeys, ADesktopThatNeverBindsLeavesTheKeysInX11AppsAndSaysSo) {
 
     const auto heardInX11Apps = [&](const char* when) {
         EXPECT_FALSE(keys.reachesEveryApp(clipboard.id)) << when;
-        EXPECT_EQ(SessionKeys::text(clipboard, keys), "Ctrl+Alt+Shift+K in X11 apps only") << when;
+        EXPECT_EQ(SessionKeys::text(clipboard, keys), "Ctrl+Alt+Shift+J in X11 apps only") << when;
         const qsizetype before = pressed.count();
-        driver.chord({keysym::controlL, keysym::altL, keysym::shiftL}, kK);
+        driver.chord({keysym::controlL, keysym::altL, keysym::shiftL}, kJ);
         EXPECT_TRUE(waitUntil([&] { return pressed.count() == before + 1; })) << when;
         if (pressed.count() > before)
             EXPECT_EQ(pressed.last().at(0).toUInt(), clipboard.id) << when;
@@ -155,13 +155,13 @@ TEST(PortalHotKeys, TheX11KeysGoOnceTheDesktopAnswers) {
         QSignalSpy reach(&keys, &HotKeys::reachChanged);
         keys.describe(1, "clipboard", "Open the clipboard history");
         ASSERT_TRUE(keys.grab(kSpareChord, 1));
-        EXPECT_FALSE(driver.grab(spareChordMask(), kK)) << option << ": held while the desktop is asked";
+        EXPECT_FALSE(driver.grab(spareChordMask(), kJ)) << option << ": held while the desktop is asked";
         ASSERT_TRUE(reach.wait(10000)) << option;
         EXPECT_EQ(keys.reachesEveryApp(1), !*option) << option;
-        EXPECT_EQ(keys.keyText(1), *option ? "" : "Ctrl+Alt+Shift+K") << option;
+        EXPECT_EQ(keys.keyText(1), *option ? "" : "Ctrl+Alt+Shift+J") << option;
         // The desktop's answer stands alone: the X11 grab is given back.
-        EXPECT_TRUE(driver.grab(spareChordMask(), kK)) << option;
-        driver.ungrab(spareChordMask(), kK);
+        EXPECT_TRUE(driver.grab(spareChordMask(), kJ)) << option;
+        driver.ungrab(spareChordMask(), kJ);
     }
 }
 
