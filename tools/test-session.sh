@@ -8,6 +8,8 @@
 # With --sway the desktop is a headless sway (wlroots) with XWayland instead, as on wlroots desktops:
 # the same variables, XDG_CURRENT_DESKTOP=sway, and a compositor that offers the data-control
 # protocol for the clipboard.
+# With --gnome the desktop is GNOME Shell itself, run headless the same way: its top bar and its
+# own handling of XWayland's windows, as users have them.
 # Everything started here is stopped when the command ends; its exit status is returned.
 set -uo pipefail
 
@@ -28,7 +30,7 @@ trap 'exit 130' INT TERM
 
 wayland=false
 compositor=""
-if [[ ${1:-} == --wayland || ${1:-} == --sway ]]; then
+if [[ ${1:-} == --wayland || ${1:-} == --sway || ${1:-} == --gnome ]]; then
     wayland=true
     compositor=${1#--}
     shift
@@ -76,24 +78,35 @@ wait_for_wm() {
 # here writes to the real home. It starts XWayland itself on a free display number and says
 # which in its log.
 start_wayland() {
-    command -v mutter >/dev/null || { echo "test-session: mutter is not installed" >&2; exit 1; }
+    local shell=mutter
+    [[ $compositor == gnome ]] && shell=gnome-shell
+    command -v $shell >/dev/null || { echo "test-session: $shell is not installed" >&2; exit 1; }
     export XDG_RUNTIME_DIR="$workdir/runtime"
     mkdir -m 0700 -p "$XDG_RUNTIME_DIR" "$workdir/home"
     unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
-    local socket="kivro-wayland-$$"
+    local socket="kivro-wayland-$$" settings=memory
+    if [[ $compositor == gnome ]]; then
+        # The shell's settings from a file of the rig's: no animations to wait out, and no
+        # notification banners over the top centre where the notch is.
+        settings=keyfile
+        mkdir -p "$workdir/home/.config/glib-2.0/settings"
+        printf '%s\n' '[org/gnome/desktop/interface]' 'enable-animations=false' \
+            '[org/gnome/desktop/notifications]' 'show-banners=false' \
+            >"$workdir/home/.config/glib-2.0/settings/keyfile"
+    fi
     HOME="$workdir/home" XDG_CONFIG_HOME="$workdir/home/.config" XDG_CACHE_HOME="$workdir/home/.cache" \
-        XDG_DATA_HOME="$workdir/home/.local/share" GSETTINGS_BACKEND=memory \
-        mutter --headless --wayland --virtual-monitor 1920x1080 --wayland-display="$socket" \
+        XDG_DATA_HOME="$workdir/home/.local/share" GSETTINGS_BACKEND=$settings \
+        $shell --headless --wayland --virtual-monitor 1920x1080 --wayland-display="$socket" \
         >"$workdir/mutter.log" 2>&1 &
     pids+=($!)
     local x=""
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         x=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$workdir/mutter.log")
         [[ -n $x && -S "$XDG_RUNTIME_DIR/$socket" ]] && break
         sleep 0.05
     done
     if [[ -z $x || ! -S "$XDG_RUNTIME_DIR/$socket" ]]; then
-        echo "test-session: mutter did not start" >&2; cat "$workdir/mutter.log" >&2; exit 1
+        echo "test-session: $shell did not start" >&2; cat "$workdir/mutter.log" >&2; exit 1
     fi
     # The socket by its full path: tests give their programs a runtime folder of their own.
     export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$socket" DISPLAY="$x" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
@@ -101,6 +114,14 @@ start_wayland() {
     auth=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)
     [[ -n $auth ]] && export XAUTHORITY="$auth"
     wait_for_wm || { echo "test-session: XWayland did not start" >&2; cat "$workdir/mutter.log" >&2; exit 1; }
+    # GNOME Shell opens on its overview, which hides every window and takes the pointer. A first
+    # window shown, a tiny one in the bottom right corner for the session, often makes it leave, as
+    # for a user opening an app; not always yet. (Leaving it over D-Bus while the shell starts up
+    # leaves the shell taking the pointer for good.)
+    if [[ $compositor == gnome ]]; then
+        xev -geometry 1x1+1919+1079 -name kivro-rig-first >/dev/null 2>&1 &
+        pids+=($!)
+    fi
 }
 # The wlroots session: sway refuses to run as root, so as root it runs as nobody, with a runtime
 # folder of that user's for its sockets (the session's own stays root's, as programs expect); the

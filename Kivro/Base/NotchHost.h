@@ -13,6 +13,10 @@ public:
     virtual void open(NotchTab tab, bool focus) = 0;
     virtual void collapseAll() = 0;
     virtual bool anyExpanded() const = 0;
+    // Collapses every notch and keeps it off the screen until as many `comeBack()` calls, so a
+    // picture the desktop takes of the screen holds none. A host without windows has none to hide.
+    virtual void stepAside() {}
+    virtual void comeBack() {}
 };
 
 } // namespace kivro

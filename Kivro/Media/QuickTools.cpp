@@ -33,6 +33,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcTools, "com.nelu.kivro.tools")
 
 const QString kNoPortal = QStringLiteral("No screenshot portal");
+// A few frames: the desktop shows what it last drew, and the notch's window has just gone.
+constexpr int kOutOfSightMs = 120;
 
 const QColor& systemRed() {
     static const QColor red(255, 59, 48);
@@ -86,8 +88,25 @@ double QuickTools::collapseNotch() {
 
 void QuickTools::afterCollapse(std::function<void()> pick) {
     const double wait = collapseNotch();
+    if (std::exchange(m_pickAside, false) && m_notch)
+        m_notch->comeBack();
     m_pick = std::move(pick);
     m_pickTimer.start(static_cast<int>(wait * 1000));
+}
+
+void QuickTools::outOfSight(std::function<void(std::function<void()> back)> ask) {
+    NotchHost* notch = m_notch;
+    if (notch && !m_pickAside)
+        notch->stepAside();
+    m_pickAside = notch != nullptr;
+    m_pick = [this, notch, ask = std::move(ask)] {
+        m_pickAside = false;
+        ask([notch] {
+            if (notch)
+                notch->comeBack();
+        });
+    };
+    m_pickTimer.start(kOutOfSightMs);
 }
 
 void QuickTools::showPicker(ScreenPicker::Mode mode) {
@@ -125,38 +144,46 @@ void QuickTools::showFailure(const QString& label) {
 void QuickTools::askDesktopForColor() {
     if (!desktopOffersScreenshots())
         return;
-    afterCollapse([this] {
-        Platform::desktopScreenshot().pickColor(this, [this](const DesktopScreenshot::Color& answer) {
-            if (usable(answer.outcome))
-                colorPicked(answer.color);
-        });
+    outOfSight([this](std::function<void()> back) {
+        Platform::desktopScreenshot().pickColor(
+            this, [this, back = std::move(back)](const DesktopScreenshot::Color& answer) {
+                back();
+                if (usable(answer.outcome, {"Color pick cancelled", "Color pick failed"}))
+                    colorPicked(answer.color);
+            });
     });
 }
 
 void QuickTools::askDesktopForScreenshot() {
     if (!desktopOffersScreenshots())
         return;
-    afterCollapse([this] {
+    outOfSight([this](std::function<void()> back) {
         const QDateTime asked = QDateTime::currentDateTimeUtc();
-        Platform::desktopScreenshot().takeScreenshot(this,
-                                                     [this, asked](const DesktopScreenshot::Picture& answer) {
-                                                         if (usable(answer.outcome))
-                                                             pictureTaken(answer.file, asked);
-                                                     });
+        Platform::desktopScreenshot().takeScreenshot(
+            this, [this, asked, back = std::move(back)](const DesktopScreenshot::Picture& answer) {
+                back();
+                if (usable(answer.outcome, {"Screenshot cancelled", "Screenshot failed"}))
+                    pictureTaken(answer.file, asked);
+            });
     });
 }
 
-bool QuickTools::usable(DesktopScreenshot::Outcome outcome) {
+bool QuickTools::usable(DesktopScreenshot::Outcome outcome, const Words& words) {
+    // Some desktops answer "cancelled" when the user saved the picture in their own dialog
+    // instead: saying so tells why no text came.
     switch (outcome) {
     case DesktopScreenshot::Outcome::done:
         return true;
     case DesktopScreenshot::Outcome::cancelled:
+        m_hud.show({QStringLiteral("xmark.circle.fill"), std::nullopt, QString::fromLatin1(words.cancelled),
+                    std::nullopt},
+                   2.5);
         break;
     case DesktopScreenshot::Outcome::missing:
         showFailure(kNoPortal);
         break;
     case DesktopScreenshot::Outcome::failed:
-        showFailure(QStringLiteral("Failed"));
+        showFailure(QString::fromLatin1(words.failed));
         break;
     }
     return false;
@@ -172,7 +199,7 @@ void QuickTools::pictureTaken(const QString& file, const QDateTime& asked) {
         QFile::remove(file);
     if (image.isNull()) {
         qCWarning(lcTools).noquote() << "the desktop's screenshot could not be read:" << file;
-        showFailure(QStringLiteral("Failed"));
+        showFailure(QStringLiteral("Screenshot unreadable"));
         return;
     }
     areaSelected(image);

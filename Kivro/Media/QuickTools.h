@@ -58,6 +58,9 @@ private:
     double collapseNotch();
     // Runs `pick` once the collapsed notch has been drawn; a newer pick replaces a pending one.
     void afterCollapse(std::function<void()> pick);
+    // Runs `ask` once every notch is off the screen; `ask` calls the function it is given when the
+    // desktop has answered, which brings the notch back. A newer ask replaces a pending one.
+    void outOfSight(std::function<void(std::function<void()> back)> ask);
     void showPicker(ScreenPicker::Mode mode);
     // The desktop's tools, in a Wayland session.
     void askDesktopForColor();
@@ -65,8 +68,13 @@ private:
     // False, after saying so, when the desktop is known to offer no screenshot service.
     bool desktopOffersScreenshots();
     void showFailure(const QString& label);
-    // True for an answer to use; a cancel says nothing, a missing or failed service says so.
-    bool usable(DesktopScreenshot::Outcome outcome);
+    // What a tool says when the desktop's answer is a cancel, or a failure.
+    struct Words {
+        const char* cancelled;
+        const char* failed;
+    };
+    // True for an answer to use; otherwise shows what came of it, in `words`.
+    bool usable(DesktopScreenshot::Outcome outcome, const Words& words);
     void pictureTaken(const QString& file, const QDateTime& asked);
     void colorPicked(const QColor& color);
     void areaSelected(const QImage& image);
@@ -80,6 +88,8 @@ private:
     // Starting it again replaces a pending pick.
     QTimer m_pickTimer;
     std::function<void()> m_pick;
+    // The pending pick has taken the notch off the screen.
+    bool m_pickAside = false;
 };
 
 } // namespace kivro

@@ -14,6 +14,7 @@
 #include "Kivro/Shell/NotchWindow.h"
 #include "KivroCore/Notch/NotchGeometry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -84,8 +85,10 @@ void NotchController::installMonitors() {
 }
 
 bool NotchController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        // Escape belongs to the notch only while one is open; dialogs and fields keep it otherwise.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !QApplication::activePopupWidget()) {
+        // Escape belongs to the notch only while one is open; dialogs, fields and menus keep it
+        // otherwise.
         const bool anyExpanded = std::any_of(m_windows.begin(), m_windows.end(), [](const auto& entry) {
             return entry.second->state().expanded();
         });
@@ -156,7 +159,7 @@ void NotchController::updateFullScreen() {
         if (windows.isFullScreenOn(screen->geometry)) {
             window->orderOut();
             window->setExpanded(false);
-        } else if (!window->isVisible()) {
+        } else if (!window->isVisible() && m_aside == 0) {
             window->orderFront();
         }
     }
@@ -262,6 +265,23 @@ bool NotchController::anyExpanded() const {
         if (window->state().expanded())
             return true;
     return false;
+}
+
+void NotchController::stepAside() {
+    if (m_aside++ > 0)
+        return;
+    // Off the screen, not only collapsed: a notch the pointer still seems to hover would open
+    // again before the desktop's tool has looked.
+    for (auto& [_, window] : m_windows) {
+        window->collapse();
+        window->orderOut();
+    }
+}
+
+void NotchController::comeBack() {
+    if (m_aside == 0 || --m_aside > 0)
+        return;
+    updateFullScreen();
 }
 
 QWidget* NotchController::anchorView() const {

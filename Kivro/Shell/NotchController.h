@@ -58,6 +58,8 @@ public:
     void open(NotchTab tab, bool focus) override;
     void collapseAll() override;
     bool anyExpanded() const override;
+    void stepAside() override;
+    void comeBack() override;
     // What features put in the expanded notch; filled before start().
     NotchPages& pages() { return m_pages; }
     // The view of the first expanded notch, else of the first visible one; null when none.
@@ -104,6 +106,8 @@ private:
     double m_primaryBottom = 0;
     std::map<std::uint64_t, std::unique_ptr<ClockTimer>> m_fullScreenChecks;
     std::uint64_t m_nextCheck = 0;
+    // The `stepAside()` calls not yet matched by `comeBack()`.
+    int m_aside = 0;
 };
 
 } // namespace kivro

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +26,26 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
     m_panel->installEventFilter(this);
     connect(m_state.get(), &NotchState::collapseRequested, this, &NotchWindow::collapse);
     connect(m_state.get(), &NotchState::toggleRequested, this, &NotchWindow::toggle);
-    connect(m_state.get(), &NotchState::menuRequested, this, &NotchWindow::menuRequested);
+    connect(m_state.get(), &NotchState::menuRequested, this, [this](const QPoint& globalPos) {
+        // The menu has the keyboard with the notch: Escape reaches it, and a click into another
+        // app takes the focus away, the one sign of that click a desktop gives an X11 app.
+        takeFocus();
+        emit menuRequested(globalPos);
+        m_menu = QApplication::activePopupWidget();
+        if (m_menu)
+            m_menu->installEventFilter(this);
+        else
+            releaseFocus();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused || !m_menu)
+            return;
+        // Another app has the keyboard: the menu and its submenus close, as after a click outside.
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            if (!popup->close())
+                break;
+        }
+    });
     // A window manager may take the input shape along only once it has framed the window.
     connect(m_panel.get(), &NotchPanel::exposed, this, &NotchWindow::updateInputRegion);
     // What the notch was told before it was on screen is shown from now on.
@@ -55,7 +76,12 @@ bool NotchWindow::pointerLost() const {
 }
 
 bool NotchWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_panel.get() && event->type() == QEvent::Enter) {
+    if (m_menu && watched == m_menu && event->type() == QEvent::Hide) {
+        m_menu->removeEventFilter(this);
+        m_menu = nullptr;
+        // After what a chosen entry does, which may open the notch with the keyboard itself.
+        QTimer::singleShot(0, this, &NotchWindow::releaseFocus);
+    } else if (watched == m_panel.get() && event->type() == QEvent::Enter) {
         m_lostAt.reset();
     } else if (watched == m_panel.get() && event->type() == QEvent::Leave) {
         // Left for a place the X server sees, the pointer is outside the panel or over a window
@@ -102,11 +128,27 @@ void NotchWindow::setExpanded(bool expanded) {
     if (expanded)
         return;
     m_sticky = false;
+    giveFocusBack();
+}
+
+void NotchWindow::takeFocus() {
+    WindowSystem& windows = Platform::windowSystem();
+    if (!windows.isPanelFocused(m_panel.get()))
+        m_previousApp = windows.activeWindow();
+    windows.setPanelFocus(m_panel.get(), true);
+}
+
+void NotchWindow::giveFocusBack() {
     WindowSystem& windows = Platform::windowSystem();
     if (windows.isPanelFocused(m_panel.get()) && m_previousApp)
         windows.activate(*m_previousApp);
     m_previousApp.reset();
     windows.setPanelFocus(m_panel.get(), false);
+}
+
+void NotchWindow::releaseFocus() {
+    if (!m_state->expanded())
+        giveFocusBack();
 }
 
 void NotchWindow::toggle() {
@@ -124,11 +166,8 @@ void NotchWindow::open(std::optional<NotchTab> tab, bool focus) {
         orderFront();
     m_sticky = true;
     setExpanded(true);
-    if (focus) {
-        WindowSystem& windows = Platform::windowSystem();
-        m_previousApp = windows.activeWindow();
-        windows.setPanelFocus(m_panel.get(), true);
-    }
+    if (focus)
+        takeFocus();
 }
 
 void NotchWindow::mouseMoved(Point point, bool draggingFiles, bool expandOnHover) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 
 #include <cstdint>
@@ -60,6 +61,9 @@ public:
     void mouseMoved(Point point, bool draggingFiles, bool expandOnHover);
     // The one way to close a notch: no longer sticky, then collapsed.
     void collapse();
+    // Hands the keyboard back to the window that had it before the notch took it, unless the notch
+    // is open (its collapse does that).
+    void releaseFocus();
 
     // Puts the notch's canvas where its geometry says and the panel over the part of it that is
     // drawn; `primaryBottom` converts to Qt coordinates.
@@ -77,6 +81,9 @@ signals:
     void menuRequested(const QPoint& globalPos);
 
 private:
+    // Takes the keyboard for the notch, remembering the window that had it.
+    void takeFocus();
+    void giveFocusBack();
     Point pointer() const;
     bool pointerLost() const;
     void updateInputRegion();
@@ -96,6 +103,8 @@ private:
     std::optional<QPointF> m_lostAt;
     // Where the view lays out and draws the notch, in Qt's global coordinates.
     QRect m_canvas;
+    // The menu opened from this notch while it is open.
+    QPointer<QWidget> m_menu;
 };
 
 } // namespace kivro

@@ -1,4 +1,7 @@
 #include "TestEnv.h"
+#ifdef KIVRO_TEST_X11_PLATFORM
+#include "Kivro/Platform/DesktopSession.h"
+#endif
 
 #include "Kivro/Kit/AppLook.h"
 
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
     }
 #ifdef KIVRO_TEST_OFFSCREEN
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#endif
+#ifdef KIVRO_TEST_X11_PLATFORM
+    // Windows through XWayland, as the program makes them in a Wayland session.
+    kivro::DesktopSession::preferX11Platform();
 #endif
     // The whole program runs under one private home; each test gets its own on top of it.
     kivro::test::IsolatedEnv processEnv;

@@ -13,8 +13,10 @@ namespace kivro::test {
 
 class ShortcutsPortal final {
 public:
-    // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`, `--refuse-remote`,
-    // `--key <id>=<words>`, `--color <r,g,b>`, `--screenshot-response <n>`, `--without-screenshot`).
+    // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`, `--silent-bind`,
+    // `--refuse-remote`,
+    // `--key <id>=<words>`, `--color <r,g,b>`, `--screenshot-response <n>`, `--without-screenshot`,
+    // `--witness <bus name>`).
     ShortcutsPortal(const PrivateBus& bus, const QStringList& arguments = {})
         : ShortcutsPortal(bus.connection(), bus.address(), arguments) {}
     // On the session bus of the test's own environment.
@@ -34,7 +36,9 @@ public:
     // "Starts" and "Consents" count remote desktop starts and the user's consents among them, "Keys"
     // lists the keys typed ("0x76 1" a line), "CloseSessions" ends every session as the desktop would;
     // "Rebind" gives a shortcut another key as the user would in the desktop's settings, "Pictures"
-    // lists the screenshots written, "ScreenshotOptions" the options each screenshot was asked with.
+    // lists the screenshots written, "ScreenshotOptions" the options each screenshot was asked with,
+    // "Witnessed" what the --witness test answered as each screenshot or colour was asked, a JSON
+    // string a line.
     QVariant control(const QString& method, const QVariantList& arguments = {}) const {
         QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
                                                               "/org/freedesktop/portal/desktop",

@@ -15,13 +15,19 @@ public:
     std::optional<bool> offers = true;
     int colorRequests = 0;
     int screenshotRequests = 0;
+    // Called as each request arrives, before it is answered.
+    std::function<void()> onAsked;
 
     void pickColor(QObject* context, std::function<void(const Color&)> done) override {
         ++colorRequests;
+        if (onAsked)
+            onAsked();
         QTimer::singleShot(0, context, [done = std::move(done), answer = color] { done(answer); });
     }
     void takeScreenshot(QObject* context, std::function<void(const Picture&)> done) override {
         ++screenshotRequests;
+        if (onAsked)
+            onAsked();
         QTimer::singleShot(0, context, [done = std::move(done), answer = picture] { done(answer); });
     }
     std::optional<bool> offered() const override { return offers; }

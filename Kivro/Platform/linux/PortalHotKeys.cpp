@@ -58,14 +58,22 @@ void registerTypes() {
 
 } // namespace
 
-PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, QObject* parent) : HotKeys(parent), m_bus(bus) {
+PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, std::chrono::milliseconds confirmWait,
+                             QObject* parent)
+    : HotKeys(parent), m_bus(bus), m_x11(std::make_unique<X11HotKeys>(false)) {
     registerTypes();
+    connect(m_x11.get(), &HotKeys::pressed, this, &HotKeys::pressed);
+    m_confirmWait.setSingleShot(true);
+    m_confirmWait.setInterval(confirmWait);
+    connect(&m_confirmWait, &QTimer::timeout, this, &PortalHotKeys::confirmationLate);
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusMessage)));
     // The user gave a shortcut another key in the desktop's settings.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
                   SLOT(shortcutsChanged(QDBusMessage)));
 }
+
+PortalHotKeys::~PortalHotKeys() = default;
 
 bool PortalHotKeys::offered(const QDBusConnection& bus) {
     QDBusMessage get = QDBusMessage::createMethodCall(
@@ -93,8 +101,6 @@ void PortalHotKeys::describe(std::uint32_t id, const QString& name, const QStrin
 }
 
 bool PortalHotKeys::grab(const KeyChord& chord, std::uint32_t id) {
-    if (m_failed)
-        return false;
     auto described = m_descriptions.find(id);
     Shortcut shortcut{QStringLiteral("shortcut-%1").arg(id), QString(), chord};
     if (described != m_descriptions.end()) {
@@ -103,6 +109,12 @@ bool PortalHotKeys::grab(const KeyChord& chord, std::uint32_t id) {
     }
     m_shortcuts[id] = shortcut;
     m_bound.erase(id);
+    // Some desktops offer the service and never bind: until this one answers, the key is at least
+    // heard in X11 apps.
+    m_x11->release(id);
+    const bool x11 = chord.keysym != 0 && m_x11->grab(chord, id);
+    if (m_failed)
+        return x11;
     scheduleBind();
     return true;
 }
@@ -135,7 +147,9 @@ QString PortalHotKeys::watchRequest(const char* slot) {
 }
 
 void PortalHotKeys::fail(const QString& why) {
-    qCWarning(portalKeysLog).noquote() << "desktop shortcuts are not available:" << why;
+    qCWarning(portalKeysLog).noquote()
+        << "desktop shortcuts are not available:" << why << "- Kivro's keys reach it only from X11 apps";
+    m_confirmWait.stop();
     m_failed = true;
     m_bound.clear();
     m_triggers.clear();
@@ -152,6 +166,7 @@ void PortalHotKeys::bind() {
         m_session.clear();
     }
     m_creating = true;
+    m_confirmWait.start();
     const QString token = watchRequest(SLOT(sessionCreated(uint, QVariantMap)));
     QDBusMessage create =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
@@ -205,8 +220,13 @@ void PortalHotKeys::sessionCreated(uint response, const QVariantMap& results) {
 }
 
 void PortalHotKeys::shortcutsBound(uint response, const QVariantMap& results) {
+    if (!m_confirmWait.isActive())
+        qCInfo(portalKeysLog) << "the desktop answered for Kivro's shortcuts at last";
+    m_confirmWait.stop();
     m_bound.clear();
     m_triggers.clear();
+    // The desktop has spoken: its keys, or the user's no, replace the X11 ones.
+    releaseX11Keys();
     if (response != 0) {
         qCWarning(portalKeysLog) << "the desktop's shortcuts were not confirmed; Kivro's keys stay off";
         emit reachChanged();
@@ -214,6 +234,19 @@ void PortalHotKeys::shortcutsBound(uint response, const QVariantMap& results) {
     }
     takeTriggers(results.value(QStringLiteral("shortcuts")));
     emit reachChanged();
+}
+
+void PortalHotKeys::confirmationLate() {
+    qCWarning(portalKeysLog).noquote()
+        << QStringLiteral("the desktop has not confirmed Kivro's shortcuts in %1 s; until it does, their "
+                          "keys reach Kivro only from X11 apps")
+               .arg(m_confirmWait.interval() / 1000.0);
+    emit reachChanged();
+}
+
+void PortalHotKeys::releaseX11Keys() {
+    for (const auto& [id, shortcut] : m_shortcuts)
+        m_x11->release(id);
 }
 
 void PortalHotKeys::takeTriggers(const QVariant& entries) {
@@ -238,7 +271,7 @@ void PortalHotKeys::shortcutsChanged(const QDBusMessage& message) {
 
 QString PortalHotKeys::keyText(std::uint32_t id) const {
     if (!m_bound.contains(id))
-        return {};
+        return m_x11->keyText(id);
     const auto trigger = m_triggers.find(id);
     return trigger == m_triggers.end() ? QString() : trigger->second;
 }

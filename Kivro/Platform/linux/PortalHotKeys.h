@@ -6,22 +6,33 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 
 namespace kivro {
 
+class X11HotKeys;
+
 // Shortcuts through the desktop portal's GlobalShortcuts service, for a Wayland session, where no
 // app may take keys for the whole desktop by itself. The grabs of one event-loop turn are offered
 // together in one session; the desktop asks the user to confirm them (or pick the key of one Kivro
-// proposes none for) and remembers the answer for the app's next start.
+// proposes none for) and remembers the answer for the app's next start. Until the desktop answers,
+// each key with a chord is also grabbed through X11 (heard only in X11 apps), so a desktop that
+// never binds leaves those; once it answers, its answer alone counts.
 class PortalHotKeys final : public HotKeys {
     Q_OBJECT
 public:
-    explicit PortalHotKeys(const QDBusConnection& bus, QObject* parent = nullptr);
+    // How long the desktop may take to answer before the wait is reported.
+    static constexpr std::chrono::milliseconds kConfirmWait{15000};
+
+    explicit PortalHotKeys(const QDBusConnection& bus, std::chrono::milliseconds confirmWait = kConfirmWait,
+                           QObject* parent = nullptr);
+    ~PortalHotKeys() override;
 
     // Whether `bus` has a portal offering GlobalShortcuts.
     static bool offered(const QDBusConnection& bus);
@@ -43,6 +54,7 @@ private slots:
     void shortcutsBound(uint response, const QVariantMap& results);
     void activated(const QDBusMessage& message);
     void shortcutsChanged(const QDBusMessage& message);
+    void confirmationLate();
 
 private:
     struct Shortcut {
@@ -57,6 +69,7 @@ private:
     void fail(const QString& why);
     // Takes the keys the desktop describes for the shortcuts in `entries` (a(sa{sv})).
     void takeTriggers(const QVariant& entries);
+    void releaseX11Keys();
 
     QDBusConnection m_bus;
     std::map<std::uint32_t, Shortcut> m_shortcuts;
@@ -64,6 +77,9 @@ private:
     std::set<std::uint32_t> m_bound;
     // The desktop's words for each bound shortcut's key; empty for one bound without a key.
     std::map<std::uint32_t, QString> m_triggers;
+    // The X11 grabs held while the desktop has not answered, or since it failed.
+    std::unique_ptr<X11HotKeys> m_x11;
+    QTimer m_confirmWait;
     QString m_session;
     QString m_request;
     const char* m_requestSlot = nullptr;

@@ -38,6 +38,22 @@ QString X11HotKeys::keyText(std::uint32_t id) const {
     return grab == m_grabs.end() ? QString() : grab->chord.text();
 }
 
+void X11HotKeys::release(std::uint32_t id) {
+    X11Connection* x = X11Connection::shared();
+    const auto grab = std::ranges::find(m_grabs, id, &Grab::id);
+    if (!x || grab == m_grabs.end())
+        return;
+    // Only this chord's variants: another chord may share the key.
+    const std::uint16_t numLock = x->modifierMaskFor({kNumLock});
+    for (std::uint16_t extra : {std::uint16_t(0), std::uint16_t(XCB_MOD_MASK_LOCK), numLock,
+                                static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK)})
+        xcb_ungrab_key(x->connection(), grab->keycode, x->root(),
+                       static_cast<std::uint16_t>(grab->modifiers | extra));
+    m_grabs.erase(grab);
+    m_down.erase(id);
+    x->flush();
+}
+
 std::uint16_t X11HotKeys::ignoredModifiers() const {
     return static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK |
                                       X11Connection::shared()->modifierMaskFor({kNumLock}));

@@ -22,6 +22,8 @@ public:
     ~X11HotKeys() override;
 
     bool grab(const KeyChord& chord, std::uint32_t id) override;
+    // Gives back the chord grabbed under `id`, if any.
+    void release(std::uint32_t id);
     bool reachesEveryApp(std::uint32_t id) const override;
     QString keyText(std::uint32_t id) const override;
     bool needsKeyForEveryAction() const override { return !m_x11Session; }

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -32,7 +33,11 @@ public:
     void open(NotchTab, bool) override {}
     void collapseAll() override { ++collapses; }
     bool anyExpanded() const override { return false; }
+    void stepAside() override { ++aside; }
+    void comeBack() override { --aside; }
     int collapses = 0;
+    // Steps aside not yet matched by a return.
+    int aside = 0;
 };
 
 // The tools in a Wayland session, whose desktop is a fake that answers as the test says.
@@ -45,6 +50,7 @@ protected:
         Platform::setSystemClipboard(std::move(clipboard));
         auto screenshot = std::make_unique<FakeDesktopScreenshot>();
         desktop = screenshot.get();
+        desktop->onAsked = [this] { asideWhenAsked.push_back(notch.aside); };
         Platform::setDesktopScreenshot(std::move(screenshot));
         tools.setNotch(&notch);
     }
@@ -67,6 +73,8 @@ protected:
     FakeSystemClipboard* clipboard = nullptr;
     FakeDesktopScreenshot* desktop = nullptr;
     CountingNotch notch;
+    // How far the notch had stepped aside as each request reached the desktop.
+    std::vector<int> asideWhenAsked;
     Settings settings{test::testHome() / "settings.json"};
     HUDModel hud;
     QuickTools tools{settings, hud};
@@ -87,8 +95,8 @@ TEST_F(QuickToolsTest, TheDesktopsColourIsCopiedAndEveryOtherAnswerSaysWhatHappe
     } cases[] = {
         {"picked", {Outcome::done, QColor::fromRgbF(1, 0.5, 0)}, "#FF8000", "#FF8000"},
         {"white", {Outcome::done, QColor(Qt::white)}, "#FFFFFF", "#FFFFFF"},
-        {"cancelled", {Outcome::cancelled, {}}, std::nullopt, std::nullopt},
-        {"failed", {Outcome::failed, {}}, std::nullopt, "Failed"},
+        {"cancelled", {Outcome::cancelled, {}}, std::nullopt, "Color pick cancelled"},
+        {"failed", {Outcome::failed, {}}, std::nullopt, "Color pick failed"},
         {"no portal after all", {Outcome::missing, {}}, std::nullopt, "No screenshot portal"},
     };
     for (const auto& c : cases) {
@@ -106,8 +114,10 @@ TEST_F(QuickToolsTest, TheDesktopsColourIsCopiedAndEveryOtherAnswerSaysWhatHappe
         }
         EXPECT_EQ(hudLabel(hud), c.shown);
         EXPECT_EQ(tools.picker(), nullptr) << "no picture of XWayland's black screen";
+        EXPECT_EQ(notch.aside, 0) << "the notch is back once the desktop answered";
     }
     EXPECT_EQ(desktop->screenshotRequests, 0);
+    EXPECT_EQ(asideWhenAsked, std::vector<int>(std::size(cases), 1)) << "the notch was off the screen";
 }
 
 TEST_F(QuickToolsTest, TheDesktopsPictureIsReadPrivatelyAndTheFileItWroteGoes) {
@@ -124,7 +134,8 @@ TEST_F(QuickToolsTest, TheDesktopsPictureIsReadPrivatelyAndTheFileItWroteGoes) {
     tools.captureScreenText();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 2000));
     EXPECT_EQ(desktop->screenshotRequests, 1);
-    EXPECT_EQ(notch.collapses, 1) << "the notch is out of the picture";
+    EXPECT_EQ(asideWhenAsked, std::vector<int>{1}) << "the notch is out of the picture";
+    EXPECT_EQ(notch.aside, 0);
     EXPECT_FALSE(QFileInfo::exists(written)) << "the desktop's copy of the screen is gone once read";
     EXPECT_EQ(QFileInfo(handed).absolutePath(), QDir(QuickTools::grabFolder()).absolutePath());
     EXPECT_EQ(QFileInfo(handed).permissions() & 0x0077, 0);
@@ -164,9 +175,9 @@ TEST_F(QuickToolsTest, AScreenshotThatIsNoPictureOrNoneSaysSoAndReadsNothing) {
         DesktopScreenshot::Picture answer;
         std::optional<QString> shown;
     } cases[] = {
-        {"cancelled", {Outcome::cancelled, {}}, std::nullopt},
-        {"unreadable", {Outcome::done, notAPicture}, "Failed"},
-        {"failed", {Outcome::failed, {}}, "Failed"},
+        {"cancelled", {Outcome::cancelled, {}}, "Screenshot cancelled"},
+        {"unreadable", {Outcome::done, notAPicture}, "Screenshot unreadable"},
+        {"failed", {Outcome::failed, {}}, "Screenshot failed"},
         {"no portal", {Outcome::missing, {}}, "No screenshot portal"},
     };
     for (const auto& c : cases) {
@@ -178,9 +189,23 @@ TEST_F(QuickToolsTest, AScreenshotThatIsNoPictureOrNoneSaysSoAndReadsNothing) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->screenshotRequests == asked + 1; }, 2000));
         QTest::qWait(50);
         EXPECT_EQ(hudLabel(hud), c.shown);
+        EXPECT_EQ(notch.aside, 0) << "the notch is back to show it";
     }
     EXPECT_EQ(reads, 0);
+    EXPECT_EQ(asideWhenAsked, std::vector<int>(std::size(cases), 1));
     EXPECT_TRUE(QDir(QuickTools::grabFolder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(QuickToolsTest, ASecondPressBeforeTheDesktopIsAskedAsksOnceAndTheNotchComesBack) {
+    desktop->picture = {Outcome::cancelled, {}};
+    desktop->color = {Outcome::cancelled, {}};
+    tools.captureScreenText();
+    tools.pickColor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hud.current().has_value(); }, 2000));
+    EXPECT_EQ(hudLabel(hud), "Color pick cancelled") << "the newer press";
+    EXPECT_EQ(desktop->screenshotRequests + desktop->colorRequests, 1);
+    EXPECT_EQ(asideWhenAsked, std::vector<int>{1});
+    EXPECT_EQ(notch.aside, 0);
 }
 
 TEST_F(QuickToolsTest, ADesktopKnownToHaveNoScreenshotPortalIsNotAskedAndTheToolSaysSo) {

@@ -172,6 +172,35 @@ TEST_F(NotchControllerTest, AFullScreenWindowHidesItsDisplaysNotchAfterTheCheck)
     EXPECT_TRUE(window(1)->isVisible());
 }
 
+// While the desktop's screenshot tool looks, no notch is on the screen, whatever the pointer or
+// the windows do; it comes back once every tool that asked is done.
+TEST_F(NotchControllerTest, ANotchSteppedAsideStaysOffTheScreenUntilEveryAskerIsDone) {
+    settings.set(Keys::notchAllDisplays, true);
+    started();
+    window(1)->open(NotchTab::tools, false);
+    controller->stepAside();
+    controller->stepAside();
+    for (std::uint32_t id : {1u, 2u}) {
+        EXPECT_FALSE(window(id)->isVisible()) << id;
+        EXPECT_FALSE(window(id)->state().expanded()) << id;
+    }
+    moveTo(QPointF(960, 15));
+    desktop.clock->advance(0.2);
+    desktop.windows->activateOther(5);
+    desktop.clock->advance(0.5);
+    EXPECT_FALSE(window(1)->isVisible()) << "neither hover nor a full-screen check shows it";
+    EXPECT_FALSE(window(1)->state().expanded());
+
+    controller->comeBack();
+    EXPECT_FALSE(window(1)->isVisible()) << "one tool still looks";
+    controller->comeBack();
+    EXPECT_TRUE(window(1)->isVisible());
+    EXPECT_TRUE(window(2)->isVisible());
+    EXPECT_FALSE(window(1)->state().expanded());
+    controller->comeBack(); // one too many changes nothing
+    EXPECT_TRUE(window(1)->isVisible());
+}
+
 TEST_F(NotchControllerTest, EveryActivationGetsItsOwnCheck) {
     started();
     desktop.windows->activateOther(5);

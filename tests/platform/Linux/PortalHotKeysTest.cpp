@@ -1,7 +1,11 @@
 #include "Kivro/Platform/linux/PortalHotKeys.h"
 #include "Kivro/Base/HotKey.h"
+#include "Kivro/Base/SessionKeys.h"
+#include "Kivro/Platform/linux/X11Connection.h"
 
+#include "LogCapture.h"
 #include "ShortcutsPortal.h"
+#include "X11Driver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -97,6 +101,68 @@ TEST(PortalHotKeys, ACancelledConfirmationLeavesEveryShortcutWithoutItsKey) {
         EXPECT_EQ(keys.keyText(id), "") << id;
     }
     EXPECT_FALSE(portal.control("Activate", {"clipboard"}).toBool());
+}
+
+namespace {
+// A chord neither a running Kivro nor another test holds on the shared display: Ctrl+Alt+Shift+J.
+constexpr std::uint32_t kJ = 0x6a;
+const KeyChord kSpareChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, kJ};
+std::uint16_t spareChordMask() {
+    return static_cast<std::uint16_t>(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT |
+                                      X11Connection::shared()->modifierMaskFor({keysym::altL}));
+}
+} // namespace
+
+TEST(PortalHotKeys, ADesktopThatNeverBindsLeavesTheKeysInX11AppsAndSaysSo) {
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    PrivateBus bus("portal-keys-silent");
+    ShortcutsPortal portal(bus, {"--silent-bind"});
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+    LogCapture log;
+    PortalHotKeys keys(bus.connection(), std::chrono::milliseconds(1000));
+    QSignalSpy reach(&keys, &HotKeys::reachChanged);
+    QSignalSpy pressed(&keys, &HotKeys::pressed);
+    const ShortcutAction& clipboard = SessionKeys::action("clipboard");
+    keys.describe(clipboard.id, "clipboard", "Open the clipboard history");
+    ASSERT_TRUE(keys.grab(kSpareChord, clipboard.id));
+    ASSERT_TRUE(waitUntil([&] { return !portal.control("Offered").toString().isEmpty(); }, 10000));
+
+    const auto heardInX11Apps = [&](const char* when) {
+        EXPECT_FALSE(keys.reachesEveryApp(clipboard.id)) << when;
+        EXPECT_EQ(SessionKeys::text(clipboard, keys), "Ctrl+Alt+Shift+J in X11 apps only") << when;
+        const qsizetype before = pressed.count();
+        driver.chord({keysym::controlL, keysym::altL, keysym::shiftL}, kJ);
+        EXPECT_TRUE(waitUntil([&] { return pressed.count() == before + 1; })) << when;
+        if (pressed.count() > before)
+            EXPECT_EQ(pressed.last().at(0).toUInt(), clipboard.id) << when;
+    };
+    heardInX11Apps("while the desktop is asked");
+    ASSERT_TRUE(reach.count() > 0 || reach.wait(10000));
+    EXPECT_TRUE(log.has({"com.nelu.kivro.hotkeys", "has not confirmed", "X11 apps"}))
+        << log.all().join('\n').toStdString();
+    heardInX11Apps("once the wait is over");
+}
+
+TEST(PortalHotKeys, TheX11KeysGoOnceTheDesktopAnswers) {
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    for (const char* option : {"", "--refuse"}) {
+        PrivateBus bus("portal-keys-answered");
+        ShortcutsPortal portal(bus, QString(option).isEmpty() ? QStringList() : QStringList{option});
+        ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+        PortalHotKeys keys(bus.connection());
+        QSignalSpy reach(&keys, &HotKeys::reachChanged);
+        keys.describe(1, "clipboard", "Open the clipboard history");
+        ASSERT_TRUE(keys.grab(kSpareChord, 1));
+        EXPECT_FALSE(driver.grab(spareChordMask(), kJ)) << option << ": held while the desktop is asked";
+        ASSERT_TRUE(reach.wait(10000)) << option;
+        EXPECT_EQ(keys.reachesEveryApp(1), !*option) << option;
+        EXPECT_EQ(keys.keyText(1), *option ? "" : "Ctrl+Alt+Shift+J") << option;
+        // The desktop's answer stands alone: the X11 grab is given back.
+        EXPECT_TRUE(driver.grab(spareChordMask(), kJ)) << option;
+        driver.ungrab(spareChordMask(), kJ);
+    }
 }
 
 TEST(PortalHotKeys, WithoutThePortalAWaylandSessionFallsBackToX11GrabsThatSayTheyReachNoOtherApp) {

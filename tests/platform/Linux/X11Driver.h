@@ -101,6 +101,10 @@ public:
             xcb_request_check(m_connection, cookie), &std::free);
         return !error;
     }
+    void ungrab(std::uint16_t modifiers, std::uint32_t sym) {
+        xcb_ungrab_key(m_connection, keycode(sym), m_root, modifiers);
+        sync();
+    }
     // Waits until a window manager runs on the display (the rig starts it alongside the tests).
     bool waitForWindowManager(int ms = 5000) {
         QElapsedTimer timer;

@@ -4,7 +4,8 @@ session bus it is started on.
 
 Every shortcut offered is confirmed at once, with its preferred key written as a desktop writes it
 ("Shift+Super+Space"), or the key --key id=words gives it ("" for none), unless its id is named in
---decline. --refuse answers every BindShortcuts as cancelled by the user. A test drives it through
+--decline. --refuse answers every BindShortcuts as cancelled by the user; --silent-bind never answers
+one, as a desktop that offers the service but binds nothing. A test drives it through
 org.kivro.test.ShortcutsPortal on the same object: Activate(id) presses a bound shortcut, Offered()
 returns what was last offered as JSON lines, Rebind(id, words) gives a bound shortcut another key as
 the user would in the desktop's settings.
@@ -21,6 +22,9 @@ with its file URI; PickColor answers with the colour --color gives (red,green,bl
 --screenshot-response answers both with that response instead (1 cancelled, 2 failed);
 --without-screenshot leaves the interface out, as a desktop with no screenshot service does.
 Pictures() lists the pictures written, ScreenshotOptions() the options of each request as JSON lines.
+--witness NAME asks the test as each Screenshot or PickColor arrives, before it is answered, what
+is on the screen then (Look() of org.kivro.test.Witness at /witness of the bus name NAME), as the
+desktop's tool looks at it; Witnessed() gives the answers, one JSON string a request.
 """
 
 import argparse
@@ -194,11 +198,42 @@ class RemoteDesktop(dbus.service.Object):
 class Screenshot(dbus.service.Object):
     """The Screenshot methods, answered through request objects as the portal does."""
 
+    def look(self):
+        """Asks the test what is on the screen; the request's answer waits for its reply. Asked
+        without blocking: the test may be calling the stand-in meanwhile."""
+        if not self.witness:
+            return
+
+        def done(seen):
+            self.witnessed.append(seen)
+            for emit in self.after_look:
+                emit()
+            self.after_look = []
+
+        self.looking = True
+        test = dbus.Interface(self.bus.get_object(self.witness, "/witness", introspect=False),
+                              "org.kivro.test.Witness")
+
+        def seen(text):
+            self.looking = False
+            done(str(text))
+
+        def failed(error):
+            self.looking = False
+            done("failed: %s" % error)
+
+        test.Look(reply_handler=seen, error_handler=failed, timeout=20)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="s")
+    def Witnessed(self):
+        return "\n".join(json.dumps(w) for w in self.witnessed)
+
     @dbus.service.method(SCREENSHOT, in_signature="sa{sv}", out_signature="o", sender_keyword="sender")
     def Screenshot(self, parent_window, options, sender=None):
         if self.without_screenshot:
             raise unknown_method("Screenshot")
         token = str(options.get("handle_token", "t"))
+        self.look()
         self.screenshot_options.append({str(k): bool(v) if isinstance(v, dbus.Boolean) else str(v)
                                         for k, v in options.items() if k != "handle_token"})
         if self.screenshot_response != 0:
@@ -214,6 +249,7 @@ class Screenshot(dbus.service.Object):
         if self.without_screenshot:
             raise unknown_method("PickColor")
         token = str(options.get("handle_token", "t"))
+        self.look()
         if self.screenshot_response != 0:
             return self.answer(sender, token, self.screenshot_response, {})
         color = dbus.Struct([dbus.Double(c) for c in self.color], signature="ddd")
@@ -229,11 +265,12 @@ class Screenshot(dbus.service.Object):
 
 
 class Portal(RemoteDesktop, Screenshot):
-    def __init__(self, bus, declined, refuse, refuse_remote, keys, screenshot):
+    def __init__(self, bus, declined, refuse, refuse_remote, keys, screenshot, silent_bind=False):
         super().__init__(bus, PATH)
         self.bus = bus
         self.declined = declined
         self.refuse = refuse
+        self.silent_bind = silent_bind
         self.refuse_remote = refuse_remote
         self.consents = 0
         self.starts = 0
@@ -244,9 +281,14 @@ class Portal(RemoteDesktop, Screenshot):
         self.offered = []
         self.keys_given = keys  # shortcut id -> the desktop's words for its key
         self.descriptions = {}  # bound shortcut id -> its description
+        self.silent_requests = []  # the binds never answered
         self.without_screenshot = screenshot.without
         self.screenshot_response = screenshot.response
         self.color = screenshot.color
+        self.witness = screenshot.witness
+        self.looking = False
+        self.after_look = []  # answers held until the test has said what is on the screen
+        self.witnessed = []
         self.picture_dir = tempfile.mkdtemp(prefix="portal-pictures-")
         self.pictures = []
         self.screenshot_options = []
@@ -259,7 +301,10 @@ class Portal(RemoteDesktop, Screenshot):
             request.remove_from_connection()
             return False
 
-        GLib.idle_add(emit)
+        if self.looking:
+            self.after_look.append(emit)
+        else:
+            GLib.idle_add(emit)
         return dbus.ObjectPath(request_path(sender, token))
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
@@ -290,6 +335,9 @@ class Portal(RemoteDesktop, Screenshot):
         self.offered = [{"id": str(i), **{str(k): str(v) for k, v in o.items()}} for i, o in shortcuts]
         if self.refuse:
             return self.answer(sender, token, 1, {})
+        if self.silent_bind:
+            self.silent_requests.append(Request(self.bus, request_path(sender, token)))
+            return dbus.ObjectPath(request_path(sender, token))
         kept = [(i, o) for i, o in shortcuts if str(i) not in self.declined]
         self.bound[str(session)] = [str(i) for i, _ in kept]
         result = self.described([(str(i), str(o.get("description", "")),
@@ -352,19 +400,21 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--decline", default="", help="comma-separated shortcut ids the user turns down")
     parser.add_argument("--refuse", action="store_true", help="the user cancels the whole dialog")
+    parser.add_argument("--silent-bind", action="store_true", help="never answer a BindShortcuts")
     parser.add_argument("--refuse-remote", action="store_true", help="the user turns down remote control")
     parser.add_argument("--key", action="append", default=[], help="id=words: the key the user gives a shortcut")
     parser.add_argument("--without-screenshot", action="store_true", help="no Screenshot interface")
     parser.add_argument("--screenshot-response", type=int, default=0, help="1 cancelled, 2 failed")
+    parser.add_argument("--witness", default="", help="the test's bus name asked what is on screen")
     parser.add_argument("--color", default="1,0.5,0", help="the colour PickColor answers, red,green,blue")
     args = parser.parse_args()
     keys = dict(k.split("=", 1) for k in args.key)
     screenshot = argparse.Namespace(without=args.without_screenshot, response=args.screenshot_response,
-                                    color=[float(c) for c in args.color.split(",")])
+                                    color=[float(c) for c in args.color.split(",")], witness=args.witness)
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     portal = Portal(bus, set(filter(None, args.decline.split(","))), args.refuse, args.refuse_remote, keys,
-                    screenshot)
+                    screenshot, args.silent_bind)
     name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
     print("ready", flush=True)
     loop = GLib.MainLoop()

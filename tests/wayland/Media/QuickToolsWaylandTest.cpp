@@ -1,14 +1,20 @@
+#include "Kivro/Base/AppActions.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/NotchStatus.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/QuickTools.h"
 #include "Kivro/Platform/DesktopScreenshot.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Settings/OffInSessionNote.h"
+#include "Kivro/Shell/NotchController.h"
 
+#include "RectText.h"
 #include "ShortcutsPortal.h"
 #include "TestEnv.h"
+#include "tests/platform/Linux/X11Driver.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -74,6 +80,67 @@ TEST_F(QuickToolsInWayland, ScreenTextReadsTheDesktopsScreenshotAndLeavesNoCopyO
     EXPECT_FALSE(QFileInfo::exists(handed));
 }
 
+// What is on the screen as the desktop's tool looks, answered to the portal's stand-in over the
+// session bus: this process's windows that XWayland shows.
+class Witness : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kivro.test.Witness")
+public:
+    static constexpr const char* kName = "org.kivro.test.Witness";
+    Witness() {
+        QDBusConnection::sessionBus().registerObject("/witness", this, QDBusConnection::ExportAllSlots);
+        registered = QDBusConnection::sessionBus().registerService(kName);
+    }
+    ~Witness() override {
+        QDBusConnection::sessionBus().unregisterService(kName);
+        QDBusConnection::sessionBus().unregisterObject("/witness");
+    }
+    bool registered = false;
+
+public slots:
+    QString Look() { return ::testing::PrintToString(shown()).c_str(); }
+
+public:
+    QList<QRect> shown() {
+        return driver.shownWindowsOf(static_cast<std::uint32_t>(QCoreApplication::applicationPid()), false);
+    }
+
+private:
+    test::X11Driver driver;
+};
+
+// The desktop's tools look at the screen as they are asked: the notch, opened on the tools the
+// user pressed, is off it by then, and comes back once the desktop has answered.
+TEST_F(QuickToolsInWayland, TheDesktopsToolsSeeNoNotch) {
+    Witness witness;
+    ASSERT_TRUE(witness.registered);
+    test::ShortcutsPortal portal(QStringList{"--witness", Witness::kName});
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+    NotchStatus status;
+    AppActions actions;
+    NotchController notch(NotchEnvironment{settings, hud, status, actions});
+    notch.start();
+    tools.setNotch(&notch);
+    tools.setCopyText([](const QString&, std::function<void()> finished) { finished(); });
+    const auto witnessed = [&] {
+        const QString lines = portal.control("Witnessed").toString();
+        return lines.isEmpty() ? QStringList() : lines.split('\n');
+    };
+    for (auto use : {&QuickTools::captureScreenText, &QuickTools::pickColor}) {
+        notch.open(NotchTab::tools, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !witness.shown().isEmpty(); }, 10000))
+            << "the notch is shown";
+        const qsizetype asked = witnessed().size();
+        (tools.*use)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed().size() == asked + 1; }, 10000))
+            << portal.errors().toStdString();
+        EXPECT_EQ(witnessed().last(), "\"{}\"") << "the windows the desktop's tool saw";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !witness.shown().isEmpty(); }, 10000))
+            << "back once answered";
+        EXPECT_FALSE(notch.anyExpanded());
+    }
+}
+
 // The rig's session has no portal of its own.
 TEST_F(QuickToolsInWayland, WithoutAPortalBothToolsSaySoWhereTheyWerePressedAndSettingsListsThemOff) {
     int reads = 0;
@@ -96,3 +163,5 @@ TEST_F(QuickToolsInWayland, WithoutAPortalBothToolsSaySoWhereTheyWerePressedAndS
     EXPECT_TRUE(
         note.findChild<QLabel*>()->text().startsWith("Off in this session:\nPick color and Screen text"));
 }
+
+#include "QuickToolsWaylandTest.moc"

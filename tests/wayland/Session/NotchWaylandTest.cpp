@@ -8,19 +8,21 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kivro;
 
 namespace {
-// On the headless desktop's 1920 × 1080 screen without a top bar: the collapsed pill, the expanded
-// panel, and all the notch's canvas around them (the expanded panel, its shadow and margin).
+// On the headless desktop's 1920 × 1080 screen, below its top bar if it has one (GNOME Shell's):
+// the collapsed pill, the expanded panel, and all the notch's canvas around them (the expanded
+// panel, its shadow and margin).
 const QRect kPill(884, 0, 152, 30);
 const QRect kExpanded(680, 0, 560, 222);
 const QRect kCanvas(642, 0, 636, 262);
 
-// A native GTK 4 window maximized under the notch, of 24 × 12 buttons of 80 × 90 that each say
-// when they are clicked.
+// A native GTK 4 window maximized under the notch, of 24 × 12 buttons that each say when they are
+// clicked; it fills the screen below the desktop's top bar.
 class ButtonGrid {
 public:
     static constexpr int kColumns = 24;
@@ -36,18 +38,26 @@ public:
         m_process.kill();
         m_process.waitForFinished(3000);
     }
-    // Once it is maximized and drawn.
-    bool waitUntilReady() { return nextLine(15000) == "ready 1920 1080"; }
+    // Once it is maximized and drawn, across the whole width and down to the screen's bottom.
+    bool waitUntilReady() {
+        const QList<QByteArray> ready = nextLine(15000).split(' ');
+        if (ready.size() != 3 || ready[0] != "ready" || ready[1] != "1920")
+            return false;
+        m_height = ready[2].toInt();
+        return m_height > 540 && m_height <= 1080;
+    }
+    // The height of the desktop's top bar above it.
+    int top() const { return 1080 - m_height; }
     // What a click at `point` should make it say.
-    static QByteArray clickAt(QPoint point) {
-        return "clicked " + QByteArray::number(point.x() / (1920 / kColumns)) + " " +
-               QByteArray::number(point.y() / (1080 / kRows));
+    QByteArray clickAt(QPoint point) const {
+        return "clicked " + QByteArray::number(point.x() * kColumns / 1920) + " " +
+               QByteArray::number((point.y() - top()) * kRows / m_height);
     }
     // Whether `point` is at least 3 pixels from the edges of the button it is on.
-    static bool wellInsideAButton(QPoint point) {
-        const int x = point.x() % (1920 / kColumns);
-        const int y = point.y() % (1080 / kRows);
-        return x >= 3 && x < 1920 / kColumns - 3 && y >= 3 && y < 1080 / kRows - 3;
+    bool wellInsideAButton(QPoint point) const {
+        const double width = 1920.0 / kColumns, height = double(m_height) / kRows;
+        const double x = std::fmod(point.x(), width), y = std::fmod(point.y() - top(), height);
+        return point.y() >= top() && x >= 3 && x < width - 3 && y >= 3 && y < height - 3;
     }
     // The next line it says within `ms`; empty when none.
     QByteArray nextLine(int ms) {
@@ -64,6 +74,7 @@ public:
 
 private:
     QProcess m_process;
+    int m_height = 1080;
 };
 
 // Kivro running with its notch shown, as an X11 window on XWayland.
@@ -79,10 +90,13 @@ protected:
         // The window may take a moment after its first frame before it answers clicks.
         ASSERT_TRUE(test::waitUntil(
             [&] {
-                return seat.click(200, 700) && grid.nextLine(300) == ButtonGrid::clickAt({200, 700});
+                return seat.click(200, 700) && grid.nextLine(300) == grid.clickAt({200, 700});
             },
             5000));
-        ASSERT_TRUE(notchIs(kPill)) << notchText();
+        pill = kPill.translated(0, grid.top());
+        expanded = kExpanded.translated(0, grid.top());
+        canvas = kCanvas.translated(0, grid.top());
+        ASSERT_TRUE(notchIs(pill)) << notchText();
     }
     // The notch's one window becomes `wanted` within a few seconds.
     bool notchIs(const QRect& wanted, int ms = 10000) {
@@ -96,6 +110,8 @@ protected:
     test::X11Driver driver;
     test::RunningKivro kivro;
     ButtonGrid grid;
+    // Where the notch is on this desktop.
+    QRect pill, expanded, canvas;
 
 private:
     QList<QRect> m_shown;
@@ -107,15 +123,15 @@ private:
 TEST_F(NotchInWayland, ClicksAroundThePillReachTheMaximizedNativeWindowBelow) {
     QStringList missed;
     int clicks = 0;
-    for (int y = kCanvas.top() + 4; y < kCanvas.bottom(); y += 23) {
-        for (int x = kCanvas.left() + 4; x < kCanvas.right(); x += 37) {
+    for (int y = canvas.top() + 4; y < canvas.bottom(); y += 23) {
+        for (int x = canvas.left() + 4; x < canvas.right(); x += 37) {
             const QPoint point(x, y);
-            if (kPill.adjusted(-1, -1, 1, 1).contains(point) || !ButtonGrid::wellInsideAButton(point))
+            if (pill.adjusted(-1, -1, 1, 1).contains(point) || !grid.wellInsideAButton(point))
                 continue;
             ++clicks;
             ASSERT_TRUE(seat.click(x, y));
             // A line left over from an earlier click (one the grid said late) is not this click's.
-            const QByteArray wanted = ButtonGrid::clickAt(point);
+            const QByteArray wanted = grid.clickAt(point);
             QElapsedTimer waited;
             waited.start();
             QByteArray said;
@@ -129,22 +145,45 @@ TEST_F(NotchInWayland, ClicksAroundThePillReachTheMaximizedNativeWindowBelow) {
     EXPECT_GT(clicks, 100);
     EXPECT_TRUE(missed.isEmpty()) << missed.size() << " of " << clicks
                                   << " missed: " << missed.join(", ").toStdString();
-    EXPECT_TRUE(notchIs(kPill, 1000)) << "no click opened the notch; " << notchText();
+    EXPECT_TRUE(notchIs(pill, 1000)) << "no click opened the notch; " << notchText();
 }
 
 // The pill itself is the notch's: hovering it opens the notch, whose window then grows to the
 // expanded panel (its shadow around it under the desktop's compositor), and shrinks back once the
 // pointer has left.
 TEST_F(NotchInWayland, HoveringThePillOpensTheNotch) {
-    ASSERT_TRUE(seat.moveTo(960, 15));
+    ASSERT_TRUE(seat.moveTo(960, pill.center().y()));
     const auto pid = static_cast<std::uint32_t>(kivro.pid());
     QList<QRect> shown;
     EXPECT_TRUE(test::waitUntil(
         [&] {
             shown = driver.shownWindowsOf(pid, false);
-            return shown.size() == 1 && shown.first().contains(kExpanded) && kCanvas.contains(shown.first());
+            return shown.size() == 1 && shown.first().contains(expanded) && canvas.contains(shown.first());
         },
         5000));
     ASSERT_TRUE(seat.moveTo(960, 700));
-    EXPECT_TRUE(notchIs(kPill)) << "leaving closes it again; " << notchText();
+    EXPECT_TRUE(notchIs(pill)) << "leaving closes it again; " << notchText();
+}
+
+// The notch's right-click menu, the app's one menu on a desktop without a tray, closes as menus do:
+// on a click into another app's window, which gets the click, and on Escape.
+TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) {
+    const auto pid = static_cast<std::uint32_t>(kivro.pid());
+    const auto menuShown = [&] { return !driver.shownWindowsOf(pid, true).isEmpty(); };
+    const auto openMenu = [&] {
+        return seat.click(pill.center().x(), pill.center().y(), test::SeatInput::kRightButton) &&
+               test::waitUntil(menuShown, 10000);
+    };
+    // The seat has its keyboard from its first key on: a lone Shift, before any menu.
+    constexpr uint kShift = 0xffe1;
+    seat.tap(kShift);
+    ASSERT_TRUE(openMenu()) << kivro.stderrText().toStdString();
+    ASSERT_TRUE(seat.click(200, 700));
+    EXPECT_EQ(grid.nextLine(5000), grid.clickAt({200, 700}));
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 5000)) << "a click elsewhere closes it";
+
+    ASSERT_TRUE(openMenu());
+    constexpr uint kEscape = 0xff1b;
+    seat.tap(kEscape);
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 5000)) << "Escape closes it";
 }

@@ -47,11 +47,12 @@ public:
                call("NotifyPointerMotionRelative", {double(x), double(y)}).type() ==
                    QDBusMessage::ReplyMessage;
     }
-    bool click(int x, int y) {
-        constexpr int kLeftButton = 0x110; // the kernel's BTN_LEFT
+    // The kernel's BTN_LEFT and BTN_RIGHT.
+    static constexpr int kLeftButton = 0x110, kRightButton = 0x111;
+    bool click(int x, int y, int button = kLeftButton) {
         return moveTo(x, y) &&
-               call("NotifyPointerButton", {kLeftButton, true}).type() == QDBusMessage::ReplyMessage &&
-               call("NotifyPointerButton", {kLeftButton, false}).type() == QDBusMessage::ReplyMessage;
+               call("NotifyPointerButton", {button, true}).type() == QDBusMessage::ReplyMessage &&
+               call("NotifyPointerButton", {button, false}).type() == QDBusMessage::ReplyMessage;
     }
 
 private:
