@@ -124,18 +124,18 @@ TEST(PortalHotKeys, ADesktopThatNeverBindsLeavesTheKeysInX11AppsAndSaysSo) {
     QSignalSpy reach(&keys, &HotKeys::reachChanged);
     QSignalSpy pressed(&keys, &HotKeys::pressed);
     const ShortcutAction& clipboard = SessionKeys::action("clipboard");
-    keys.describe(clipboard.id, "clipboard", "Open the clipboard history");
-    ASSERT_TRUE(keys.grab(kSpareChord, clipboard.id));
+    keys.describe(clipboard.id(), "clipboard", "Open the clipboard history");
+    ASSERT_TRUE(keys.grab(kSpareChord, clipboard.id()));
     ASSERT_TRUE(waitUntil([&] { return !portal.control("Offered").toString().isEmpty(); }, 10000));
 
     const auto heardInX11Apps = [&](const char* when) {
-        EXPECT_FALSE(keys.reachesEveryApp(clipboard.id)) << when;
+        EXPECT_FALSE(keys.reachesEveryApp(clipboard.id())) << when;
         EXPECT_EQ(SessionKeys::text(clipboard, keys), "Ctrl+Alt+Shift+J in X11 apps only") << when;
         const qsizetype before = pressed.count();
         driver.chord({keysym::controlL, keysym::altL, keysym::shiftL}, kJ);
         EXPECT_TRUE(waitUntil([&] { return pressed.count() == before + 1; })) << when;
         if (pressed.count() > before)
-            EXPECT_EQ(pressed.last().at(0).toUInt(), clipboard.id) << when;
+            EXPECT_EQ(pressed.last().at(0).toUInt(), clipboard.id()) << when;
     };
     heardInX11Apps("while the desktop is asked");
     ASSERT_TRUE(reach.count() > 0 || reach.wait(10000));
