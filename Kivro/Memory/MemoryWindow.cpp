@@ -1,5 +1,7 @@
 #include "Kivro/Memory/MemoryWindow.h"
 
+#include "Kivro/Kit/AppWindow.h"
+
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Palette.h"
@@ -52,17 +54,13 @@ QPalette MemoryWindow::palette() {
 
 namespace {
 
-class MemoryWindowWidget final : public QWidget {
+class MemoryWindowWidget final : public AppWindow {
 public:
     // `slot` is the owner's hold on this window, let go when the window closes.
     MemoryWindowWidget(const MemoryView::Parts& parts, QPointer<QWidget>& slot)
-        : QWidget(nullptr, Qt::Window), m_parts(parts), m_settings(parts.settings), m_slot(slot) {
+        : AppWindow(parts.settings, Keys::memoryWindowGeometry, slot), m_parts(parts) {
         setWindowTitle(QStringLiteral("Kivro Memory"));
         setObjectName(QStringLiteral("memoryWindow"));
-        // A closed window goes with all it holds (its panes, its pixels); the app lives on in the
-        // tray and makes it anew on the next show.
-        setAttribute(Qt::WA_DeleteOnClose, true);
-        setAttribute(Qt::WA_QuitOnClose, false);
         setPalette(MemoryWindow::palette());
         setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(this);
@@ -70,47 +68,15 @@ public:
         m_view = new MemoryView(parts, this);
         layout->addWidget(m_view);
         resize(960, 640);
-        if (auto saved = m_settings.value(Keys::memoryWindowGeometry); !saved || !restoreGeometry(*saved))
+        if (!restoreSavedGeometry())
             centre();
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            if (isVisible())
-                save();
-        });
     }
 
     MemoryView* view() const { return m_view; }
     const MemoryView::Parts& parts() const { return m_parts; }
 
-    // What the style drew for this window waits in the application's pixmap cache under keys of
-    // this window's palette, which no later window shares: it goes with the window.
-    ~MemoryWindowWidget() override { QPixmapCache::clear(); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        QWidget::closeEvent(event);
-        // Deleted on the next turn of the event loop: a show() before then makes a new one.
-        if (event->isAccepted())
-            m_slot = nullptr;
-    }
-    void hideEvent(QHideEvent* event) override {
-        save();
-        QWidget::hideEvent(event);
-    }
-
 private:
-    void save() { m_settings.set(Keys::memoryWindowGeometry, saveGeometry()); }
-    void centre() {
-        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-
     MemoryView::Parts m_parts;
-    Settings& m_settings;
-    QPointer<QWidget>& m_slot;
     MemoryView* m_view;
 };
 } // namespace
@@ -127,10 +93,7 @@ void MemoryWindow::show(MemorySection section) {
     auto* window = static_cast<MemoryWindowWidget*>(m_window.data());
     const MemoryView::Parts& parts = window->parts();
     parts.nav.setSection(section);
-    window->show();
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
+    window->bringToFront();
     window->view()->refreshDetail();
     parts.knowledge.process();
     parts.todos.reload();

@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/AppWindow.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SettingsLook.h"
 #include "Kivro/Settings/SettingsView.h"
@@ -52,18 +53,14 @@ QString sidebarStyle() {
              Palette::well().name(QColor::HexArgb), selected.name(QColor::HexArgb), Palette::text().name());
 }
 
-class SettingsWindowWidget final : public QWidget {
+class SettingsWindowWidget final : public AppWindow {
 public:
     // `slot` is the owner's hold on this window, let go when the window closes.
     SettingsWindowWidget(const SettingsEnvironment& env, const SettingsPages& pages, QPointer<QWidget>& slot)
-        : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                               Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint),
-          m_settings(env.settings), m_slot(slot) {
+        : AppWindow(env.settings, Keys::settingsWindowGeometry, slot,
+                    Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint) {
         setWindowTitle(QStringLiteral("Kivro Settings"));
-        // A closed window goes with all it holds (its sections, its pixels); the app lives on in
-        // the tray and makes it anew on the next show.
-        setAttribute(Qt::WA_DeleteOnClose, true);
-        setAttribute(Qt::WA_QuitOnClose, false);
         SettingsLook::apply(this);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -97,13 +94,8 @@ public:
         // As wide as the content and 620 high (less on a small screen); the rest scrolls.
         m_view->installEventFilter(this);
         fit();
-        if (auto saved = m_settings.value(Keys::settingsWindowGeometry))
-            restoreGeometry(*saved);
+        restoreSavedGeometry();
         centre();
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            if (isVisible())
-                save();
-        });
     }
 
     // Brings the section at `place` to the top of the form, marked in the list.
@@ -121,27 +113,12 @@ public:
         scrollTo(row);
     }
 
-    // What the style drew for this window waits in the application's pixmap cache under keys of
-    // this window's palette, which no later window shares: it goes with the window.
-    ~SettingsWindowWidget() override { QPixmapCache::clear(); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_view && event->type() == QEvent::LayoutRequest)
             QMetaObject::invokeMethod(
                 this, [this] { fit(); }, Qt::QueuedConnection);
         return QWidget::eventFilter(watched, event);
-    }
-    void closeEvent(QCloseEvent* event) override {
-        save();
-        QWidget::closeEvent(event);
-        // Deleted on the next turn of the event loop: a show() before then makes a new one.
-        if (event->isAccepted())
-            m_slot = nullptr;
-    }
-    void hideEvent(QHideEvent* event) override {
-        save();
-        QWidget::hideEvent(event);
     }
 
 private:
@@ -194,18 +171,7 @@ private:
         }
         return line;
     }
-    void save() { m_settings.set(Keys::settingsWindowGeometry, saveGeometry()); }
-    void centre() {
-        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
 
-    Settings& m_settings;
-    QPointer<QWidget>& m_slot;
     QListWidget* m_sections;
     QScrollArea* m_scroll;
     SettingsView* m_view;
@@ -226,10 +192,7 @@ void SettingsWindow::show(std::optional<SettingsPlace> section) {
     if (!m_window)
         m_window = new SettingsWindowWidget(m_env, m_pages, m_window);
     auto* window = static_cast<SettingsWindowWidget*>(m_window.data());
-    window->show();
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
+    window->bringToFront();
     if (section)
         window->showSection(*section);
 }

@@ -4,6 +4,7 @@
 #include "KivroCore/Agents/JSONText.h"
 #include "KivroCore/Support/Log.h"
 #include "KivroCore/Text/AsciiText.h"
+#include "KivroCore/Text/Escapes.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
 
@@ -674,58 +675,10 @@ std::optional<std::string> tomlStringValue(std::string_view value) {
             out += c;
             continue;
         }
-        if (++i >= value.size())
+        const auto last = kivro::text::appendEscape(value, i + 1, kivro::text::EscapeDialect::toml, out);
+        if (!last)
             return std::nullopt;
-        switch (value[i]) {
-        case 'b':
-            out += '\b';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 'e':
-            out += '\x1B';
-            break;
-        case '"':
-            out += '"';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        case 'u':
-        case 'U': {
-            std::size_t digits = value[i] == 'u' ? 4 : 8;
-            if (i + digits >= value.size())
-                return std::nullopt;
-            std::uint32_t code = 0;
-            for (std::size_t d = 1; d <= digits; ++d) {
-                char h = value[i + d];
-                int v = h >= '0' && h <= '9'   ? h - '0'
-                        : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                        : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                               : -1;
-                if (v < 0)
-                    return std::nullopt;
-                code = code * 16 + static_cast<std::uint32_t>(v);
-            }
-            if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return std::nullopt;
-            kivro::text::appendUtf8(out, static_cast<char32_t>(code));
-            i += digits;
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
+        i = *last;
     }
     return std::nullopt;
 }

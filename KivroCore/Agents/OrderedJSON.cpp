@@ -1,7 +1,7 @@
 #include "KivroCore/Agents/OrderedJSON.h"
 
 #include "KivroCore/Agents/JSONSettingsFile.h"
-#include "KivroCore/Text/Unicode.h"
+#include "KivroCore/Text/Escapes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,25 +37,6 @@ bool isNumber(const std::string& literal) {
     char* end = nullptr;
     ::strtod_l(literal.c_str(), &end, cLocale);
     return end == literal.c_str() + literal.size();
-}
-
-std::optional<char32_t> hex4(std::string_view s, std::size_t at) {
-    if (at + 4 > s.size())
-        return std::nullopt;
-    char32_t v = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        char c = s[i];
-        v <<= 4;
-        if (c >= '0' && c <= '9')
-            v |= static_cast<char32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            v |= static_cast<char32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            v |= static_cast<char32_t>(c - 'A' + 10);
-        else
-            return std::nullopt;
-    }
-    return v;
 }
 
 class Parser final {
@@ -407,55 +388,10 @@ std::optional<std::string> decodeJSONString(std::string_view literal) {
             out += static_cast<char>(c);
             continue;
         }
-        if (++i >= body.size())
+        const auto last = kivro::text::appendEscape(body, i + 1, kivro::text::EscapeDialect::json, out);
+        if (!last)
             return std::nullopt;
-        switch (body[i]) {
-        case '"':
-            out += '"';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        case '/':
-            out += '/';
-            break;
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
-            auto cp = hex4(body, i + 1);
-            if (!cp)
-                return std::nullopt;
-            i += 4;
-            if (*cp >= 0xD800 && *cp <= 0xDBFF) {
-                if (i + 2 >= body.size() || body[i + 1] != '\\' || body[i + 2] != 'u')
-                    return std::nullopt;
-                auto low = hex4(body, i + 3);
-                if (!low || *low < 0xDC00 || *low > 0xDFFF)
-                    return std::nullopt;
-                i += 6;
-                *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
-            } else if (*cp >= 0xDC00 && *cp <= 0xDFFF) {
-                return std::nullopt;
-            }
-            kivro::text::appendUtf8(out, *cp);
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
+        i = *last;
     }
     return out;
 }

@@ -106,6 +106,33 @@ void X11Connection::setRawEventInterest(const void* owner, std::uint32_t xiMask)
     flush();
 }
 
+bool X11RawEvents::open(std::uint32_t xiMask, Handler handler) {
+    X11Connection* x = X11Connection::shared();
+    if (!x || !x->hasXInput2())
+        return false;
+    if (m_handler)
+        return true;
+    m_handler = x->addHandler([x, handler = std::move(handler)](const xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+            return;
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension == x->xinputOpcode())
+            handler(generic->event_type, event);
+    });
+    x->setRawEventInterest(this, xiMask);
+    return true;
+}
+
+void X11RawEvents::close() {
+    if (!m_handler)
+        return;
+    if (X11Connection* x = X11Connection::shared()) {
+        x->removeHandler(m_handler);
+        x->setRawEventInterest(this, 0);
+    }
+    m_handler = 0;
+}
+
 void X11Connection::selectRootEvents(std::uint32_t eventMask) {
     if ((m_rootMask | eventMask) == m_rootMask)
         return;

@@ -90,4 +90,25 @@ private:
     std::vector<std::vector<std::uint8_t>> m_modifierKeycodes; // per modifier index 0..7
 };
 
+// One listener's share of the root window's XInput2 raw events: while open, `handler` gets each raw
+// event of the kinds in `xiMask` (XInput2 event mask bits) with its XInput2 event type; the root
+// reports the union of every open listener's kinds.
+class X11RawEvents final {
+public:
+    using Handler = std::function<void(std::uint16_t type, const xcb_generic_event_t* event)>;
+
+    X11RawEvents() = default;
+    ~X11RawEvents() { close(); }
+    X11RawEvents(const X11RawEvents&) = delete;
+    X11RawEvents& operator=(const X11RawEvents&) = delete;
+
+    // False without an X display or XInput2; true when already open.
+    bool open(std::uint32_t xiMask, Handler handler);
+    void close();
+    bool isOpen() const { return m_handler != 0; }
+
+private:
+    int m_handler = 0;
+};
+
 } // namespace kivro

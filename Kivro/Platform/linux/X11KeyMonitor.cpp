@@ -18,25 +18,12 @@ X11KeyMonitor::~X11KeyMonitor() {
 }
 
 bool X11KeyMonitor::install() {
-    X11Connection* x = X11Connection::shared();
-    if (!x || !x->hasXInput2())
-        return false;
-    if (m_handler)
-        return true;
-    m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
-    x->setRawEventInterest(this,
-                           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
-    return true;
+    return m_raw.open(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE,
+                      [this](std::uint16_t type, const xcb_generic_event_t* event) { handle(type, event); });
 }
 
 void X11KeyMonitor::remove() {
-    if (!m_handler)
-        return;
-    if (X11Connection* x = X11Connection::shared()) {
-        x->removeHandler(m_handler);
-        x->setRawEventInterest(this, 0);
-    }
-    m_handler = 0;
+    m_raw.close();
 }
 
 void X11KeyMonitor::readLayout() {
@@ -55,21 +42,15 @@ void X11KeyMonitor::readLayout() {
     emit specialKeyChanged();
 }
 
-void X11KeyMonitor::handle(const xcb_generic_event_t* event) {
-    X11Connection* x = X11Connection::shared();
-    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
-        return;
-    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    if (generic->extension != x->xinputOpcode())
-        return;
-    if (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+void X11KeyMonitor::handle(std::uint16_t type, const xcb_generic_event_t* event) {
+    if (type != XCB_INPUT_RAW_KEY_PRESS && type != XCB_INPUT_RAW_KEY_RELEASE)
         return;
     const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
     const auto keycode = static_cast<std::uint8_t>(raw->detail);
-    const bool press = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+    const bool press = type == XCB_INPUT_RAW_KEY_PRESS;
     if (m_special.test(keycode))
         emit keyEvent(press ? Event::SpecialDown : Event::SpecialUp);
-    else if (press || x->isModifierKeycode(keycode))
+    else if (press || X11Connection::shared()->isModifierKeycode(keycode))
         emit keyEvent(Event::OtherKey);
 }
 

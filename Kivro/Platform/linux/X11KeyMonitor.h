@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/KeyMonitor.h"
+#include "Kivro/Platform/linux/X11Connection.h"
 
 #include <xcb/xcb.h>
 
@@ -19,14 +20,14 @@ public:
 
     bool install() override;
     void remove() override;
-    bool isInstalled() const override { return m_handler != 0; }
+    bool isInstalled() const override { return m_raw.isOpen(); }
     SpecialKey specialKey() const override { return m_specialKey; }
 
 private:
     void readLayout();
-    void handle(const xcb_generic_event_t* event);
+    void handle(std::uint16_t type, const xcb_generic_event_t* event);
 
-    int m_handler = 0;
+    X11RawEvents m_raw;
     SpecialKey m_specialKey = SpecialKey::rightAlt;
     std::bitset<256> m_special;
 };

@@ -11,41 +11,24 @@ X11KeyPresses::~X11KeyPresses() {
 }
 
 bool X11KeyPresses::install() {
-    X11Connection* x = X11Connection::shared();
-    if (!x || !x->hasXInput2())
-        return false;
-    if (m_handler)
+    if (m_raw.isOpen())
         return true;
     m_down.reset();
-    m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
-    x->setRawEventInterest(this,
-                           XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
-    return true;
+    return m_raw.open(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE,
+                      [this](std::uint16_t type, const xcb_generic_event_t* event) { handle(type, event); });
 }
 
 void X11KeyPresses::remove() {
-    if (!m_handler)
-        return;
-    if (X11Connection* x = X11Connection::shared()) {
-        x->removeHandler(m_handler);
-        x->setRawEventInterest(this, 0);
-    }
-    m_handler = 0;
+    m_raw.close();
     m_down.reset();
 }
 
-void X11KeyPresses::handle(const xcb_generic_event_t* event) {
-    X11Connection* x = X11Connection::shared();
-    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
-        return;
-    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    if (generic->extension != x->xinputOpcode())
-        return;
-    if (generic->event_type != XCB_INPUT_RAW_KEY_PRESS && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+void X11KeyPresses::handle(std::uint16_t type, const xcb_generic_event_t* event) {
+    if (type != XCB_INPUT_RAW_KEY_PRESS && type != XCB_INPUT_RAW_KEY_RELEASE)
         return;
     const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
     const std::size_t keycode = raw->detail & 0xff;
-    if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+    if (type == XCB_INPUT_RAW_KEY_RELEASE) {
         m_down.reset(keycode);
         return;
     }

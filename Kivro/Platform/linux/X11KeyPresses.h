@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/KeyPresses.h"
+#include "Kivro/Platform/linux/X11Connection.h"
 
 #include <xcb/xcb.h>
 
@@ -17,12 +18,12 @@ public:
 
     bool install() override;
     void remove() override;
-    bool isInstalled() const override { return m_handler != 0; }
+    bool isInstalled() const override { return m_raw.isOpen(); }
 
 private:
-    void handle(const xcb_generic_event_t* event);
+    void handle(std::uint16_t type, const xcb_generic_event_t* event);
 
-    int m_handler = 0;
+    X11RawEvents m_raw;
     std::bitset<256> m_down;
 };
 

@@ -10,25 +10,29 @@
 namespace kivro {
 
 X11PointerMonitor::~X11PointerMonitor() {
-    if (X11Connection* x = X11Connection::shared(); x && m_handler) {
-        x->removeHandler(m_handler);
-        x->setRawEventInterest(this, 0);
-    }
+    if (X11Connection* x = X11Connection::shared(); x && m_selectionHandler)
+        x->removeHandler(m_selectionHandler);
 }
 
 bool X11PointerMonitor::start() {
-    X11Connection* x = X11Connection::shared();
-    if (!x || !x->hasXInput2())
-        return false;
-    if (m_handler)
+    if (m_raw.isOpen())
         return true;
-    m_handler = x->addHandler([this](const xcb_generic_event_t* event) { handle(event); });
+    if (!m_raw.open(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                        XCB_INPUT_XI_EVENT_MASK_RAW_MOTION,
+                    [this](std::uint16_t type, const xcb_generic_event_t* event) { handleRaw(type, event); }))
+        return false;
+    X11Connection* x = X11Connection::shared();
     connect(x, &X11Connection::batchEnded, this, &X11PointerMonitor::flushMotion);
-    x->setRawEventInterest(this, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                                     XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-                                     XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
-    if (x->xfixesFirstEvent()) {
+    if (const auto first = x->xfixesFirstEvent()) {
         m_dndSelection = x->atom("XdndSelection");
+        m_selectionHandler = x->addHandler(
+            [this, notifyType = *first + XCB_XFIXES_SELECTION_NOTIFY](const xcb_generic_event_t* event) {
+                if ((event->response_type & 0x7f) != notifyType)
+                    return;
+                const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+                if (notify->selection == m_dndSelection)
+                    ++m_dragCount;
+            });
         xcb_xfixes_select_selection_input(x->connection(), x->root(), m_dndSelection,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
         x->flush();
@@ -47,21 +51,8 @@ void X11PointerMonitor::flushMotion() {
     emit pointerEvent(m_leftDown ? Event::LeftDragged : Event::Moved);
 }
 
-void X11PointerMonitor::handle(const xcb_generic_event_t* event) {
-    X11Connection* x = X11Connection::shared();
-    const std::uint8_t type = event->response_type & 0x7f;
-    if (x->xfixesFirstEvent() && type == *x->xfixesFirstEvent() + XCB_XFIXES_SELECTION_NOTIFY) {
-        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-        if (notify->selection == m_dndSelection)
-            ++m_dragCount;
-        return;
-    }
-    if (type != XCB_GE_GENERIC)
-        return;
-    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    if (generic->extension != x->xinputOpcode())
-        return;
-    switch (generic->event_type) {
+void X11PointerMonitor::handleRaw(std::uint16_t type, const xcb_generic_event_t* event) {
+    switch (type) {
     case XCB_INPUT_RAW_MOTION:
         m_pendingMotion = true;
         break;
@@ -72,7 +63,7 @@ void X11PointerMonitor::handle(const xcb_generic_event_t* event) {
             break;
         // Keep the order: what moved before the button changed is reported first.
         flushMotion();
-        m_leftDown = generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+        m_leftDown = type == XCB_INPUT_RAW_BUTTON_PRESS;
         emit pointerEvent(m_leftDown ? Event::LeftDown : Event::LeftUp);
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/PointerMonitor.h"
+#include "Kivro/Platform/linux/X11Connection.h"
 
 #include <xcb/xcb.h>
 
@@ -19,10 +20,11 @@ public:
     std::uint64_t dragChangeCount() const override { return m_dragCount; }
 
 private:
-    void handle(const xcb_generic_event_t* event);
+    void handleRaw(std::uint16_t type, const xcb_generic_event_t* event);
     void flushMotion();
 
-    int m_handler = 0;
+    X11RawEvents m_raw;
+    int m_selectionHandler = 0;
     bool m_leftDown = false;
     bool m_pendingMotion = false;
     std::uint32_t m_dndSelection = 0;
