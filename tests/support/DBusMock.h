@@ -11,16 +11,44 @@
 #include <QProcess>
 #include <QTest>
 
+#include <filesystem>
+
 namespace kivro::test {
 
 inline constexpr const char* kPython = "/usr/bin/python3";
 
-// A dbus-daemon of the test's own, stopped with the test.
+// A dbus-daemon of the test's own, stopped with the test. It starts on demand only the machine's
+// services named in `activatable` ("org.gnome.evolution.dataserver.Sources5"), never the rest of
+// what the desktop installed: a test of a missing portal or keyring must not wake the real one.
 class PrivateBus final {
 public:
-    explicit PrivateBus(const QString& name) : m_name(name) {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
+    explicit PrivateBus(const QString& name, const QStringList& activatable = {}) : m_name(name) {
+        const std::filesystem::path folder = test::makeTempDir("bus");
+        const std::filesystem::path services = folder / "services";
+        std::filesystem::create_directories(services);
+        for (const QString& service : activatable) {
+            for (const char* dir : {"/usr/local/share/dbus-1/services", "/usr/share/dbus-1/services"}) {
+                const QString name = service + ".service";
+                if (QFile::copy(QString::fromUtf8(dir) + '/' + name,
+                                QString::fromStdString((services / name.toStdString()).string())))
+                    break;
+            }
+        }
+        const std::filesystem::path config = folder / "bus.conf";
+        QFile out(QString::fromStdString(config.string()));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QStringLiteral("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                     "<auth>EXTERNAL</auth><servicedir>%1</servicedir>"
+                                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                                     "<limit name=\"service_start_timeout\">120000</limit></busconfig>\n")
+                          .arg(QString::fromStdString(services.string()).toHtmlEscaped())
+                          .toUtf8());
+        out.close();
+        m_daemon.start("dbus-daemon", {"--config-file=" + QString::fromStdString(config.string()), "--nofork",
+                                       "--nopidfile", "--print-address=1"});
+        // A loaded machine may take its time to start it; a bus that fails says so at once.
+        if (m_daemon.waitForStarted(30000) && m_daemon.waitForReadyRead(30000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     ~PrivateBus() {
@@ -70,10 +98,15 @@ private:
         m_process.setProcessEnvironment(env);
         m_process.start(
             kPython, QStringList{"-m", "dbusmock", systemBus ? "--system" : "--session", "-l", m_log} + what);
+        // Python starts slowly on a loaded machine: wait for the name, or for the mock to fail.
         QDBusConnection connection = bus.connection();
-        for (int i = 0; i < 100 && !connection.interface()->isServiceRegistered(busName); ++i)
-            QTest::qWait(50);
-        m_ready = connection.interface()->isServiceRegistered(busName);
+        m_ready = QTest::qWaitFor(
+            [&] {
+                return m_process.state() == QProcess::NotRunning ||
+                       connection.interface()->isServiceRegistered(busName).value();
+            },
+            60000) &&
+                  connection.interface()->isServiceRegistered(busName).value();
     }
 
     QProcess m_process;
