@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QAbstractAnimation>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,22 @@ using namespace kivro;
 
 namespace {
 constexpr double kBottom = 1080;
+
+// Qt's animations, moved a frame at a time by the test instead of by the wall clock, for as long as
+// it lives: a loaded machine that runs late cannot jump a move from its first frame to its last.
+class SteppedAnimations final : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return m_now; }
+    void step(int ms) {
+        m_now += ms;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
 
 // The box of the drawn (not fully transparent) pixels in `image`.
 QRect opaqueBox(const QImage& image) {
@@ -203,6 +220,7 @@ TEST_F(NotchFaceTest, EveryFrameIsDrawnInsideTheShownAreaWhichRestsOnTheShape) {
         {"a wider display", true, [&] { state.setGeometry(wider); }, QRect(202, 0, 232, 30)},
     };
     QSignalSpy changes(view.get(), &NotchView::shownAreaChanged);
+    SteppedAnimations animations;
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
         desktop.windows->compositing = move.compositing;
@@ -211,10 +229,11 @@ TEST_F(NotchFaceTest, EveryFrameIsDrawnInsideTheShownAreaWhichRestsOnTheShape) {
         ASSERT_TRUE(moving());
         int frames = 0;
         while (moving()) {
+            ASSERT_LT(frames, 500) << "a move that never ends";
             const QRect drawn = opaqueBox(grab());
             ++frames;
             EXPECT_TRUE(view->shownArea().contains(drawn)) << "frame " << frames;
-            QTest::qWait(5);
+            animations.step(16);
         }
         EXPECT_GT(frames, 3);
         EXPECT_EQ(view->shownArea(), move.atRest);

@@ -37,7 +37,7 @@ public:
         m_process.waitForFinished(3000);
     }
     // Once it is maximized and drawn.
-    bool waitUntilReady() { return nextLine(15000) == "ready 1920 1080"; }
+    bool waitUntilReady() { return nextLine(60000) == "ready 1920 1080"; }
     // What a click at `point` should make it say.
     static QByteArray clickAt(QPoint point) {
         return "clicked " + QByteArray::number(point.x() / (1920 / kColumns)) + " " +
@@ -81,11 +81,11 @@ protected:
             [&] {
                 return seat.click(200, 700) && grid.nextLine(300) == ButtonGrid::clickAt({200, 700});
             },
-            5000));
+            60000));
         ASSERT_TRUE(notchIs(kPill)) << notchText();
     }
-    // The notch's one window becomes `wanted` within a few seconds.
-    bool notchIs(const QRect& wanted, int ms = 10000) {
+    // The notch's one window becomes `wanted`; a loaded machine may take its time.
+    bool notchIs(const QRect& wanted, int ms = 60000) {
         const auto pid = static_cast<std::uint32_t>(kivro.pid());
         return test::waitUntil([&] { return (m_shown = driver.shownWindowsOf(pid, false)) == QList{wanted}; },
                                ms);
@@ -120,7 +120,7 @@ TEST_F(NotchInWayland, ClicksAroundThePillReachTheMaximizedNativeWindowBelow) {
             waited.start();
             QByteArray said;
             do
-                said = grid.nextLine(std::max(0, 5000 - int(waited.elapsed())));
+                said = grid.nextLine(std::max(0, 30000 - int(waited.elapsed())));
             while (!said.isEmpty() && said != wanted);
             if (said != wanted)
                 missed << QStringLiteral("%1,%2").arg(x).arg(y);
@@ -144,7 +144,7 @@ TEST_F(NotchInWayland, HoveringThePillOpensTheNotch) {
             shown = driver.shownWindowsOf(pid, false);
             return shown.size() == 1 && shown.first().contains(kExpanded) && kCanvas.contains(shown.first());
         },
-        5000));
+        60000));
     ASSERT_TRUE(seat.moveTo(960, 700));
     EXPECT_TRUE(notchIs(kPill)) << "leaving closes it again; " << notchText();
 }
