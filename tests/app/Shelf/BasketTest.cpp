@@ -121,8 +121,8 @@ TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
     EXPECT_TRUE(basket->panel()->isVisible()) << "a drag still over it keeps it up";
     basket->state().setTargeted(false);
     basket->dragEnded();
-    clock->advance(0.3);
-    EXPECT_TRUE(basket->panel()->isVisible());
+    clock->advance(0.85);
+    EXPECT_TRUE(basket->panel()->isVisible()) << "the mouse up after a drop waits as the drop did";
     clock->advance(0.1);
     EXPECT_FALSE(basket->panel()->isVisible());
 }

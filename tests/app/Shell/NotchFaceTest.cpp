@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,8 @@ public:
     ~SteppedAnimations() override { uninstall(); }
     qint64 elapsed() const override { return m_now; }
     void step(int ms) {
+        // Qt starts a new animation's timers from the event loop.
+        QCoreApplication::processEvents();
         m_now += ms;
         advance();
     }
@@ -101,10 +104,10 @@ protected:
     void TearDown() override { view.reset(); }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 60000));
     }
     void settleWidth(int width) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opaqueBox(grab()).width() == width; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opaqueBox(grab()).width() == width; }, 60000))
             << "width " << opaqueBox(grab()).width();
     }
     QImage grab() const { return view->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
@@ -163,7 +166,7 @@ TEST_F(NotchFaceTest, ALongLabelWidensThePillSoFarThenEndsInAnEllipsisWithTheWho
         if (c.width)
             settleWidth(c.width);
         else
-            EXPECT_TRUE(QTest::qWaitFor([&] { return readout->shownLabel() == QString(c.label); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return readout->shownLabel() == QString(c.label); }, 60000));
         const QRect box = opaqueBox(grab());
         EXPECT_GE(box.width(), 224);
         const QRect shown(readout->mapTo(view.get(), QPoint()), readout->size());

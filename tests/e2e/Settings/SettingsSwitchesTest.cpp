@@ -116,7 +116,7 @@ Node openSettings(X11Driver& driver, RunningKivro& kivro) {
 TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     atspi_init();
     // Turning a feature on may take the program a while on a busy machine; only a hang takes this long.
-    atspi_set_timeout(10000, 20000);
+    atspi_set_timeout(30000, 60000);
     X11Driver driver;
     ASSERT_TRUE(driver.ok());
     ASSERT_TRUE(driver.waitForWindowManager());

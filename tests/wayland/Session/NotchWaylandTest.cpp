@@ -37,7 +37,15 @@ public:
         m_process.waitForFinished(3000);
     }
     // Once it is maximized and drawn.
-    bool waitUntilReady() { return nextLine(60000) == "ready 1920 1080"; }
+    bool waitUntilReady() {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QByteArray line = nextLine(std::max(0, 120000 - int(waited.elapsed())));
+            if (line.isEmpty() || line == "ready 1920 1080")
+                return !line.isEmpty();
+        }
+    }
     // What a click at `point` should make it say.
     static QByteArray clickAt(QPoint point) {
         return "clicked " + QByteArray::number(point.x() / (1920 / kColumns)) + " " +
