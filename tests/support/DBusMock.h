@@ -37,11 +37,12 @@ public:
         const std::filesystem::path config = folder / "bus.conf";
         QFile out(QString::fromStdString(config.string()));
         if (out.open(QIODevice::WriteOnly))
-            out.write(QStringLiteral("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                                     "<auth>EXTERNAL</auth><servicedir>%1</servicedir>"
-                                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                                     "<limit name=\"service_start_timeout\">120000</limit></busconfig>\n")
+            out.write(QStringLiteral(
+                          "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                          "<auth>EXTERNAL</auth><servicedir>%1</servicedir>"
+                          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                          "<limit name=\"service_start_timeout\">120000</limit></busconfig>\n")
                           .arg(QString::fromStdString(services.string()).toHtmlEscaped())
                           .toUtf8());
         out.close();
@@ -101,11 +102,11 @@ private:
         // Python starts slowly on a loaded machine: wait for the name, or for the mock to fail.
         QDBusConnection connection = bus.connection();
         m_ready = QTest::qWaitFor(
-            [&] {
-                return m_process.state() == QProcess::NotRunning ||
-                       connection.interface()->isServiceRegistered(busName).value();
-            },
-            60000) &&
+                      [&] {
+                          return m_process.state() == QProcess::NotRunning ||
+                                 connection.interface()->isServiceRegistered(busName).value();
+                      },
+                      60000) &&
                   connection.interface()->isServiceRegistered(busName).value();
     }
 

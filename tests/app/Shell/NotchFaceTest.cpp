@@ -26,6 +26,8 @@
 #include "RectText.h"
 #include "TestEnv.h"
 
+#include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -33,8 +35,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
-#include <QAbstractAnimation>
-#include <QCoreApplication>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 

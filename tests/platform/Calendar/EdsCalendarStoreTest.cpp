@@ -32,9 +32,10 @@ protected:
         if (!QFile::exists("/usr/libexec/evolution-source-registry") ||
             !QFile::exists("/usr/libexec/evolution-calendar-factory"))
             GTEST_SKIP() << "evolution-data-server is not installed";
-        bus = std::make_unique<test::PrivateBus>(
-            "eds", QStringList{"org.gnome.evolution.dataserver.Sources5", "org.gnome.evolution.dataserver.Calendar8",
-                               "org.gnome.evolution.dataserver.UserPrompter0"});
+        bus = std::make_unique<test::PrivateBus>("eds",
+                                                 QStringList{"org.gnome.evolution.dataserver.Sources5",
+                                                             "org.gnome.evolution.dataserver.Calendar8",
+                                                             "org.gnome.evolution.dataserver.UserPrompter0"});
         ASSERT_FALSE(bus->address().isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
         // GLib ends a process whose session bus goes away; this bus goes away with the test.

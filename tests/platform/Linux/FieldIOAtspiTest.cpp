@@ -244,8 +244,8 @@ TEST(FieldIOAtspi, AHungAppGivesNoFieldWithinOneAndAHalfSeconds) {
 TEST(FieldIOAtspi, AHungClipboardOwnerDoesNotStallThePaste) {
     const auto dir = test::makeTempDir("clip");
     const QString hangs = FixtureApp::trigger();
-    FixtureApp fixture(
-        {"--focus", "field", "--offer-clipboard", QString::fromStdString(dir.string()), "--hang-when", hangs});
+    FixtureApp fixture({"--focus", "field", "--offer-clipboard", QString::fromStdString(dir.string()),
+                        "--hang-when", hangs});
     ASSERT_TRUE(fixture.waitInFront());
     ASSERT_TRUE(fixture.hang(hangs));
     QElapsedTimer timer;
