@@ -51,17 +51,27 @@ bench: build
 # libFuzzer targets (clang, address and undefined-behaviour sanitizers), each run for FUZZ_SECONDS.
 # `make test` replays their corpus folders without libFuzzer. Every target runs even after one
 # finds something; the crash files go to $(BUILD)-fuzz/artifacts/<Name>/ and the run fails at the
-# end with the list of targets that found something.
+# end with the list of targets that found something. FUZZ_TARGETS="Redactor CaptureWindow" builds
+# and runs just those (the names of tests/fuzz/<Name>Fuzz.cpp); empty means all of them.
 FUZZ_SECONDS ?= 60
 FUZZ_CLANG   ?= clang-16
+FUZZ_TARGETS ?=
+FUZZ_ALL      = $(patsubst tests/fuzz/%Fuzz.cpp,%,$(wildcard tests/fuzz/*Fuzz.cpp))
+FUZZ_CHOSEN   = $(if $(strip $(FUZZ_TARGETS)),$(strip $(FUZZ_TARGETS)),$(FUZZ_ALL))
 fuzz: setup
 	@command -v $(FUZZ_CLANG) >/dev/null || { echo "make fuzz: $(FUZZ_CLANG) is needed" >&2; exit 1; }
+	@unknown=""; for name in $(FUZZ_CHOSEN); do \
+	    [ -f "tests/fuzz/$${name}Fuzz.cpp" ] || unknown="$$unknown $$name"; \
+	done; \
+	if [ -n "$$unknown" ]; then \
+	    echo "make fuzz: no such target:$$unknown (there are: $(FUZZ_ALL))" >&2; exit 1; \
+	fi
 	@cmake -S tests/fuzz -B $(BUILD)-fuzz -G Ninja -DCMAKE_C_COMPILER=$(FUZZ_CLANG) \
 	    -DCMAKE_CXX_COMPILER=$(subst clang,clang++,$(FUZZ_CLANG)) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD)-fuzz -j $(JOBS)
-	@failed=""; for f in $(BUILD)-fuzz/fuzz_*; do \
-	    name=$${f##*/fuzz_}; artifacts=$(BUILD)-fuzz/artifacts/$$name/; \
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_CHOSEN))
+	@failed=""; for name in $(FUZZ_CHOSEN); do \
+	    f=$(BUILD)-fuzz/fuzz_$$name; artifacts=$(BUILD)-fuzz/artifacts/$$name/; \
 	    mkdir -p $(BUILD)-fuzz/corpus/$$name $$artifacts; \
 	    echo "== $$f for $(FUZZ_SECONDS) s"; \
 	    "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \

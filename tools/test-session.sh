@@ -14,6 +14,9 @@
 set -uo pipefail
 
 workdir=$(mktemp -d -t kivro-session.XXXXXX)
+# Each wait below ends as soon as what it waits for is there, checking every 0.05 s; on a loaded
+# machine a server may take most of a minute to come up.
+steps=1200
 pids=()
 xlock="" # the X display lock of a server that leaves it behind: "PID DISPLAY-NUMBER"
 cleanup() {
@@ -41,7 +44,7 @@ start_x11() {
     exec 3>"$workdir/display"
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth /dev/null >"$workdir/xvfb.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do [[ -s "$workdir/display" ]] && break; sleep 0.05; done
+    for _ in $(seq $steps); do [[ -s "$workdir/display" ]] && break; sleep 0.05; done
     exec 3>&-
     if [[ ! -s "$workdir/display" ]]; then
         echo "test-session: Xvfb did not start" >&2; cat "$workdir/xvfb.log" >&2; exit 1
@@ -52,21 +55,60 @@ start_x11() {
 }
 $wayland || start_x11
 
-# A private session bus.
-bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) || {
+# The private buses start on demand only what the rig names in a service folder of its own: the
+# machine's folders would start whatever its desktop installed (its portal, keyring, shortcut
+# daemon), so a test of "no portal" would find the real one, and a keyring one test woke would
+# outlive it into the next. A test that wants such a service starts its own.
+bus_config() { # <config file> <service folder>
+    mkdir -p "$2"
+    cat >"$1" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$2</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="pending_fd_timeout">150000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_incomplete_connections">10000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+EOF
+}
+
+# A private session bus. The accessibility bus's launcher is the one service it may start itself.
+launcher=/usr/libexec/at-spi-bus-launcher
+bus_config "$workdir/session-bus.conf" "$workdir/session-services"
+if [[ -x $launcher ]]; then
+    printf '%s\n' '[D-BUS Service]' 'Name=org.a11y.Bus' "Exec=$launcher" >"$workdir/session-services/org.a11y.Bus.service"
+fi
+bus=$(dbus-daemon --config-file="$workdir/session-bus.conf" --fork --nopidfile --print-address=1 --print-pid=1) || {
     echo "test-session: dbus-daemon did not start" >&2; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 pids+=("$(sed -n 2p <<<"$bus")")
 
 # A private system bus, so that nothing run here reaches the machine's system services (logind);
-# tests start their own stand-ins on it or on buses of their own.
-sysbus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) || {
+# tests start their own stand-ins on it or on buses of their own. It starts nothing itself.
+bus_config "$workdir/system-bus.conf" "$workdir/system-services"
+sysbus=$(dbus-daemon --config-file="$workdir/system-bus.conf" --fork --nopidfile --print-address=1 --print-pid=1) || {
     echo "test-session: the private system bus did not start" >&2; exit 1; }
 export DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$sysbus")
 pids+=("$(sed -n 2p <<<"$sysbus")")
 
 wait_for_wm() {
-    for _ in $(seq 100); do
+    for _ in $(seq $steps); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.05
     done
@@ -100,7 +142,7 @@ start_wayland() {
         >"$workdir/mutter.log" 2>&1 &
     pids+=($!)
     local x=""
-    for _ in $(seq 600); do
+    for _ in $(seq $steps); do
         x=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$workdir/mutter.log")
         [[ -n $x && -S "$XDG_RUNTIME_DIR/$socket" ]] && break
         sleep 0.05
@@ -150,7 +192,7 @@ start_sway() {
     local sway=$!
     pids+=($sway)
     local socket="" x=""
-    for _ in $(seq 600); do
+    for _ in $(seq $steps); do
         socket=$(find "$runtime" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1)
         # A lock is taken before its sockets, and dropped again when another server holds them: the
         # display is sway's once its socket is there, made by sway's user, and the lock still names it.
@@ -172,7 +214,7 @@ start_sway() {
     # The first X client starts XWayland; sway's window manager then announces itself.
     # XWayland lets in only its own user's clients: the first one, as sway's user, lets root in.
     if [[ ${#as[@]} -gt 0 ]]; then
-        for _ in $(seq 100); do
+        for _ in $(seq $steps); do
             DISPLAY="$x" "${as[@]}" xhost +si:localuser:root >/dev/null 2>&1 && break
             sleep 0.05
         done
@@ -203,16 +245,15 @@ done
 dbus-update-activation-environment "${activation[@]}" >/dev/null 2>&1 ||
     echo "test-session: the session bus keeps the environment it was started with" >&2
 
-launcher=/usr/libexec/at-spi-bus-launcher
 if [[ -x $launcher ]]; then
     XDG_RUNTIME_DIR="$workdir/runtime" $launcher --launch-immediately >"$workdir/atspi.log" 2>&1 &
     pids+=($!)
     # Asked of the bus itself: a call to the launcher's name before it has taken it would make the
     # bus start a second one.
-    for _ in $(seq 50); do
+    for _ in $(seq $steps); do
         dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
             org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' && break
-        sleep 0.1
+        sleep 0.05
     done
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
         string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1 || true
@@ -231,7 +272,7 @@ if command -v pulseaudio >/dev/null 2>&1; then
         -L "module-null-sink sink_name=kivro_null rate=16000 channels=1" >"$workdir/pulse.log" 2>&1 &
     pids+=($!)
     export PULSE_SERVER="unix:$workdir/pulse/native"
-    for _ in $(seq 100); do [[ -S "$workdir/pulse/native" ]] && break; sleep 0.05; done
+    for _ in $(seq $steps); do [[ -S "$workdir/pulse/native" ]] && break; sleep 0.05; done
     if pactl set-default-sink kivro_null >/dev/null 2>&1 &&
         pactl set-default-source kivro_null.monitor >/dev/null 2>&1; then
         :

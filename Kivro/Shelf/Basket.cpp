@@ -137,14 +137,7 @@ void BasketView::dropEvent(QDropEvent* event) {
 }
 
 Basket::Basket(Settings& settings, ShelfModel& shelf, PetView::Maker pet, QObject* parent)
-    : QObject(parent), m_settings(settings), m_shelf(shelf), m_pet(std::move(pet)) {
-    m_hide.setSingleShot(true);
-    connect(&m_hide, &QTimer::timeout, this, [this] {
-        // While a drag still hovers over the basket it stays up until the next mouse up.
-        if (m_panel && !m_state.targeted())
-            m_panel->hide();
-    });
-}
+    : QObject(parent), m_settings(settings), m_shelf(shelf), m_pet(std::move(pet)) {}
 
 Basket::~Basket() {
     delete m_panel.data();
@@ -172,7 +165,7 @@ void Basket::show(QPointF at) {
         return;
     if (!m_panel)
         build();
-    m_hide.stop();
+    m_hide.cancel();
     m_state.setDropped(0);
     m_panel->setGeometry(int(std::lround(at.x())) - kWidth / 2, int(std::lround(at.y())) - kLift - kHeight,
                          kWidth, kHeight);
@@ -189,7 +182,11 @@ void Basket::show(QPointF at) {
 void Basket::dragEnded() {
     if (!m_panel || !m_panel->isVisible())
         return;
-    m_hide.start(m_state.dropped() < 1 ? kHideMs : kHideAfterDropMs);
+    m_hide.start((m_state.dropped() < 1 ? kHideMs : kHideAfterDropMs) / 1000.0, [this] {
+        // While a drag still hovers over the basket it stays up until the next mouse up.
+        if (m_panel && !m_state.targeted())
+            m_panel->hide();
+    });
 }
 
 void Basket::drop(const QList<QUrl>& urls) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Kivro/Base/PetView.h"
+#include "Kivro/Platform/DelayedTask.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 
 #include <QObject>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace kivro {
@@ -94,7 +94,7 @@ public:
     // The window, once first shown.
     QWidget* panel() const { return m_panel; }
     BasketView* view() const { return m_view; }
-    bool hidePending() const { return m_hide.isActive(); }
+    bool hidePending() const { return m_hide.isPending(); }
 
 signals:
     // The pet's cheer when the basket shows.
@@ -110,7 +110,7 @@ private:
     BasketState m_state;
     QPointer<QWidget> m_panel;
     BasketView* m_view = nullptr;
-    QTimer m_hide;
+    DelayedTask m_hide;
 };
 
 } // namespace kivro

@@ -99,7 +99,7 @@ inline bool appShows(qint64 pid, const std::function<bool(AtspiAccessible*)>& ma
     }
 }
 
-inline bool buttonShows(qint64 pid, const char* label, int ms = 15000) {
+inline bool buttonShows(qint64 pid, const char* label, int ms = 60000) {
     return appShows(
         pid,
         [&](AtspiAccessible* node) {
@@ -110,21 +110,21 @@ inline bool buttonShows(qint64 pid, const char* label, int ms = 15000) {
 }
 
 // A focused element: where a program that writes into the app finds the field.
-inline bool focusShows(qint64 pid, int ms = 15000) {
+inline bool focusShows(qint64 pid, int ms = 60000) {
     return appShows(
         pid, [](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); }, ms);
 }
 
 // The program's own word that its window `title` is active: it takes keys only once it has read
 // the desktop's, which a loaded program reads late.
-inline bool windowActive(qint64 pid, const std::string& title, int ms = 15000) {
+inline bool windowActive(qint64 pid, const std::string& title, int ms = 60000) {
     return appShows(
         pid, [&](AtspiAccessible* node) { return name(node) == title && hasState(node, ATSPI_STATE_ACTIVE); },
         ms);
 }
 
 // Presses the named button of the app with this process id; false when it does not show up.
-inline bool pressButton(qint64 pid, const char* label, int ms = 15000) {
+inline bool pressButton(qint64 pid, const char* label, int ms = 60000) {
     AtspiAccessible* button = nullptr;
     appShows(
         pid,

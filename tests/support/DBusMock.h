@@ -17,27 +17,45 @@ namespace kivro::test {
 
 inline constexpr const char* kPython = "/usr/bin/python3";
 
-// A dbus-daemon of the test's own, stopped with the test.
+// A dbus-daemon of the test's own, stopped with the test. It starts on demand only the machine's
+// services named in `activatable` ("org.gnome.evolution.dataserver.Sources5"), never the rest of
+// what the desktop installed: a test of a missing portal or keyring must not wake the real one.
 class PrivateBus final {
 public:
-    // With `services`, the bus starts on demand what the service files there name (and nothing else).
-    explicit PrivateBus(const QString& name, const QString& services = {}) : m_name(name) {
-        QStringList arguments{"--session", "--nofork", "--nopidfile", "--print-address=1"};
-        if (!services.isEmpty()) {
-            const auto config = test::makeTempDir("bus") / "session.conf";
-            test::writeFile(
-                config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                        "<servicedir>" +
-                            services.toStdString() +
-                            "</servicedir>"
-                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-            arguments[0] = QString::fromStdString("--config-file=" + config.string());
+    // `serviceFiles`, a folder of the test's own service files, adds what they name.
+    explicit PrivateBus(const QString& name, const QStringList& activatable = {}, const QString& serviceFiles = {})
+        : m_name(name) {
+        const std::filesystem::path folder = test::makeTempDir("bus");
+        const std::filesystem::path services = folder / "services";
+        std::filesystem::create_directories(services);
+        if (!serviceFiles.isEmpty()) {
+            for (const auto& file : std::filesystem::directory_iterator(serviceFiles.toStdString()))
+                std::filesystem::copy_file(file.path(), services / file.path().filename());
         }
-        m_daemon.start("dbus-daemon", arguments);
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
+        for (const QString& service : activatable) {
+            for (const char* dir : {"/usr/local/share/dbus-1/services", "/usr/share/dbus-1/services"}) {
+                const QString name = service + ".service";
+                if (QFile::copy(QString::fromUtf8(dir) + '/' + name,
+                                QString::fromStdString((services / name.toStdString()).string())))
+                    break;
+            }
+        }
+        const std::filesystem::path config = folder / "bus.conf";
+        QFile out(QString::fromStdString(config.string()));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QStringLiteral(
+                          "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                          "<auth>EXTERNAL</auth><servicedir>%1</servicedir>"
+                          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                          "<limit name=\"service_start_timeout\">120000</limit></busconfig>\n")
+                          .arg(QString::fromStdString(services.string()).toHtmlEscaped())
+                          .toUtf8());
+        out.close();
+        m_daemon.start("dbus-daemon", {"--config-file=" + QString::fromStdString(config.string()), "--nofork",
+                                       "--nopidfile", "--print-address=1"});
+        // A loaded machine may take its time to start it; a bus that fails says so at once.
+        if (m_daemon.waitForStarted(30000) && m_daemon.waitForReadyRead(30000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     ~PrivateBus() {
@@ -87,10 +105,15 @@ private:
         m_process.setProcessEnvironment(env);
         m_process.start(
             kPython, QStringList{"-m", "dbusmock", systemBus ? "--system" : "--session", "-l", m_log} + what);
+        // Python starts slowly on a loaded machine: wait for the name, or for the mock to fail.
         QDBusConnection connection = bus.connection();
-        for (int i = 0; i < 100 && !connection.interface()->isServiceRegistered(busName); ++i)
-            QTest::qWait(50);
-        m_ready = connection.interface()->isServiceRegistered(busName);
+        m_ready = QTest::qWaitFor(
+                      [&] {
+                          return m_process.state() == QProcess::NotRunning ||
+                                 connection.interface()->isServiceRegistered(busName).value();
+                      },
+                      60000) &&
+                  connection.interface()->isServiceRegistered(busName).value();
     }
 
     QProcess m_process;

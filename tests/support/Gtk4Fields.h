@@ -20,7 +20,7 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(KIVRO_GTK4_FIELDS,
                         {"--title", title, "--label", label, "--fill", fill, "--dump", m_dump});
-        m_process.waitForStarted(5000);
+        m_process.waitForStarted(30000);
     }
     ~Gtk4Fields() { stop(); }
     Gtk4Fields(const Gtk4Fields&) = delete;

@@ -36,11 +36,11 @@ public:
             << "another keyring runs on this bus";
         m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_keyring.start("gnome-keyring-daemon", {"--foreground", "--components=secrets", "--unlock"});
-        ASSERT_TRUE(m_keyring.waitForStarted(5000));
+        ASSERT_TRUE(m_keyring.waitForStarted(30000));
         m_keyring.write("\n");
         m_keyring.closeWriteChannel();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return names->isServiceRegistered("org.freedesktop.secrets").value(); }, 10000));
+            [&] { return names->isServiceRegistered("org.freedesktop.secrets").value(); }, 60000));
 
         Settings settings(testHome() / ".config/Kivro/settings.json");
         settings.set(Keys::aiBaseURL, QString::fromStdString(server.baseURL()));
@@ -50,7 +50,7 @@ public:
         std::optional<AIClient::Result<void>> registered;
         client.registerInstall("token", nullptr,
                                [&](AIClient::Result<void> r) { registered = std::move(r); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return registered.has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registered.has_value(); }, 60000));
         ASSERT_TRUE(*registered) << registered->error().description().toStdString();
     }
 

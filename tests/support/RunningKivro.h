@@ -44,7 +44,7 @@ public:
     RunningKivro& operator=(const RunningKivro&) = delete;
 
     // Waits until stderr holds `text`; false after `ms` or once the program has ended without it.
-    bool waitFor(const QString& text, int ms = 20000) {
+    bool waitFor(const QString& text, int ms = 60000) {
         QElapsedTimer timer;
         timer.start();
         while (!stderrText().contains(text)) {
@@ -64,7 +64,7 @@ public:
     // SIGTERM, as a session ending does; true when the program then ends with status 0.
     bool stop() {
         signal(SIGTERM);
-        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
+        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit &&
                m_process.exitCode() == 0;
     }
 

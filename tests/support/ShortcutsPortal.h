@@ -46,13 +46,15 @@ public:
         message.setArguments(arguments);
         return m_bus.call(message).arguments().value(0);
     }
-    // What was offered once `lines` shortcuts were, waiting up to ten seconds for them.
+    // What was offered once `lines` shortcuts were, waiting up to a minute for them.
     QString waitForOffered(int lines) const {
-        QString offered = control("Offered").toString();
-        for (int i = 0; i < 100 && offered.count('\n') + 1 < lines; ++i) {
-            QTest::qWait(100);
-            offered = control("Offered").toString();
-        }
+        QString offered;
+        QTest::qWaitFor(
+            [&] {
+                offered = control("Offered").toString();
+                return offered.count('\n') + 1 >= lines;
+            },
+            60000);
         return offered;
     }
 
@@ -65,7 +67,8 @@ private:
             m_process.setProcessEnvironment(env);
         }
         m_process.start(kPython, QStringList{KIVRO_SHORTCUTS_PORTAL} + arguments);
-        m_ready = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "ready";
+        // Python starts slowly on a loaded machine; a stand-in that fails ends the wait at once.
+        m_ready = m_process.waitForReadyRead(60000) && m_process.readLine().trimmed() == "ready";
     }
 
     QDBusConnection m_bus;

@@ -3,8 +3,11 @@
 #include "Kivro/Platform/ScreenCapture.h"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kivro {
 
@@ -15,7 +18,21 @@ public:
         if (failure)
             throw ScreenCaptureError(*failure);
         opened = region;
-        return std::make_unique<Grabber>(region.size(), color, grabs, failAfter);
+        {
+            std::lock_guard lock(m_mutex);
+            m_openedAt = std::chrono::steady_clock::now();
+        }
+        return std::make_unique<Grabber>(region.size(), color, grabs, failAfter, *this);
+    }
+
+    // When each grab was asked for, from the last open(), on the steady clock the recorder paces
+    // itself by.
+    std::vector<std::chrono::steady_clock::duration> grabTimes() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::chrono::steady_clock::duration> times;
+        for (const auto& at : m_grabTimes)
+            times.push_back(at - m_openedAt);
+        return times;
     }
 
     QColor color = Qt::darkCyan;
@@ -28,13 +45,19 @@ public:
 private:
     class Grabber final : public ScreenGrabber {
     public:
-        Grabber(QSize size, QColor color, std::atomic<int>& grabs, std::optional<int> failAfter)
-            : m_image(size, QImage::Format_RGB32), m_grabs(grabs), m_failAfter(failAfter) {
+        Grabber(QSize size, QColor color, std::atomic<int>& grabs, std::optional<int> failAfter,
+                FakeScreenCapture& owner)
+            : m_image(size, QImage::Format_RGB32), m_grabs(grabs), m_failAfter(failAfter), m_owner(owner) {
             m_image.fill(color);
         }
         QImage grab() override {
+            const auto now = std::chrono::steady_clock::now();
             if (m_failAfter && m_grabs >= *m_failAfter)
                 throw ScreenCaptureError("The recorded area left the screen (was a screen removed?)");
+            {
+                std::lock_guard lock(m_owner.m_mutex);
+                m_owner.m_grabTimes.push_back(now);
+            }
             ++m_grabs;
             return m_image;
         }
@@ -43,7 +66,12 @@ private:
         QImage m_image;
         std::atomic<int>& m_grabs;
         std::optional<int> m_failAfter;
+        FakeScreenCapture& m_owner;
     };
+
+    mutable std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_openedAt;
+    std::vector<std::chrono::steady_clock::time_point> m_grabTimes;
 };
 
 } // namespace kivro

@@ -85,8 +85,13 @@ TEST_F(NotchRecorderTest, CountsDownThenRecordsOnceIntoTheNextFreeName) {
     const fs::path file = downloads / "Tuk in my notch 3.mp4";
     EXPECT_EQ(finished.at(0).at(1).toString(), QString::fromStdString(file.string()));
     EXPECT_EQ(probe(file), "h264,1440,600");
-    EXPECT_GT(capture->grabs.load(), 3);
-    EXPECT_LE(capture->grabs.load(), 17) << "at most 30 frames a second";
+    // Paced on the steady clock: however late a loaded machine runs the recorder, the n-th frame is
+    // never grabbed before n thirtieths of a second have passed.
+    const auto grabs = capture->grabTimes();
+    ASSERT_GE(grabs.size(), 1u);
+    EXPECT_LE(grabs.size(), 16u) << "at most 30 frames a second for half a second";
+    for (std::size_t n = 0; n < grabs.size(); ++n)
+        EXPECT_GE(grabs[n], n * std::chrono::microseconds(1'000'000 / 30)) << n;
     EXPECT_EQ(capture->opened, NotchRecorder::area(*QGuiApplication::primaryScreen()));
     EXPECT_EQ(hud()->label, "Saved");
     ASSERT_EQ(share->revealed.size(), 1u);

@@ -10,6 +10,7 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/WindowSystem.h"
+#include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeWindowSystem.h"
 #include "Kivro/Shelf/ShelfModel.h"
 
@@ -24,10 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The basket hides on the process clock: the tests move it by hand, so a loaded machine that
+// runs late can neither hide it early nor keep it up.
+FakeClock* installClock() {
+    auto clock = std::make_unique<FakeClock>();
+    FakeClock* fake = clock.get();
+    Platform::setClock(std::move(clock));
+    return fake;
+}
+
 class BasketTest : public ::testing::Test {
 protected:
     BasketTest()
-        : settings(test::testHome() / "settings.json"), pet(settings, hud),
+        : clock(installClock()), settings(test::testHome() / "settings.json"), pet(settings, hud),
           skins(test::makeTempDir("skins"), pet, hud), shelf(settings, status, hud, actions) {
         auto fake = std::make_unique<FakeWindowSystem>();
         windows = fake.get();
@@ -36,6 +46,7 @@ protected:
     }
     ~BasketTest() override { basket.reset(); }
 
+    FakeClock* clock;
     Settings settings;
     HUDModel hud;
     NotchStatus status;
@@ -70,9 +81,10 @@ TEST_F(BasketTest, ShowsAboveThePointerAndHidesAfterTheDrag) {
     EXPECT_EQ(basket->view()->text(), "Drop here");
 
     basket->dragEnded();
-    QTest::qWait(200);
+    clock->advance(0.3);
     EXPECT_TRUE(panel->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 1000);
+    clock->advance(0.1);
+    EXPECT_FALSE(panel->isVisible()) << "0.35 s after the mouse up";
 }
 
 TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
@@ -95,7 +107,7 @@ TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
     EXPECT_EQ(basket->view()->text(), "Got them! On the shelf.");
     EXPECT_EQ(static_cast<TukView*>(basket->view()->pet())->mood(), Mood::eating);
     EXPECT_TRUE(basket->hidePending());
-    QTest::qWait(500);
+    clock->advance(0.85);
     EXPECT_TRUE(basket->panel()->isVisible()) << "0.9 s after a drop";
 
     basket->show({800, 600});
@@ -105,11 +117,15 @@ TEST_F(BasketTest, ADropGoesToTheShelfThanksAndHidesLater) {
     emit basket->view()->dropped({ShelfModel::fileUrl(folder / "a.txt")});
     EXPECT_EQ(basket->view()->text(), "Got it! On the shelf.");
     basket->state().setTargeted(true);
-    QTest::qWait(1100);
+    clock->advance(1.1);
+    EXPECT_FALSE(basket->hidePending());
     EXPECT_TRUE(basket->panel()->isVisible()) << "a drag still over it keeps it up";
     basket->state().setTargeted(false);
     basket->dragEnded();
-    QTRY_VERIFY_WITH_TIMEOUT(!basket->panel()->isVisible(), 1500);
+    clock->advance(0.85);
+    EXPECT_TRUE(basket->panel()->isVisible()) << "the mouse up after a drop waits as the drop did";
+    clock->advance(0.1);
+    EXPECT_FALSE(basket->panel()->isVisible());
 }
 
 // Without a compositor the window's translucent corners and shadow show as a black box: the window

@@ -26,6 +26,8 @@
 #include "RectText.h"
 #include "TestEnv.h"
 
+#include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -44,6 +46,24 @@ using namespace kivro;
 
 namespace {
 constexpr double kBottom = 1080;
+
+// Qt's animations, moved a frame at a time by the test instead of by the wall clock, for as long as
+// it lives: a loaded machine that runs late cannot jump a move from its first frame to its last.
+class SteppedAnimations final : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return m_now; }
+    void step(int ms) {
+        // Qt starts a new animation's timers from the event loop.
+        QCoreApplication::processEvents();
+        m_now += ms;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
 
 // The box of the drawn (not fully transparent) pixels in `image`.
 QRect opaqueBox(const QImage& image) {
@@ -85,10 +105,10 @@ protected:
     void TearDown() override { view.reset(); }
 
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isAnimating(); }, 60000));
     }
     void settleWidth(int width) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opaqueBox(grab()).width() == width; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opaqueBox(grab()).width() == width; }, 60000))
             << "width " << opaqueBox(grab()).width();
     }
     QImage grab() const { return view->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
@@ -147,7 +167,7 @@ TEST_F(NotchFaceTest, ALongLabelWidensThePillSoFarThenEndsInAnEllipsisWithTheWho
         if (c.width)
             settleWidth(c.width);
         else
-            EXPECT_TRUE(QTest::qWaitFor([&] { return readout->shownLabel() == QString(c.label); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return readout->shownLabel() == QString(c.label); }, 60000));
         const QRect box = opaqueBox(grab());
         EXPECT_GE(box.width(), 224);
         const QRect shown(readout->mapTo(view.get(), QPoint()), readout->size());
@@ -204,6 +224,7 @@ TEST_F(NotchFaceTest, EveryFrameIsDrawnInsideTheShownAreaWhichRestsOnTheShape) {
         {"a wider display", true, [&] { state.setGeometry(wider); }, QRect(202, 0, 232, 30)},
     };
     QSignalSpy changes(view.get(), &NotchView::shownAreaChanged);
+    SteppedAnimations animations;
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
         desktop.windows->compositing = move.compositing;
@@ -212,10 +233,11 @@ TEST_F(NotchFaceTest, EveryFrameIsDrawnInsideTheShownAreaWhichRestsOnTheShape) {
         ASSERT_TRUE(moving());
         int frames = 0;
         while (moving()) {
+            ASSERT_LT(frames, 500) << "a move that never ends";
             const QRect drawn = opaqueBox(grab());
             ++frames;
             EXPECT_TRUE(view->shownArea().contains(drawn)) << "frame " << frames;
-            QTest::qWait(5);
+            animations.step(16);
         }
         EXPECT_GT(frames, 3);
         EXPECT_EQ(view->shownArea(), move.atRest);

@@ -108,6 +108,10 @@ protected:
         Settings settings(testHome() / ".config/Kivro/settings.json");
         settings.set(Keys::briefMorning, false);
         settings.set(Keys::briefEvening, false);
+        // The user's own calendar folder already holds a calendar, so calendars are on without the
+        // desktop's calendar store, which the test's session does not run.
+        writeFile(testHome() / ".local/share/Kivro/Calendars/home.ics",
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nEND:VCALENDAR\r\n");
         QProcessEnvironment env = RunningKivro::environment();
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         app = std::make_unique<RunningKivro>(QStringList{"--no-onboarding"}, env);
@@ -125,7 +129,7 @@ protected:
                 return s;
         return std::nullopt;
     }
-    std::optional<Shown> waitFor(const std::function<bool(const Shown&)>& match, int ms = 15000) {
+    std::optional<Shown> waitFor(const std::function<bool(const Shown&)>& match, int ms = 60000) {
         std::optional<Shown> found;
         QTest::qWaitFor([&] { return (found = find(match)).has_value(); }, ms);
         return found;

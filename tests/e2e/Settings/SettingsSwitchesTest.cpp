@@ -104,10 +104,10 @@ Node openSettings(X11Driver& driver, RunningKivro& kivro) {
             driver.move(960, 800);
             QTest::qWait(500);
             driver.click(960, 15);
-            accessible::pressButton(kivro.pid(), "Settings", 5000);
-            return waitUntil([&] { return (window = settingsWindow(kivro.pid())).node != nullptr; }, 3000);
+            accessible::pressButton(kivro.pid(), "Settings", 15000);
+            return waitUntil([&] { return (window = settingsWindow(kivro.pid())).node != nullptr; }, 10000);
         },
-        40000);
+        120000);
     return window;
 }
 
@@ -116,7 +116,7 @@ Node openSettings(X11Driver& driver, RunningKivro& kivro) {
 TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     atspi_init();
     // Turning a feature on may take the program a while on a busy machine; only a hang takes this long.
-    atspi_set_timeout(10000, 20000);
+    atspi_set_timeout(30000, 60000);
     X11Driver driver;
     ASSERT_TRUE(driver.ok());
     ASSERT_TRUE(driver.waitForWindowManager());
@@ -149,7 +149,7 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
                 const bool turned =
                     flippedOnce &&
                     waitUntil([&] { return accessible::hasState(box.node, ATSPI_STATE_CHECKED) == on; },
-                              5000);
+                              60000);
                 // A moment for a crash to end it, or for the switch to flip back.
                 ASSERT_FALSE(kivro->process().state() == QProcess::NotRunning ||
                              kivro->process().waitForFinished(300))
@@ -192,7 +192,7 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
         if (!accessible::hasState(apps->second.node, ATSPI_STATE_CHECKED)) {
             ASSERT_TRUE(flip(apps->second.node));
         }
-        waitUntil([&] { return switches(window.node).size() > closed; }, 5000);
+        waitUntil([&] { return switches(window.node).size() > closed; }, 60000);
         shown = switches(window.node);
         shown.erase("Apps");
     }

@@ -26,14 +26,17 @@ namespace {
 namespace fx = test::calendar;
 
 // The real calendar services (source registry and calendar factory) started by D-Bus activation on
-// a bus of the test's own, so they live in the test's private home.
+// a bus of the test's own, so they live in the test's private home. Only they may be started there.
 class EdsCalendarStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QFile::exists("/usr/libexec/evolution-source-registry") ||
             !QFile::exists("/usr/libexec/evolution-calendar-factory"))
             GTEST_SKIP() << "evolution-data-server is not installed";
-        bus = std::make_unique<test::PrivateBus>("eds");
+        bus = std::make_unique<test::PrivateBus>("eds",
+                                                 QStringList{"org.gnome.evolution.dataserver.Sources5",
+                                                             "org.gnome.evolution.dataserver.Calendar8",
+                                                             "org.gnome.evolution.dataserver.UserPrompter0"});
         ASSERT_FALSE(bus->address().isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
         // GLib ends a process whose session bus goes away; this bus goes away with the test.

@@ -45,8 +45,7 @@ TEST(MemorySettingsShare, ShowWhatWasSentRevealsTheRequestLog) {
     ASSERT_TRUE(section.logButton()->isEnabled());
     section.logButton()->click();
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(AIClient::logURL().string()));
-    for (int i = 0; i < 100 && !fileManager.calls().contains("ShowItems"); ++i)
-        QTest::qWait(50);
+    QTest::qWaitFor([&] { return fileManager.calls().contains("ShowItems") || !folders.isEmpty(); }, 60000);
     EXPECT_TRUE(fileManager.calls().contains(QString("ShowItems [\"%1\"]").arg(url.toEncoded())))
         << fileManager.calls().toStdString();
     EXPECT_TRUE(folders.isEmpty());

@@ -46,8 +46,7 @@ TEST_F(ReminderPeers, TheNotificationDaemonGetsTheReminderEscapedForMarkup) {
     ASSERT_TRUE(daemon.ready());
     FreedesktopNotifications notifications(session.connection());
     notifications.post("Reminder", "Pay <Tom> & Jo");
-    for (int i = 0; i < 100 && !daemon.calls().contains("Notify"); ++i)
-        QTest::qWait(50);
+    QTest::qWaitFor([&] { return daemon.calls().contains("Notify"); }, 60000);
     EXPECT_TRUE(daemon.calls().contains(
         R"(Notify "Kivro" 0 "kivro" "Reminder" "Pay &lt;Tom&gt; &amp; Jo" [] {"desktop-entry": "kivro"} -1)"))
         << daemon.calls().toStdString();
@@ -93,8 +92,7 @@ TEST_F(ReminderPeers, AReminderMissedInSleepFiresOnceOnLogindsWake) {
     QTest::qWait(100);
     EXPECT_TRUE(chat.messages().empty());
     emitPrepareForSleep(system.connection(), false);
-    for (int i = 0; i < 100 && !daemon.calls().contains("Notify"); ++i)
-        QTest::qWait(50);
+    QTest::qWaitFor([&] { return daemon.calls().contains("Notify"); }, 60000);
     EXPECT_EQ(daemon.calls().count("Notify"), 1) << daemon.calls().toStdString();
     EXPECT_TRUE(daemon.calls().contains(R"("Kivro" 0 "kivro" "Reminder" "Stand up")"));
     EXPECT_EQ(store.reminders().at(0).due, *london.date(2026, 9, 17, 9));

@@ -36,7 +36,7 @@ public:
         m_process.setArguments({"--labels-file", QString::fromStdString(file.string()), "--focus", "field"});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        m_process.waitForStarted(5000);
+        m_process.waitForStarted(30000);
     }
     ~Fixture() { stop(); }
     void stop() {
@@ -61,7 +61,7 @@ bool frontIs(FrontApp& front, qint64 pid) {
             auto app = front.current();
             return app && app->pid == pid;
         },
-        15000);
+        60000);
 }
 
 } // namespace
@@ -153,7 +153,7 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
                 auto now = front.current();
                 return !now || now->pid != gone;
             },
-            15000));
+            60000));
     }
 }
 

@@ -51,7 +51,7 @@ TEST(DBusScreenLock, FollowsASlowScreenSaverFromItsSignalsAndStartsNone) {
         GTEST_SKIP() << "python3-dbusmock is not installed";
     test::ActivatableStandIns standIns;
     standIns.add("org.gnome.ScreenSaver");
-    test::PrivateBus bus("screen-lock-bus", standIns.folder());
+    test::PrivateBus bus("screen-lock-bus", {}, standIns.folder());
     ASSERT_FALSE(bus.address().isEmpty());
     SlowScreenSaver saver(bus, 5);
     ASSERT_TRUE(saver.ready());

@@ -33,7 +33,7 @@ public:
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        m_process.waitForStarted(5000);
+        m_process.waitForStarted(30000);
     }
     ~FixtureApp() {
         m_process.kill();
@@ -49,11 +49,25 @@ public:
                 auto app = Platform::frontApp().current();
                 return app && app->pid == pid() && QFile::exists(m_dump);
             },
-            10000);
+            60000);
         // The bridge registers the app a moment after the window maps.
         return front &&
                QTest::qWaitFor(
-                   [this] { return Platform::accessibility().focusedWindow(pid(), {}).has_value(); }, 10000);
+                   [this] { return Platform::accessibility().focusedWindow(pid(), {}).has_value(); }, 60000);
+    }
+
+    // The file whose making sets off what --hang-when or --focus-when waits for.
+    static QString trigger() {
+        return QString::fromStdString((test::makeTempDir("trigger") / "now").string());
+    }
+    static void pull(const QString& trigger) {
+        QFile file(trigger);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // Sets the fixture hanging and waits until its GUI thread has stopped.
+    bool hang(const QString& trigger) {
+        pull(trigger);
+        return QTest::qWaitFor([this] { return fields().value("hung").toBool(); }, 60000);
     }
 
     QJsonObject fields() const {
@@ -78,7 +92,7 @@ PasteQueue& pasteQueue() {
 std::optional<FieldIO::Outcome> run(const std::function<void(std::function<void(FieldIO::Outcome)>)>& start) {
     std::optional<FieldIO::Outcome> outcome;
     start([&](FieldIO::Outcome o) { outcome = o; });
-    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 10000);
+    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 60000);
     return outcome;
 }
 
@@ -151,7 +165,8 @@ TEST(FieldIOAtspi, AReformattingFieldGetsTheTextOnce) {
                   FieldIO::insert(pasteQueue, "shout", *target, FieldIO::Placement::wholeField, done);
               }),
               FieldIO::Outcome::written);
-    QTest::qWait(600);
+    // The write is told done once the field has settled: it then shows it once, in its own way.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fixture.field("field").isEmpty(); }, 60000));
     EXPECT_EQ(fixture.field("field"), "SHOUT");
     EXPECT_EQ(fixture.fields().value("chord").toString(), "");
 }
@@ -215,9 +230,10 @@ TEST(FieldIOAtspi, TheUsersClipboardComesBackByteForByte) {
 }
 
 TEST(FieldIOAtspi, AHungAppGivesNoFieldWithinOneAndAHalfSeconds) {
-    FixtureApp fixture({"--focus", "field", "--fill", "field=frozen", "--hang-after", "1500"});
+    const QString hangs = FixtureApp::trigger();
+    FixtureApp fixture({"--focus", "field", "--fill", "field=frozen", "--hang-when", hangs});
     ASSERT_TRUE(fixture.waitInFront());
-    QTest::qWait(2000);
+    ASSERT_TRUE(fixture.hang(hangs));
     QElapsedTimer timer;
     timer.start();
     auto target = FieldIO::capture();
@@ -227,10 +243,11 @@ TEST(FieldIOAtspi, AHungAppGivesNoFieldWithinOneAndAHalfSeconds) {
 
 TEST(FieldIOAtspi, AHungClipboardOwnerDoesNotStallThePaste) {
     const auto dir = test::makeTempDir("clip");
+    const QString hangs = FixtureApp::trigger();
     FixtureApp fixture({"--focus", "field", "--offer-clipboard", QString::fromStdString(dir.string()),
-                        "--hang-after", "1500"});
+                        "--hang-when", hangs});
     ASSERT_TRUE(fixture.waitInFront());
-    QTest::qWait(2000);
+    ASSERT_TRUE(fixture.hang(hangs));
     QElapsedTimer timer;
     timer.start();
     std::optional<FieldIO::Outcome> outcome;
@@ -274,18 +291,26 @@ TEST(FieldIOAtspi, TheWindowReadsAsASnapshotWithMappedRolesAndWidthFractions) {
 }
 
 TEST(FieldIOAtspi, FocusEventsReachTheAccessibilityThread) {
-    FixtureApp fixture({"--focus", "field", "--fill", "search=needle", "--focus-after", "search,1500"});
+    const QString focuses = FixtureApp::trigger();
+    FixtureApp fixture({"--focus", "field", "--fill", "search=needle", "--focus-when", "search," + focuses});
     ASSERT_TRUE(fixture.waitInFront());
     QSignalSpy events(&Platform::accessibility(), &Accessibility::windowEvent);
     Platform::accessibility().watchWindowEvents(fixture.pid());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const auto& e : events)
-                if (e.at(1).value<Accessibility::WindowEvent>() == Accessibility::WindowEvent::focus)
-                    return true;
-            return false;
-        },
-        5000));
+    const auto heardFocus = [&] {
+        for (const auto& e : events)
+            if (e.at(1).value<Accessibility::WindowEvent>() == Accessibility::WindowEvent::focus)
+                return true;
+        return false;
+    };
+    // The watch reaches the app through the bus a while after it is asked for: the focus moves
+    // again until a move is heard.
+    QElapsedTimer waited;
+    waited.start();
+    while (!heardFocus() && waited.elapsed() < 60000) {
+        ASSERT_NO_FATAL_FAILURE(FixtureApp::pull(focuses));
+        QTest::qWaitFor(heardFocus, 2000);
+    }
+    ASSERT_TRUE(heardFocus());
     EXPECT_EQ(events.first().at(0).toLongLong(), fixture.pid());
     // The focus the thread heard of is the field it reads.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -293,7 +318,7 @@ TEST(FieldIOAtspi, FocusEventsReachTheAccessibilityThread) {
             auto target = FieldIO::capture();
             return target && target->snapshot.value == "needle";
         },
-        3000));
+        60000));
     Platform::accessibility().watchWindowEvents(0);
 }
 

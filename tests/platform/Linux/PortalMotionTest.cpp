@@ -1,3 +1,4 @@
+#include "DBusMock.h"
 #include "X11Driver.h"
 
 #include "Kivro/Platform/linux/PortalMotion.h"
@@ -21,9 +22,10 @@ const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
 class PortalMotionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(daemon.waitForReadyRead(5000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        // Without the machine's services: "no portal" must not start the real one.
+        privateBus = std::make_unique<PrivateBus>(name);
+        address = privateBus->address();
+        ASSERT_FALSE(address.isEmpty());
         bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, name));
         ASSERT_TRUE(bus->isConnected());
     }
@@ -32,8 +34,7 @@ protected:
         QDBusConnection::disconnectFromBus(name);
         mock.kill();
         mock.waitForFinished();
-        daemon.kill();
-        daemon.waitForFinished();
+        privateBus.reset();
     }
     // Starts the portal stand-in; its Read answers "enable-animations" with `animations`.
     void startPortal(bool animations) {
@@ -43,7 +44,7 @@ protected:
         mock.start(QStringLiteral("/usr/bin/python3"),
                    {"-m", "dbusmock", "--session", kPortal, kPath, kSettings});
         ASSERT_TRUE(
-            waitUntil([this] { return bus->interface()->isServiceRegistered(kPortal).value(); }, 10000));
+            waitUntil([this] { return bus->interface()->isServiceRegistered(kPortal).value(); }, 60000));
         const QString value = animations ? QStringLiteral("True") : QStringLiteral("False");
         ASSERT_TRUE(call(QStringLiteral("AddMethod"),
                          {kSettings, QStringLiteral("Read"), QStringLiteral("ss"), QStringLiteral("v"),
@@ -58,7 +59,7 @@ protected:
 
     QString name = QStringLiteral("portal-motion-test");
     QString address;
-    QProcess daemon;
+    std::unique_ptr<PrivateBus> privateBus;
     QProcess mock;
     std::unique_ptr<QDBusConnection> bus;
 };

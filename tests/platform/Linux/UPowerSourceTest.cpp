@@ -8,6 +8,7 @@
 #include "Kivro/Platform/fake/FakeInputIdle.h"
 #include "Kivro/Platform/linux/UPowerSource.h"
 
+#include "DBusMock.h"
 #include "TestEnv.h"
 
 #include <QDBusConnection>
@@ -33,9 +34,8 @@ const QString kDisplay = QStringLiteral("/org/freedesktop/UPower/devices/Display
 class UPowerSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(daemon.waitForReadyRead(5000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        privateBus = std::make_unique<PrivateBus>(QStringLiteral("upower-bus-%1").arg(serial + 1));
+        address = privateBus->address();
         ASSERT_FALSE(address.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
@@ -45,15 +45,14 @@ protected:
             QDBusConnection::connectToBus(address, QStringLiteral("upower-test-%1").arg(++serial)));
         ASSERT_TRUE(bus->isConnected());
         ASSERT_TRUE(
-            waitUntil([this] { return bus->interface()->isServiceRegistered(kUPower).value(); }, 10000));
+            waitUntil([this] { return bus->interface()->isServiceRegistered(kUPower).value(); }, 60000));
     }
     void TearDown() override {
         bus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("upower-test-%1").arg(serial));
         mock.kill();
         mock.waitForFinished();
-        daemon.kill();
-        daemon.waitForFinished();
+        privateBus.reset();
     }
     void setDisplay(const QVariantMap& properties) {
         auto call =
@@ -76,7 +75,7 @@ protected:
     }
 
     static inline int serial = 0;
-    QProcess daemon;
+    std::unique_ptr<PrivateBus> privateBus;
     QProcess mock;
     QString address;
     std::unique_ptr<QDBusConnection> bus;

@@ -32,7 +32,7 @@ inline bool waitForWindowText(qint64 pid, const std::string& lastText) {
             auto window = Platform::accessibility().focusedWindow(pid, {});
             return window && !window->nodes.empty() && window->nodes.back().text == lastText;
         },
-        15000);
+        60000);
 }
 
 } // namespace kivro::test

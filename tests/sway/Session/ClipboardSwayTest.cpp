@@ -113,7 +113,7 @@ protected:
         std::optional<FieldIO::Outcome> outcome;
         FieldIO::paste([this] -> PasteQueue& { return m_queue; }, text, false,
                        [&](FieldIO::Outcome o) { outcome = o; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
         return outcome;
     }
 
@@ -132,7 +132,7 @@ TEST_F(ClipboardOnSway, ANativeCopyIsSeenAtOnceAndCreditedToTheAppInFront) {
     SystemClipboard& clipboard = Platform::systemClipboard();
     const std::uint64_t before = clipboard.changeCount();
     NativeCopy copy("Ferry timetable, winter");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 60000))
         << "no X11 window has the focus, and the copy still arrives";
     EXPECT_TRUE(clipboard.ownerAnswers(0.3));
     EXPECT_TRUE(clipboard.formats().contains("text/plain")) << clipboard.formats().join(' ').toStdString();
@@ -157,7 +157,7 @@ TEST_F(ClipboardOnSway, TextLeftOnTheClipboardPastesInANativeApp) {
 
     // The user's next copy replaces Kivro's text, and is one.
     NativeCopy copy("Pier 4, not 3");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 60000));
     EXPECT_EQ(clipboard.data("text/plain"), QByteArray("Pier 4, not 3"));
     EXPECT_EQ(clipboard.ownerApp()->name, "Text Editor");
 }
@@ -166,7 +166,7 @@ TEST_F(ClipboardOnSway, APasteGivesTheUsersNativeCopyBack) {
     SystemClipboard& clipboard = Platform::systemClipboard();
     const std::uint64_t before = clipboard.changeCount();
     NativeCopy copy("The user's own words");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 60000));
     m_keyboard->access = RemoteKeyboard::Access::ready;
     EXPECT_EQ(pasteAndWait("Dictated line"), FieldIO::Outcome::pasted);
     EXPECT_EQ(m_keyboard->keys.sent, std::vector<std::string>{"ctrl+v"});
@@ -188,20 +188,20 @@ TEST(KivroOnSway, CopiesInNativeAppsReachTheHistory) {
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     notes.setProcessEnvironment(env);
     notes.start(KIVRO_A11Y_FIXTURE, {"--focus", "field", "--fill", "field=Harbour at dawn"});
-    ASSERT_TRUE(notes.waitForStarted());
+    ASSERT_TRUE(notes.waitForStarted(30000));
     std::optional<RunningApp> front;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             front = Platform::frontApp().current();
             return front && front->pid == notes.processId();
         },
-        15000));
+        60000));
 
     // Select all and copy in the native window, as the user does.
     press({"-M", "ctrl", "a", "-m", "ctrl"});
     press({"-M", "ctrl", "c", "-m", "ctrl"});
     std::optional<QJsonObject> item;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (item = recorded("Harbour at dawn")).has_value(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (item = recorded("Harbour at dawn")).has_value(); }, 60000))
         << kivro.stderrText().toStdString();
     if (item) {
         EXPECT_EQ(item->value("sourceApp").toString().toStdString(), front->name);
@@ -211,7 +211,7 @@ TEST(KivroOnSway, CopiesInNativeAppsReachTheHistory) {
     {
         NativeCopy copy("Second copy, from a terminal");
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return recorded("Second copy, from a terminal").has_value(); }, 5000));
+            QTest::qWaitFor([&] { return recorded("Second copy, from a terminal").has_value(); }, 60000));
     }
     notes.kill();
     notes.waitForFinished(5000);

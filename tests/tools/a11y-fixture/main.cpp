@@ -6,8 +6,10 @@
 //   --reformat              the field shows what it receives in upper case
 //   --typed-only            the field keeps only what is typed or pasted: text set through
 //                           accessibility is undone, as in a web page's field
-//   --hang-after MS         the GUI thread stops answering MS milliseconds after start
-//   --focus-after NAME,MS   moves the focus to NAME after MS milliseconds
+//   --hang-when PATH        the GUI thread stops answering once PATH exists (the dump says
+//                           "hung" first), for 20 s
+//   --focus-when NAME,PATH  moves the focus to NAME, from another field if it has it, each time
+//                           PATH is made (it is then removed)
 //   --dump PATH             writes every field's text (and the last paste chord) to PATH as JSON
 //   --offer-clipboard DIR   puts text, HTML and PNG on the clipboard and their bytes in DIR
 //   --labels-file PATH      shows each line of PATH as a label, except lines starting with '#'
@@ -36,6 +38,7 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -44,6 +47,7 @@ namespace {
 
 QString dumpPath;
 QString lastChord;
+bool hung = false;
 std::map<QString, QWidget*> fields;
 
 QString textOf(QWidget* w) {
@@ -61,6 +65,7 @@ void dump() {
     for (const auto& [name, w] : fields)
         json.insert(name, textOf(w));
     json.insert("chord", lastChord);
+    json.insert("hung", hung);
     QSaveFile file(dumpPath);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(json).toJson());
@@ -245,17 +250,43 @@ int main(int argc, char** argv) {
         window.activateWindow();
         it->second->setFocus();
     }
-    if (const QString given = option("--focus-after"); !given.isEmpty()) {
+    // What a test starts by making a file, once it is ready to see it: a time after start would
+    // pass unseen on a loaded machine.
+    const auto when = [&app](const QString& path, bool repeat, std::function<void()> act) {
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, &app, [poll, path, repeat, act] {
+            if (!QFile::exists(path))
+                return;
+            if (repeat)
+                QFile::remove(path);
+            else
+                poll->stop();
+            act();
+        });
+        poll->start(20);
+    };
+    if (const QString given = option("--focus-when"); !given.isEmpty()) {
         const auto parts = given.split(',');
         if (parts.size() == 2) {
-            if (auto it = fields.find(parts.at(0)); it != fields.end())
-                QTimer::singleShot(parts.at(1).toInt(), it->second, [w = it->second] { w->setFocus(); });
+            if (auto it = fields.find(parts.at(0)); it != fields.end()) {
+                when(parts.at(1), true, [w = it->second] {
+                    // From elsewhere, so that each time is a move of the focus.
+                    if (w->hasFocus())
+                        fields.at("field")->setFocus();
+                    QTimer::singleShot(50, w, [w] { w->setFocus(); });
+                });
+            }
         }
     }
     if (const QString dir = option("--offer-clipboard"); !dir.isEmpty())
         offerClipboard(dir);
-    if (const QString ms = option("--hang-after"); !ms.isEmpty())
-        QTimer::singleShot(ms.toInt(), [] { std::this_thread::sleep_for(std::chrono::seconds(20)); });
+    if (const QString path = option("--hang-when"); !path.isEmpty()) {
+        when(path, false, [] {
+            hung = true;
+            dump();
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        });
+    }
     QTimer::singleShot(0, [] { dump(); });
     return app.exec();
 }

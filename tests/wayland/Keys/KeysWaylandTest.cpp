@@ -29,7 +29,7 @@ TEST(KeysInWayland, WithoutTheShortcutServiceTheActionsRunAsCommands) {
         << kivro.stderrText().toStdString();
 
     RunningKivro command({"--action", "clipboard"});
-    ASSERT_TRUE(command.process().waitForFinished(15000));
+    ASSERT_TRUE(command.process().waitForFinished(60000));
     EXPECT_EQ(command.process().exitCode(), 0) << command.stderrText().toStdString();
     EXPECT_TRUE(kivro.waitFor("action:clipboard")) << kivro.stderrText().toStdString();
     EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
@@ -85,18 +85,18 @@ TEST(KeysInWayland, AShortcutWritesIntoANativeWaylandField) {
         notes.start(KIVRO_A11Y_FIXTURE,
                     QStringList{"--focus", "field", "--fill", "field=/K   what is 2+2", "--dump", dump} +
                         fields[i].options);
-        ASSERT_TRUE(notes.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dump); }, 10000));
+        ASSERT_TRUE(notes.waitForStarted(30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dump); }, 60000));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 auto app = Platform::frontApp().current();
                 return app && app->pid == notes.processId();
             },
-            30000))
+            60000))
             << "the fixture reaches the accessibility bus and comes to the front";
         // The program follows the bus from its first write on, and a loaded program hears it late.
         if (i > 0) {
-            ASSERT_TRUE(kivro.waitFor(QStringLiteral("active window of %1 ").arg(notes.processId()), 30000))
+            ASSERT_TRUE(kivro.waitFor(QStringLiteral("active window of %1 ").arg(notes.processId())))
                 << kivro.stderrText().toStdString();
         }
         const auto field = [&] {
@@ -110,7 +110,7 @@ TEST(KeysInWayland, AShortcutWritesIntoANativeWaylandField) {
                       test::FakeAIServer::Answer::events(
                           {"event: delta\ndata: {\"text\":\"4\"}\n\n", "event: done\ndata: {}\n\n"}));
         EXPECT_TRUE(portal.control("Activate", {"write"}).toBool());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field() == "4"; }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field() == "4"; }, 60000))
             << field().toStdString() << "\n"
             << kivro.stderrText().toStdString();
         const auto sent = server.bodies("/v1/write");

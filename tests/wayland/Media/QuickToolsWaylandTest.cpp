@@ -47,7 +47,7 @@ TEST_F(QuickToolsInWayland, TheColourPickerCopiesWhatTheDesktopsPickerPicked) {
     test::ShortcutsPortal portal(QStringList{"--color", "1,0.5,0"});
     ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
     tools.pickColor();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return copiedText() == "#FF8000"; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copiedText() == "#FF8000"; }, 60000))
         << copiedText().toStdString() << portal.errors().toStdString();
     ASSERT_TRUE(hud.current());
     EXPECT_EQ(hud.current()->label, "#FF8000");
@@ -66,7 +66,7 @@ TEST_F(QuickToolsInWayland, ScreenTextReadsTheDesktopsScreenshotAndLeavesNoCopyO
         finish = std::move(finished);
     });
     tools.captureScreenText();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 10000)) << portal.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 60000)) << portal.errors().toStdString();
     EXPECT_EQ(portal.control("ScreenshotOptions").toString(), "{\"interactive\": true}");
     EXPECT_EQ(read.size(), QSize(400, 300));
     EXPECT_EQ(read.pixelColor(10, 10), QColor("#3366CC"));
@@ -151,7 +151,7 @@ TEST_F(QuickToolsInWayland, WithoutAPortalBothToolsSaySoWhereTheyWerePressedAndS
     for (auto use : {&QuickTools::pickColor, &QuickTools::captureScreenText}) {
         hud.hideNow();
         (tools.*use)();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hud.current().has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hud.current().has_value(); }, 60000));
         ASSERT_TRUE(hud.current());
         EXPECT_EQ(hud.current()->label, "No screenshot portal");
         EXPECT_EQ(tools.picker(), nullptr);

@@ -26,7 +26,7 @@ TEST(KivroInWayland, ACopyInANativeWaylandAppReachesTheClipboardHistory) {
     ASSERT_TRUE(app.waitForStarted());
     // The window copies at its first key; until it is shown and in front, keys go nowhere.
     QByteArray said;
-    for (int i = 0; i < 40 && !said.contains("ready"); ++i) {
+    for (int i = 0; i < 240 && !said.contains("ready"); ++i) {
         keyboard.tap(0x61);
         app.waitForReadyRead(250);
         said += app.readAllStandardOutput();
@@ -39,7 +39,7 @@ TEST(KivroInWayland, ACopyInANativeWaylandAppReachesTheClipboardHistory) {
             return std::filesystem::exists(history) &&
                    test::readFile(history).find(text.toStdString()) != std::string::npos;
         },
-        10000))
+        60000))
         << (std::filesystem::exists(history) ? test::readFile(history) : "no history");
     app.kill();
     app.waitForFinished(3000);

@@ -30,20 +30,20 @@ std::optional<FieldIO::Outcome> writeAtCaret(const FieldIO::Target& target, cons
     PasteQueue queue;
     FieldIO::insert([&] -> PasteQueue& { return queue; }, text, target, FieldIO::Placement::selectionOrCaret,
                     [&](FieldIO::Outcome o) { outcome = o; });
-    QTest::qWaitFor([&] { return outcome.has_value(); }, 10000);
+    QTest::qWaitFor([&] { return outcome.has_value(); }, 60000);
     return outcome;
 }
 
 constexpr uint kShift = 0xffe1, kAlt = 0xffe9, kTab = 0xff09;
 
-// The bounds leave room for a GTK start on a loaded machine.
+// The bounds leave room for a GTK start on a loaded machine: each wait ends once it holds.
 bool frontIs(qint64 pid) {
     return QTest::qWaitFor(
         [&] {
             auto app = Platform::frontApp().current();
             return app && app->pid == pid;
         },
-        30000);
+        60000);
 }
 
 bool windowShows(qint64 pid, const std::string& text) {
@@ -53,7 +53,7 @@ bool windowShows(qint64 pid, const std::string& text) {
             return window &&
                    std::ranges::any_of(window->nodes, [&](const auto& n) { return n.text == text; });
         },
-        30000);
+        60000);
 }
 
 } // namespace
@@ -65,7 +65,7 @@ TEST(FieldInWayland, ANativeWaylandFieldInFrontIsReadAndWrittenThroughAccessibil
     notes.setProcessEnvironment(test::nativeWaylandEnvironment());
     notes.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     notes.start(KIVRO_A11Y_FIXTURE, {"--focus", "field", "--fill", "field=Dear Odile,", "--dump", dump});
-    ASSERT_TRUE(notes.waitForStarted());
+    ASSERT_TRUE(notes.waitForStarted(30000));
 
     std::optional<FieldIO::Target> target;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -76,7 +76,7 @@ TEST(FieldInWayland, ANativeWaylandFieldInFrontIsReadAndWrittenThroughAccessibil
             target = FieldIO::capture();
             return target.has_value();
         },
-        15000));
+        60000));
     ASSERT_TRUE(target->app);
     EXPECT_TRUE(target->app->nativeWayland);
     EXPECT_EQ(target->app->window, 0u);
@@ -89,7 +89,7 @@ TEST(FieldInWayland, ANativeWaylandFieldInFrontIsReadAndWrittenThroughAccessibil
                    ? QJsonDocument::fromJson(file.readAll()).object().value("field").toString()
                    : QString();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field() == "Dear Odile, the ferry leaves at seven."; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field() == "Dear Odile, the ferry leaves at seven."; }, 60000))
         << field().toStdString();
     notes.kill();
     notes.waitForFinished(5000);
@@ -125,10 +125,10 @@ TEST(Gtk4InWayland, ANativeGtk4WindowIsFollowedToTheFrontAndItsFieldWritten) {
             target = FieldIO::capture();
             return target && target->app && target->app->pid == harbour.pid();
         },
-        15000));
+        60000));
     EXPECT_EQ(target->snapshot.value, "Dear Odile,");
     EXPECT_EQ(writeAtCaret(*target, " the ferry leaves at seven."), FieldIO::Outcome::written);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return harbour.field() == "Dear Odile, the ferry leaves at seven."; }, 5000))
+        QTest::qWaitFor([&] { return harbour.field() == "Dear Odile, the ferry leaves at seven."; }, 60000))
         << harbour.field().toStdString();
 }

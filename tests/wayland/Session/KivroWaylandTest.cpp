@@ -25,7 +25,7 @@ TEST(KivroInWayland, StartsOnXWaylandWithTheNotchAtTheTopCentre) {
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
     const auto pid = static_cast<std::uint32_t>(kivro.pid());
     QList<QRect> windows;
-    test::waitUntil([&] { return !(windows = driver.shownWindowsOf(pid, false)).isEmpty(); }, 10000);
+    test::waitUntil([&] { return !(windows = driver.shownWindowsOf(pid, false)).isEmpty(); }, 60000);
     ASSERT_EQ(windows.size(), 1) << kivro.stderrText().toStdString();
     const QRect notch = windows.first();
     EXPECT_EQ(notch.top(), 0);

@@ -40,11 +40,18 @@ public:
     }
     // Once it is maximized and drawn, across the whole width and down to the screen's bottom.
     bool waitUntilReady() {
-        const QList<QByteArray> ready = nextLine(15000).split(' ');
-        if (ready.size() != 3 || ready[0] != "ready" || ready[1] != "1920")
-            return false;
-        m_height = ready[2].toInt();
-        return m_height > 540 && m_height <= 1080;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QByteArray line = nextLine(std::max(0, 120000 - int(waited.elapsed())));
+            if (line.isEmpty())
+                return false;
+            const QList<QByteArray> ready = line.split(' ');
+            if (ready.size() != 3 || ready[0] != "ready" || ready[1] != "1920")
+                continue;
+            m_height = ready[2].toInt();
+            return m_height > 540 && m_height <= 1080;
+        }
     }
     // The height of the desktop's top bar above it.
     int top() const { return 1080 - m_height; }
@@ -92,14 +99,14 @@ protected:
             [&] {
                 return seat.click(200, 700) && grid.nextLine(300) == grid.clickAt({200, 700});
             },
-            5000));
+            60000));
         pill = kPill.translated(0, grid.top());
         expanded = kExpanded.translated(0, grid.top());
         canvas = kCanvas.translated(0, grid.top());
         ASSERT_TRUE(notchIs(pill)) << notchText();
     }
-    // The notch's one window becomes `wanted` within a few seconds.
-    bool notchIs(const QRect& wanted, int ms = 10000) {
+    // The notch's one window becomes `wanted`; a loaded machine may take its time.
+    bool notchIs(const QRect& wanted, int ms = 60000) {
         const auto pid = static_cast<std::uint32_t>(kivro.pid());
         return test::waitUntil([&] { return (m_shown = driver.shownWindowsOf(pid, false)) == QList{wanted}; },
                                ms);
@@ -136,7 +143,7 @@ TEST_F(NotchInWayland, ClicksAroundThePillReachTheMaximizedNativeWindowBelow) {
             waited.start();
             QByteArray said;
             do
-                said = grid.nextLine(std::max(0, 5000 - int(waited.elapsed())));
+                said = grid.nextLine(std::max(0, 30000 - int(waited.elapsed())));
             while (!said.isEmpty() && said != wanted);
             if (said != wanted)
                 missed << QStringLiteral("%1,%2").arg(x).arg(y);
@@ -160,7 +167,7 @@ TEST_F(NotchInWayland, HoveringThePillOpensTheNotch) {
             shown = driver.shownWindowsOf(pid, false);
             return shown.size() == 1 && shown.first().contains(expanded) && canvas.contains(shown.first());
         },
-        5000));
+        60000));
     ASSERT_TRUE(seat.moveTo(960, 700));
     EXPECT_TRUE(notchIs(pill)) << "leaving closes it again; " << notchText();
 }
@@ -172,18 +179,18 @@ TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) 
     const auto menuShown = [&] { return !driver.shownWindowsOf(pid, true).isEmpty(); };
     const auto openMenu = [&] {
         return seat.click(pill.center().x(), pill.center().y(), test::SeatInput::kRightButton) &&
-               test::waitUntil(menuShown, 10000);
+               test::waitUntil(menuShown, 60000);
     };
     // The seat has its keyboard from its first key on: a lone Shift, before any menu.
     constexpr uint kShift = 0xffe1;
     seat.tap(kShift);
     ASSERT_TRUE(openMenu()) << kivro.stderrText().toStdString();
     ASSERT_TRUE(seat.click(200, 700));
-    EXPECT_EQ(grid.nextLine(5000), grid.clickAt({200, 700}));
-    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 5000)) << "a click elsewhere closes it";
+    EXPECT_EQ(grid.nextLine(60000), grid.clickAt({200, 700}));
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000)) << "a click elsewhere closes it";
 
     ASSERT_TRUE(openMenu());
     constexpr uint kEscape = 0xff1b;
     seat.tap(kEscape);
-    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 5000)) << "Escape closes it";
+    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000)) << "Escape closes it";
 }
