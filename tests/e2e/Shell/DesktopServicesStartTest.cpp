@@ -80,7 +80,7 @@ QProcessEnvironment onBus(const test::PrivateBus& bus) {
 TEST(DesktopServicesStart, AFreshLaunchStartsNoDesktopServiceAndAnAllowedCalendarItsStore) {
     test::ActivatableStandIns standIns;
     addEveryService(standIns);
-    test::PrivateBus bus("services-start-bus", standIns.folder());
+    test::PrivateBus bus("services-start-bus", {}, standIns.folder());
     ASSERT_FALSE(bus.address().isEmpty());
 
     {
