@@ -246,7 +246,10 @@ dbus-update-activation-environment "${activation[@]}" >/dev/null 2>&1 ||
     echo "test-session: the session bus keeps the environment it was started with" >&2
 
 if [[ -x $launcher ]]; then
-    XDG_RUNTIME_DIR="$workdir/runtime" $launcher --launch-immediately >"$workdir/atspi.log" 2>&1 &
+    # Its switch lives in GSettings: kept in memory, so turning it off and on takes effect at once,
+    # with no settings service to start and nothing written under the real home.
+    XDG_RUNTIME_DIR="$workdir/runtime" GSETTINGS_BACKEND=memory $launcher --launch-immediately \
+        >"$workdir/atspi.log" 2>&1 &
     pids+=($!)
     # Asked of the bus itself: a call to the launcher's name before it has taken it would make the
     # bus start a second one.

@@ -124,6 +124,9 @@ TEST(SettingsSwitches, EachSwitchGoesOnOffAndOnAgainAndStaysSo) {
     writeFile(
         testHome() / ".config/Kivro/settings.json",
         R"({"memorySeenApps": {"org.gnome.TextEditor": "Text Editor", "org.gnome.Terminal": "Terminal"}})");
+    // The coding agents are on this computer: an absent one's switch changes nothing.
+    for (const char* folder : {".claude", ".codex", ".grok", ".config/opencode"})
+        std::filesystem::create_directories(testHome() / folder);
     std::optional<RunningKivro> kivro;
     kivro.emplace(QStringList{"--no-onboarding"}, screenReaderEnv());
     ASSERT_TRUE(kivro->waitFor("launch:done")) << kivro->stderrText().toStdString();

@@ -130,18 +130,9 @@ TEST(Kivro, ASecondLaunchForwardsItsSkinFileAndExitsZero) {
     EXPECT_EQ(first.process().exitCode(), 0);
 }
 
-TEST(Kivro, ASecondKivroOnTheSameDataWithAnotherRuntimeFolderQuitsAndLeavesItAlone) {
-    RunningKivro first({"--no-onboarding"});
-    ASSERT_TRUE(first.waitFor("launch:done")) << first.stderrText().toStdString();
-    const auto data = test::testHome() / ".local/share/Kivro";
-    // The socket's inode: one taken over is a new one.
-    const auto inode = [&data] {
-        struct stat st {};
-        return ::lstat((data / "agent.sock").c_str(), &st) == 0 ? st.st_ino : 0;
-    };
-    const ino_t socket = inode();
-    ASSERT_NE(socket, 0u);
-
+// A second Kivro on `data`, with a runtime folder of its own, quits at once with status 1 and names
+// `first` as the one holding the folder.
+static void expectRefusedBeside(RunningKivro& first, const std::filesystem::path& data) {
     QProcessEnvironment elsewhere = RunningKivro::environment();
     elsewhere.insert("XDG_RUNTIME_DIR", QString::fromStdString(test::makeTempDir("runtime").string()));
     RunningKivro second({"--no-onboarding"}, elsewhere);
@@ -154,6 +145,21 @@ TEST(Kivro, ASecondKivroOnTheSameDataWithAnotherRuntimeFolderQuitsAndLeavesItAlo
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("launch:"), std::string::npos) << said;
+}
+
+TEST(Kivro, ASecondKivroOnTheSameDataWithAnotherRuntimeFolderQuitsAndLeavesItAlone) {
+    RunningKivro first({"--no-onboarding"});
+    ASSERT_TRUE(first.waitFor("launch:done")) << first.stderrText().toStdString();
+    const auto data = test::testHome() / ".local/share/Kivro";
+    // The socket's inode: one taken over is a new one.
+    const auto inode = [&data] {
+        struct stat st {};
+        return ::lstat((data / "agent.sock").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t socket = inode();
+    ASSERT_NE(socket, 0u);
+
+    expectRefusedBeside(first, data);
 
     EXPECT_EQ(inode(), socket) << "the first one keeps its socket";
     EXPECT_EQ(test::readFile(data / "kivro.lock"), std::to_string(first.pid()) + "\n");
@@ -172,17 +178,7 @@ TEST(Kivro, ADataFolderHeldWhileReadOnlyStaysHeldOnceWritable) {
     ASSERT_TRUE(first.waitFor("launch:done")) << first.stderrText().toStdString();
     disk.setReadOnly(false);
 
-    QProcessEnvironment elsewhere = RunningKivro::environment();
-    elsewhere.insert("XDG_RUNTIME_DIR", QString::fromStdString(test::makeTempDir("runtime").string()));
-    RunningKivro second({"--no-onboarding"}, elsewhere);
-    ASSERT_TRUE(second.process().waitForFinished(15000));
-    const std::string said = second.stderrText().toStdString();
-    EXPECT_EQ(second.process().exitCode(), 1) << said;
-    EXPECT_NE(said.find("Kivro: another Kivro (process " + std::to_string(first.pid()) +
-                        ") is already running with the data folder " + data.string()),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("launch:"), std::string::npos) << said;
+    expectRefusedBeside(first, data);
     EXPECT_EQ(first.process().state(), QProcess::Running);
     EXPECT_TRUE(first.stop());
 }

@@ -41,9 +41,15 @@ TEST(KivroInWayland, IdleTimeIsTheDesktopsOwn) {
                                        "org.gnome.Mutter.IdleMonitor", "GetIdletime");
     const QDBusReply<qulonglong> before = QDBusConnection::sessionBus().call(ask);
     ASSERT_TRUE(before.isValid()) << before.error().message().toStdString();
-    const std::optional<double> seconds = Platform::inputIdle().secondsSinceLastInput();
+    // Asked without waiting: each read gives the desktop's last answer, the first a moment later.
+    std::optional<double> seconds;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            seconds = Platform::inputIdle().secondsSinceLastInput();
+            return seconds && *seconds >= before.value() / 1000.0;
+        },
+        60000))
+        << (seconds ? *seconds : -1) << " against " << before.value() / 1000.0;
     const QDBusReply<qulonglong> after = QDBusConnection::sessionBus().call(ask);
-    ASSERT_TRUE(seconds.has_value());
-    EXPECT_GE(*seconds, before.value() / 1000.0);
     EXPECT_LE(*seconds, after.value() / 1000.0);
 }
