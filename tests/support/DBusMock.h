@@ -23,7 +23,8 @@ inline constexpr const char* kPython = "/usr/bin/python3";
 class PrivateBus final {
 public:
     // `serviceFiles`, a folder of the test's own service files, adds what they name.
-    explicit PrivateBus(const QString& name, const QStringList& activatable = {}, const QString& serviceFiles = {})
+    explicit PrivateBus(const QString& name, const QStringList& activatable = {},
+                        const QString& serviceFiles = {})
         : m_name(name) {
         const std::filesystem::path folder = test::makeTempDir("bus");
         const std::filesystem::path services = folder / "services";
