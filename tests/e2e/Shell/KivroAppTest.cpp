@@ -302,15 +302,23 @@ TEST_P(KivroMenu, ARightClickOnTheNotchShowsTheMenuAndQuitEndsWithStatusZero) {
         ASSERT_TRUE(kivro.waitFor(trayLine)) << kivro.stderrText().toStdString();
     const auto pid = static_cast<std::uint32_t>(kivro.process().processId());
 
-    // The notch shows once the launch has run; until then a right click finds nothing.
-    QList<QRect> popups;
-    for (int attempt = 0; attempt < 20 && popups.isEmpty(); ++attempt) {
+    // The notch shows once the launch has run; until then a right click finds nothing. A loaded
+    // machine may take seconds to show the menu, and a second click meanwhile would land on it. The
+    // menu opens where the click was; a tooltip of the notch's message may show beside it.
+    std::optional<QRect> found;
+    const auto menuShown = [&] {
+        for (const QRect& popup : driver.shownWindowsOf(pid, true)) {
+            if (std::abs(popup.x() - 960) <= 2)
+                found = popup;
+        }
+        return found.has_value();
+    };
+    for (int attempt = 0; attempt < 12 && !found; ++attempt) {
         driver.click(960, 15, 3);
-        test::waitUntil([&] { return !(popups = driver.shownWindowsOf(pid, true)).isEmpty(); }, 500);
+        test::waitUntil(menuShown, 5000);
     }
-    ASSERT_EQ(popups.size(), 1) << kivro.stderrText().toStdString();
-    const QRect menu = popups.first();
-    EXPECT_LE(std::abs(menu.x() - 960), 2);
+    ASSERT_TRUE(found) << kivro.stderrText().toStdString();
+    const QRect menu = *found;
     EXPECT_EQ(kivro.stderrText(), trayLine);
 
     // Dark as the notch it opens from, whatever the desktop's own colours.
