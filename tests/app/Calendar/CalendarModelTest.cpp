@@ -12,6 +12,7 @@
 
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -184,7 +185,9 @@ TEST_F(CalendarModelTest, AllowWithoutCalendarsSaysWhereTheyComeFromAndWithOneSt
 TEST_F(CalendarModelTest, TheDesktopsStoreIsReadOnlyOnceAllowed) {
     store.set({{fx::kLinks, std::nullopt}});
     auto model = makeModel();
-    QTest::qWait(0);
+    // Whatever the model queued for itself has run: none of it may start the store.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(store.started);
     EXPECT_EQ(store.refreshes, 0);
     EXPECT_FALSE(model->authorized());

@@ -6,7 +6,7 @@
 //   --reformat              the field shows what it receives in upper case
 //   --typed-only            the field keeps only what is typed or pasted: text set through
 //                           accessibility is undone, as in a web page's field
-//   --hang-when PATH        the GUI thread stops answering once PATH exists (the dump says
+//   --hang-when PATH        the GUI thread stops answering for good once PATH exists (the dump says
 //                           "hung" first), for 20 s
 //   --focus-when NAME,PATH  moves the focus to NAME, from another field if it has it, each time
 //                           PATH is made (it is then removed)
@@ -284,7 +284,9 @@ int main(int argc, char** argv) {
         when(path, false, [] {
             hung = true;
             dump();
-            std::this_thread::sleep_for(std::chrono::seconds(20));
+            // Hung until the test ends it, however long a loaded machine makes the test take.
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
         });
     }
     QTimer::singleShot(0, [] { dump(); });
