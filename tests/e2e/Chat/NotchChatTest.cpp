@@ -147,12 +147,24 @@ protected:
                QProcess::execute("xdotool", {"key", "Return"}) == 0;
     }
 
-    // Opens the notch by hovering it and picks a tab of its bar.
-    void openTab(const std::string& tab) {
-        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--sync", "960", "14"}), 0);
-        auto button = waitFor(named(tab));
-        ASSERT_TRUE(button) << "the notch did not open\n" << app->stderrText().toStdString();
-        ASSERT_TRUE(click(button->extents));
+    // Opens the notch by hovering it and clicks a tab of its bar until `shows` is on screen. The
+    // bar's buttons move while the notch grows, so a button is clicked once two reads of it agree.
+    std::optional<Shown> openTab(const std::string& tab, const std::function<bool(const Shown&)>& shows) {
+        if (QProcess::execute("xdotool", {"mousemove", "--sync", "960", "14"}) != 0)
+            return std::nullopt;
+        std::optional<Shown> found;
+        QRect before;
+        QTest::qWaitFor(
+            [&] {
+                const auto button = find(named(tab));
+                const QRect now = button ? button->extents : QRect();
+                if (now.isEmpty() || now != std::exchange(before, now))
+                    return false;
+                click(now);
+                return (found = waitFor(shows, 2000)).has_value();
+            },
+            60000);
+        return found;
     }
 
     std::vector<nlohmann::json> bodies(const std::string& path) const { return server.bodies(path); }
@@ -163,9 +175,8 @@ protected:
 };
 
 TEST_F(NotchChat, SetsAReminderGetsABriefStreamsAnAnswerAndShowsADroppedCalendar) {
-    ASSERT_NO_FATAL_FAILURE(openTab("Chat"));
-    auto input = waitFor([](const Shown& s) { return s.role == "text" || s.role == "entry"; });
-    ASSERT_TRUE(input) << "no chat input on screen";
+    auto input = openTab("Chat", [](const Shown& s) { return s.role == "text" || s.role == "entry"; });
+    ASSERT_TRUE(input) << "no chat input on screen\n" << app->stderrText().toStdString();
     ASSERT_TRUE(click(input->extents));
     QTest::qWait(300); // the notch takes the keyboard on the click
 
@@ -225,9 +236,9 @@ TEST_F(NotchChat, SetsAReminderGetsABriefStreamsAnAnswerAndShowsADroppedCalendar
               "SUMMARY:Design review\r\nDTSTART:" +
                   stamp(start) + "\r\nDTEND:" + stamp(start.addSecs(1800)) +
                   "\r\nLOCATION:https://meet.google.com/abc-defg-hij\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    ASSERT_NO_FATAL_FAILURE(openTab("Home"));
-    EXPECT_TRUE(waitFor(named("Design review"))) << app->stderrText().toStdString();
+    EXPECT_TRUE(openTab("Home", named("Design review"))) << app->stderrText().toStdString();
     EXPECT_TRUE(find(named("Join")));
 }
 
 } // namespace
+
