@@ -162,9 +162,9 @@ void AISettingsSection::render() {
 void AISettingsSection::keySwitched(bool on) {
     m_settings.set(Keys::kivroKeyEnabled, on);
     Trust& trust = Platform::trust();
-    if (on && !trust.isAccessibilityTrusted())
+    if (on && !trust.accessibilityOn())
         trust.requestAccessibility();
-    m_trusted = trust.isAccessibilityTrusted();
+    m_trusted = trust.accessibilityOn();
     render();
 }
 

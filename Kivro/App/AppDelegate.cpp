@@ -249,6 +249,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                                               &PetModel::send);
                              QObject::connect(&m_parts.memory(), &MemoryModel::stored, &todos,
                                               [&todos] { todos.checkResolution(); });
+                             // Capture starts once the desktop grants accessibility, after this step.
+                             QObject::connect(&m_parts.memory(), &MemoryModel::storeChanged, &todos,
+                                              [&todos] { todos.reload(); });
                          }
                          todos.start();
                      }});
@@ -260,6 +263,9 @@ std::vector<AppDelegate::Step> AppDelegate::launchSteps() {
                          knowledge.start();
                      }});
     steps.push_back({"digestCenter", [this] {
+                         if (m_parts.once("digestCenter"))
+                             QObject::connect(&m_parts.memory(), &MemoryModel::storeChanged,
+                                              &m_parts.digests(), [this] { m_parts.digests().reload(); });
                          m_parts.digests().start();
                          fillMemoryChatSources(m_parts, m_parts.chatSources());
                      }});

@@ -58,8 +58,8 @@ void TrustPoll::answered(bool trusted) {
 void TrustPoll::promptIfUntrusted(bool on) const {
     if (!on)
         return;
-    // Before the poll's first answer, ask once here.
-    const bool trusted = m_trusted ? *m_trusted : Platform::trust().isAccessibilityTrusted();
+    // Before the poll's first answer, what the desktop last told.
+    const bool trusted = m_trusted ? *m_trusted : Platform::trust().accessibilityOn();
     if (!trusted)
         Platform::trust().requestAccessibility();
 }

@@ -12,8 +12,9 @@ std::optional<double> DisplayBrightness::brightness(const std::string& display) 
     return Platform::backlight().brightness(display);
 }
 
-bool DisplayBrightness::setBrightness(const std::string& display, double level) {
-    return Platform::backlight().setBrightness(display, level);
+bool DisplayBrightness::setBrightness(const std::string& display, double level,
+                                      std::function<void(bool taken)> done) {
+    return Platform::backlight().setBrightness(display, level, std::move(done));
 }
 
 } // namespace kivro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,7 @@ struct DisplayBrightness {
     // The built-in panel, or none (external displays only, or no backlight the system drives).
     static std::optional<std::string> builtin();
     static std::optional<double> brightness(const std::string& display);
-    static bool setBrightness(const std::string& display, double level);
+    static bool setBrightness(const std::string& display, double level, std::function<void(bool taken)> done);
 };
 
 } // namespace kivro

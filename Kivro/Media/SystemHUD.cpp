@@ -7,6 +7,8 @@
 #include "Kivro/Platform/SoundServer.h"
 #include "KivroCore/Media/LevelSteps.h"
 
+#include <QPointer>
+
 namespace kivro {
 
 namespace {
@@ -55,11 +57,22 @@ bool SystemHUD::brightnessKey(HUDModel& hud, bool up, bool fine) {
     if (!brightness)
         return false;
     const double level = LevelSteps::brightnessKey(*brightness, up, fine);
-    if (!DisplayBrightness::setBrightness(*display, level))
+    const auto show = [](HUDModel& hud, double level) {
+        hud.show({QString::fromStdString(LevelSteps::brightnessSymbol(level)), level, std::nullopt,
+                  Palette::gold()},
+                 kShowSeconds);
+    };
+    // A refused write must not pretend: the panel is shown as it stands.
+    QPointer<HUDModel> shown(&hud);
+    const bool sent = DisplayBrightness::setBrightness(*display, level, [shown, show, display](bool taken) {
+        if (taken || !shown)
+            return;
+        if (const auto now = DisplayBrightness::brightness(*display))
+            show(*shown, *now);
+    });
+    if (!sent)
         return false;
-    hud.show(
-        {QString::fromStdString(LevelSteps::brightnessSymbol(level)), level, std::nullopt, Palette::gold()},
-        kShowSeconds);
+    show(hud, level);
     return true;
 }
 

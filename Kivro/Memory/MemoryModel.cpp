@@ -19,6 +19,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -79,10 +80,12 @@ MemoryModel::MemoryModel(Settings& settings, HUDModel& hud, NotchStatus& status,
     }
     // Settings writes these keys; each change is applied here.
     settings.watch(Keys::memoryEnabled, this, [this](bool on) {
-        if (on && !Platform::trust().isAccessibilityTrusted())
+        if (on && !Platform::trust().accessibilityOn())
             Platform::trust().requestAccessibility();
         apply();
     });
+    // The desktop's answer comes later than the launch and the switch.
+    connect(&Platform::trust(), &Trust::accessibilityChanged, this, [this] { apply(); });
     settings.watch(Keys::memoryRetentionDays, this, [this] {
         applyRetention();
         refreshStats();
@@ -119,8 +122,7 @@ void MemoryModel::setStats(std::optional<MemoryStore::Stats> stats) {
 
 void MemoryModel::apply() {
     const bool paused = m_pausedUntil && *m_pausedUntil > now();
-    const bool on =
-        m_settings.value(Keys::memoryEnabled) && Platform::trust().isAccessibilityTrusted() && !paused;
+    const bool on = m_settings.value(Keys::memoryEnabled) && Platform::trust().accessibilityOn() && !paused;
     if (on) {
         start();
     } else {
@@ -135,6 +137,10 @@ void MemoryModel::apply() {
 bool MemoryModel::openStore() {
     if (m_store && !m_store->readOnly())
         return true;
+    const auto told = qScopeGuard([this, before = m_store] {
+        if (m_store != before)
+            emit storeChanged();
+    });
     SaveFailure failure;
     try {
         try {

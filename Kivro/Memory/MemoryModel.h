@@ -99,6 +99,8 @@ signals:
     void seenAppsChanged();
     // A capture stored `chunks` chunks (where to-dos check whether their evidence resolved).
     void stored(int chunks);
+    // store() opened or was replaced: what reads it reads it again.
+    void storeChanged();
 
 private:
     TimePoint now() const { return m_now ? m_now() : dates::now(); }

@@ -2,6 +2,7 @@
 
 #include "Kivro/Platform/Service.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,10 @@ public:
     virtual std::optional<std::string> builtin() = 0;
     // Its level from 0 to 1; none when it cannot be read.
     virtual std::optional<double> brightness(const std::string& device) = 0;
-    // True when the new level was taken.
-    virtual bool setBrightness(const std::string& device, double level) = 0;
+    // Sends the new level without waiting. False when it cannot be sent or the system has refused
+    // such a write before; otherwise `done` tells later whether it was taken.
+    virtual bool setBrightness(const std::string& device, double level,
+                               std::function<void(bool taken)> done) = 0;
 };
 
 namespace Platform {

@@ -11,10 +11,12 @@ public:
     std::optional<double> brightness(const std::string& name) override {
         return device && name == *device ? level : std::nullopt;
     }
-    bool setBrightness(const std::string& name, double value) override {
+    bool setBrightness(const std::string& name, double value, std::function<void(bool)> done) override {
         if (refuseWrites || !device || name != *device)
             return false;
         level = value;
+        if (done)
+            done(true);
         return true;
     }
 

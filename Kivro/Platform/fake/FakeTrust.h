@@ -13,10 +13,18 @@ public:
     int accessibilityRequests = 0;
 
     bool isAccessibilityTrusted() override { return accessibility; }
+    bool accessibilityOn() const override { return accessibility; }
     bool requestAccessibility() override {
         ++accessibilityRequests;
-        accessibility = true;
+        setAccessibility(true);
         return true;
+    }
+    // As the desktop tells a change.
+    void setAccessibility(bool on) {
+        if (accessibility == on)
+            return;
+        accessibility = on;
+        emit accessibilityChanged(on);
     }
     bool canMonitorInput() override {
         ++inputChecks;

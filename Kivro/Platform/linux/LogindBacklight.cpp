@@ -1,5 +1,6 @@
 #include "Kivro/Platform/linux/LogindBacklight.h"
 
+#include "Kivro/Platform/linux/DBusCalls.h"
 #include "KivroCore/Media/BacklightLevel.h"
 
 #include <QDBusMessage>
@@ -72,20 +73,27 @@ std::optional<double> LogindBacklight::brightness(const std::string& device) {
                                  readSmallFile(m_root / device / "max_brightness"));
 }
 
-bool LogindBacklight::setBrightness(const std::string& device, double level) {
+bool LogindBacklight::setBrightness(const std::string& device, double level, std::function<void(bool)> done) {
     const auto max = readNumber(device, "max_brightness");
-    if (!max || *max <= 0 || !m_bus.isConnected())
+    if (m_refused || !max || *max <= 0 || !m_bus.isConnected())
         return false;
     const auto value = static_cast<quint32>(BacklightLevel::rawValue(level, *max));
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), m_session,
                                                        QStringLiteral("org.freedesktop.login1.Session"),
                                                        QStringLiteral("SetBrightness"));
     call << QStringLiteral("backlight") << QString::fromStdString(device) << value;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCInfo(lcBacklight).noquote() << "brightness not set:" << reply.errorMessage();
-        return false;
-    }
+    dbus::send(
+        m_bus, call, &m_replies,
+        [this, done = std::move(done)](const QDBusMessage& reply) {
+            const bool taken = dbus::isReply(reply);
+            if (!taken) {
+                qCInfo(lcBacklight).noquote() << "brightness not set:" << reply.errorMessage();
+                m_refused = true;
+            }
+            if (done)
+                done(taken);
+        },
+        kCallTimeoutMs);
     return true;
 }
 

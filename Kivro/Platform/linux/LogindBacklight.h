@@ -3,6 +3,7 @@
 #include "Kivro/Platform/Backlight.h"
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 
 #include <filesystem>
@@ -20,7 +21,7 @@ public:
 
     std::optional<std::string> builtin() override;
     std::optional<double> brightness(const std::string& device) override;
-    bool setBrightness(const std::string& device, double level) override;
+    bool setBrightness(const std::string& device, double level, std::function<void(bool)> done) override;
 
 private:
     std::optional<long long> readNumber(const std::string& device, const char* file) const;
@@ -28,6 +29,9 @@ private:
     std::filesystem::path m_root;
     QString m_session;
     QDBusConnection m_bus;
+    // Set by logind's first refusal: the keys go back to the desktop.
+    bool m_refused = false;
+    QObject m_replies; // where logind's answers arrive; they are dropped with it
 };
 
 } // namespace kivro

@@ -85,12 +85,10 @@ TEST_F(MemoryModelTest, OnOffAndTrust) {
     EXPECT_EQ(trust->accessibilityRequests, 1) << "turning it on asks for the permission";
     EXPECT_TRUE(model->isCapturing()) << "the model follows its switch once the permission is given";
 
-    trust->accessibility = false;
-    model->apply();
-    EXPECT_FALSE(model->isCapturing()) << "no capture without accessibility";
-    trust->accessibility = true;
-    model->apply();
-    EXPECT_TRUE(model->isCapturing());
+    trust->setAccessibility(false);
+    EXPECT_FALSE(model->isCapturing()) << "no capture without accessibility, as the desktop tells";
+    trust->setAccessibility(true);
+    EXPECT_TRUE(model->isCapturing()) << "the desktop's answer may come after the launch";
     CaptureEngine* engine = model->engine();
     model->apply();
     EXPECT_EQ(model->engine(), engine) << "a second start keeps the engine";

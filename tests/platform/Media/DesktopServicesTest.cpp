@@ -16,6 +16,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kivro;
@@ -87,12 +88,19 @@ TEST_F(DesktopServicesTest, BrightnessIsReadFromSysfsAndWrittenThroughLogind) {
     Platform::setBacklight(std::move(backlight));
 
     ASSERT_TRUE(SystemHUD::brightnessKey(hud, true, false)); // 0.49 → 9/16
-    EXPECT_EQ(test::readFile(root / "panel" / "brightness"), "900");
     EXPECT_EQ(hud.current()->symbol, "sun.max.fill");
+    EXPECT_EQ(hud.current()->value, 0.5625);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return test::readFile(root / "panel" / "brightness") == "900"; }, 60000));
 
-    // A session that refuses: the key goes to the desktop.
+    // A session that refuses: the notch shows the panel as it stands, and the next keys go to the
+    // desktop.
     Platform::setBacklight(
         std::make_unique<LogindBacklight>(root, "/org/freedesktop/login1/session/none", bus.connection()));
+    ASSERT_TRUE(SystemHUD::brightnessKey(hud, true, false));
+    EXPECT_GT(hud.current()->value, 0.5625) << "shown as asked until logind answers";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hud.current()->value == 0.5625; }, 60000))
+        << "shown as it stands once refused";
     EXPECT_FALSE(SystemHUD::brightnessKey(hud, true, false));
     Platform::setBacklight(
         std::make_unique<LogindBacklight>(test::makeTempDir("empty"), "/x", bus.connection()));
