@@ -18,7 +18,7 @@ public:
 
     // Nothing when the machine has no battery or nothing can be read.
     virtual std::optional<BatteryState> read() = 0;
-    // Starts reporting changes; false when changes cannot be heard (no power service).
+    // Starts reporting changes; false when changes cannot be heard (no bus to hear them on).
     virtual bool watch() = 0;
 
 signals:

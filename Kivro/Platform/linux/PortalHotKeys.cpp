@@ -75,17 +75,10 @@ PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, std::chrono::millisecon
 
 PortalHotKeys::~PortalHotKeys() = default;
 
-bool PortalHotKeys::offered(const QDBusConnection& bus) {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get.setArguments({kInterface, QStringLiteral("version")});
-    return bus.call(get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-}
-
 std::unique_ptr<HotKeys> PortalHotKeys::forSession(bool waylandSession, const QDBusConnection& bus) {
     if (!waylandSession)
         return std::make_unique<X11HotKeys>();
-    if (bus.isConnected() && offered(bus))
+    if (bus.isConnected())
         return std::make_unique<PortalHotKeys>(bus);
     qCInfo(portalKeysLog)
         << "no shortcut portal in this Wayland session: keys reach Kivro only from X11 windows";
@@ -149,6 +142,10 @@ QString PortalHotKeys::watchRequest(const char* slot) {
 void PortalHotKeys::fail(const QString& why) {
     qCWarning(portalKeysLog).noquote()
         << "desktop shortcuts are not available:" << why << "- Kivro's keys reach it only from X11 apps";
+    giveUp();
+}
+
+void PortalHotKeys::giveUp() {
     m_confirmWait.stop();
     m_failed = true;
     m_bound.clear();
@@ -173,13 +170,25 @@ void PortalHotKeys::bind() {
     create.setArguments({QVariantMap{{QStringLiteral("handle_token"), token},
                                      {QStringLiteral("session_handle_token"), token}}});
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(create), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (watcher->isError()) {
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            if (!watcher->isError())
+                return;
             m_creating = false;
-            fail(watcher->error().message());
-        }
-    });
+            switch (watcher->error().type()) {
+            case QDBusError::ServiceUnknown:
+            case QDBusError::UnknownObject:
+            case QDBusError::UnknownInterface:
+            case QDBusError::UnknownMethod:
+                qCInfo(portalKeysLog)
+                    << "no shortcut portal in this Wayland session: keys reach Kivro only from X11 windows";
+                giveUp();
+                break;
+            default:
+                fail(watcher->error().message());
+            }
+        });
 }
 
 void PortalHotKeys::sessionCreated(uint response, const QVariantMap& results) {

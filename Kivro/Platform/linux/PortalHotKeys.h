@@ -34,10 +34,10 @@ public:
                            QObject* parent = nullptr);
     ~PortalHotKeys() override;
 
-    // Whether `bus` has a portal offering GlobalShortcuts.
-    static bool offered(const QDBusConnection& bus);
-    // The backend for a session: the portal in a Wayland session that has it, else X11 grabs
-    // (through XWayland they see only X11 windows' keys, which `reachesEveryApp` then says).
+    // The backend for a session: the portal in a Wayland session, else X11 grabs. Whether the
+    // session has the portal is found out without waiting: where it has none, the portal backend
+    // keeps the X11 grabs (through XWayland they see only X11 windows' keys, which
+    // `reachesEveryApp` then says).
     static std::unique_ptr<HotKeys> forSession(bool waylandSession, const QDBusConnection& bus);
 
     bool grab(const KeyChord& chord, std::uint32_t id) override;
@@ -67,6 +67,8 @@ private:
     // Listens for the Response of the request `token` names before it is made, so no answer is missed.
     QString watchRequest(const char* slot);
     void fail(const QString& why);
+    // From now on only the X11 grabs count.
+    void giveUp();
     // Takes the keys the desktop describes for the shortcuts in `entries` (a(sa{sv})).
     void takeTriggers(const QVariant& entries);
     void releaseX11Keys();

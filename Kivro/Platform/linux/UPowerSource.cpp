@@ -3,7 +3,6 @@
 #include "Kivro/Platform/linux/DBusCalls.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 
@@ -123,11 +122,13 @@ std::optional<BatteryState> UPowerSource::read() {
 bool UPowerSource::watch() {
     if (m_watching)
         return true;
-    QDBusConnectionInterface* names = m_bus.isConnected() ? m_bus.interface() : nullptr;
-    if (!names || !names->isServiceRegistered(kService).value()) {
-        qCInfo(lcPower) << "no UPower on the bus; battery changes are not followed";
+    if (!m_bus.isConnected())
         return false;
-    }
+    // Its signals are heard whenever it runs, so its presence needs no wait.
+    dbus::hasOwner(m_bus, kService, this, [](bool running) {
+        if (!running)
+            qCInfo(lcPower) << "no UPower on the bus; battery changes are followed once it starts";
+    });
     for (const QString& path : {kPath, kDisplayDevice}) {
         m_bus.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
                       SLOT(propertiesChanged(QDBusMessage)));

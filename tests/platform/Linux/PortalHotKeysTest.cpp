@@ -34,7 +34,6 @@ TEST(PortalHotKeys, OffersEveryShortcutInOneSessionAndReportsThePressesOfTheConf
     ShortcutsPortal portal(bus, {"--decline", "write"});
     ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
     const QDBusConnection connection = bus.connection();
-    ASSERT_TRUE(PortalHotKeys::offered(connection));
 
     auto keys = PortalHotKeys::forSession(true, connection);
     ASSERT_NE(dynamic_cast<PortalHotKeys*>(keys.get()), nullptr);
@@ -168,13 +167,14 @@ TEST(PortalHotKeys, TheX11KeysGoOnceTheDesktopAnswers) {
 TEST(PortalHotKeys, WithoutThePortalAWaylandSessionFallsBackToX11GrabsThatSayTheyReachNoOtherApp) {
     PrivateBus bus("portal-keys-missing");
     const QDBusConnection connection = bus.connection();
-    EXPECT_FALSE(PortalHotKeys::offered(connection));
 
+    // The launch does not wait to learn that the session has no portal: the bus says so later.
     auto wayland = PortalHotKeys::forSession(true, connection);
-    ASSERT_EQ(dynamic_cast<PortalHotKeys*>(wayland.get()), nullptr);
     EXPECT_TRUE(wayland->needsKeyForEveryAction());
-    EXPECT_FALSE(wayland->grab(KeyChord{}, 3));
+    QSignalSpy reach(wayland.get(), &HotKeys::reachChanged);
     EXPECT_TRUE(wayland->grab(KeyChord{KeyChord::Control | KeyChord::Alt | KeyChord::Shift, 0x6b}, 9));
+    ASSERT_TRUE(reach.wait(60000));
+    EXPECT_FALSE(wayland->grab(KeyChord{}, 3));
     EXPECT_FALSE(wayland->reachesEveryApp(9));
     EXPECT_EQ(wayland->keyText(9), "Ctrl+Alt+Shift+K") << "had, for X11 apps";
     EXPECT_EQ(wayland->keyText(3), "");

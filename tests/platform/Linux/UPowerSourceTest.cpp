@@ -155,7 +155,7 @@ TEST_F(UPowerSourceTest, EachChangeReachesTheNotchAndThePetOnce) {
     Platform::setPowerSource(nullptr);
 }
 
-TEST_F(UPowerSourceTest, WithoutUPowerTheKernelsBatteryIsReadAndNothingIsFollowed) {
+TEST_F(UPowerSourceTest, WithoutUPowerTheKernelsBatteryIsRead) {
     const auto supplies = makeTempDir("supplies");
     writeFile(supplies / "AC" / "type", "Mains\n");
     writeFile(supplies / "BAT0" / "type", "Battery\n");
@@ -166,7 +166,6 @@ TEST_F(UPowerSourceTest, WithoutUPowerTheKernelsBatteryIsReadAndNothingIsFollowe
     ASSERT_TRUE(waitUntil([this] { return !bus->interface()->isServiceRegistered(kUPower).value(); }, 5000));
     UPowerSource source(*bus, supplies);
     EXPECT_EQ(source.read(), (BatteryState{0.57, false}));
-    EXPECT_FALSE(source.watch());
     writeFile(supplies / "BAT0" / "capacity", "garbage");
     EXPECT_FALSE(source.read());
 }

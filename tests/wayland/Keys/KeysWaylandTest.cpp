@@ -25,7 +25,7 @@ TEST(KeysInWayland, WithoutTheShortcutServiceTheActionsRunAsCommands) {
     ASSERT_EQ(DesktopSession::current(), SessionKind::wayland);
     RunningKivro kivro;
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
-    EXPECT_TRUE(kivro.stderrText().contains("no shortcut portal in this Wayland session"))
+    EXPECT_TRUE(kivro.waitFor("no shortcut portal in this Wayland session"))
         << kivro.stderrText().toStdString();
 
     RunningKivro command({"--action", "clipboard"});
