@@ -107,7 +107,8 @@ TEST(CaptureAtspi, PlantedSecretsNeverReachTheDatabaseFiles) {
         test::readWindowsWhole(model);
         QSignalSpy stored(&model, &MemoryModel::stored);
         model.apply();
-        ASSERT_TRUE(model.isCapturing());
+        // Capture starts once the desktop has said that accessibility is on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.isCapturing(); }, 60000));
         ASSERT_TRUE(stored.wait(60000)) << "one capture through the real walk";
 
         const std::string open = databaseBytes();
