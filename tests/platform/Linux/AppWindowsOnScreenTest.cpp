@@ -46,10 +46,12 @@ constexpr double kAlike = 0.97;
 
 class AppWindowsOnScreen;
 
-// One way a user opens a window: it opens it and tells whether the screen shows what it drew.
+// One way a user opens a window: it opens it and tells whether the screen shows what it drew. A
+// first run starts as a fresh home does, with the welcome tour open behind what is opened.
 struct Opening {
     const char* name;
     std::function<::testing::AssertionResult(AppWindowsOnScreen&)> openAndLook;
+    bool firstRun = false;
 };
 void PrintTo(const Opening& opening, std::ostream* out) {
     *out << opening.name;
@@ -67,13 +69,19 @@ protected:
         // A check for updates asks a port nobody listens on, and is answered at once.
         parts->settings().set(Keys::updateFeedURL, QStringLiteral("http://127.0.0.1:9/version.json"));
         parts->settings().set(Keys::updateAutoCheck, false);
-        app = std::make_unique<KivroApp>(*parts, QStringList{"Kivro", "--no-onboarding"});
+        const bool firstRun = GetParam().firstRun;
+        app = std::make_unique<KivroApp>(*parts, firstRun ? QStringList{"Kivro"}
+                                                          : QStringList{"Kivro", "--no-onboarding"});
         bool launched = false;
         QObject::connect(&app->delegate(), &AppDelegate::stepRan,
                          [&](const QString& step) { launched = launched || step == "launch:done"; });
         app->start({});
         ASSERT_TRUE(QTest::qWaitFor([&] { return launched && notch() && notch()->isVisible(); }, 30000))
             << "the launch did not finish";
+        if (firstRun) {
+            ASSERT_TRUE(showsWhatItDrew(shown([this] { return parts->welcomeTour().window(); })))
+                << "the welcome tour";
+        }
     }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -256,8 +264,8 @@ QWidget* updateAnswer(AppWindowsOnScreen& t) {
 }
 
 // Opens a window with `open` and looks at it.
-Opening opening(const char* name, std::function<QWidget*(AppWindowsOnScreen&)> open) {
-    return {name, [open](AppWindowsOnScreen& t) { return t.showsWhatItDrew(open(t)); }};
+Opening opening(const char* name, std::function<QWidget*(AppWindowsOnScreen&)> open, bool firstRun = false) {
+    return {name, [open](AppWindowsOnScreen& t) { return t.showsWhatItDrew(open(t)); }, firstRun};
 }
 
 QWidget* settingsFromMemoryOpenedFromTheNotch(AppWindowsOnScreen& t) {
@@ -333,6 +341,18 @@ const Opening kOpenings[] = {
      [](AppWindowsOnScreen& t) { return unboxQuestionIn(t, settingsFromTheMenu(t)); }},
     {"UnboxQuestionInSettingsOpenedFromMemory",
      [](AppWindowsOnScreen& t) { return unboxQuestionIn(t, settingsFromMemoryOpenedFromTheNotch(t)); }},
+    opening("FirstRunSettingsFromMemoryOpenedFromTheMenu", settingsFromMemoryOpenedFromTheMenu, true),
+    opening("FirstRunSettingsFromMemoryOpenedFromTheNotch", settingsFromMemoryOpenedFromTheNotch, true),
+    {"FirstRunUnboxQuestionInSettingsOpenedFromMemory",
+     [](AppWindowsOnScreen& t) { return unboxQuestionIn(t, settingsFromMemoryOpenedFromTheMenu(t)); }, true},
+    opening(
+        "FirstRunUpdateAnswerOverSettingsOpenedFromMemory",
+        [](AppWindowsOnScreen& t) -> QWidget* {
+            if (!t.showsWhatItDrew(settingsFromMemoryOpenedFromTheNotch(t)))
+                return nullptr;
+            return updateAnswer(t);
+        },
+        true),
 };
 
 TEST_P(AppWindowsOnScreen, ShowsWhatItDrew) {
