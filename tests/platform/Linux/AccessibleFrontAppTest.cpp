@@ -157,6 +157,17 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
     }
 }
 
+// A busy app tells the bus its window came to the front, then answers nothing for longer than the
+// few seconds a window never heard of is looked for: what it told is asked again until it answers.
+TEST(AccessibleFrontApp, AWindowWhoseAppAnswersLateOnceInFrontIsFollowed) {
+    ASSERT_TRUE(Platform::accessibility().isAvailable());
+    FrontFromTheBus fromTheBus;
+    FrontApp& front = Platform::frontApp();
+
+    test::Gtk4Fields late("Late answers", "Answers late.", {}, {"--stall-on-front", "15000"});
+    EXPECT_TRUE(frontIs(front, late.pid()));
+}
+
 // GTK 4 tells its window in front in lower case, which a listener of the event by its name never
 // hears, and by the window's state: each of two windows is followed as it comes to the front.
 TEST(AccessibleFrontApp, GtkFourWindowsAreFollowedAsTheyComeToTheFront) {
