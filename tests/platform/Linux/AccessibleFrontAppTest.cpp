@@ -145,7 +145,8 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
         Fixture second({"Another window."});
         const qint64 gone = second.pid();
         ASSERT_TRUE(frontIs(front, gone));
-        EXPECT_GE(activated.count(), 1);
+        // Told on the GUI thread's next turn, which may come after the answer has changed.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activated.count() >= 1; }, 60000));
         second.stop();
         // The window that went never stays in front.
         EXPECT_TRUE(QTest::qWaitFor(
