@@ -18,7 +18,8 @@ template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 bool keyboardIsFree(xcb_connection_t* c, xcb_window_t root) {
     Reply<xcb_grab_keyboard_reply_t> grab(
         xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr),
+            c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr),
         &std::free);
     const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
     if (free)
@@ -28,7 +29,8 @@ bool keyboardIsFree(xcb_connection_t* c, xcb_window_t root) {
 }
 
 xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window) {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr),
+                                       &std::free);
     return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
 }
 
@@ -36,8 +38,8 @@ xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window) {
 // handled every event this client caused before.
 bool windowManagerCaughtUp(xcb_connection_t* c, xcb_window_t root) {
     const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 1800, 900, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 1800, 900, 40, 40, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_map_window(c, window);
     xcb_flush(c);
     const bool framed = QTest::qWaitFor([&] { return parentOf(c, window) != root; }, 60000);
