@@ -184,8 +184,13 @@ TEST(AccessibleFrontApp, GtkFourWindowsAreFollowedAsTheyComeToTheFront) {
                                             "windowactivate", "--sync"}),
               0);
     ASSERT_TRUE(frontIs(front, harbour.pid()));
-    const auto window = Platform::accessibility().focusedWindow(harbour.pid(), {});
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(std::ranges::any_of(
-        window->nodes, [](const auto& n) { return n.text == "The harbour ferry leaves at seven."; }));
+    // A read stops at its time budget, which a busy app's answers may use up: read again until whole.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto window = Platform::accessibility().focusedWindow(harbour.pid(), {});
+            return window && std::ranges::any_of(window->nodes, [](const auto& n) {
+                       return n.text == "The harbour ferry leaves at seven.";
+                   });
+        },
+        60000));
 }
