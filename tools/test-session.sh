@@ -225,11 +225,23 @@ if $wayland; then
     if [[ $compositor == sway ]]; then start_sway; else start_wayland; fi
 fi
 
+wm=""
 if ! $wayland && command -v openbox >/dev/null 2>&1; then
-    openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-    pids+=($!)
+    # The system's configuration without the root window's menus: a test's click that misses its
+    # window would open one, and its next clicks and keys would pick from it (Restart, Exit). The
+    # configuration and cache folders are the rig's, not the home's.
+    mkdir -p "$workdir/openbox/config" "$workdir/openbox/cache"
+    obconfig=()
+    if [[ -r /etc/xdg/openbox/rc.xml ]]; then
+        sed '/<context name="Root">/,/<\/context>/d' /etc/xdg/openbox/rc.xml >"$workdir/openbox/rc.xml"
+        obconfig=(--config-file "$workdir/openbox/rc.xml")
+    fi
+    XDG_CONFIG_HOME="$workdir/openbox/config" XDG_CACHE_HOME="$workdir/openbox/cache" \
+        openbox --sm-disable "${obconfig[@]}" >"$workdir/openbox.log" 2>&1 &
+    wm=$!
+    pids+=($wm)
     # Tests read EWMH properties; wait until the window manager has announced itself.
-    wait_for_wm
+    wait_for_wm || { echo "test-session: openbox did not start" >&2; cat "$workdir/openbox.log" >&2; exit 1; }
 fi
 
 # What the session bus starts on demand gets this rig's display and a runtime folder of the rig's
@@ -285,3 +297,9 @@ if command -v pulseaudio >/dev/null 2>&1; then
 fi
 
 "$@"
+status=$?
+# Tests that fail after the window manager went say little of why; the rig says it.
+if [[ -n $wm ]] && ! kill -0 "$wm" 2>/dev/null; then
+    echo "test-session: openbox ended while the command ran" >&2; cat "$workdir/openbox.log" >&2
+fi
+exit $status

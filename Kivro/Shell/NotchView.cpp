@@ -180,12 +180,15 @@ NotchView::NotchView(NotchState& state, const NotchEnvironment& env, const Notch
     connect(m_geometryAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const double t = value.toDouble() * m_geometryAnimation->duration() / 1000.0;
         m_geometryOffset = m_geometryFrom * (1 - Animation::tuk().value(t));
+        // The wings follow the bar's width as it slides: a longer label fits once the bar does.
+        layoutWings();
         updateShownArea();
         updateMask();
         update();
     });
     connect(m_geometryAnimation, &QVariantAnimation::finished, this, [this] {
         m_geometryOffset = QSizeF(0, 0);
+        layoutWings();
         updateMask();
         update();
         updateShownArea();

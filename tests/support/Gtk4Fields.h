@@ -15,11 +15,14 @@ namespace kivro::test {
 
 class Gtk4Fields {
 public:
-    Gtk4Fields(const QString& title, const QString& label, const QString& fill = {}) {
+    // `more`: further options of the window's (tests/tools/gtk4-fields/main.c).
+    Gtk4Fields(const QString& title, const QString& label, const QString& fill = {},
+               const QStringList& more = {}) {
         m_dump = QString::fromStdString((makeTempDir("gtk4-fields") / "field.json").string());
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(KIVRO_GTK4_FIELDS,
-                        {"--title", title, "--label", label, "--fill", fill, "--dump", m_dump});
+                        QStringList{"--title", title, "--label", label, "--fill", fill, "--dump", m_dump} +
+                            more);
         m_process.waitForStarted(30000);
     }
     ~Gtk4Fields() { stop(); }

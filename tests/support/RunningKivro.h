@@ -60,7 +60,12 @@ public:
     }
     QProcess& process() { return m_process; }
     qint64 pid() const { return m_process.processId(); }
-    void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
+    // Once the program has ended its id is 0, and a signal to 0 would reach this whole process group:
+    // the test, ctest and the rig's servers.
+    void signal(int number) {
+        if (const qint64 pid = m_process.processId(); pid > 0)
+            ::kill(static_cast<pid_t>(pid), number);
+    }
     // SIGTERM, as a session ending does; true when the program then ends with status 0.
     bool stop() {
         signal(SIGTERM);

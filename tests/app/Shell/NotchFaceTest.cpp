@@ -184,6 +184,24 @@ TEST_F(NotchFaceTest, ALongLabelWidensThePillSoFarThenEndsInAnEllipsisWithTheWho
     settleWidth(152);
 }
 
+// A label that needs more room than the HUD before it is shown whole once the bar has slid to its
+// width: the readout follows the bar as it widens, not only where the slide started.
+TEST_F(NotchFaceTest, TheReadoutFollowsTheBarAsItWidensForALongerLabel) {
+    SteppedAnimations frames;
+    const auto run = [&] {
+        for (int i = 0; i < 300; ++i)
+            frames.step(16);
+    };
+    showHUD({"bell.fill", std::nullopt, QStringLiteral("Level 3"), std::nullopt});
+    run();
+    const QString label = QStringLiteral("Turn on Kivro AI in Settings");
+    showHUD({"bell.fill", std::nullopt, label, std::nullopt});
+    run();
+    EXPECT_EQ(view->readout()->shownLabel(), label);
+    EXPECT_TRUE(view->readout()->toolTip().isEmpty());
+    hud.hideNow();
+}
+
 TEST_F(NotchFaceTest, ANewDisplaysSizesAreReachedGraduallyFromWhatWasShown) {
     NotchGeometry wider = state.geometry();
     wider.wing += 40;

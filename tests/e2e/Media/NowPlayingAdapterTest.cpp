@@ -89,6 +89,7 @@ TEST(NowPlayingAdapter, EndsWhenKivroIsKilled) {
     RunningKivro kivro;
     ASSERT_TRUE(kivro.waitFor("launch:done"));
     const qint64 kivroPid = kivro.process().processId();
+    ASSERT_GT(kivroPid, 0); // a kill of 0 would end this whole process group
     QString adapterPid;
     ASSERT_TRUE(waitUntil([&] {
         adapterPid = output("pgrep", {"-P", QString::number(kivroPid), "-f", "kivro-nowplaying stream"});

@@ -145,7 +145,8 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
         Fixture second({"Another window."});
         const qint64 gone = second.pid();
         ASSERT_TRUE(frontIs(front, gone));
-        EXPECT_GE(activated.count(), 1);
+        // Told on the GUI thread's next turn, which may come after the answer has changed.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activated.count() >= 1; }, 60000));
         second.stop();
         // The window that went never stays in front.
         EXPECT_TRUE(QTest::qWaitFor(
@@ -155,6 +156,17 @@ TEST(AccessibleFrontApp, TheWindowInFrontOnTheBusIsFollowedAndCaptured) {
             },
             60000));
     }
+}
+
+// A busy app tells the bus its window came to the front, then answers nothing for longer than the
+// few seconds a window never heard of is looked for: what it told is asked again until it answers.
+TEST(AccessibleFrontApp, AWindowWhoseAppAnswersLateOnceInFrontIsFollowed) {
+    ASSERT_TRUE(Platform::accessibility().isAvailable());
+    FrontFromTheBus fromTheBus;
+    FrontApp& front = Platform::frontApp();
+
+    test::Gtk4Fields late("Late answers", "Answers late.", {}, {"--stall-on-front", "15000"});
+    EXPECT_TRUE(frontIs(front, late.pid()));
 }
 
 // GTK 4 tells its window in front in lower case, which a listener of the event by its name never
@@ -172,8 +184,13 @@ TEST(AccessibleFrontApp, GtkFourWindowsAreFollowedAsTheyComeToTheFront) {
                                             "windowactivate", "--sync"}),
               0);
     ASSERT_TRUE(frontIs(front, harbour.pid()));
-    const auto window = Platform::accessibility().focusedWindow(harbour.pid(), {});
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(std::ranges::any_of(
-        window->nodes, [](const auto& n) { return n.text == "The harbour ferry leaves at seven."; }));
+    // A read stops at its time budget, which a busy app's answers may use up: read again until whole.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto window = Platform::accessibility().focusedWindow(harbour.pid(), {});
+            return window && std::ranges::any_of(window->nodes, [](const auto& n) {
+                       return n.text == "The harbour ferry leaves at seven.";
+                   });
+        },
+        60000));
 }

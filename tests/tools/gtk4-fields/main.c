@@ -4,16 +4,20 @@
 //   --label TEXT   the label's text
 //   --fill TEXT    the field's starting text
 //   --dump PATH    writes the field's text to PATH as JSON {"field": ...} on every change
+//   --stall-on-front MS  each time the window comes to the front, the main thread then stops
+//                  answering for MS ms, once the bus has been told, as a busy app's does
 // SIGUSR1 asks for the window to come to the front.
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <stdlib.h>
 
 static const char* title = "GTK 4 fields";
 static const char* label = "";
 static const char* fill = "";
 static const char* dumpPath = NULL;
 static GtkWindow* window = NULL;
+static int stallMs = 0;
 
 static void dump(GtkEditable* field) {
     if (!dumpPath)
@@ -43,6 +47,20 @@ static gboolean present(gpointer unused) {
     return G_SOURCE_CONTINUE;
 }
 
+static gboolean stall(gpointer unused) {
+    (void)unused;
+    g_usleep((gulong)stallMs * 1000);
+    return G_SOURCE_REMOVE;
+}
+
+static void activeChanged(GObject* object, GParamSpec* spec, gpointer unused) {
+    (void)spec;
+    (void)unused;
+    // Stalled once this turn of the loop is over: the bus is told during it.
+    if (gtk_window_is_active(GTK_WINDOW(object)))
+        g_idle_add(stall, NULL);
+}
+
 static void activate(GtkApplication* app, gpointer unused) {
     (void)unused;
     window = GTK_WINDOW(gtk_application_window_new(app));
@@ -56,6 +74,8 @@ static void activate(GtkApplication* app, gpointer unused) {
     g_signal_connect(field, "changed", G_CALLBACK(changed), NULL);
     gtk_box_append(GTK_BOX(box), field);
     gtk_window_set_child(window, box);
+    if (stallMs > 0)
+        g_signal_connect(window, "notify::is-active", G_CALLBACK(activeChanged), NULL);
     gtk_window_present(window);
     gtk_widget_grab_focus(field);
     // The caret after the text, where a user who typed it left it.
@@ -73,6 +93,8 @@ int main(int argc, char** argv) {
             fill = argv[i + 1];
         else if (g_str_equal(argv[i], "--dump"))
             dumpPath = argv[i + 1];
+        else if (g_str_equal(argv[i], "--stall-on-front"))
+            stallMs = atoi(argv[i + 1]);
         else {
             g_printerr("unknown option %s\n", argv[i]);
             return 2;

@@ -177,9 +177,16 @@ TEST_F(NotchInWayland, HoveringThePillOpensTheNotch) {
 TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) {
     const auto pid = static_cast<std::uint32_t>(kivro.pid());
     const auto menuShown = [&] { return !driver.shownWindowsOf(pid, true).isEmpty(); };
+    // A loaded desktop may lose a click or take seconds to show the menu: clicked again, as a user
+    // would, once a while has passed with no menu (a click while it is about to show would land on it).
     const auto openMenu = [&] {
-        return seat.click(pill.center().x(), pill.center().y(), test::SeatInput::kRightButton) &&
-               test::waitUntil(menuShown, 60000);
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (!seat.click(pill.center().x(), pill.center().y(), test::SeatInput::kRightButton))
+                return false;
+            if (test::waitUntil(menuShown, 10000))
+                return true;
+        }
+        return false;
     };
     // The seat has its keyboard from its first key on: a lone Shift, before any menu.
     constexpr uint kShift = 0xffe1;

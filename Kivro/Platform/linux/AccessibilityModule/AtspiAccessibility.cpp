@@ -14,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // libatspi's records of its running main loop and of the context it was given: exported, not
 // declared in its headers. Weak, so a library without them only costs the cache.
@@ -376,7 +378,11 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
     AtspiEventListener* windowListener = nullptr;
     AtspiEventListener* activeListener = nullptr;
     GRef<AtspiAccessible> activeObject;
+    // What the bus last said came to the front (a window, or an element that took the focus) while
+    // its app was too busy to say which window it is: asked again by the looks below.
+    GRef<AtspiAccessible> heardInFront;
     int lookAgainStep = -1; // -1: no look pending
+    GSource* lookAgainSource = nullptr;
     std::int64_t watchedPid = 0;
     std::map<std::int64_t, GRef<AtspiAccessible>> apps;
 
@@ -485,8 +491,13 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         for (const char* type : kActiveEventTypes)
             atspi_event_listener_deregister(activeListener, type, nullptr);
         g_object_unref(activeListener);
+        if (lookAgainSource) {
+            g_source_destroy(lookAgainSource);
+            g_source_unref(std::exchange(lookAgainSource, nullptr));
+        }
         focused.reset();
         activeObject.reset();
+        heardInFront.reset();
         apps.clear();
         // Jobs posted during shutdown run now, so their releases happen here.
         while (g_main_context_iteration(context, FALSE)) {
@@ -514,6 +525,8 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
             window = windowOf(pid);
         if (window)
             setActive(std::move(window));
+        else
+            lookAgainAt(event->source);
     }
 
     // Every window event, not each by name: a name's match rule holds the member as Qt and GTK 3
@@ -533,10 +546,18 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         else if (!type.starts_with("window:deactivate"))
             return;
         const bool isCurrent = activeObject && activeObject.get() == event->source;
-        if (nowActive && !isCurrent && isWindow(event->source).value_or(false))
-            setActive(ref(event->source));
-        else if (!nowActive && isCurrent)
-            setActive(nullptr);
+        if (nowActive && !isCurrent) {
+            const auto window = isWindow(event->source);
+            if (!window)
+                lookAgainAt(event->source); // no answer in time: a busy app is asked again
+            else if (*window)
+                setActive(ref(event->source));
+        } else if (!nowActive) {
+            if (heardInFront.get() == event->source)
+                heardInFront.reset();
+            if (isCurrent)
+                setActive(nullptr);
+        }
     }
 
     // The window with STATE_ACTIVE among every app's windows: what is in front before any event,
@@ -563,6 +584,9 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
     // A program's first window is active before its bridge joins the bus, so its activation is
     // never heard: while no window is active the apps are looked over again for a few seconds.
     static constexpr int kLookAgainMs[] = {100, 250, 500, 1000, 2000, 4000};
+    // What was heard in front is asked after for longer, the last step apart: on a busy machine an
+    // app may take many seconds to answer once it has told the bus.
+    static constexpr int kHeardLooks = static_cast<int>(std::size(kLookAgainMs)) + 12;
 
     void lookAgainSoon() {
         if (lookAgainStep >= 0)
@@ -571,22 +595,47 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
         scheduleLookAgain();
     }
 
+    // Looks again from the first step, first at `heard`'s window.
+    void lookAgainAt(AtspiAccessible* heard) {
+        heardInFront = ref(heard);
+        if (lookAgainSource) {
+            g_source_destroy(lookAgainSource);
+            g_source_unref(lookAgainSource);
+            lookAgainSource = nullptr;
+        }
+        lookAgainStep = 0;
+        scheduleLookAgain();
+    }
+
     void scheduleLookAgain() {
-        GSource* source = g_timeout_source_new(kLookAgainMs[lookAgainStep]);
+        const int step = std::min<int>(lookAgainStep, static_cast<int>(std::size(kLookAgainMs)) - 1);
+        lookAgainSource = g_timeout_source_new(kLookAgainMs[step]);
         g_source_set_callback(
-            source,
+            lookAgainSource,
             [](gpointer self) -> gboolean {
-                static_cast<Thread*>(self)->lookAgain();
+                auto* thread = static_cast<Thread*>(self);
+                g_source_unref(std::exchange(thread->lookAgainSource, nullptr));
+                thread->lookAgain();
                 return G_SOURCE_REMOVE;
             },
             this, nullptr);
-        g_source_attach(source, context);
-        g_source_unref(source);
+        g_source_attach(lookAgainSource, context);
     }
 
     void lookAgain() {
-        findActiveWindow();
-        if (activeObject || ++lookAgainStep >= static_cast<int>(std::size(kLookAgainMs))) {
+        if (heardInFront) {
+            // Newer news clears it (setActive), so what is still here is the latest.
+            if (auto window = enclosingWindow(heardInFront.get()))
+                setActive(std::move(window));
+        } else {
+            findActiveWindow();
+        }
+        ++lookAgainStep;
+        const bool more = heardInFront
+                              ? lookAgainStep < kHeardLooks
+                              : !activeObject && lookAgainStep < static_cast<int>(std::size(kLookAgainMs));
+        if (!more) {
+            heardInFront.reset();
             lookAgainStep = -1;
             return;
         }
@@ -610,8 +659,14 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
             if (a.pid > 0)
                 now = std::move(a);
         }
+        if (now)
+            heardInFront.reset();
+        else if (window)
+            heardInFront = std::move(window); // its app did not say whose it is: asked again
         activeObject = now ? std::move(window) : nullptr;
-        if (!activeObject)
+        if (heardInFront && lookAgainStep < 0)
+            lookAgainAt(heardInFront.get());
+        else if (!activeObject)
             lookAgainSoon();
         {
             std::lock_guard guard(activeMutex);
