@@ -14,7 +14,7 @@
 namespace kivro {
 
 // What the chat and the routines read of features that live elsewhere (the focus timer, the to-dos,
-// the digests, memory recall). Each feature fills its slot when it is built in; an empty slot gives
+// the digests, memory recall). The app fills a slot for each such feature it builds in; an empty slot gives
 // the empty answer: no focus, no to-dos, no digest, no recalled items.
 struct ChatSources {
     struct Focus {
