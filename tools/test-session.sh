@@ -43,7 +43,8 @@ start_x11() {
     # A private display: Xvfb picks a free number and writes it to the given descriptor.
     exec 3>"$workdir/display"
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth /dev/null >"$workdir/xvfb.log" 2>&1 &
-    pids+=($!)
+    xvfb=$!
+    pids+=($xvfb)
     for _ in $(seq $steps); do [[ -s "$workdir/display" ]] && break; sleep 0.05; done
     exec 3>&-
     if [[ ! -s "$workdir/display" ]]; then
@@ -241,7 +242,12 @@ if ! $wayland && command -v openbox >/dev/null 2>&1; then
     wm=$!
     pids+=($wm)
     # Tests read EWMH properties; wait until the window manager has announced itself.
-    wait_for_wm || { echo "test-session: openbox did not start" >&2; cat "$workdir/openbox.log" >&2; exit 1; }
+    wait_for_wm || {
+        echo "test-session: openbox did not start on $DISPLAY" >&2; cat "$workdir/openbox.log" >&2
+        kill -0 "$xvfb" 2>/dev/null || echo "test-session: Xvfb has ended" >&2
+        cat "$workdir/xvfb.log" >&2
+        exit 1
+    }
 fi
 
 # What the session bus starts on demand gets this rig's display and a runtime folder of the rig's
