@@ -21,6 +21,8 @@ public:
 
 signals:
     void pointerCrossed();
+    // The display server moved the pointer over the window: it is really there.
+    void pointerMoved();
     // The window is on screen: mapped and framed by the window manager.
     void exposed();
 

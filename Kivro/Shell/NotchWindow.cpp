@@ -3,6 +3,7 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/NotchPanel.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/PointerMonitor.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
@@ -20,7 +21,7 @@ namespace kivro {
 NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, const NotchPages* pages,
                          QObject* parent)
     : QObject(parent), m_displayID(displayID), m_state(std::make_unique<NotchState>()),
-      m_panel(std::make_unique<NotchPanel>()) {
+      m_panel(std::make_unique<NotchPanel>()), m_xwayland(DesktopSession::isWayland()) {
     m_view = new NotchView(*m_state, env, pages, m_panel.get());
     connect(m_view, &NotchView::shownAreaChanged, this, &NotchWindow::fitPanel);
     m_panel->installEventFilter(this);
@@ -45,6 +46,12 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
             if (!popup->close())
                 break;
         }
+    });
+    connect(m_panel.get(), &NotchPanel::pointerMoved, this, [this] {
+        if (!m_lostAt)
+            return;
+        m_lostAt.reset();
+        emit pointerFound();
     });
     // A window manager may take the input shape along only once it has framed the window.
     connect(m_panel.get(), &NotchPanel::exposed, this, &NotchWindow::updateInputRegion);
@@ -82,7 +89,12 @@ bool NotchWindow::eventFilter(QObject* watched, QEvent* event) {
         // After what a chosen entry does, which may open the notch with the keyboard itself.
         QTimer::singleShot(0, this, &NotchWindow::releaseFocus);
     } else if (watched == m_panel.get() && event->type() == QEvent::Enter) {
-        m_lostAt.reset();
+        // XWayland keeps the pointer where it last saw it, and tells a window shown there later that
+        // the pointer came in, wherever it really is. Where it does come in, a move follows at once.
+        if (m_xwayland)
+            m_lostAt = Platform::pointerMonitor().position();
+        else
+            m_lostAt.reset();
     } else if (watched == m_panel.get() && event->type() == QEvent::Leave) {
         // Left for a place the X server sees, the pointer is outside the panel or over a window
         // above it; still over the panel, it has gone where the server cannot follow. Our own

@@ -106,10 +106,40 @@ protected:
         ASSERT_TRUE(notchIs(pill)) << notchText();
     }
     // The notch's one window becomes `wanted`; a loaded machine may take its time.
-    bool notchIs(const QRect& wanted, int ms = 60000) {
-        const auto pid = static_cast<std::uint32_t>(kivro.pid());
+    bool notchIs(const QRect& wanted, int ms = 60000) { return notchOfIs(kivro, wanted, ms); }
+    bool notchOfIs(test::RunningKivro& program, const QRect& wanted, int ms = 60000) {
+        const auto pid = static_cast<std::uint32_t>(program.pid());
         return test::waitUntil([&] { return (m_shown = driver.shownWindowsOf(pid, false)) == QList{wanted}; },
                                ms);
+    }
+    // Clicks all over the notch's canvas but on the pill: each must reach the native window below.
+    // Says which missed; a few misses end it, as each waits long for a loaded machine.
+    void expectClicksAroundThePillReachTheGrid() {
+        QStringList missed;
+        int clicks = 0;
+        for (int y = canvas.top() + 4; y < canvas.bottom() && missed.size() < 3; y += 23) {
+            for (int x = canvas.left() + 4; x < canvas.right() && missed.size() < 3; x += 37) {
+                const QPoint point(x, y);
+                if (pill.adjusted(-1, -1, 1, 1).contains(point) || !grid.wellInsideAButton(point))
+                    continue;
+                ++clicks;
+                ASSERT_TRUE(seat.click(x, y));
+                // A line left over from an earlier click (one the grid said late) is not this click's.
+                const QByteArray wanted = grid.clickAt(point);
+                QElapsedTimer waited;
+                waited.start();
+                QByteArray said;
+                do
+                    said = grid.nextLine(std::max(0, 30000 - int(waited.elapsed())));
+                while (!said.isEmpty() && said != wanted);
+                if (said != wanted)
+                    missed << QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+        }
+        if (missed.isEmpty())
+            EXPECT_GT(clicks, 100);
+        EXPECT_TRUE(missed.isEmpty()) << missed.size() << " of " << clicks
+                                      << " missed: " << missed.join(", ").toStdString();
     }
     std::string notchText() const { return "the notch's windows: " + ::testing::PrintToString(m_shown); }
 
@@ -128,31 +158,28 @@ private:
 // The desktop hands a click over a native window to whichever window covers that point, whatever
 // its input region: a window as large as the notch's canvas would take every click around the pill.
 TEST_F(NotchInWayland, ClicksAroundThePillReachTheMaximizedNativeWindowBelow) {
-    QStringList missed;
-    int clicks = 0;
-    for (int y = canvas.top() + 4; y < canvas.bottom(); y += 23) {
-        for (int x = canvas.left() + 4; x < canvas.right(); x += 37) {
-            const QPoint point(x, y);
-            if (pill.adjusted(-1, -1, 1, 1).contains(point) || !grid.wellInsideAButton(point))
-                continue;
-            ++clicks;
-            ASSERT_TRUE(seat.click(x, y));
-            // A line left over from an earlier click (one the grid said late) is not this click's.
-            const QByteArray wanted = grid.clickAt(point);
-            QElapsedTimer waited;
-            waited.start();
-            QByteArray said;
-            do
-                said = grid.nextLine(std::max(0, 30000 - int(waited.elapsed())));
-            while (!said.isEmpty() && said != wanted);
-            if (said != wanted)
-                missed << QStringLiteral("%1,%2").arg(x).arg(y);
-        }
-    }
-    EXPECT_GT(clicks, 100);
-    EXPECT_TRUE(missed.isEmpty()) << missed.size() << " of " << clicks
-                                  << " missed: " << missed.join(", ").toStdString();
+    expectClicksAroundThePillReachTheGrid();
     EXPECT_TRUE(notchIs(pill, 1000)) << "no click opened the notch; " << notchText();
+}
+
+// XWayland keeps the pointer where it last saw it over an X11 window, and a window shown there later
+// is told the pointer came in although it is over a native window: a notch started then (the app
+// started again, at login) stays the pill, and the native window below keeps its clicks.
+TEST_F(NotchInWayland, ANotchShownWhereXWaylandLastSawThePointerStaysThePill) {
+    // XWayland last sees the pointer over the pill, before it goes down onto the native window.
+    ASSERT_TRUE(seat.moveTo(960, pill.center().y()));
+    const auto pid = static_cast<std::uint32_t>(kivro.pid());
+    ASSERT_TRUE(test::waitUntil([&] { return driver.shownWindowsOf(pid, false).value(0).contains(expanded); },
+                                60000));
+    ASSERT_TRUE(seat.moveTo(960, 700));
+    ASSERT_TRUE(notchIs(pill)) << notchText();
+    ASSERT_TRUE(kivro.stop());
+
+    test::RunningKivro again;
+    ASSERT_TRUE(again.waitFor("launch:done")) << again.stderrText().toStdString();
+    ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
+    expectClicksAroundThePillReachTheGrid();
+    EXPECT_TRUE(notchOfIs(again, pill, 1000)) << "it stays the pill; " << notchText();
 }
 
 // The pill itself is the notch's: hovering it opens the notch, whose window then grows to the
