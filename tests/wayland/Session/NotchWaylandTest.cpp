@@ -138,8 +138,8 @@ protected:
         }
         if (missed.isEmpty())
             EXPECT_GT(clicks, 100);
-        EXPECT_TRUE(missed.isEmpty()) << missed.size() << " of " << clicks
-                                      << " missed: " << missed.join(", ").toStdString();
+        EXPECT_TRUE(missed.isEmpty())
+            << missed.size() << " of " << clicks << " missed: " << missed.join(", ").toStdString();
     }
     std::string notchText() const { return "the notch's windows: " + ::testing::PrintToString(m_shown); }
 
