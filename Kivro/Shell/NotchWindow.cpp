@@ -39,8 +39,15 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
             releaseFocus();
     });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (focused || !m_menu)
+        if (focused)
             return;
+        if (!m_menu) {
+            // On XWayland, the one sign of a click into a native window is that app taking the
+            // keyboard from the notch its click opened.
+            if (m_xwayland && m_sticky && m_state->expanded())
+                collapse();
+            return;
+        }
         // Another app has the keyboard: the menu and its submenus close, as after a click outside.
         while (QWidget* popup = QApplication::activePopupWidget()) {
             if (!popup->close())
@@ -169,6 +176,8 @@ void NotchWindow::toggle() {
         orderFront();
     m_sticky = !wasExpanded;
     setExpanded(!wasExpanded);
+    if (m_sticky && m_xwayland)
+        takeFocus();
 }
 
 void NotchWindow::open(std::optional<NotchTab> tab, bool focus) {

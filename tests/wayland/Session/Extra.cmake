@@ -18,7 +18,8 @@ target_compile_definitions(${target} PRIVATE KIVRO_GTK4_FIELDS="$<TARGET_FILE:ki
 # its own as gtest_discover_tests gives the others. Its output names the one case that passed: a
 # case renamed here or there fails instead of running nothing.
 foreach(case ClicksAroundThePillReachTheMaximizedNativeWindowBelow HoveringThePillOpensTheNotch
-             ANotchShownWhereXWaylandLastSawThePointerStaysThePill)
+             ANotchShownWhereXWaylandLastSawThePointerStaysThePill
+             ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape)
     add_test(NAME gnome.${area}.NotchInWayland.${case}
              COMMAND ${CMAKE_SOURCE_DIR}/tools/test-session.sh --gnome $<TARGET_FILE:${target}>
                      --gtest_filter=NotchInWayland.${case})

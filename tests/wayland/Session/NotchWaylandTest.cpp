@@ -1,3 +1,5 @@
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "tests/platform/Linux/X11Driver.h"
 
 #include "RectText.h"
@@ -180,6 +182,38 @@ TEST_F(NotchInWayland, ANotchShownWhereXWaylandLastSawThePointerStaysThePill) {
     ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
     expectClicksAroundThePillReachTheGrid();
     EXPECT_TRUE(notchOfIs(again, pill, 1000)) << "it stays the pill; " << notchText();
+}
+
+// A notch opened by a click stays open when the pointer leaves; a click into another app closes it,
+// a native window's too, which gets the click, and so does Escape.
+TEST_F(NotchInWayland, ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape) {
+    ASSERT_TRUE(kivro.stop());
+    {
+        // Opened by the click alone, not by the pointer resting on the pill before it.
+        Settings settings(test::testHome() / ".config/Kivro/settings.json");
+        settings.set(Keys::notchExpandOnHover, false);
+    }
+    test::RunningKivro again;
+    ASSERT_TRUE(again.waitFor("launch:done")) << again.stderrText().toStdString();
+    ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
+    const auto pid = static_cast<std::uint32_t>(again.pid());
+    const auto openByClick = [&] {
+        return seat.click(pill.center().x(), pill.center().y()) &&
+               test::waitUntil([&] { return driver.shownWindowsOf(pid, false).value(0).contains(expanded); },
+                               60000);
+    };
+    // The seat has its keyboard from its first key on: a lone Shift, before the notch opens.
+    constexpr uint kShift = 0xffe1;
+    seat.tap(kShift);
+    ASSERT_TRUE(openByClick()) << again.stderrText().toStdString();
+    ASSERT_TRUE(seat.click(200, 700));
+    EXPECT_EQ(grid.nextLine(60000), grid.clickAt({200, 700}));
+    EXPECT_TRUE(notchOfIs(again, pill)) << "a click into the native window closes it; " << notchText();
+
+    ASSERT_TRUE(openByClick());
+    constexpr uint kEscape = 0xff1b;
+    seat.tap(kEscape);
+    EXPECT_TRUE(notchOfIs(again, pill)) << "Escape closes it; " << notchText();
 }
 
 // The pill itself is the notch's: hovering it opens the notch, whose window then grows to the
