@@ -143,6 +143,22 @@ protected:
         EXPECT_TRUE(missed.isEmpty())
             << missed.size() << " of " << clicks << " missed: " << missed.join(", ").toStdString();
     }
+    // Clicks on the pill once XWayland sees the pointer there: the desktop may hand a click that
+    // follows a move at once to the window the pointer came from.
+    bool clickOnThePill(int button = test::SeatInput::kLeftButton) {
+        // A place XWayland cannot have kept from an earlier test.
+        const QPoint at = pill.center() + QPoint(-17, 3);
+        return seat.moveTo(at.x(), at.y()) && test::waitUntil([&] { return xPointer() == at; }, 60000) &&
+               seat.clickHere(button);
+    }
+    QPoint xPointer() {
+        xcb_connection_t* c = driver.connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+        std::free(reply);
+        return at;
+    }
     std::string notchText() const { return "the notch's windows: " + ::testing::PrintToString(m_shown); }
 
     test::SeatInput seat;
@@ -198,7 +214,7 @@ TEST_F(NotchInWayland, ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnE
     ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
     const auto pid = static_cast<std::uint32_t>(again.pid());
     const auto openByClick = [&] {
-        return seat.click(pill.center().x(), pill.center().y()) &&
+        return clickOnThePill() &&
                test::waitUntil([&] { return driver.shownWindowsOf(pid, false).value(0).contains(expanded); },
                                60000);
     };
@@ -239,8 +255,7 @@ TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) 
     const auto pid = static_cast<std::uint32_t>(kivro.pid());
     const auto menuShown = [&] { return !driver.shownWindowsOf(pid, true).isEmpty(); };
     const auto openMenu = [&] {
-        return seat.click(pill.center().x(), pill.center().y(), test::SeatInput::kRightButton) &&
-               test::waitUntil(menuShown, 60000);
+        return clickOnThePill(test::SeatInput::kRightButton) && test::waitUntil(menuShown, 60000);
     };
     // The seat has its keyboard from its first key on: a lone Shift, before any menu.
     constexpr uint kShift = 0xffe1;
