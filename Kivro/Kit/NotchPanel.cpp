@@ -45,6 +45,8 @@ bool NotchPanel::eventFilter(QObject* watched, QEvent* event) {
         emit exposed();
     else if (event->type() == QEvent::MouseMove && watched == windowHandle())
         emit pointerMoved();
+    else if (event->type() == QEvent::Enter && watched == windowHandle())
+        emit pointerEntered();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -21,7 +21,9 @@ public:
 
 signals:
     void pointerCrossed();
-    // The display server moved the pointer over the window: it is really there.
+    // The display server says the pointer came into the window (Qt's own crossings between its
+    // widgets are not this), and that it moved over it.
+    void pointerEntered();
     void pointerMoved();
     // The window is on screen: mapped and framed by the window manager.
     void exposed();

@@ -54,7 +54,17 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
                 break;
         }
     });
+    connect(m_panel.get(), &NotchPanel::pointerEntered, this, [this] {
+        // XWayland keeps the pointer where it last saw it, and tells a window shown there later that
+        // the pointer came in, wherever it really is. Where it does come in, a move follows at once.
+        if (!m_xwayland || m_enteredSinceShown)
+            return;
+        m_enteredSinceShown = true;
+        m_awaitingMove = true;
+        m_lostAt = Platform::pointerMonitor().position();
+    });
     connect(m_panel.get(), &NotchPanel::pointerMoved, this, [this] {
+        m_awaitingMove = false;
         if (!m_lostAt)
             return;
         m_lostAt.reset();
@@ -95,13 +105,8 @@ bool NotchWindow::eventFilter(QObject* watched, QEvent* event) {
         m_menu = nullptr;
         // After what a chosen entry does, which may open the notch with the keyboard itself.
         QTimer::singleShot(0, this, &NotchWindow::releaseFocus);
-    } else if (watched == m_panel.get() && event->type() == QEvent::Enter) {
-        // XWayland keeps the pointer where it last saw it, and tells a window shown there later that
-        // the pointer came in, wherever it really is. Where it does come in, a move follows at once.
-        if (m_xwayland)
-            m_lostAt = Platform::pointerMonitor().position();
-        else
-            m_lostAt.reset();
+    } else if (watched == m_panel.get() && event->type() == QEvent::Enter && !m_awaitingMove) {
+        m_lostAt.reset();
     } else if (watched == m_panel.get() && event->type() == QEvent::Leave) {
         // Left for a place the X server sees, the pointer is outside the panel or over a window
         // above it; still over the panel, it has gone where the server cannot follow. Our own
@@ -234,6 +239,7 @@ void NotchWindow::place(double primaryBottom) {
 }
 
 void NotchWindow::orderFront() {
+    m_enteredSinceShown = false;
     Platform::windowSystem().preparePanel(m_panel.get());
     // Before the window is mapped, so the window manager takes the shape along when it frames it.
     updateInputRegion();

@@ -105,6 +105,10 @@ private:
     std::optional<QPointF> m_lostAt;
     // The X server is XWayland, which sees the pointer only over X11 windows.
     bool m_xwayland;
+    // On XWayland: whether the server has said the pointer came in since the panel was shown, and
+    // whether that word still waits for a move to confirm it.
+    bool m_enteredSinceShown = false;
+    bool m_awaitingMove = false;
     // Where the view lays out and draws the notch, in Qt's global coordinates.
     QRect m_canvas;
     // The menu opened from this notch while it is open.

@@ -300,14 +300,14 @@ TEST_F(NotchWindowTest, OnXWaylandThePointerComesInOnlyWhenItMovesOverTheNotch) 
     showWindow();
     QSignalSpy found(window.get(), &NotchWindow::pointerFound);
     desktop.pointer->place(kOnPill);
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(&window->panel(), &enter);
+    const QPointF local = kOnPill - window->panel().geometry().topLeft();
+    QEnterEvent enter(local, local, kOnPill);
+    QCoreApplication::sendEvent(window->panel().windowHandle(), &enter);
     moveTo(kOnPill);
     advance(1);
     EXPECT_FALSE(expanded()) << "XWayland's word alone";
     EXPECT_EQ(found.count(), 0);
 
-    const QPointF local = kOnPill - window->panel().geometry().topLeft();
     QMouseEvent move(QEvent::MouseMove, local, local, kOnPill, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window->panel().windowHandle(), &move);
     EXPECT_EQ(found.count(), 1);
