@@ -133,7 +133,7 @@ start_wayland() {
         # notification banners over the top centre where the notch is.
         settings=keyfile
         mkdir -p "$workdir/home/.config/glib-2.0/settings"
-        printf '%s\n' '[org/gnome/desktop/interface]' 'enable-animations=false' \
+        printf '%s\n' '[org/gnome/desktop/interface]' 'enable-animations=false' 'enable-hot-corners=false' \
             '[org/gnome/desktop/notifications]' 'show-banners=false' \
             >"$workdir/home/.config/glib-2.0/settings/keyfile"
     fi
@@ -157,13 +157,17 @@ start_wayland() {
     auth=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)
     [[ -n $auth ]] && export XAUTHORITY="$auth"
     wait_for_wm || { echo "test-session: XWayland did not start" >&2; cat "$workdir/mutter.log" >&2; exit 1; }
-    # GNOME Shell opens on its overview, which hides every window and takes the pointer. A first
-    # window shown, a tiny one in the bottom right corner for the session, often makes it leave, as
-    # for a user opening an app; not always yet. (Leaving it over D-Bus while the shell starts up
-    # leaves the shell taking the pointer for good.)
+    # GNOME Shell opens on its overview, which hides every X11 window; once its start is over it
+    # leaves it when asked, as for a user pressing Escape. (Its hot corner is off above: the seat's
+    # moves start from the screen's top left corner, which would bring the overview back.)
     if [[ $compositor == gnome ]]; then
-        xev -geometry 1x1+1919+1079 -name kivro-rig-first >/dev/null 2>&1 &
-        pids+=($!)
+        overview() { gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m "org.freedesktop.DBus.Properties.$1" org.gnome.Shell OverviewActive "${@:2}"; }
+        for _ in $(seq $steps); do grep -q 'GNOME Shell started' "$workdir/mutter.log" && break; sleep 0.05; done
+        overview Set '<false>' >/dev/null 2>&1
+        for _ in $(seq $steps); do
+            overview Get 2>/dev/null | grep -q false && break
+            sleep 0.05
+        done
     fi
 }
 # The wlroots session: sway refuses to run as root, so as root it runs as nobody, with a runtime

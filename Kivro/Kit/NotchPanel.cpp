@@ -43,6 +43,10 @@ bool NotchPanel::event(QEvent* event) {
 bool NotchPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
         emit exposed();
+    else if (event->type() == QEvent::MouseMove && watched == windowHandle())
+        emit pointerMoved();
+    else if (event->type() == QEvent::Enter && watched == windowHandle())
+        emit pointerEntered();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -21,6 +21,10 @@ public:
 
 signals:
     void pointerCrossed();
+    // The display server says the pointer came into the window (Qt's own crossings between its
+    // widgets are not this), and that it moved over it.
+    void pointerEntered();
+    void pointerMoved();
     // The window is on screen: mapped and framed by the window manager.
     void exposed();
 

@@ -138,6 +138,8 @@ void NotchController::rebuild(const Options& options) {
             window = std::make_unique<NotchWindow>(*target.id, m_env, &m_pages);
             connect(&window->panel(), &NotchPanel::pointerCrossed, this,
                     [this] { handle(PointerMonitor::Event::Moved); });
+            connect(window.get(), &NotchWindow::pointerFound, this,
+                    [this] { handle(PointerMonitor::Event::Moved); });
             connect(window.get(), &NotchWindow::menuRequested, this, &NotchController::menuRequested);
         }
         ScreenMetrics metrics;

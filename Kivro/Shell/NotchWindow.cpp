@@ -3,6 +3,7 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchState.h"
 #include "Kivro/Kit/NotchPanel.h"
+#include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/PointerMonitor.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
@@ -20,7 +21,7 @@ namespace kivro {
 NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, const NotchPages* pages,
                          QObject* parent)
     : QObject(parent), m_displayID(displayID), m_state(std::make_unique<NotchState>()),
-      m_panel(std::make_unique<NotchPanel>()) {
+      m_panel(std::make_unique<NotchPanel>()), m_xwayland(DesktopSession::isWayland()) {
     m_view = new NotchView(*m_state, env, pages, m_panel.get());
     connect(m_view, &NotchView::shownAreaChanged, this, &NotchWindow::fitPanel);
     m_panel->installEventFilter(this);
@@ -38,13 +39,36 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
             releaseFocus();
     });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (focused || !m_menu)
+        if (focused)
             return;
+        if (!m_menu) {
+            // On XWayland, the one sign of a click into a native window is that app taking the
+            // keyboard from the notch its click opened.
+            if (m_xwayland && m_sticky && m_state->expanded())
+                collapse();
+            return;
+        }
         // Another app has the keyboard: the menu and its submenus close, as after a click outside.
         while (QWidget* popup = QApplication::activePopupWidget()) {
             if (!popup->close())
                 break;
         }
+    });
+    connect(m_panel.get(), &NotchPanel::pointerEntered, this, [this] {
+        // XWayland keeps the pointer where it last saw it, and tells a window shown there later that
+        // the pointer came in, wherever it really is. Where it does come in, a move follows at once.
+        if (!m_xwayland || m_enteredSinceShown)
+            return;
+        m_enteredSinceShown = true;
+        m_awaitingMove = true;
+        m_lostAt = Platform::pointerMonitor().position();
+    });
+    connect(m_panel.get(), &NotchPanel::pointerMoved, this, [this] {
+        m_awaitingMove = false;
+        if (!m_lostAt)
+            return;
+        m_lostAt.reset();
+        emit pointerFound();
     });
     // A window manager may take the input shape along only once it has framed the window.
     connect(m_panel.get(), &NotchPanel::exposed, this, &NotchWindow::updateInputRegion);
@@ -81,7 +105,7 @@ bool NotchWindow::eventFilter(QObject* watched, QEvent* event) {
         m_menu = nullptr;
         // After what a chosen entry does, which may open the notch with the keyboard itself.
         QTimer::singleShot(0, this, &NotchWindow::releaseFocus);
-    } else if (watched == m_panel.get() && event->type() == QEvent::Enter) {
+    } else if (watched == m_panel.get() && event->type() == QEvent::Enter && !m_awaitingMove) {
         m_lostAt.reset();
     } else if (watched == m_panel.get() && event->type() == QEvent::Leave) {
         // Left for a place the X server sees, the pointer is outside the panel or over a window
@@ -157,6 +181,8 @@ void NotchWindow::toggle() {
         orderFront();
     m_sticky = !wasExpanded;
     setExpanded(!wasExpanded);
+    if (m_sticky && m_xwayland)
+        takeFocus();
 }
 
 void NotchWindow::open(std::optional<NotchTab> tab, bool focus) {
@@ -213,6 +239,7 @@ void NotchWindow::place(double primaryBottom) {
 }
 
 void NotchWindow::orderFront() {
+    m_enteredSinceShown = false;
     Platform::windowSystem().preparePanel(m_panel.get());
     // Before the window is mapped, so the window manager takes the shape along when it frames it.
     updateInputRegion();

@@ -79,6 +79,8 @@ protected:
 signals:
     // A right click on the notch asks for the app's menu at `globalPos` (Qt coordinates).
     void menuRequested(const QPoint& globalPos);
+    // The pointer, taken for lost, has been seen moving over the notch.
+    void pointerFound();
 
 private:
     // Takes the keyboard for the notch, remembering the window that had it.
@@ -101,6 +103,12 @@ private:
     // Where the pointer was when it left the panel for a window the X server does not know of (a
     // native Wayland one): the server then keeps reporting that place, inside the panel.
     std::optional<QPointF> m_lostAt;
+    // The X server is XWayland, which sees the pointer only over X11 windows.
+    bool m_xwayland;
+    // On XWayland: whether the server has said the pointer came in since the panel was shown, and
+    // whether that word still waits for a move to confirm it.
+    bool m_enteredSinceShown = false;
+    bool m_awaitingMove = false;
     // Where the view lays out and draws the notch, in Qt's global coordinates.
     QRect m_canvas;
     // The menu opened from this notch while it is open.

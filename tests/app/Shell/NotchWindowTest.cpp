@@ -16,6 +16,7 @@
 
 #include "RectText.h"
 #include "TestEnv.h"
+#include "WaylandSessionEnv.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -51,9 +52,14 @@ class NotchWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop = test::FakeDesktop::install();
+        showWindow();
+    }
+    // A new notch window on screen, in the session the environment names.
+    void showWindow() {
         ScreenMetrics metrics;
         metrics.frame = NotchSpace::fromQt(QRectF(0, 0, 1920, 1080), kBottom);
         metrics.visibleFrame = metrics.frame;
+        window.reset();
         window = std::make_unique<NotchWindow>(1, env);
         window->state().setGeometry(NotchGeometry(metrics, 64));
         window->place(kBottom);
@@ -284,6 +290,30 @@ TEST_F(NotchWindowTest, APointerThatLeavesForAWindowTheServerCannotSeeHasGoneAwa
     crossing(QEvent::Leave);
     advance(1);
     EXPECT_TRUE(expanded());
+}
+
+// XWayland keeps reporting the last place it saw the pointer, and tells a window shown there later
+// that the pointer came in, wherever it is: that is no hover. A pointer that really comes in moves
+// over the window at once.
+TEST_F(NotchWindowTest, OnXWaylandThePointerComesInOnlyWhenItMovesOverTheNotch) {
+    test::WaylandSessionEnv wayland;
+    showWindow();
+    QSignalSpy found(window.get(), &NotchWindow::pointerFound);
+    desktop.pointer->place(kOnPill);
+    const QPointF local = kOnPill - window->panel().geometry().topLeft();
+    QEnterEvent enter(local, local, kOnPill);
+    QCoreApplication::sendEvent(window->panel().windowHandle(), &enter);
+    moveTo(kOnPill);
+    advance(1);
+    EXPECT_FALSE(expanded()) << "XWayland's word alone";
+    EXPECT_EQ(found.count(), 0);
+
+    QMouseEvent move(QEvent::MouseMove, local, local, kOnPill, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->panel().windowHandle(), &move);
+    EXPECT_EQ(found.count(), 1);
+    moveTo(kOnPill);
+    advance(0.15);
+    EXPECT_TRUE(expanded()) << "moved over the pill";
 }
 
 TEST_F(NotchWindowTest, AHiddenNotchIgnoresThePointer) {

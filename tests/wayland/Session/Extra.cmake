@@ -14,3 +14,15 @@ target_compile_definitions(${target} PRIVATE GTK4_GRID_PROGRAM="$<TARGET_FILE:gt
 # A native GTK 4 window, whose toolkit tells the window in front in its own way.
 add_dependencies(${target} kivro-gtk4-fields)
 target_compile_definitions(${target} PRIVATE KIVRO_GTK4_FIELDS="$<TARGET_FILE:kivro-gtk4-fields>")
+# The notch's cases that XWayland's own ways decide also run on GNOME Shell itself, each in a rig of
+# its own as gtest_discover_tests gives the others. Its output names the one case that passed: a
+# case renamed here or there fails instead of running nothing.
+foreach(case ClicksAroundThePillReachTheMaximizedNativeWindowBelow HoveringThePillOpensTheNotch
+             ANotchShownWhereXWaylandLastSawThePointerStaysThePill
+             ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape)
+    add_test(NAME gnome.${area}.NotchInWayland.${case}
+             COMMAND ${CMAKE_SOURCE_DIR}/tools/test-session.sh --gnome $<TARGET_FILE:${target}>
+                     --gtest_filter=NotchInWayland.${case})
+    set_tests_properties(gnome.${area}.NotchInWayland.${case} PROPERTIES
+                         PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+endforeach()

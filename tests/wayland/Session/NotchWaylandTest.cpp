@@ -1,3 +1,5 @@
+#include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/Settings.h"
 #include "tests/platform/Linux/X11Driver.h"
 
 #include "RectText.h"
@@ -106,10 +108,56 @@ protected:
         ASSERT_TRUE(notchIs(pill)) << notchText();
     }
     // The notch's one window becomes `wanted`; a loaded machine may take its time.
-    bool notchIs(const QRect& wanted, int ms = 60000) {
-        const auto pid = static_cast<std::uint32_t>(kivro.pid());
+    bool notchIs(const QRect& wanted, int ms = 60000) { return notchOfIs(kivro, wanted, ms); }
+    bool notchOfIs(test::RunningKivro& program, const QRect& wanted, int ms = 60000) {
+        const auto pid = static_cast<std::uint32_t>(program.pid());
         return test::waitUntil([&] { return (m_shown = driver.shownWindowsOf(pid, false)) == QList{wanted}; },
                                ms);
+    }
+    // Clicks all over the notch's canvas but on the pill: each must reach the native window below.
+    // Says which missed; a few misses end it, as each waits long for a loaded machine.
+    void expectClicksAroundThePillReachTheGrid() {
+        QStringList missed;
+        int clicks = 0;
+        for (int y = canvas.top() + 4; y < canvas.bottom() && missed.size() < 3; y += 23) {
+            for (int x = canvas.left() + 4; x < canvas.right() && missed.size() < 3; x += 37) {
+                const QPoint point(x, y);
+                if (pill.adjusted(-1, -1, 1, 1).contains(point) || !grid.wellInsideAButton(point))
+                    continue;
+                ++clicks;
+                ASSERT_TRUE(seat.click(x, y));
+                // A line left over from an earlier click (one the grid said late) is not this click's.
+                const QByteArray wanted = grid.clickAt(point);
+                QElapsedTimer waited;
+                waited.start();
+                QByteArray said;
+                do
+                    said = grid.nextLine(std::max(0, 30000 - int(waited.elapsed())));
+                while (!said.isEmpty() && said != wanted);
+                if (said != wanted)
+                    missed << QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+        }
+        if (missed.isEmpty())
+            EXPECT_GT(clicks, 100);
+        EXPECT_TRUE(missed.isEmpty())
+            << missed.size() << " of " << clicks << " missed: " << missed.join(", ").toStdString();
+    }
+    // Clicks on the pill once XWayland sees the pointer there: the desktop may hand a click that
+    // follows a move at once to the window the pointer came from.
+    bool clickOnThePill(int button = test::SeatInput::kLeftButton) {
+        // A place XWayland cannot have kept from an earlier test.
+        const QPoint at = pill.center() + QPoint(-17, 3);
+        return seat.moveTo(at.x(), at.y()) && test::waitUntil([&] { return xPointer() == at; }, 60000) &&
+               seat.clickHere(button);
+    }
+    QPoint xPointer() {
+        xcb_connection_t* c = driver.connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+        std::free(reply);
+        return at;
     }
     std::string notchText() const { return "the notch's windows: " + ::testing::PrintToString(m_shown); }
 
@@ -128,31 +176,60 @@ private:
 // The desktop hands a click over a native window to whichever window covers that point, whatever
 // its input region: a window as large as the notch's canvas would take every click around the pill.
 TEST_F(NotchInWayland, ClicksAroundThePillReachTheMaximizedNativeWindowBelow) {
-    QStringList missed;
-    int clicks = 0;
-    for (int y = canvas.top() + 4; y < canvas.bottom(); y += 23) {
-        for (int x = canvas.left() + 4; x < canvas.right(); x += 37) {
-            const QPoint point(x, y);
-            if (pill.adjusted(-1, -1, 1, 1).contains(point) || !grid.wellInsideAButton(point))
-                continue;
-            ++clicks;
-            ASSERT_TRUE(seat.click(x, y));
-            // A line left over from an earlier click (one the grid said late) is not this click's.
-            const QByteArray wanted = grid.clickAt(point);
-            QElapsedTimer waited;
-            waited.start();
-            QByteArray said;
-            do
-                said = grid.nextLine(std::max(0, 30000 - int(waited.elapsed())));
-            while (!said.isEmpty() && said != wanted);
-            if (said != wanted)
-                missed << QStringLiteral("%1,%2").arg(x).arg(y);
-        }
-    }
-    EXPECT_GT(clicks, 100);
-    EXPECT_TRUE(missed.isEmpty()) << missed.size() << " of " << clicks
-                                  << " missed: " << missed.join(", ").toStdString();
+    expectClicksAroundThePillReachTheGrid();
     EXPECT_TRUE(notchIs(pill, 1000)) << "no click opened the notch; " << notchText();
+}
+
+// XWayland keeps the pointer where it last saw it over an X11 window, and a window shown there later
+// is told the pointer came in although it is over a native window: a notch started then (the app
+// started again, at login) stays the pill, and the native window below keeps its clicks.
+TEST_F(NotchInWayland, ANotchShownWhereXWaylandLastSawThePointerStaysThePill) {
+    // XWayland last sees the pointer over the pill, before it goes down onto the native window.
+    ASSERT_TRUE(seat.moveTo(960, pill.center().y()));
+    const auto pid = static_cast<std::uint32_t>(kivro.pid());
+    ASSERT_TRUE(test::waitUntil([&] { return driver.shownWindowsOf(pid, false).value(0).contains(expanded); },
+                                60000));
+    ASSERT_TRUE(seat.moveTo(960, 700));
+    ASSERT_TRUE(notchIs(pill)) << notchText();
+    ASSERT_TRUE(kivro.stop());
+
+    test::RunningKivro again;
+    ASSERT_TRUE(again.waitFor("launch:done")) << again.stderrText().toStdString();
+    ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
+    expectClicksAroundThePillReachTheGrid();
+    EXPECT_TRUE(notchOfIs(again, pill, 1000)) << "it stays the pill; " << notchText();
+}
+
+// A notch opened by a click stays open when the pointer leaves; a click into another app closes it,
+// a native window's too, which gets the click, and so does Escape.
+TEST_F(NotchInWayland, ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape) {
+    ASSERT_TRUE(kivro.stop());
+    {
+        // Opened by the click alone, not by the pointer resting on the pill before it.
+        Settings settings(test::testHome() / ".config/Kivro/settings.json");
+        settings.set(Keys::notchExpandOnHover, false);
+    }
+    test::RunningKivro again;
+    ASSERT_TRUE(again.waitFor("launch:done")) << again.stderrText().toStdString();
+    ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
+    const auto pid = static_cast<std::uint32_t>(again.pid());
+    const auto openByClick = [&] {
+        return clickOnThePill() &&
+               test::waitUntil([&] { return driver.shownWindowsOf(pid, false).value(0).contains(expanded); },
+                               60000);
+    };
+    // The seat has its keyboard from its first key on: a lone Shift, before the notch opens.
+    constexpr uint kShift = 0xffe1;
+    seat.tap(kShift);
+    ASSERT_TRUE(openByClick()) << again.stderrText().toStdString();
+    ASSERT_TRUE(seat.click(200, 700));
+    EXPECT_EQ(grid.nextLine(60000), grid.clickAt({200, 700}));
+    EXPECT_TRUE(notchOfIs(again, pill)) << "a click into the native window closes it; " << notchText();
+
+    ASSERT_TRUE(openByClick());
+    constexpr uint kEscape = 0xff1b;
+    seat.tap(kEscape);
+    EXPECT_TRUE(notchOfIs(again, pill)) << "Escape closes it; " << notchText();
 }
 
 // The pill itself is the notch's: hovering it opens the notch, whose window then grows to the
@@ -181,7 +258,7 @@ TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) 
     // would, once a while has passed with no menu (a click while it is about to show would land on it).
     const auto openMenu = [&] {
         for (int attempt = 0; attempt < 6; ++attempt) {
-            if (!seat.click(pill.center().x(), pill.center().y(), test::SeatInput::kRightButton))
+            if (!clickOnThePill(test::SeatInput::kRightButton))
                 return false;
             if (test::waitUntil(menuShown, 10000))
                 return true;

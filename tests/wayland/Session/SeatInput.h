@@ -49,9 +49,10 @@ public:
     }
     // The kernel's BTN_LEFT and BTN_RIGHT.
     static constexpr int kLeftButton = 0x110, kRightButton = 0x111;
-    bool click(int x, int y, int button = kLeftButton) {
-        return moveTo(x, y) &&
-               call("NotifyPointerButton", {button, true}).type() == QDBusMessage::ReplyMessage &&
+    bool click(int x, int y, int button = kLeftButton) { return moveTo(x, y) && clickHere(button); }
+    // A click where the pointer is.
+    bool clickHere(int button = kLeftButton) {
+        return call("NotifyPointerButton", {button, true}).type() == QDBusMessage::ReplyMessage &&
                call("NotifyPointerButton", {button, false}).type() == QDBusMessage::ReplyMessage;
     }
 
