@@ -29,6 +29,7 @@
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "Kivro/Platform/fake/FakeDesktopScreenshot.h"
 #include "Kivro/Platform/fake/FakeHotKeys.h"
+#include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeKeyPresses.h"
 #include "Kivro/Platform/fake/FakeSystemClipboard.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
@@ -87,6 +88,9 @@ struct Desktop {
             Platform::setSystemClipboard(std::move(clipboard));
             Platform::setCalendarStore(std::make_unique<FakeCalendarStore>());
             Platform::setClock(std::make_unique<FakeClock>());
+            // The key's name follows the keyboard layout, which another test may change on the
+            // shared display meanwhile.
+            Platform::setKeyMonitor(std::make_unique<FakeKeyMonitor>());
             return out;
         }();
         return d;
