@@ -118,7 +118,8 @@ TEST_F(MediaControllerTest, CommandsRunTheAdapterOnceForTheShownPlayer) {
     media->seek(-1);
     ASSERT_TRUE(waitFor([&] { return calls().size() == 2; }));
     media->seek(1.0000005);
-    ASSERT_TRUE(waitFor([&] { return calls().size() == 3; }));
+    // The adapter writes its player's line after its call's.
+    ASSERT_TRUE(waitFor([&] { return calls().size() == 3 && players().size() == 3; }));
     EXPECT_EQ(calls(), (QStringList{"send 2", "seek 0", "seek 1000000"}));
     EXPECT_EQ(players(), (QStringList{"none", "org.mpris.MediaPlayer2.mpv", "org.mpris.MediaPlayer2.mpv"}));
 }

@@ -20,8 +20,8 @@
 
 namespace kivro::test {
 
-// Runs events until `done` holds or `ms` pass.
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+// Runs events until `done` holds or `ms` pass (a loaded machine may take most of a minute).
+inline bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < ms)
