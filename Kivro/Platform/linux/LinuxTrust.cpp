@@ -43,9 +43,10 @@ void LinuxTrust::follow() {
         return;
     m_bus.connect(kLauncher, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                   SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    m_launcher = new QDBusServiceWatcher(kLauncher, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_launcher, &QDBusServiceWatcher::serviceRegistered, this, &LinuxTrust::ask);
-    connect(m_launcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { heard(false); });
+    auto* launcher =
+        new QDBusServiceWatcher(kLauncher, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(launcher, &QDBusServiceWatcher::serviceRegistered, this, &LinuxTrust::ask);
+    connect(launcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { heard(false); });
     ask();
 }
 

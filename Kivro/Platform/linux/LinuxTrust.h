@@ -33,7 +33,6 @@ private:
     void heard(bool on);
 
     QDBusConnection m_bus;
-    QDBusServiceWatcher* m_launcher = nullptr;
     bool m_on = false;
 };
 

@@ -41,7 +41,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -284,9 +285,9 @@ int main(int argc, char** argv) {
         when(path, false, [] {
             hung = true;
             dump();
-            // Hung until the test ends it, however long a loaded machine makes the test take.
+            // Hung until the test's signal ends it, however long a loaded machine makes the test take.
             for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(1));
+                pause();
         });
     }
     QTimer::singleShot(0, [] { dump(); });
