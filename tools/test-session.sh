@@ -22,6 +22,13 @@ xlock="" # the X display lock of a server that leaves it behind: "PID DISPLAY-NU
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
     wait 2>/dev/null
+    # What a server started on its own (GNOME Shell's input method daemon) outlives it, found by
+    # the rig's folders in its environment.
+    local env
+    for env in $(grep -lzsF -- "$workdir" /proc/[0-9]*/environ); do
+        env=${env#/proc/}
+        [[ ${env%/environ} != "$$" ]] && kill "${env%/environ}" 2>/dev/null
+    done
     rm -rf "$workdir"
     # Only while the lock still names the server: the number may be another's already.
     if [[ -n $xlock ]] && grep -qx " *${xlock% *}" "/tmp/.X${xlock#* }-lock" 2>/dev/null; then
@@ -95,7 +102,17 @@ bus_config "$workdir/session-bus.conf" "$workdir/session-services"
 if [[ -x $launcher ]]; then
     printf '%s\n' '[D-BUS Service]' 'Name=org.a11y.Bus' "Exec=$launcher" >"$workdir/session-services/org.a11y.Bus.service"
 fi
-bus=$(dbus-daemon --config-file="$workdir/session-bus.conf" --fork --nopidfile --print-address=1 --print-pid=1) || {
+# What it starts gets this rig's display and runtime folder (see below) from the start: GNOME Shell
+# has the accessibility launcher started while it starts, and a launcher given the display of the
+# rig around this one would put its bus's address on that rig's screen, where that rig's tests
+# would follow this session's windows.
+# A Wayland rig's display is known only once its compositor is up: until then, none.
+mkdir -m 0700 -p "$workdir/runtime"
+own_display=()
+$wayland || own_display=(DISPLAY="$DISPLAY")
+bus=$(env -u WAYLAND_DISPLAY -u XAUTHORITY -u XDG_SESSION_TYPE -u XDG_CURRENT_DESKTOP -u DISPLAY \
+    "${own_display[@]}" XDG_RUNTIME_DIR="$workdir/runtime" \
+    dbus-daemon --config-file="$workdir/session-bus.conf" --fork --nopidfile --print-address=1 --print-pid=1) || {
     echo "test-session: dbus-daemon did not start" >&2; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 pids+=("$(sed -n 2p <<<"$bus")")
@@ -259,7 +276,6 @@ fi
 # accessibility launcher started so would otherwise write its bus address on that other rig's display,
 # and put its socket in the real home's ~/.cache/at-spi/bus_<display>, where the launchers of every
 # rig on that display number meet and remove each other's.
-mkdir -m 0700 -p "$workdir/runtime"
 activation=(DISPLAY="${DISPLAY:-}" XDG_RUNTIME_DIR="$workdir/runtime")
 for name in WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP; do
     [[ -n ${!name:-} ]] && activation+=("$name=${!name}")

@@ -1,5 +1,6 @@
 #include "X11Driver.h"
 
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,13 @@ bool keyboardIsFree(xcb_connection_t* c, xcb_window_t root) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     xcb_flush(c);
     return free;
+}
+
+// This display's accessibility bus, as the apps on it find it.
+QByteArray accessibilityBusOf(const QString& display) {
+    QProcess xprop;
+    xprop.start("xprop", {"-display", display, "-root", "AT_SPI_BUS"});
+    return xprop.waitForFinished(60000) ? xprop.readAllStandardOutput() : QByteArray();
 }
 
 xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window) {
@@ -74,4 +82,22 @@ TEST(X11DesktopRig, AClickOnTheBareDesktopOpensNoMenu) {
         EXPECT_TRUE(keyboardIsFree(c, root));
         x.tap(0xff1b); // Escape: closes what a failure left open
     }
+}
+
+// A GNOME Shell rig started inside this one (as the tests run on GNOME Shell are) has the
+// accessibility launcher started while the shell starts: its bus stays its own, and the apps on this
+// display keep finding this rig's, not the inner session's windows.
+TEST(X11DesktopRig, AGnomeSessionInsideKeepsItsAccessibilityBusToItself) {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QByteArray ours = accessibilityBusOf(display);
+    ASSERT_TRUE(ours.contains("unix:")) << ours.toStdString();
+
+    QProcess inner;
+    inner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    inner.start(KIVRO_SOURCE_DIR "/tools/test-session.sh",
+                {"--gnome", "xprop", "-display", display, "-root", "AT_SPI_BUS"});
+    ASSERT_TRUE(inner.waitForFinished(300000));
+    ASSERT_EQ(inner.exitCode(), 0);
+    EXPECT_EQ(inner.readAllStandardOutput().toStdString(), ours.toStdString()) << "while the inner session ran";
+    EXPECT_EQ(accessibilityBusOf(display).toStdString(), ours.toStdString());
 }
