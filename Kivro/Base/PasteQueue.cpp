@@ -73,7 +73,8 @@ void PasteQueue::startNext() {
             m_saved.emplace_back(format, std::move(*data));
     }
 
-    auto* offer = new QMimeData;
+    auto* offer = new CountedOffer;
+    m_reads = offer->reads();
     offer->setText(QString::fromStdString(m_current->text));
     // The same markers the clipboard history looks for, so the offer is never recorded.
     for (const auto& [type, data] : ClipboardMarkers::concealedOffer())
@@ -141,6 +142,7 @@ void PasteQueue::sendKeys() {
     std::vector<std::pair<unsigned, KeySender::Key>> chords;
     if (m_current->selectAllFirst && !m_current->terminal)
         chords.emplace_back(KeySender::control, KeySender::Key::a);
+    m_readsAtKeys = m_reads->load();
     chords.emplace_back(m_current->terminal ? KeySender::control | KeySender::shift : KeySender::control,
                         KeySender::Key::v);
     if (m_current->remote) {
@@ -174,7 +176,25 @@ void PasteQueue::sendRemote(std::vector<std::pair<unsigned, KeySender::Key>> cho
 
 void PasteQueue::keysSent(bool ok) {
     m_pasted = ok;
-    m_step.start(kRestoreDelay, [this] { restore(); });
+    m_step.start(kRestoreDelay, [this] { restoreOnceTaken(kRestoreDelay, false); });
+}
+
+// An app asks for the text when it handles the key, which a busy one does late: the user's clipboard
+// back before then would be what it pastes.
+void PasteQueue::restoreOnceTaken(double waited, bool askedBefore) {
+    const bool asked = m_reads->load() > m_readsAtKeys;
+    const bool stillOurs = m_offered && Platform::systemClipboard().changeCount() == *m_offered;
+    if (!m_pasted || !stillOurs || askedBefore || (asked && waited <= kRestoreDelay)) {
+        restore();
+        return;
+    }
+    if (!asked && waited + 1e-9 >= kRestoreLatest) {
+        qCInfo(lcPaste) << "no app asked for the pasted text; the clipboard is given back";
+        restore();
+        return;
+    }
+    const double next = asked ? kReadGrace : kReadPoll;
+    m_step.start(next, [this, waited, next, asked] { restoreOnceTaken(waited + next, asked); });
 }
 
 void PasteQueue::restore() {

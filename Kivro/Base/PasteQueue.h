@@ -3,6 +3,7 @@
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/DelayedTask.h"
 #include "Kivro/Platform/KeySender.h"
+#include "Kivro/Platform/SystemClipboard.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -23,7 +24,8 @@ namespace kivro {
 
 // Puts text into another app by pasting: the user's clipboard is saved, the text offered in its
 // place (marked concealed, so clipboard tools leave it out), Ctrl+V pressed through XTest (or the
-// desktop's remote keyboard, for a native Wayland app), and the clipboard given back. One queue for every
+// desktop's remote keyboard, for a native Wayland app), and the clipboard given back once the app has
+// asked for the text. One queue for every
 // feature: pastes never overlap, and each gives back what it saved. Waits are timers, so the GUI thread keeps
 // serving the clipboard meanwhile.
 class PasteQueue final : public QObject {
@@ -47,7 +49,10 @@ public:
     static constexpr double kModifierWait = 1.0;  // at most
     static constexpr double kFocusPoll = 0.05;    // while the activated window takes the focus
     static constexpr double kFocusWait = 0.5;     // at most
-    static constexpr double kRestoreDelay = 0.35; // after the key press
+    static constexpr double kRestoreDelay = 0.35; // after the key press, once the app has asked for the text
+    static constexpr double kReadPoll = 0.05;     // while a busy app has not asked yet
+    static constexpr double kReadGrace = 0.1;     // after it asked late, for the other formats it may ask for
+    static constexpr double kRestoreLatest = 5.0; // after the key press, when no app asks
     static constexpr double kOwnerWait = 0.3;     // for the clipboard's owner to answer at all
 
     explicit PasteQueue(QObject* parent = nullptr);
@@ -71,6 +76,7 @@ private:
     void sendKeys();
     void sendRemote(std::vector<std::pair<unsigned, KeySender::Key>> chords);
     void keysSent(bool ok);
+    void restoreOnceTaken(double waited, bool askedBefore);
     void restore();
     void finish(bool pasted);
 
@@ -78,6 +84,8 @@ private:
     std::optional<Request> m_current;
     Saved m_saved;
     std::optional<std::uint64_t> m_offered; // the clipboard's change count once our text was on it
+    CountedOffer::Reads m_reads;            // of our text by other programs
+    std::uint64_t m_readsAtKeys = 0;
     bool m_pasted = false;
     std::uint64_t m_run = 0; // which paste a late answer of the remote keyboard belongs to
     DelayedTask m_step;

@@ -4,17 +4,35 @@
 #include "Kivro/Platform/Service.h"
 
 #include <QByteArray>
+#include <QMimeData>
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QMimeData;
-
 namespace kivro {
+
+// An offer that counts each time its bytes are asked for: by another program, through Qt, or by a
+// backend that hands them out from a copy of its own and counts those serves into `reads()`. A
+// paste's app has taken the text once it asked. Any thread.
+class CountedOffer final : public QMimeData {
+public:
+    using Reads = std::shared_ptr<std::atomic<std::uint64_t>>;
+    const Reads& reads() const { return m_reads; }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override {
+        ++*m_reads;
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    Reads m_reads = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
 
 // The desktop's clipboard (the CLIPBOARD selection; the primary selection is not read). GUI thread.
 class SystemClipboard : public QObject {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Platform/KeySender.h"
+#include "Kivro/Platform/SystemClipboard.h"
 
 #include <functional>
 #include <string>
@@ -8,10 +9,12 @@
 
 namespace kivro {
 
-// Records the chords sent, as "ctrl+v", "ctrl+shift+v", "ctrl+a".
+// Records the chords sent, as "ctrl+v", "ctrl+shift+v", "ctrl+a". A paste's chord reads the
+// clipboard's text as the app in front would, unless `appReads` is false (no app takes the keys).
 class FakeKeySender final : public KeySender {
 public:
     bool held = false;
+    bool appReads = true;
     int heldChecks = 0;
     std::vector<std::string> sent;
     std::function<void(const std::string&)> onSend;
@@ -28,6 +31,8 @@ public:
             chord += "shift+";
         chord += key == Key::a ? "a" : "v";
         sent.push_back(chord);
+        if (key == Key::v && appReads)
+            Platform::systemClipboard().data(QStringLiteral("text/plain"));
         if (onSend)
             onSend(chord);
         return true;

@@ -27,6 +27,9 @@ public:
     }
     std::optional<QByteArray> data(const QString& format) override {
         ++reads;
+        // Kivro's own offer, read from the copy as a backend that copies it serves it.
+        if (const auto* counted = dynamic_cast<const CountedOffer*>(written.get()))
+            ++*counted->reads();
         auto it = types.find(format);
         if (it == types.end() || it->second.isEmpty())
             return std::nullopt;

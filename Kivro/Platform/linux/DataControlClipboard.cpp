@@ -111,7 +111,9 @@ std::optional<QByteArray> DataControlClipboard::data(const QString& format) {
 void DataControlClipboard::write(QMimeData* offer) {
     const std::unique_ptr<QMimeData> owned(offer);
     m_offer = owned ? offerOf(*owned) : WaylandDataControl::Offer();
-    m_control->setSelection(m_offer);
+    // The bytes are served from the copy: its serves are the offer's reads.
+    const auto* counted = dynamic_cast<const CountedOffer*>(owned.get());
+    m_control->setSelection(m_offer, counted ? counted->reads() : nullptr);
     m_ours = !m_offer.empty();
     m_selection = {};
     m_copier.reset();

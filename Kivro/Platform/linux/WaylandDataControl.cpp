@@ -140,8 +140,9 @@ struct WaylandDataControl::State {
     Selection foreign;
     std::uint64_t numbers = 0;
     std::map<wl_proxy*, Offer> sources; // Kivro's, until the compositor cancels them
-    wl_proxy* liveSource = nullptr;     // Kivro's current selection
-    bool ownClear = false;              // Kivro cleared the selection; its event is Kivro's too
+    std::map<wl_proxy*, std::shared_ptr<std::atomic<std::uint64_t>>> serves; // of the sources that count them
+    wl_proxy* liveSource = nullptr;                                          // Kivro's current selection
+    bool ownClear = false; // Kivro cleared the selection; its event is Kivro's too
     bool started = false;
 
     int wake = -1;
@@ -222,6 +223,8 @@ struct WaylandDataControl::State {
         if (offer != state->sources.end()) {
             for (const auto& [offered, bytes] : offer->second) {
                 if (offered == type) {
+                    if (const auto counter = state->serves.find(source); counter != state->serves.end())
+                        ++*counter->second;
                     serve(fd, bytes);
                     return;
                 }
@@ -235,6 +238,7 @@ struct WaylandDataControl::State {
         if (state->liveSource == source)
             state->liveSource = nullptr;
         state->sources.erase(source);
+        state->serves.erase(source);
         destroyProxy(source, ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY);
     }
 
@@ -407,7 +411,7 @@ std::optional<QByteArray> WaylandDataControl::receive(std::uint64_t number, cons
     return bytes;
 }
 
-void WaylandDataControl::setSelection(Offer offer) {
+void WaylandDataControl::setSelection(Offer offer, std::shared_ptr<std::atomic<std::uint64_t>> served) {
     State& state = *m_state;
     {
         std::lock_guard lock(state.mutex);
@@ -422,6 +426,8 @@ void WaylandDataControl::setSelection(Offer offer) {
                 wl_proxy_marshal_flags(source, ZWLR_DATA_CONTROL_SOURCE_V1_OFFER, nullptr, version, 0,
                                        type.constData());
             state.sources[source] = std::move(offer);
+            if (served)
+                state.serves[source] = std::move(served);
         }
         state.liveSource = source;
         state.ownClear = !source;

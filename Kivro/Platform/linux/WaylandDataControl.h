@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,8 +50,8 @@ public:
     std::optional<QByteArray> receive(std::uint64_t number, const QByteArray& type, double idleSeconds);
 
     // Makes `offer` the seat's selection, served until another client's replaces it; an empty
-    // offer clears the selection. Neither is reported back as a change.
-    void setSelection(Offer offer);
+    // offer clears the selection. Neither is reported back as a change. Each serve raises `served`.
+    void setSelection(Offer offer, std::shared_ptr<std::atomic<std::uint64_t>> served = {});
 
 signals:
     // Another client set the selection `number` offering `types` (none: it was cleared). Emitted

@@ -278,6 +278,33 @@ TEST_F(FieldIOTest, APasteOffersConcealedTextThenGivesEveryFormatBack) {
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat("x-kde-passwordManagerHint"));
 }
 
+// A busy app asks for the text long after the key press: the user's clipboard comes back only once it
+// has, else that is what it pastes; when no app asks at all, it still comes back.
+TEST_F(FieldIOTest, TheClipboardComesBackOnceTheAppHasAskedForTheText) {
+    PasteQueue queue;
+    std::optional<bool> pasted;
+    m_keys->appReads = false;
+    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    advance(2.0);
+    ASSERT_EQ(m_keys->sent, std::vector<std::string>{"ctrl+v"});
+    EXPECT_FALSE(pasted) << "no app has asked yet";
+    EXPECT_EQ(clip("text/plain"), "Hello") << "the busy app asks at last, and gets the text";
+    advance(0.05);
+    EXPECT_FALSE(pasted) << "a moment for the other formats it may ask for";
+    advance(0.2);
+    ASSERT_TRUE(pasted);
+    EXPECT_TRUE(*pasted);
+    EXPECT_EQ(clip("text/plain"), "user text");
+
+    pasted.reset();
+    queue.enqueue({"Nobody reads this", false, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    advance(PasteQueue::kRestoreLatest - 0.1);
+    EXPECT_FALSE(pasted);
+    advance(0.5);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(clip("text/plain"), "user text");
+}
+
 TEST_F(FieldIOTest, AnEmptyClipboardStaysEmpty) {
     QGuiApplication::clipboard()->clear();
     PasteQueue queue;

@@ -5,9 +5,11 @@
 
 #include "TestEnv.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 
 using namespace kivro;
@@ -253,8 +256,25 @@ TEST(FieldIOAtspi, AHungClipboardOwnerDoesNotStallThePaste) {
     std::optional<FieldIO::Outcome> outcome;
     FieldIO::paste(pasteQueue, "into a hung app", false, [&](FieldIO::Outcome o) { outcome = o; });
     EXPECT_LT(timer.elapsed(), 1000) << "starting the paste read no format of the hung owner";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 3000));
-    EXPECT_LT(timer.elapsed(), 2500);
+    // The hung app never asks for the text: the paste ends when no app has asked.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+}
+
+// An app busy for a second when the paste's keys come asks for the text only then: it gets the text,
+// not the user's clipboard given back meanwhile, which comes back after.
+TEST(FieldIOAtspi, AnAppBusyWhenTheKeysComePastesTheTextNotTheUsersClipboard) {
+    FixtureApp fixture({"--focus", "field"});
+    ASSERT_TRUE(fixture.waitInFront());
+    QGuiApplication::clipboard()->setText("the user's own words");
+    ASSERT_EQ(::kill(pid_t(fixture.pid()), SIGSTOP), 0);
+    std::optional<FieldIO::Outcome> outcome;
+    FieldIO::paste(pasteQueue, "into a busy app", false, [&](FieldIO::Outcome o) { outcome = o; });
+    QTest::qWait(1000); // the app's busy second
+    ASSERT_EQ(::kill(pid_t(fixture.pid()), SIGCONT), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "into a busy app"; }, 60000))
+        << fixture.field("field").toStdString();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's own words");
 }
 
 TEST(FieldIOAtspi, TheWindowReadsAsASnapshotWithMappedRolesAndWidthFractions) {

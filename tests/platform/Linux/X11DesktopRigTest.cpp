@@ -98,6 +98,7 @@ TEST(X11DesktopRig, AGnomeSessionInsideKeepsItsAccessibilityBusToItself) {
                 {"--gnome", "xprop", "-display", display, "-root", "AT_SPI_BUS"});
     ASSERT_TRUE(inner.waitForFinished(300000));
     ASSERT_EQ(inner.exitCode(), 0);
-    EXPECT_EQ(inner.readAllStandardOutput().toStdString(), ours.toStdString()) << "while the inner session ran";
+    EXPECT_EQ(inner.readAllStandardOutput().toStdString(), ours.toStdString())
+        << "while the inner session ran";
     EXPECT_EQ(accessibilityBusOf(display).toStdString(), ours.toStdString());
 }

@@ -162,15 +162,33 @@ TEST_F(ClipboardOnSway, TextLeftOnTheClipboardPastesInANativeApp) {
     EXPECT_EQ(clipboard.ownerApp()->name, "Text Editor");
 }
 
+// The native app in front asks the seat for the pasted text when the keys come, and gets it; the user's
+// copy comes back after.
 TEST_F(ClipboardOnSway, APasteGivesTheUsersNativeCopyBack) {
     SystemClipboard& clipboard = Platform::systemClipboard();
     const std::uint64_t before = clipboard.changeCount();
     NativeCopy copy("The user's own words");
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 60000));
     m_keyboard->access = RemoteKeyboard::Access::ready;
+    m_keyboard->keys.appReads = false;
+    QString taken;
+    m_keyboard->keys.onSend = [&](const std::string&) { taken = pasted(); };
     EXPECT_EQ(pasteAndWait("Dictated line"), FieldIO::Outcome::pasted);
     EXPECT_EQ(m_keyboard->keys.sent, std::vector<std::string>{"ctrl+v"});
+    EXPECT_EQ(taken, "Dictated line");
     EXPECT_EQ(pasted(), "The user's own words");
+}
+
+// A paste waits until its app has asked for the text: the seat's reads of Kivro's offer are counted,
+// though they are served from the copy the offer was made into.
+TEST_F(ClipboardOnSway, TheSeatsReadsOfKivrosOfferAreCounted) {
+    auto* offer = new CountedOffer;
+    offer->setText("Counted");
+    const CountedOffer::Reads reads = offer->reads();
+    Platform::systemClipboard().write(offer);
+    const std::uint64_t written = reads->load();
+    EXPECT_EQ(pasted(), "Counted");
+    EXPECT_EQ(reads->load(), written + 1);
 }
 
 // The whole program: a copy in a native window reaches the history, credited to that window's app.
