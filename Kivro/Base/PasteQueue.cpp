@@ -183,8 +183,7 @@ void PasteQueue::keysSent(bool ok) {
 // back before then would be what it pastes.
 void PasteQueue::restoreOnceTaken(double waited, bool askedBefore) {
     const bool asked = m_reads->load() > m_readsAtKeys;
-    const bool stillOurs = m_offered && Platform::systemClipboard().changeCount() == *m_offered;
-    if (!m_pasted || !stillOurs || askedBefore || (asked && waited <= kRestoreDelay)) {
+    if (!m_pasted || !offerStillOn() || askedBefore || (asked && waited <= kRestoreDelay)) {
         restore();
         return;
     }
@@ -197,8 +196,12 @@ void PasteQueue::restoreOnceTaken(double waited, bool askedBefore) {
     m_step.start(next, [this, waited, next, asked] { restoreOnceTaken(waited + next, asked); });
 }
 
+bool PasteQueue::offerStillOn() const {
+    return m_offered && Platform::systemClipboard().changeCount() == *m_offered;
+}
+
 void PasteQueue::restore() {
-    const bool stillOurs = m_offered && Platform::systemClipboard().changeCount() == *m_offered;
+    const bool stillOurs = offerStillOn();
     m_offered.reset();
     if (stillOurs) {
         if (m_saved.empty()) {

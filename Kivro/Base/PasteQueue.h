@@ -77,6 +77,8 @@ private:
     void sendRemote(std::vector<std::pair<unsigned, KeySender::Key>> chords);
     void keysSent(bool ok);
     void restoreOnceTaken(double waited, bool askedBefore);
+    // No copy of someone's has replaced our text since it was offered.
+    bool offerStillOn() const;
     void restore();
     void finish(bool pasted);
 

@@ -1,6 +1,7 @@
 #include "Kivro/Base/FieldIO.h"
 #include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/Accessibility.h"
+#include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/FrontApp.h"
 
 #include "TestEnv.h"
@@ -260,16 +261,19 @@ TEST(FieldIOAtspi, AHungClipboardOwnerDoesNotStallThePaste) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
 }
 
-// An app busy for a second when the paste's keys come asks for the text only then: it gets the text,
+// An app busy when the paste's keys come asks for the text only then: it gets the text,
 // not the user's clipboard given back meanwhile, which comes back after.
 TEST(FieldIOAtspi, AnAppBusyWhenTheKeysComePastesTheTextNotTheUsersClipboard) {
     FixtureApp fixture({"--focus", "field"});
     ASSERT_TRUE(fixture.waitInFront());
     QGuiApplication::clipboard()->setText("the user's own words");
     ASSERT_EQ(::kill(pid_t(fixture.pid()), SIGSTOP), 0);
+    const double start = Platform::clock().now();
     std::optional<FieldIO::Outcome> outcome;
     FieldIO::paste(pasteQueue, "into a busy app", false, [&](FieldIO::Outcome o) { outcome = o; });
-    QTest::qWait(1000); // the app's busy second
+    // Busy past the moment the clipboard came back when the app had not asked, on the paste's clock.
+    const double pastRestore = PasteQueue::kSettle + PasteQueue::kRestoreDelay + 2 * PasteQueue::kReadPoll;
+    (void)QTest::qWaitFor([&] { return outcome || Platform::clock().now() - start > pastRestore; }, 60000);
     ASSERT_EQ(::kill(pid_t(fixture.pid()), SIGCONT), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "into a busy app"; }, 60000))
