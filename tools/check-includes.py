@@ -7,7 +7,9 @@ itself; Kivro/App, the composition root, may include anything and nothing includ
 (KivroCore/) includes no Kivro/ folder, and neither do kivro-mcp (mcp-command/) and kivro-nowplaying
 (nowplaying-command/). The human check's web view (turnstile-view/) is the AI feature's module and
 keeps that feature's layer. The fakes of Kivro/Platform/fake are for tests alone: no product code
-includes them. Headers of every spelling (.h, .hpp, .inl) count as sources.
+includes them, and they themselves include only the platform's interfaces, each other and the core.
+The core and kivro-mcp include no Qt header. A file at the top of Kivro/ other than main.cpp belongs to
+no layer and is refused. Headers of every spelling (.h, .hh, .hpp, .inl, .ipp) count as sources.
 
 Every include is resolved to the file it names, whatever its spelling ("Kivro/Pet/PetModel.h",
 "../Pet/PetModel.h", <Kivro/Pet/PetModel.h>), the way the compiler finds it: a quoted name beside the
@@ -31,10 +33,16 @@ NOWPLAYING = "(kivro-nowplaying)"
 FAKES = "Platform/fake"
 SOURCES = {"Kivro": None, "KivroCore": CORE, "mcp-command": MCP, "nowplaying-command": NOWPLAYING,
            "turnstile-view": "AI"}
-SUFFIXES = (".h", ".hpp", ".inl", ".cpp")
+SUFFIXES = (".h", ".hh", ".hpp", ".inl", ".ipp", ".cpp", ".cc", ".cxx")
+PROGRAM = "Kivro/main.cpp"  # the one top-level file of Kivro/: the program, part of the root
+STRAY = "(top of Kivro/)"
+NO_QT = (CORE, MCP)
+QT_HEADER = re.compile(r"^Q[A-Za-z0-9_]*(/|$)")
 
 
 def allowed(source, target):
+    if source == FAKES:
+        return target in (FAKES, CORE, "Platform")
     if target == FAKES:
         return False
     if target == CORE or source == target:
@@ -59,7 +67,7 @@ def layer_of(path, repo):
     if SOURCES[parts[0]] is not None:
         return SOURCES[parts[0]]
     if len(parts) == 2:
-        return ROOT  # main.cpp belongs to the root
+        return ROOT if "/".join(parts) == PROGRAM else STRAY
     if parts[1:3] == ("Platform", "fake") and len(parts) > 3:
         return FAKES
     return parts[1]
@@ -79,23 +87,30 @@ def main():
     repo = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
     repo = pathlib.Path(os.path.normpath(repo.absolute()))
     found = {}
+    stray = []
     for top in SOURCES:
         for path in sorted((repo / top).rglob("*")):
             if path.suffix not in SUFFIXES:
                 continue
             source = layer_of(path, repo)
+            if source == STRAY:
+                stray.append(f"{path.relative_to(repo)}:1: {STRAY} is no layer: only main.cpp stands there")
+                continue
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
+                where = f"{path.relative_to(repo)}:{number}"
                 target_file = resolve(match.group(2), match.group(1), path, repo)
                 target = layer_of(target_file, repo) if target_file else None
-                if target is None or source == FAKES:
+                if target is None:
+                    if source in NO_QT and QT_HEADER.match(match.group(2)):
+                        found.setdefault((source, "Qt"), where)
                     continue
                 if not allowed(source, target):
-                    found.setdefault((source, target), f"{path.relative_to(repo)}:{number}")
+                    found.setdefault((source, target), where)
 
-    faults = [f"{where}: {s} includes {t}" for (s, t), where in sorted(found.items())]
+    faults = stray + [f"{where}: {s} includes {t}" for (s, t), where in sorted(found.items())]
     for fault in faults:
         print(fault)
     return 1 if faults else 0
