@@ -1,5 +1,6 @@
 # Two commands for a newcomer: `make run` and `make test`. Both install what is missing first:
-# `make run` only what building and running the app needs, and it builds only Kivro and kivro-mcp;
+# `make run` only what building and running the app needs, and it builds Kivro (with what it runs) and
+# kivro-mcp, no test;
 # `make test` everything, and it builds every test and benchmark too.
 BUILD     ?= build
 BUILDTYPE ?= Release

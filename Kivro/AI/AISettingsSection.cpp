@@ -6,49 +6,27 @@
 #include "Kivro/Base/SessionKeys.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Kit/Caption.h"
-#include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Kit/SettingsRows.h"
 #include "Kivro/Platform/HotKeys.h"
 #include "Kivro/Platform/KeyMonitor.h"
 #include "Kivro/Platform/Share.h"
-#include "Kivro/Platform/Trust.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QThreadPool>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kivro {
 
-namespace {
-QWidget* symbolLine(const QString& symbol, const QColor* color, QLabel*& text, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
-    line->addWidget(new SymbolImage(symbol, 12, tint, row), 0, Qt::AlignTop);
-    text = makeCaption(QString(), row);
-    if (color) {
-        QPalette pal = text->palette();
-        pal.setColor(QPalette::WindowText, *color);
-        text->setPalette(pal);
-        text->setForegroundRole(QPalette::WindowText);
-    }
-    line->addWidget(text, 1);
-    return row;
-}
-} // namespace
-
-AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl verifyPage, QWidget* parent)
-    : QWidget(parent), m_client(client), m_settings(settings), m_verifyPage(std::move(verifyPage)),
-      m_reveal(&AISettingsSection::revealInFileManager), m_trustTimer(new QTimer(this)) {
+AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, TrustPoll& trust, QUrl verifyPage,
+                                     QWidget* parent)
+    : QWidget(parent), m_client(client), m_settings(settings), m_trust(trust),
+      m_verifyPage(std::move(verifyPage)), m_reveal(&AISettingsSection::revealInFileManager) {
     setObjectName(QStringLiteral("aiSettingsSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
@@ -78,7 +56,8 @@ AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl 
     column->addWidget(m_offRow);
     connect(m_turnOn, &QPushButton::clicked, this, &AISettingsSection::openSheet);
 
-    m_failureRow = symbolLine(QStringLiteral("exclamationmark.triangle"), nullptr, m_failure, this);
+    m_failureRow = SettingsRows::symbolLine(QStringLiteral("exclamationmark.triangle"), QString(), nullptr,
+                                            &m_failure, this);
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_failureRow);
 
@@ -99,7 +78,8 @@ AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl 
 
     static const QColor orange(255, 149, 0);
     QLabel* warning = nullptr;
-    m_trustWarning = symbolLine(QStringLiteral("exclamationmark.triangle.fill"), &orange, warning, this);
+    m_trustWarning = SettingsRows::symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(),
+                                              &orange, &warning, this);
     warning->setText(QStringLiteral("The Kivro key needs accessibility turned on"));
     column->addWidget(m_trustWarning);
 
@@ -130,9 +110,9 @@ AISettingsSection::AISettingsSection(AIClient& client, Settings& settings, QUrl 
     connect(&m_client, &AIClient::installIDChanged, this, &AISettingsSection::render);
     connect(&m_client, &AIClient::remainingTodayChanged, this, &AISettingsSection::render);
     connect(&m_client, &AIClient::lastErrorChanged, this, &AISettingsSection::render);
-    m_trustTimer->setInterval(kTrustRefreshMs);
-    m_trustTimer->setTimerType(Qt::CoarseTimer);
-    connect(m_trustTimer, &QTimer::timeout, this, &AISettingsSection::refreshTrust);
+    connect(&m_client, &AIClient::requestLogged, this, &AISettingsSection::render);
+    connect(&m_trust, &TrustPoll::known, this, &AISettingsSection::render);
+    connect(&m_trust, &TrustPoll::changed, this, &AISettingsSection::render);
     render();
 }
 
@@ -153,7 +133,7 @@ void AISettingsSection::render() {
         const QSignalBlocker block(m_keySwitch);
         m_keySwitch->setChecked(keyOn);
     }
-    m_trustWarning->setVisible(keyOn && !m_trusted);
+    m_trustWarning->setVisible(keyOn && !m_trust.lastKnown());
     std::error_code ec;
     m_showSent->setEnabled(std::filesystem::exists(m_client.logFile(), ec));
     m_turnOff->setVisible(on);
@@ -161,10 +141,7 @@ void AISettingsSection::render() {
 
 void AISettingsSection::keySwitched(bool on) {
     m_settings.set(Keys::kivroKeyEnabled, on);
-    Trust& trust = Platform::trust();
-    if (on && !trust.accessibilityOn())
-        trust.requestAccessibility();
-    m_trusted = trust.accessibilityOn();
+    m_trust.promptIfUntrusted(on);
     render();
 }
 
@@ -193,39 +170,10 @@ void AISettingsSection::nameKey() {
     m_keyHelp->setText(help);
 }
 
-void AISettingsSection::refreshTrust() {
-    // The check waits on the session bus: it runs off the GUI thread, one at a time.
-    if (m_trustAsked)
-        return;
-    m_trustAsked = true;
-    QPointer<AISettingsSection> self(this);
-    Trust* trust = &Platform::trust(); // made on the GUI thread, asked on a worker
-    QThreadPool::globalInstance()->start([self, trust] {
-        const bool trusted = trust->isAccessibilityTrusted();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, trusted] {
-                if (!self)
-                    return;
-                self->m_trustAsked = false;
-                self->m_trusted = trusted;
-                self->render();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 void AISettingsSection::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_client.refreshQuota();
-    refreshTrust();
-    m_trustTimer->start();
     render();
-}
-
-void AISettingsSection::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    m_trustTimer->stop();
 }
 
 void AISettingsSection::openSheet() {

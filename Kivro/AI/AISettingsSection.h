@@ -9,12 +9,12 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace kivro {
 
 class AIClient;
 class Settings;
+class TrustPoll;
 class VerifySheet;
 
 // The "AI (beta)" section of Settings: whether AI is on and the actions left today, Turn On
@@ -23,10 +23,9 @@ class VerifySheet;
 class AISettingsSection final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTrustRefreshMs = 2000;
-
-    // `verifyPage` is the human check's page.
-    AISettingsSection(AIClient& client, Settings& settings, QUrl verifyPage, QWidget* parent = nullptr);
+    // `verifyPage` is the human check's page; `trust` is the Settings window's accessibility poll.
+    AISettingsSection(AIClient& client, Settings& settings, TrustPoll& trust, QUrl verifyPage,
+                      QWidget* parent = nullptr);
     ~AISettingsSection() override;
 
     QLabel* statusValue() const { return m_statusValue; }
@@ -50,22 +49,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void render();
     void keySwitched(bool on);
     void nameKey();
-    void refreshTrust();
     void openSheet();
 
     AIClient& m_client;
     Settings& m_settings;
+    TrustPoll& m_trust;
     QUrl m_verifyPage;
-    bool m_trusted = false;
-    bool m_trustAsked = false;
     std::function<void(const std::filesystem::path&)> m_reveal;
-    QTimer* m_trustTimer;
     VerifySheet* m_sheet = nullptr;
 
     QWidget* m_onRow;

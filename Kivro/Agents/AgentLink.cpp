@@ -8,6 +8,7 @@
 #include "KivroCore/Agents/ForeignFile.h"
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
+#include "KivroCore/Support/SearchPath.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -33,19 +34,7 @@ bool isFolder(const fs::path& path) {
 // yet has no folder of its own.
 bool onPath(std::string_view program) {
     const char* value = std::getenv("PATH");
-    std::string_view search = value ? value : "";
-    while (!search.empty()) {
-        const std::size_t colon = search.find(':');
-        const std::string_view folder = search.substr(0, colon);
-        search = colon == std::string_view::npos ? std::string_view() : search.substr(colon + 1);
-        if (!folder.starts_with('/'))
-            continue;
-        const fs::path candidate = fs::path(folder) / program;
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
+    return searchPath::find(program, value ? value : "").has_value();
 }
 
 // Writes the new bytes where the file really lies, backing up what was there the first time.

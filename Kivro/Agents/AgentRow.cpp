@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/AgentIcon.h"
 #include "Kivro/Base/CoreText.h"
+#include "Kivro/Base/DetachedRun.h"
 #include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/Palette.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QVBoxLayout>
 
 namespace kivro {
@@ -121,7 +121,7 @@ bool AgentRow::openApp(const std::string& appId) {
     const QString entry = DesktopEntries::file(appId);
     if (entry.isEmpty())
         return false;
-    return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
+    return launchApp(QStringLiteral("gio"), {QStringLiteral("launch"), entry});
 }
 
 void AgentRow::paintEvent(QPaintEvent*) {

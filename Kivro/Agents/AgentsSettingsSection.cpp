@@ -4,7 +4,7 @@
 #include "Kivro/Agents/AgentLink.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/Caption.h"
-#include "Kivro/Kit/SymbolImage.h"
+#include "Kivro/Kit/SettingsRows.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -46,27 +46,6 @@ QWidget* switchRow(const QString& title, const QString& subtitle, QCheckBox*& bo
         *caption = sub;
     return row;
 }
-
-QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* color, QLabel** textLabel,
-                    QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
-    line->addWidget(new SymbolImage(symbol, 12, tint, row), 0, Qt::AlignTop);
-    auto* label = makeCaption(text, row);
-    if (color) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, *color);
-        label->setPalette(pal);
-        label->setForegroundRole(QPalette::WindowText);
-    }
-    line->addWidget(label, 1);
-    if (textLabel)
-        *textLabel = label;
-    return row;
-}
 } // namespace
 
 AgentsSettingsSection::AgentsSettingsSection(Settings& settings, AgentHub* hub, QWidget* parent)
@@ -87,22 +66,22 @@ AgentsSettingsSection::AgentsSettingsSection(Settings& settings, AgentHub* hub, 
                   m_approvalsSwitch, this);
     column->addWidget(m_approvalsRow);
     column->addWidget(switchRow(QStringLiteral("Codex"), QString(), m_codexSwitch, this, &m_codexNote));
-    m_codexHint =
-        symbolLine(QStringLiteral("checkmark.shield"),
-                   QStringLiteral("One step left in Codex: run /hooks (or open Hooks in Codex's settings "
-                                  "in your editor) and trust Kivro's hooks. Codex skips them until you do."),
-                   nullptr, nullptr, this);
+    m_codexHint = SettingsRows::symbolLine(
+        QStringLiteral("checkmark.shield"),
+        QStringLiteral("One step left in Codex: run /hooks (or open Hooks in Codex's settings "
+                       "in your editor) and trust Kivro's hooks. Codex skips them until you do."),
+        nullptr, nullptr, this);
     column->addWidget(m_codexHint);
     column->addWidget(switchRow(QStringLiteral("Grok"), QString(), m_grokSwitch, this, &m_grokNote));
     column->addWidget(
         switchRow(QStringLiteral("OpenCode"), QString(), m_openCodeSwitch, this, &m_openCodeNote));
     static const QColor orange(255, 149, 0);
-    QWidget* errorRow =
-        symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), &orange, &m_error, this);
+    QWidget* errorRow = SettingsRows::symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(),
+                                                 &orange, &m_error, this);
     errorRow->setObjectName(QStringLiteral("errorRow"));
     column->addWidget(errorRow);
-    QWidget* socketRow =
-        symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), &orange, &m_socket, this);
+    QWidget* socketRow = SettingsRows::symbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(),
+                                                  &orange, &m_socket, this);
     socketRow->setObjectName(QStringLiteral("socketRow"));
     socketRow->hide();
     column->addWidget(socketRow);

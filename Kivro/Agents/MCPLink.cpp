@@ -5,32 +5,27 @@
 #include "KivroCore/Agents/AgentHookConfigMCP.h"
 #include "KivroCore/Agents/ForeignFile.h"
 #include "KivroCore/MCP/MCPShim.h"
+#include "KivroCore/Support/ChildProcess.h"
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
+#include "KivroCore/Support/SearchPath.h"
 
 #include <QCoreApplication>
 #include <QString>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <variant>
-
-extern char** environ;
 
 namespace kivro::MCPLink {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -126,19 +121,6 @@ std::string loginShell() {
     if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_shell && *entry->pw_shell)
         return entry->pw_shell;
     return "/bin/sh";
-}
-
-bool reap(pid_t pid, int& status, Clock::time_point until) {
-    for (;;) {
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return true;
-        if (done < 0 && errno != EINTR)
-            return true; // already reaped or not ours: nothing to wait for
-        if (Clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 } // namespace
@@ -315,20 +297,8 @@ Status editFile(const MCPClient& client, bool install) {
 std::optional<std::string> cliPath(const MCPClient& client) {
     if (!client.cli)
         return std::nullopt;
-    const std::string search = loginPATH();
-    std::size_t start = 0;
-    while (start <= search.size()) {
-        std::size_t end = search.find(':', start);
-        if (end == std::string::npos)
-            end = search.size();
-        std::string folder = search.substr(start, end - start);
-        if (!folder.empty() && folder.front() == '/') {
-            std::string candidate = folder + "/" + *client.cli;
-            if (isExecutableFile(candidate))
-                return candidate;
-        }
-        start = end + 1;
-    }
+    if (std::optional<std::string> found = searchPath::find(*client.cli, loginPATH()))
+        return found;
     for (const std::string& candidate : client.cliPaths)
         if (isExecutableFile(candidate))
             return candidate;
@@ -368,99 +338,15 @@ void resetLoginPATH() {
 
 RunResult run(const std::string& path, const std::vector<std::string>& arguments,
               const std::optional<std::string>& pathValue, std::chrono::milliseconds timeout) {
-    const std::string searchPath = pathValue ? *pathValue : loginPATH();
-
-    // Everything the child needs is built before fork: it may only call async-signal-safe
-    // functions afterwards.
-    std::vector<std::string> argStore{path};
-    argStore.insert(argStore.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argStore)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "PATH=", 5) != 0)
-            envStore.emplace_back(*entry);
-    envStore.push_back("PATH=" + searchPath);
-    std::vector<char*> envp;
-    for (std::string& entry : envStore)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {};
-    const int nullFD = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (nullFD < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return {};
-    }
-    const auto deadline = Clock::now() + timeout;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        ::dup2(nullFD, STDIN_FILENO);
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::dup2(fds[1], STDERR_FILENO);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(nullFD);
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        return {};
-    }
-
-    std::string output;
-    bool timedOut = false;
-    char buffer[65536];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd pfd{fds[0], POLLIN, 0};
-        int ready = ::poll(&pfd, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            continue;
-        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            break;
-        // Past the cap the pipe is still drained, so the tool never blocks on a full pipe.
-        std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(n), maxOutput - output.size());
-        output.append(buffer, keep);
-    }
-    ::close(fds[0]);
-
-    int status = 0;
-    if (!timedOut && !reap(pid, status, deadline))
-        timedOut = true;
-    if (timedOut) {
-        // The leader is left unreaped (WNOWAIT) until the group is killed, so its group id cannot
-        // be reused by an unrelated process in between.
-        ::kill(-pid, SIGTERM);
-        const auto grace = Clock::now() + std::chrono::seconds(1);
-        siginfo_t info{};
-        while (Clock::now() < grace) {
-            info.si_pid = 0;
-            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == pid)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return {false, repaired(output)};
-    }
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, repaired(output)};
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const ChildProcess::Result result = ChildProcess::run(argv, timeout,
+                                                          {.searchPath = pathValue ? *pathValue : loginPATH(),
+                                                           .keepOutput = true,
+                                                           .keptBytes = maxOutput,
+                                                           .grace = std::chrono::seconds(1)});
+    return {result.succeeded(),
+            repaired(result.end == ChildProcess::End::notStarted ? std::string() : result.output)};
 }
 
 } // namespace kivro::MCPLink

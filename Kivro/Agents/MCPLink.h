@@ -52,9 +52,10 @@ std::string loginPATH();
 // Forgets the cached login PATH; for tests, which change $SHELL and PATH.
 void resetLoginPATH();
 
-// Runs `path` with `arguments` (never through a shell) in its own session, standard input from
-// /dev/null, output and errors in one pipe, at most `maxOutput` bytes kept. At the deadline the
-// whole process group is sent TERM, then KILL a second later, and the run is not ok.
+// Runs `path` with `arguments` through `ChildProcess` (never through a shell, in its own session,
+// standard input from /dev/null), output and errors together, at most `maxOutput` bytes kept, with
+// `pathValue` (else the login PATH) as its PATH. At the deadline the whole process group is sent
+// TERM, then KILL a second later, and the run is not ok.
 RunResult run(const std::string& path, const std::vector<std::string>& arguments,
               const std::optional<std::string>& pathValue, std::chrono::milliseconds timeout);
 

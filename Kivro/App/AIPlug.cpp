@@ -22,8 +22,8 @@ std::function<PasteQueue&()> pasteQueue(AppParts& parts) {
 } // namespace
 
 void addAISettings(AppParts& parts, SettingsPages& pages) {
-    pages.add(SettingsPlace::ai, QStringLiteral("AI (beta)"), [&parts](TrustPoll&, QWidget* parent) {
-        return new AISettingsSection(parts.ai(), parts.settings(), VerifySheet::defaultPage(), parent);
+    pages.add(SettingsPlace::ai, QStringLiteral("AI (beta)"), [&parts](TrustPoll& trust, QWidget* parent) {
+        return new AISettingsSection(parts.ai(), parts.settings(), trust, VerifySheet::defaultPage(), parent);
     });
 }
 

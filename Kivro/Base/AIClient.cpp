@@ -186,8 +186,9 @@ void AIClient::send(const QByteArray& method, const QNetworkRequest& request, co
     });
 }
 
-void AIClient::log(const QString& path, const QByteArray& body) const {
+void AIClient::log(const QString& path, const QByteArray& body) {
     AIRequestLog::append(m_logFile, AIRequestLog::line(dates::now(), path.toStdString(), view(body)));
+    emit requestLogged();
 }
 
 std::unique_ptr<AIStream> AIClient::stream(const QString& path, const nlohmann::json& body) {

@@ -99,6 +99,8 @@ signals:
     void installIDChanged();
     void remainingTodayChanged();
     void lastErrorChanged();
+    // A request was added to the log file.
+    void requestLogged();
 
 private:
     friend class AIStream;
@@ -117,7 +119,7 @@ private:
                        std::function<void(Result<QNetworkRequest>)> done);
     void send(const QByteArray& method, const QNetworkRequest& request, const QByteArray& body,
               std::function<void(const WholeAnswer&)> done);
-    void log(const QString& path, const QByteArray& body) const;
+    void log(const QString& path, const QByteArray& body);
     void forgetInstallIfRejected(int status);
     void recordFailure(const QString& path, const QString& text);
     void streamEndedWithDone();

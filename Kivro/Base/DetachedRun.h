@@ -18,4 +18,8 @@ void runDetached(QObject* owner, const QString& program, const QStringList& argu
                  const std::optional<QByteArray>& input = std::nullopt,
                  const std::optional<QProcessEnvironment>& environment = std::nullopt);
 
+// Starts an app the user asked for (a settings panel, another program's window): it is the user's
+// from then on and outlives Kivro. Its input and output go nowhere. False when it cannot start.
+bool launchApp(const QString& program, const QStringList& arguments);
+
 } // namespace kivro

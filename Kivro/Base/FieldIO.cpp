@@ -8,6 +8,7 @@
 #include "Kivro/Platform/SystemClipboard.h"
 
 #include "KivroCore/Memory/Capture/AppIdentity.h"
+#include "KivroCore/Memory/Capture/CaptureRules.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -24,10 +25,7 @@ const FieldIO::Set& FieldIO::editableRoles() {
 }
 
 const FieldIO::Set& FieldIO::terminalApps() {
-    static const Set apps{"com.apple.Terminal",    "com.googlecode.iterm2", "com.mitchellh.ghostty",
-                          "dev.warp.Warp-Stable",  "net.kovidgoyal.kitty",  "org.alacritty",
-                          "com.github.wez.wezterm"};
-    return apps;
+    return CaptureRules::terminals();
 }
 
 const FieldIO::Set& FieldIO::pasteFirstApps() {

@@ -55,12 +55,12 @@ void TrustPoll::answered(bool trusted) {
         emit changed(trusted);
 }
 
+bool TrustPoll::lastKnown() const {
+    return m_trusted ? *m_trusted : Platform::trust().accessibilityOn();
+}
+
 void TrustPoll::promptIfUntrusted(bool on) const {
-    if (!on)
-        return;
-    // Before the poll's first answer, what the desktop last told.
-    const bool trusted = m_trusted ? *m_trusted : Platform::trust().accessibilityOn();
-    if (!trusted)
+    if (on && !lastKnown())
         Platform::trust().requestAccessibility();
 }
 

@@ -22,6 +22,8 @@ public:
 
     // The last answer; nothing before the first one.
     std::optional<bool> trusted() const { return m_trusted; }
+    // The last answer, or before the first one what the desktop last told.
+    bool lastKnown() const;
     // Asks the desktop for accessibility when a switch that needs it turns on untrusted; turning a
     // switch off never asks.
     void promptIfUntrusted(bool on) const;

@@ -12,6 +12,7 @@ QMessageBox* openAlert(const QString& text, const QString& cause) {
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->show();
     box->raise();
     box->activateWindow();

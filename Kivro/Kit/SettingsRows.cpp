@@ -1,6 +1,7 @@
 #include "Kivro/Kit/SettingsRows.h"
 
 #include "Kivro/Kit/Caption.h"
+#include "Kivro/Kit/SymbolImage.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -44,6 +45,27 @@ QLabel* addFooter(QWidget* section, const QString& text) {
     footer->setObjectName(QStringLiteral("footer"));
     section->layout()->addWidget(footer);
     return footer;
+}
+
+QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* color, QLabel** textLabel,
+                    QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    const QColor tint = color ? *color : row->palette().color(QPalette::PlaceholderText);
+    line->addWidget(new SymbolImage(symbol, 12, tint, row), 0, Qt::AlignTop);
+    auto* label = makeCaption(text, row);
+    if (color) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, *color);
+        label->setPalette(pal);
+        label->setForegroundRole(QPalette::WindowText);
+    }
+    line->addWidget(label, 1);
+    if (textLabel)
+        *textLabel = label;
+    return row;
 }
 
 QWidget* valueRow(const QString& title, const QString& value, QWidget* parent, QLabel** valueLabel) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QColor;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -52,6 +53,11 @@ QCheckBox* addToggle(Settings& settings, QWidget* section, const Key& key, const
 
 // The section's closing caption, named "footer".
 QLabel* addFooter(QWidget* section, const QString& text);
+
+// A small symbol before a caption, both in `color` (the placeholder colour when null): a section's
+// note, warning or failure line. `textLabel`, when given, receives the caption to fill later.
+QWidget* symbolLine(const QString& symbol, const QString& text, const QColor* color, QLabel** textLabel,
+                    QWidget* parent);
 
 // A title with a value on the right, in the placeholder colour.
 QWidget* valueRow(const QString& title, const QString& value, QWidget* parent, QLabel** valueLabel = nullptr);

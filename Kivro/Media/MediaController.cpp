@@ -5,15 +5,13 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Media/LyricsModel.h"
-#include "KivroCore/Support/DesktopEntry.h"
+#include "Kivro/Platform/DesktopEntries.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <functional>
@@ -33,12 +31,6 @@ QProcessEnvironment adapterEnvironment(const QString& player = {}) {
     else
         env.insert(QStringLiteral("KIVRO_NOWPLAYING_PLAYER"), player);
     return env;
-}
-
-// A desktop-file id as players give it: a plain name, never a path.
-bool plausibleDesktopId(const QString& id) {
-    return !id.isEmpty() && id.size() <= 255 && !id.contains(QLatin1Char('/')) &&
-           !id.startsWith(QLatin1Char('.'));
 }
 
 } // namespace
@@ -246,20 +238,9 @@ const MediaController::AppEntry* MediaController::appEntry() const {
     const QString id = QString::fromStdString(*m_nowPlaying.bundleIdentifier);
     if (m_appEntry && m_appEntry->id == id)
         return &*m_appEntry;
-    AppEntry entry{id, std::nullopt, {}};
-    if (plausibleDesktopId(id)) {
-        const QString path =
-            QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id + QStringLiteral(".desktop"));
-        QFile file(path);
-        if (!path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
-            const QByteArray contents = file.read(256 * 1024);
-            const std::string_view view(contents.constData(), static_cast<std::size_t>(contents.size()));
-            if (auto name = DesktopEntry::name(view))
-                entry.name = QString::fromStdString(*name).remove(QStringLiteral(".app"));
-            if (auto icon = DesktopEntry::icon(view))
-                entry.icon = QString::fromStdString(*icon);
-        }
-    }
+    AppEntry entry{id, std::nullopt, DesktopEntries::icon(*m_nowPlaying.bundleIdentifier)};
+    if (QString name = DesktopEntries::name(*m_nowPlaying.bundleIdentifier); !name.isEmpty())
+        entry.name = name.remove(QStringLiteral(".app"));
     m_appEntry = std::move(entry);
     return &*m_appEntry;
 }
@@ -273,11 +254,7 @@ std::optional<QString> MediaController::appName() const {
 
 QIcon MediaController::appIcon() const {
     const AppEntry* entry = appEntry();
-    if (!entry || entry->icon.isEmpty())
-        return {};
-    if (QDir::isAbsolutePath(entry->icon))
-        return QFileInfo(entry->icon).isFile() ? QIcon(entry->icon) : QIcon();
-    return QIcon::fromTheme(entry->icon);
+    return entry ? entry->icon : QIcon();
 }
 
 } // namespace kivro

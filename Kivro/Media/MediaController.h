@@ -79,7 +79,7 @@ private:
     struct AppEntry {
         QString id;
         std::optional<QString> name;
-        QString icon;
+        QIcon icon;
     };
     const AppEntry* appEntry() const;
 

@@ -10,6 +10,7 @@
 #include "Kivro/Media/ScreenPicker.h"
 #include "Kivro/Platform/DesktopScreenshot.h"
 #include "Kivro/Platform/DesktopSession.h"
+#include "Kivro/Platform/ProductPaths.h"
 #include "Kivro/Platform/SystemClipboard.h"
 #include "KivroCore/Media/ColorText.h"
 
@@ -20,7 +21,6 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -215,10 +215,7 @@ void QuickTools::colorPicked(const QColor& color) {
 }
 
 QString QuickTools::grabFolder() {
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime + QStringLiteral("/kivro");
+    return QString::fromStdString(Platform::productPaths().runtimeFolder().string());
 }
 
 void QuickTools::captureScreenText() {

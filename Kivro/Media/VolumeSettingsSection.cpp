@@ -1,5 +1,6 @@
 #include "Kivro/Media/VolumeSettingsSection.h"
 
+#include "Kivro/Base/DetachedRun.h"
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Kit/SettingsRows.h"
@@ -9,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -39,7 +39,7 @@ VolumeSettingsSection::VolumeSettingsSection(Settings& settings, TrustPoll& trus
         line->addWidget(open);
         connect(open, &QPushButton::clicked, this, [command] {
             Platform::trust().requestAccessibility();
-            QProcess::startDetached(command.first(), command.mid(1));
+            launchApp(command.first(), command.mid(1));
         });
     }
     layout()->addWidget(m_warning);

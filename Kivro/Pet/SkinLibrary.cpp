@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Alert.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Platform/ProductPaths.h"
@@ -17,9 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,20 +33,6 @@ namespace {
 
 const std::string kExtension = "." + std::string(PetSkin::fileExtension);
 
-void showAlert(const QString& message, const QString& details) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivro"), message, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(details);
-    // The informative label is rich text by default: a reason quoting the file must stay text.
-    for (QLabel* label : box.findChildren<QLabel*>())
-        label->setTextFormat(Qt::PlainText);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    box.exec();
-}
-
 } // namespace
 
 fs::path SkinLibrary::defaultFolder() {
@@ -61,7 +46,7 @@ std::size_t SkinLibrary::removeLeftovers(const fs::path& folder) {
 
 SkinLibrary::SkinLibrary(fs::path folder, PetModel& pet, HUDModel& hud, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_pet(pet),
-      m_hud(hud), m_feedback{showAlert, [] { QApplication::beep(); }} {
+      m_hud(hud), m_feedback{openAlert, [] { QApplication::beep(); }} {
     try {
         files::createDirectories(m_folder);
     } catch (const files::FileError& e) {

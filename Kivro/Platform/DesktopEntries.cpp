@@ -37,7 +37,8 @@ QIcon iconFile(const QString& path) {
 
 QString DesktopEntries::locate(const QString& id) {
     QString name = id;
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+    if (name.isEmpty() || name.size() > 255 || name.contains(QLatin1Char('/')) ||
+        name.startsWith(QLatin1Char('.')))
         return {};
     if (!name.endsWith(QLatin1String(".desktop")))
         name += QLatin1String(".desktop");

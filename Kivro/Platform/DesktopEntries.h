@@ -12,7 +12,7 @@ namespace kivro {
 namespace DesktopEntries {
 
 // The entry file of one desktop-file id ("org.gnome.Terminal", with or without ".desktop");
-// empty when none is installed or the id is not a plain file name.
+// empty when none is installed or the id is not a plain file name (a path, a hidden name).
 QString locate(const QString& id);
 
 // The entry of `appId`, else of the first of its Linux ids that has one; empty when none does.

@@ -1,6 +1,7 @@
 #include "Kivro/Shelf/FileActions.h"
 
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Kit/Alert.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Shelf/MediaWork.h"
 #include "Kivro/Shelf/RenameDialog.h"
@@ -11,27 +12,10 @@
 #include "KivroCore/Support/Files.h"
 #include "KivroCore/Support/Paths.h"
 
-#include <QMessageBox>
 #include <QObject>
 #include <QThreadPool>
 
 namespace kivro {
-
-namespace {
-
-void defaultAlert(const QString& details) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivro"), QStringLiteral("Tuk couldn't do that"),
-                    QMessageBox::Ok);
-    box.setInformativeText(details);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    box.exec();
-}
-
-} // namespace
 
 QString toString(FileActions::ImageFormat format) {
     switch (format) {
@@ -61,11 +45,13 @@ std::filesystem::path FileActions::pathOf(const QUrl& url) {
 
 FileActions::FileActions(HUDModel& hud, ShelfModel& shelf, Feedback feedback, Folder downloads,
                          WritableTest writable)
-    : m_hud(hud),
-      m_shelf(shelf), m_feedback{feedback.alert ? std::move(feedback.alert) : defaultAlert,
-                                 feedback.askName
-                                     ? std::move(feedback.askName)
-                                     : [](const QString& name) { return RenameDialog::ask(name); }},
+    : m_hud(hud), m_shelf(shelf),
+      m_feedback{
+          feedback.alert
+              ? std::move(feedback.alert)
+              : [](const QString& details) { openAlert(QStringLiteral("Tuk couldn't do that"), details); },
+          feedback.askName ? std::move(feedback.askName)
+                           : [](const QString& name) { return RenameDialog::ask(name); }},
       m_downloads(downloads ? std::move(downloads) : [] { return paths::downloadsFolder(); }),
       m_writable(writable ? std::move(writable) : outputs::canWrite), m_context(std::make_unique<QObject>()),
       m_media(std::make_unique<MediaWorkModule>()), m_workers(std::make_unique<QThreadPool>()),

@@ -43,7 +43,7 @@ public:
 
     // How actions reach the user; what is left empty puts up the app's dialogs.
     struct Feedback {
-        // A modal alert titled "Tuk couldn't do that" with `details`.
+        // An alert titled "Tuk couldn't do that" with `details`.
         std::function<void(const QString& details)> alert;
         // The rename dialog for `name`: the text typed, or nothing when cancelled.
         std::function<std::optional<QString>(const QString& name)> askName;

@@ -1,5 +1,7 @@
 #include "KivroCore/Agents/MCPClient.h"
 
+#include "KivroCore/Support/SearchPath.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kivro {
@@ -13,21 +15,6 @@ std::string join(const std::string& folder, std::string_view relative) {
     if (!folder.empty() && folder.back() == '/')
         return folder + std::string(relative);
     return folder + "/" + std::string(relative);
-}
-
-std::vector<std::string> absoluteEntries(std::string_view list) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(':', start);
-        if (end == std::string_view::npos)
-            end = list.size();
-        std::string_view entry = list.substr(start, end - start);
-        if (entry.starts_with('/'))
-            out.emplace_back(entry);
-        start = end + 1;
-    }
-    return out;
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -158,13 +145,13 @@ MCPClient::Lookup MCPClient::Lookup::fromVariables(std::string_view dataHome, st
     std::vector<std::string> data;
     if (dataHome.starts_with('/'))
         data.emplace_back(dataHome);
-    auto dirs = absoluteEntries(dataDirs);
+    auto dirs = searchPath::folders(dataDirs);
     if (dirs.empty())
         dirs = {"/usr/local/share", "/usr/share"};
     data.insert(data.end(), dirs.begin(), dirs.end());
     for (const auto& folder : data)
         lookup.applicationFolders.push_back(join(folder, "applications"));
-    lookup.searchPath = absoluteEntries(path);
+    lookup.searchPath = searchPath::folders(path);
     return lookup;
 }
 

@@ -117,7 +117,7 @@ std::expected<void, QString> compressPdf(const QString& source, const QString& o
             qCWarning(lcPdf) << "Ghostscript ran out of time on" << source;
         else
             qCWarning(lcPdf) << "Ghostscript failed on" << source << int(result.end) << result.code
-                             << QString::fromLocal8Bit(result.errorText);
+                             << QString::fromLocal8Bit(result.output);
         return std::unexpected(kWriteFailed);
     }
     if (!opens(output))

@@ -4,6 +4,7 @@
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/KivroKey.h"
 #include "Kivro/Base/SettingKeys.h"
+#include "Kivro/Base/TrustPoll.h"
 #include "Kivro/Platform/FeatureModule.h"
 #include "Kivro/Platform/fake/FakeKeyMonitor.h"
 #include "Kivro/Platform/fake/FakeTrust.h"
@@ -38,13 +39,17 @@ protected:
 
     void TearDown() override {
         section.reset();
+        poll.reset();
         kivroKey.reset();
         Platform::setModuleLoader(nullptr);
         AIClientFixture::TearDown();
     }
 
     void makeSection() {
-        section = std::make_unique<AISettingsSection>(*client, *settings, QUrl("http://127.0.0.1:9/verify"));
+        poll = std::make_unique<TrustPoll>(kPollMs);
+        poll->start();
+        section =
+            std::make_unique<AISettingsSection>(*client, *settings, *poll, QUrl("http://127.0.0.1:9/verify"));
         section->setReveal([this](const std::filesystem::path& p) { revealed.push_back(p); });
         section->resize(560, 420);
     }
@@ -59,6 +64,8 @@ protected:
     AppActions actions;
     HUDModel hud;
     std::unique_ptr<KivroKey> kivroKey;
+    static constexpr int kPollMs = 200;
+    std::unique_ptr<TrustPoll> poll;
     std::unique_ptr<AISettingsSection> section;
     std::vector<std::filesystem::path> revealed;
 };
@@ -99,8 +106,7 @@ TEST_F(AISettingsSectionTest, ShowWhatWasSentWaitsForTheLog) {
     server.script("/v1/chat", FakeAIServer::Answer::events({delta("hi"), doneEvent()}));
     runStream("/v1/chat");
     ASSERT_TRUE(std::filesystem::exists(logFile));
-    ASSERT_TRUE(waitFor([&] { return section->showSentButton()->isEnabled(); },
-                        AISettingsSection::kTrustRefreshMs * 2));
+    ASSERT_TRUE(waitFor([&] { return section->showSentButton()->isEnabled(); }));
     section->showSentButton()->click();
     ASSERT_EQ(revealed.size(), 1u);
     EXPECT_EQ(revealed[0], logFile);
@@ -146,14 +152,13 @@ TEST_F(AISettingsSectionTest, TheKeySwitchNamesTheKeyTheLayoutLeavesFree) {
         "Right Alt is AltGr on this keyboard layout, so the Kivro key is right Ctrl."));
 }
 
-TEST_F(AISettingsSectionTest, WarningFollowsTheTwoSecondTrustCheck) {
+TEST_F(AISettingsSectionTest, WarningFollowsTheSettingsWindowsTrustPoll) {
     trust_->accessibility = false;
     makeSection();
     showSection();
     ASSERT_TRUE(waitFor([&] { return section->trustWarning()->isVisible(); }));
     trust_->accessibility = true;
-    ASSERT_TRUE(waitFor([&] { return !section->trustWarning()->isVisible(); },
-                        AISettingsSection::kTrustRefreshMs * 2));
+    ASSERT_TRUE(waitFor([&] { return !section->trustWarning()->isVisible(); }));
 }
 
 TEST_F(AISettingsSectionTest, TurnOnOpensTheCheckAndItsFirstTokenRegisters) {

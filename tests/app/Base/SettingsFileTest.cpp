@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -97,6 +98,23 @@ TEST(SettingsFile, EveryKeyWrittenAgainGivesTheSameFile) {
     }
     EXPECT_EQ(nlohmann::json::parse(readFile(file)), nlohmann::json::parse(readFile(kFixture)));
     EXPECT_EQ(readFile(file), readFile(kFixture));
+}
+
+// The catalogue is what the round trips above walk: a key declared and left out of it would go
+// untested there.
+TEST(SettingsFile, EveryDeclaredKeyIsInTheCatalogue) {
+    const std::string header = readFile(std::filesystem::path(KIVRO_SOURCE_DIR) / "Kivro/Base/SettingKeys.h");
+    const std::regex declaration(R"re(inline constexpr (\w+)(<[^>]*>)? \w+\{"([^"]+)")re");
+    std::set<std::string> declared, aside;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
+         it != std::sregex_iterator(); ++it)
+        ((*it)[1] == "AsideKey" ? aside : declared).insert((*it)[3]);
+    std::set<std::string> catalogued;
+    std::apply([&](const auto*... key) { (catalogued.insert(std::string(key->name)), ...); }, Keys::all);
+    EXPECT_GT(declared.size(), 40u) << "the declarations were not found";
+    EXPECT_EQ(declared, catalogued);
+    EXPECT_EQ(aside, (std::set<std::string>{std::string(Keys::petGenomeCorrupt.name),
+                                            std::string(Keys::petStatsCorrupt.name)}));
 }
 
 // A hand-edited file may hold any number: each key reads it back within the range the app uses.

@@ -32,7 +32,7 @@ TEST(ChildProcessTest, ReportsHowTheProgramEnded) {
     const auto failed = ChildProcess::run({"/bin/sh", "-c", "echo 'bad input' >&2; exit 3"}, 10s);
     EXPECT_EQ(failed.end, ChildProcess::End::exited);
     EXPECT_EQ(failed.code, 3);
-    EXPECT_EQ(failed.errorText, "bad input\n");
+    EXPECT_EQ(failed.output, "bad input\n");
 
     const auto killed = ChildProcess::run({"/bin/sh", "-c", "kill -TERM $$"}, 10s);
     EXPECT_EQ(killed.end, ChildProcess::End::signalled);
@@ -42,7 +42,7 @@ TEST(ChildProcessTest, ReportsHowTheProgramEnded) {
          {std::vector<std::string>{}, {"true"}, {"/nonexistent/program"}}) {
         const auto result = ChildProcess::run(argv, 10s);
         EXPECT_EQ(result.end, ChildProcess::End::notStarted);
-        EXPECT_FALSE(result.errorText.empty());
+        EXPECT_FALSE(result.output.empty());
     }
 }
 
