@@ -10,7 +10,9 @@
 //   (at 10,000 chunks) while a reader keeps the purge from emptying the log for a while;
 // - the first nearest() after open: its peak memory at most 1.1 times the vectors' float bytes, and
 //   no capture or search waits more than 100 ms behind the load (likewise);
-// - the file's empty space (unused page bytes and free pages): at most 20 %.
+// - the file's empty space (unused page bytes and free pages): at most 20 %;
+// - the check of every page that follows the app's open: its time, and no capture or search waits
+//   more than 100 ms behind it (likewise).
 // And whether an index of every word's first two and three letters would pay, on a copy of the
 // 100,000-chunk store that has one: prefix searches, a capture and the purge after a forget, each
 // against the store as it is.
@@ -382,6 +384,27 @@ void fileSpace(benchmark::State& state) {
                            100 * empty, 20, "%");
 }
 
+// The check of every page that follows the app's open, at each store size: how long it reads, and
+// that no capture or search waits behind it (goal: 100 ms beyond the same calls alone).
+void fileCheck(benchmark::State& state) {
+    BenchStore& bench = BenchStore::at(static_cast<int>(state.range(0)));
+    MemoryStore& store = bench.store();
+    double checkMs = 0;
+    Waits waits;
+    for (auto _ : state) {
+        waits = longestWaitDuring(store, [&] {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(store.checkFile());
+            checkMs = ms(Clock::now() - t0);
+        });
+    }
+    state.counters["checkMs"] = checkMs;
+    state.counters["longestCallMs"] = waits.during;
+    state.counters["aloneMs"] = waits.alone;
+    Goals::shared().record("wait behind the file check, " + std::to_string(bench.chunks()) + " chunks",
+                           waits.behind(), 100, "ms");
+}
+
 // A prefix term matches every word that begins with it: "ka"* finds far more rows than "ka", and
 // ranking them all is most of a search's time. An index of short prefixes saves only the merging of
 // the words' lists, while captures write more and every purge merges a larger index.
@@ -482,6 +505,7 @@ BENCHMARK(forget_purgeWhileCapturing)->Unit(benchmark::kMillisecond)->Apply(size
 BENCHMARK(forget_purgeWhileAReaderHoldsTheLog)->Unit(benchmark::kMillisecond)->Arg(10'000)->Iterations(1);
 BENCHMARK(firstNearest)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
 BENCHMARK(fileSpace)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
+BENCHMARK(fileCheck)->Unit(benchmark::kMillisecond)->Apply(sizes)->Iterations(1);
 BENCHMARK(shortPrefixIndex_search)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(shortPrefixIndex_capture)->Unit(benchmark::kMicrosecond)->MinTime(3);
 BENCHMARK(shortPrefixIndex_purge)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -150,7 +150,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN); // a closed pipe then fails the write instead of ending the process
 
     const mcp::Paths paths = mcp::Paths::resolve();
-    mcp::StoreBox box(paths.memory);
+    // Only the app writes the file, so only the app sets a damaged one aside; it checks for itself.
+    mcp::StoreBox box(paths.memory, [&paths] {
+        try {
+            MCPSocketBridge::send({{"tool", "memory_damaged"}}, paths.socket, 2);
+        } catch (const MCPBridgeError&) {
+            // Not running: it checks the file when it opens it.
+        }
+    });
     auto tools = std::make_shared<MCPTools>(
         [&box] { return box.open(); },
         [&paths](const nlohmann::json& request) { return MCPSocketBridge::send(request, paths.socket, 10); },

@@ -7,6 +7,7 @@
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Clipboard/ClipboardModel.h"
 #include "Kivro/MCP/MCPBridge.h"
+#include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Memory/TodoCenter.h"
 #include "KivroCore/MCP/MCPBridgeRequest.h"
 
@@ -20,6 +21,7 @@ void plugMCP(AppParts& parts, AgentHub& hub) {
     env.addReminder = [&parts](Reminder reminder) { return parts.reminders().add(std::move(reminder)); };
     env.todoStore = [&parts] { return parts.todos().store(); };
     env.reloadTodos = [&parts] { parts.todos().reload(); };
+    env.checkMemory = [&parts] { parts.memory().checkStore(); };
     hub.addLineKind("mcp",
                     [env = std::move(env)](std::string_view body, const std::shared_ptr<AgentReply>& reply) {
                         reply->send(MCPBridgeReply::serialise(MCPBridge::respond(body, env)));

@@ -73,6 +73,10 @@ Json respond(std::string_view request, const Environment& env) {
     }
     case MCPBridgeRequest::Tool::markTodoDone:
         return markDone(parsed.id, env);
+    case MCPBridgeRequest::Tool::memoryDamaged:
+        if (env.checkMemory)
+            env.checkMemory();
+        return Json{{"ok", true}};
     }
     return MCPBridgeReply::error(MCPBridgeReply::kMalformed);
 }

@@ -15,7 +15,8 @@ namespace kivro {
 class MemoryStore;
 
 // The app's answerer of the MCP command's live tools ("get_clipboard", "add_reminder",
-// "mark_todo_done"): one JSON reply per request, a failure told by an "error" sentence. GUI thread.
+// "mark_todo_done") and of its word that it met damage in the memory database ("memory_damaged"):
+// one JSON reply per request, a failure told by an "error" sentence. GUI thread.
 namespace MCPBridge {
 
 // What the tools reach in the features that hold the data.
@@ -29,6 +30,8 @@ struct Environment {
     std::function<std::shared_ptr<MemoryStore>()> todoStore;
     // The to-do lists read the store again, so a change shows at once.
     std::function<void()> reloadTodos;
+    // kivro-mcp met damage in the memory database: the app checks the file itself.
+    std::function<void()> checkMemory;
 };
 
 // The reply to `request` (the JSON after "mcp" and the tab).

@@ -154,6 +154,7 @@ bool MemoryModel::openStore() {
             m_store = std::make_shared<MemoryStore>(storeURL(), false);
             m_hud.show(damageNotice(), kDamageNoticeSeconds);
         }
+        watch(m_store);
         setCaptureBlocked(std::nullopt);
         return true;
     } catch (const StoreError& error) {
@@ -163,8 +164,12 @@ bool MemoryModel::openStore() {
     } catch (const std::exception& error) {
         failure = {SaveFailure::Kind::other, error.what()};
     }
+    // SQLite's words name the file it could not open, not always why: the cause goes first.
     qCCritical(lcMemory).noquote() << "memory store failed to open:"
-                                   << QString::fromStdString(failure.detail);
+                                   << QString::fromStdString(failure.kind == SaveFailure::Kind::other
+                                                                 ? failure.detail
+                                                                 : failure.reason() + " (" + failure.detail +
+                                                                       ")");
     // What is stored stays searchable while nothing new can be written.
     std::error_code ec;
     if (!m_store && std::filesystem::exists(storeURL(), ec)) {
@@ -176,6 +181,56 @@ bool MemoryModel::openStore() {
     }
     blockCapture(failure);
     return false;
+}
+
+void MemoryModel::watch(const std::shared_ptr<MemoryStore>& store) {
+    QPointer<MemoryModel> self(this);
+    std::weak_ptr<MemoryStore> weak = store;
+    store->setOnTrouble([self, weak](MemoryStore::Trouble trouble, const std::string& reason) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, weak, trouble, reason] {
+                if (self)
+                    self->troubled(weak.lock(), trouble, reason);
+            },
+            Qt::QueuedConnection);
+    });
+    // Opening reads only the first page; the rest is read here, off the start and the GUI thread.
+    store->checkInBackground();
+}
+
+void MemoryModel::troubled(const std::shared_ptr<MemoryStore>& store, MemoryStore::Trouble trouble,
+                           const std::string& reason) {
+    if (!store || store != m_store)
+        return; // told by a store already let go
+    const bool capturing = m_engine != nullptr;
+    stop();
+    store->close();
+    m_store.reset();
+    const bool damaged = trouble == MemoryStore::Trouble::damaged;
+    if (damaged) {
+        qCCritical(lcMemory).noquote() << "memory store is damaged:" << QString::fromStdString(reason);
+        // Kept aside, bytes and all, and memory starts over rather than fail every capture for good.
+        if (!MemoryStore::setAsideDamaged(storeURL(), reason)) {
+            emit storeChanged();
+            blockCapture({SaveFailure::Kind::other, reason});
+            return;
+        }
+    } else {
+        qCInfo(lcMemory) << "another memory database took the open one's place; opening it";
+    }
+    if (openStore() && damaged)
+        m_hud.show(damageNotice(), kDamageNoticeSeconds);
+    if (!m_store)
+        emit storeChanged();
+    if (capturing)
+        apply();
+    refreshStats();
+}
+
+void MemoryModel::checkStore() {
+    if (m_store && !m_store->readOnly())
+        m_store->checkInBackground();
 }
 
 HUDModel::HUD MemoryModel::damageNotice() {

@@ -73,6 +73,8 @@ public:
     void learnMyName(const std::string& name);
     // Stops capture for good; the app's last shutdown step.
     void shutdown();
+    // Has the open store's file checked for damage again, in the background (kivro-mcp met some).
+    void checkStore();
 
     // Full name, its first word, "You", then the typed names; each of at least 2 characters.
     std::vector<std::string> myNames() const;
@@ -116,6 +118,12 @@ private:
     // A store that takes captures; false (with a read-only one kept for reading, and the reason
     // in captureBlocked()) when the file cannot be written.
     bool openStore();
+    // Hears of the store's trouble on the GUI thread and has its file checked in the background.
+    void watch(const std::shared_ptr<MemoryStore>& store);
+    // A damaged store is closed, set aside and a new one started, saying so once; a store whose
+    // file another took the place of is closed and the file at the path opened afresh.
+    void troubled(const std::shared_ptr<MemoryStore>& store, MemoryStore::Trouble trouble,
+                  const std::string& reason);
     void blockCapture(const SaveFailure& failure);
     void setCaptureBlocked(std::optional<SaveFailure> failure);
     CaptureEngine::Environment environment() const;

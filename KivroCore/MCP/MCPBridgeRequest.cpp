@@ -55,6 +55,8 @@ MCPBridgeRequest MCPBridgeRequest::parse(std::string_view bytes) {
         request.tool = Tool::markTodoDone;
         if (auto id = json.find("id"); id != json.end())
             request.id = truncatedInt64(*id).value_or(0);
+    } else if (request.name == "memory_damaged") {
+        request.tool = Tool::memoryDamaged;
     } else {
         request.tool = Tool::unknown;
     }

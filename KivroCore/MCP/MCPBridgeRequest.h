@@ -12,9 +12,10 @@
 
 namespace kivro {
 
-// One request of the MCP command's live tools, as the app reads it from the agent socket.
+// One request of the MCP command's live tools, as the app reads it from the agent socket; or its
+// word that it met damage in the memory database ("memory_damaged"), which the app checks itself.
 struct MCPBridgeRequest {
-    enum class Tool { getClipboard, addReminder, markTodoDone, unknown, malformed };
+    enum class Tool { getClipboard, addReminder, markTodoDone, memoryDamaged, unknown, malformed };
 
     static constexpr long long kDefaultLimit = 10;
     static constexpr long long kMaxItems = 50;

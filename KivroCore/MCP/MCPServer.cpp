@@ -109,6 +109,13 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
     return std::nullopt;
 }
 
+namespace {
+// JSON-RPC ids are text, numbers or null; any other is not echoed back.
+bool validID(const Json& id) {
+    return id.is_string() || id.is_number() || id.is_null();
+}
+} // namespace
+
 std::optional<Json> MCPServer::respond(const Json& message) {
     if (!message.is_object())
         return error(nullptr, invalidRequest, "Invalid request");
@@ -116,12 +123,15 @@ std::optional<Json> MCPServer::respond(const Json& message) {
     if (method == message.end() || !method->is_string()) {
         if (message.contains("result") || message.contains("error"))
             return std::nullopt;
-        return error(message.value("id", Json(nullptr)), invalidRequest, "Invalid request");
+        Json id = message.value("id", Json(nullptr));
+        return error(validID(id) ? id : Json(nullptr), invalidRequest, "Invalid request");
     }
     auto idIt = message.find("id");
     if (idIt == message.end())
         return std::nullopt; // a notification
     const Json& id = *idIt;
+    if (!validID(id))
+        return error(nullptr, invalidRequest, "Invalid request");
     auto jsonrpc = message.find("jsonrpc");
     if (jsonrpc == message.end() || !jsonrpc->is_string() || *jsonrpc != "2.0")
         return error(id, invalidRequest, "jsonrpc must be \"2.0\"");

@@ -46,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case MCPBridgeRequest::Tool::markTodoDone:
         reply = MCPBridgeReply::noTodo(request.id);
         break;
+    case MCPBridgeRequest::Tool::memoryDamaged:
+        reply = Json{{"ok", true}};
+        break;
     }
     const std::string line = MCPBridgeReply::serialise(reply);
     FUZZ_CHECK(line.find('\n') == std::string::npos);

@@ -280,6 +280,8 @@ void MemoryStore::openConnection(bool snapshot) {
 
 MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
     : m_url(url), m_clock(std::move(clock)), m_readOnly(readOnly) {
+    m_damageWatch = std::make_shared<const sqlite::DamageWatch>(
+        [this](const StoreError& error) { reportTrouble(Trouble::damaged, error.message()); });
     if (!readOnly)
         prepareFiles(url);
     try {
@@ -327,14 +329,157 @@ MemoryStore::MemoryStore(const fs::path& url, bool readOnly, Clock clock)
     }
     m_hasTimeIndex =
         scalarInt("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'chunks_time'") > 0;
+    if (struct stat logFile{}; !readOnly && ::stat((url.string() + "-wal").c_str(), &logFile) == 0) {
+        m_logDevice = logFile.st_dev;
+        m_logInode = logFile.st_ino;
+    }
+    m_db.watchDamage(m_damageWatch);
 }
 
 MemoryStore::~MemoryStore() {
+    stopChecker();
     stopPurger();
+    if (!m_closed)
+        keepLogFromReplacement();
 }
 
 bool MemoryStore::isDamage(const StoreError& error) {
-    return error.code() == SQLITE_NOTADB || error.code() == SQLITE_CORRUPT;
+    return sqlite::isDamage(error.code());
+}
+
+void MemoryStore::setOnTrouble(TroubleHandler handler) {
+    std::optional<std::pair<Trouble, std::string>> met;
+    {
+        std::lock_guard guard(m_troubleLock);
+        m_onTrouble = handler;
+        met = m_trouble;
+    }
+    if (met && handler)
+        handler(met->first, met->second);
+}
+
+void MemoryStore::reportTrouble(Trouble trouble, const std::string& reason) {
+    TroubleHandler handler;
+    {
+        std::lock_guard guard(m_troubleLock);
+        if (m_trouble || m_closed)
+            return;
+        m_trouble = {trouble, reason};
+        handler = m_onTrouble;
+    }
+    log::warning("memory", std::string(trouble == Trouble::damaged ? "the memory database is damaged: "
+                                                                   : "the memory database was replaced: ") +
+                               reason);
+    if (handler)
+        handler(trouble, reason);
+}
+
+void MemoryStore::lookForReplacement() {
+    if (!m_closed.load(std::memory_order_relaxed) && m_db.fileMoved())
+        reportTrouble(Trouble::replaced, "another file is in its place");
+}
+
+void MemoryStore::keepLogFromReplacement() {
+    if (m_readOnly || !m_db || !m_db.fileMoved() || m_logInode == 0)
+        return;
+    // The connection still writes to the file it opened, but the log is found by its path: left as
+    // it is, the next connection to the new file would read this store's pages as its own.
+    struct stat logFile {};
+    if (::stat((m_url.string() + "-wal").c_str(), &logFile) != 0 || logFile.st_dev != m_logDevice ||
+        logFile.st_ino != m_logInode)
+        return; // the new file came with a log of its own
+    try {
+        auto row = m_db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (row.step() && row.int64(0) != 0)
+            log::warning("memory", "a reader kept the replaced database's log from being emptied");
+    } catch (const std::exception& error) {
+        log::warning("memory", std::string("the replaced database's log was not emptied: ") + error.what());
+    }
+}
+
+std::optional<std::string> MemoryStore::checkFile() {
+    sqlite::Connection side = openSideConnection();
+    {
+        std::lock_guard guard(m_checkLock);
+        if (m_checkStopping)
+            return std::nullopt;
+        m_checking = side.handle();
+    }
+    struct Done {
+        MemoryStore& store;
+        ~Done() {
+            std::lock_guard guard(store.m_checkLock);
+            store.m_checking = nullptr;
+        }
+    } done{*this};
+    // One fault is enough to know; the first is the one logged.
+    auto row = side.prepare("PRAGMA quick_check(1)");
+    const std::string result = row.step() ? row.text(0) : std::string("ok");
+    if (result == "ok")
+        return std::nullopt;
+    reportTrouble(Trouble::damaged, result);
+    return result;
+}
+
+void MemoryStore::checkInBackground() {
+    std::thread finished;
+    {
+        std::lock_guard guard(m_checkLock);
+        if (m_checkRunning || m_checkStopping)
+            return;
+        finished = std::move(m_checker);
+        m_checkRunning = true;
+        m_checker = std::thread([this] {
+            try {
+                checkFile();
+            } catch (const std::exception& error) {
+                // Damage is told through the watch as it is met; a check cut short or a file that
+                // cannot be opened again is not damage.
+                log::info("memory", std::string("the memory database was not checked: ") + error.what());
+            }
+            std::lock_guard done(m_checkLock);
+            m_checkRunning = false;
+        });
+    }
+    if (finished.joinable())
+        finished.join();
+}
+
+void MemoryStore::stopChecker() {
+    std::thread checker;
+    {
+        std::lock_guard guard(m_checkLock);
+        m_checkStopping = true;
+        if (m_checking)
+            sqlite3_interrupt(m_checking);
+        checker = std::move(m_checker);
+    }
+    if (checker.joinable())
+        checker.join();
+}
+
+void MemoryStore::close() {
+    if (m_closed.exchange(true))
+        return;
+    stopChecker();
+    m_abandonPurge = true;
+    stopPurger();
+    {
+        std::lock_guard search(m_recall.m_searchLock);
+        m_recall.m_searchDB = sqlite::Connection();
+    }
+    std::lock_guard guard(m_lock);
+    keepLogFromReplacement();
+    bool damaged = false;
+    {
+        std::lock_guard trouble(m_troubleLock);
+        damaged = m_trouble && m_trouble->first == Trouble::damaged;
+    }
+    // A damaged file is kept as it was, its log beside it, for whoever looks into it later.
+    if (damaged)
+        sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Every later call meets an empty database and fails; none reaches the file.
+    m_db = sqlite::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
 }
 
 std::optional<fs::path> MemoryStore::setAsideDamaged(const fs::path& url, std::string_view reason) {
@@ -404,8 +549,17 @@ std::int64_t MemoryStore::scalarInt(std::string_view sql) {
 }
 
 sqlite::Connection MemoryStore::openSideConnection(int cacheKiB) const {
+    if (m_closed)
+        throw StoreError::sql("the memory database was closed");
     auto db = sqlite::Connection::open(
         m_url.string(), (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX);
+    // Opened by its path, it would read another file that took the store's place with this
+    // store's log, and a checkpoint of it, or its close, would write this store's pages there.
+    if (!m_readOnly && (m_db.fileMoved() || db.fileMoved())) {
+        const_cast<MemoryStore*>(this)->reportTrouble(Trouble::replaced, "another file is in its place");
+        throw StoreError::sql("another file took the memory database's place");
+    }
+    db.watchDamage(m_damageWatch);
     sqlite3_busy_timeout(db.handle(), 2000);
     db.exec("PRAGMA cache_size=-" + std::to_string(cacheKiB));
     return db;
@@ -482,8 +636,8 @@ void MemoryStore::runPurger() {
     std::unique_lock purgeLock(m_purgeLock);
     while (true) {
         m_purgeChanged.wait(purgeLock, [&] { return m_stopping || m_purgesAsked > m_purgesDone; });
-        if (m_purgesAsked == m_purgesDone)
-            return; // stopping with nothing left to purge
+        if (m_purgesAsked == m_purgesDone || m_abandonPurge)
+            return; // stopping with nothing left to purge, or closing
         // Gather the forgets of the next moments into this purge, unless someone waits for it.
         auto quietUntil = std::chrono::steady_clock::now() + purgeQuietTime;
         m_purgeChanged.wait_until(purgeLock, quietUntil, [&] { return m_purgeUrgent || m_stopping; });
@@ -573,6 +727,8 @@ void MemoryStore::purgeDeletedText() {
     // Runs `unit` (which says whether work is left) in steps until no work is left.
     auto inSteps = [&](const std::function<bool()>& unit) {
         for (bool more = true; more;) {
+            if (m_abandonPurge)
+                throw StoreError::sql(sqlite3_errstr(SQLITE_ABORT));
             SteadyClock::duration held{};
             {
                 auto guard = stepLock();

@@ -20,8 +20,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <thread>
+#include <utility>
 #include <vector>
+
+struct sqlite3;
 
 namespace kivro {
 
@@ -66,6 +70,30 @@ public:
     // Whether `error`, met opening or migrating the file, says the file itself is damaged (torn,
     // zeroed, overwritten), as opposed to a disk that takes no writes: a new store may replace it.
     static bool isDamage(const StoreError& error);
+
+    // What can go wrong with the file under an open store: it is damaged (a statement failed with
+    // SQLITE_CORRUPT or SQLITE_NOTADB, or checkFile() found a fault), or another file took its place
+    // at its path (a restore or a sync tool).
+    enum class Trouble { damaged, replaced };
+    using TroubleHandler = std::function<void(Trouble, const std::string& reason)>;
+    // Told once, of the first trouble met, on the thread that met it (maybe holding the store's
+    // lock: hand the work on); at once when it was met before. The read-write store looks for
+    // another file at its path each time its lock is taken, and before it opens a connection of
+    // its own there.
+    void setOnTrouble(TroubleHandler handler);
+    // Reads every page of the file for damage (PRAGMA quick_check) through a connection of its
+    // own, holding no lock of the store's. The first fault found, or nothing for a sound file; a
+    // fault is also told as trouble.
+    std::optional<std::string> checkFile();
+    // Runs checkFile() on a thread of its own, which close() and the destructor cut short; nothing
+    // while a check runs.
+    void checkInBackground();
+    // Lets go of the file, for good: ends the check and the purge (an unfinished purge runs again
+    // at the next open) and closes every connection, so another store may open the path. Where
+    // another file took this one's place, what the write-ahead log holds is first copied into the
+    // old file, so the log left at the path holds nothing the new file would read as its own.
+    // Later calls fail.
+    void close();
     // Moves the damaged file at `url` aside with its write-ahead log (to "memory.sqlite.damaged",
     // earlier copies moving on to ".1", ".2", ...), so that the next open starts a new store.
     // Where it went, or nothing when it could not be moved.
@@ -140,8 +168,17 @@ private:
         m_waiting.fetch_add(1, std::memory_order_acq_rel);
         std::unique_lock<std::mutex> guard(m_lock);
         m_waiting.fetch_sub(1, std::memory_order_acq_rel);
+        if (!m_readOnly)
+            lookForReplacement();
         return guard;
     }
+    // Tells trouble when another file took the store's place at its path.
+    void lookForReplacement();
+    void reportTrouble(Trouble trouble, const std::string& reason);
+    // Copies the write-ahead log into the file the connection opened and cuts it off, when another
+    // file took that one's place and the log at the path is still this store's.
+    void keepLogFromReplacement();
+    void stopChecker();
     // Under the lock: lets the commits that follow leave flushing the log to a running purge, or
     // makes them flush it themselves again (see StorePart::LazyFlush). Asked to be lazy when no
     // purge runs, it changes nothing and gives false.
@@ -184,7 +221,13 @@ private:
 
     std::filesystem::path m_url;
     Clock m_clock;
+    // Hears of damage met by any of the store's connections; made before them, so outlives them.
+    std::shared_ptr<const sqlite::DamageWatch> m_damageWatch;
     sqlite::Connection m_db;
+    // The write-ahead log this store opened, as the file system names it (0 when unknown).
+    dev_t m_logDevice = 0;
+    ino_t m_logInode = 0;
+    std::atomic<bool> m_closed = false;
     std::mutex m_lock;
     std::atomic<int> m_waiting = 0;             // callers of lock() not holding it yet
     std::atomic<std::thread::id> m_batchThread; // the thread running a batch, if one runs
@@ -205,7 +248,18 @@ private:
     bool m_purgeUrgent = false;
     bool m_purgeFlushesLog = false; // under m_lock: a purge runs and flushes the log itself
     bool m_stopping = false;
+    std::atomic<bool> m_abandonPurge = false; // closing: the purge stops at its next step
     std::thread m_purger;
+
+    std::mutex m_troubleLock;
+    TroubleHandler m_onTrouble;
+    std::optional<std::pair<Trouble, std::string>> m_trouble;
+
+    std::mutex m_checkLock;
+    sqlite3* m_checking = nullptr; // the check's connection while it reads
+    bool m_checkStopping = false;
+    bool m_checkRunning = false;
+    std::thread m_checker;
 };
 
 } // namespace kivro

@@ -27,7 +27,24 @@ StoreError failureOf(sqlite3* db, bool opening = false) {
     return opening ? StoreError::open(messageOf(db), code, system)
                    : StoreError::sql(messageOf(db), code, system);
 }
+
+// `error`, after telling `watch` when it is damage.
+StoreError watched(StoreError error, const std::shared_ptr<const DamageWatch>& watch) {
+    if (watch && *watch && isDamage(error.code())) {
+        try {
+            (*watch)(error);
+        } catch (...) {
+            // The failure itself is what the caller must hear of.
+        }
+    }
+    return error;
+}
 } // namespace
+
+bool isDamage(int code) {
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
 
 Statement::~Statement() {
     if (m_stmt)
@@ -35,7 +52,8 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_watch(std::move(other.m_watch)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -43,6 +61,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
             sqlite3_finalize(m_stmt);
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_watch = std::move(other.m_watch);
     }
     return *this;
 }
@@ -76,7 +95,7 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw failureOf(m_db);
+    throw watched(failureOf(m_db), m_watch);
 }
 
 void Statement::run() {
@@ -128,15 +147,23 @@ Connection::~Connection() {
         sqlite3_close_v2(m_db);
 }
 
-Connection::Connection(Connection&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_watch(std::move(other.m_watch)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         if (m_db)
             sqlite3_close_v2(m_db);
         m_db = std::exchange(other.m_db, nullptr);
+        m_watch = std::move(other.m_watch);
     }
     return *this;
+}
+
+bool Connection::fileMoved() const {
+    int moved = 0;
+    return m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
 }
 
 Connection Connection::open(const std::string& path, int flags) {
@@ -155,16 +182,16 @@ void Connection::exec(std::string_view sql) const {
     if (rc != SQLITE_OK) {
         std::string message = error && *error ? error : "unknown";
         sqlite3_free(error);
-        throw StoreError::sql(message, rc & 0xff, systemErrorOf(m_db, rc & 0xff));
+        throw watched(StoreError::sql(message, rc & 0xff, systemErrorOf(m_db, rc & 0xff)), m_watch);
     }
 }
 
 Statement Connection::prepare(std::string_view sql) const {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-    Statement statement(m_db, stmt);
+    Statement statement(m_db, stmt, m_watch);
     if (rc != SQLITE_OK)
-        throw failureOf(m_db);
+        throw watched(failureOf(m_db), m_watch);
     if (!stmt)
         throw StoreError::sql("unknown");
     return statement;

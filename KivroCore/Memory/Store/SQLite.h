@@ -3,7 +3,9 @@
 #include "KivroCore/Memory/Store/StoreError.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,10 +36,19 @@ template <typename T> Value optional(const std::optional<T>& value) {
         return Value(*value);
 }
 
+// Whether a result code says the file itself is damaged (SQLITE_CORRUPT, SQLITE_NOTADB), as
+// opposed to a disk that takes no writes or a statement that is wrong.
+bool isDamage(int code);
+
+// Told of each failure that says the file is damaged, on the thread that met it, before the
+// failure is thrown.
+using DamageWatch = std::function<void(const StoreError&)>;
+
 // An owned compiled statement; finalized when it goes out of scope.
 class Statement final {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<const DamageWatch> watch = {})
+        : m_db(db), m_stmt(stmt), m_watch(std::move(watch)) {}
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -66,6 +77,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::shared_ptr<const DamageWatch> m_watch;
 };
 
 // An owned connection; closed when it goes out of scope.
@@ -83,6 +95,11 @@ public:
 
     sqlite3* handle() const { return m_db; }
     explicit operator bool() const { return m_db != nullptr; }
+    // `watch` hears of damage met by this connection and its statements from now on.
+    void watchDamage(std::shared_ptr<const DamageWatch> watch) { m_watch = std::move(watch); }
+    // Whether the file at the connection's path is no longer the one it opened (removed, or
+    // another file renamed into its place).
+    bool fileMoved() const;
 
     // Runs statements separated by semicolons; throws StoreError::sql ("unknown" without a message).
     void exec(std::string_view sql) const;
@@ -96,6 +113,7 @@ public:
 private:
     explicit Connection(sqlite3* db) : m_db(db) {}
     sqlite3* m_db = nullptr;
+    std::shared_ptr<const DamageWatch> m_watch;
 };
 
 } // namespace kivro::sqlite

@@ -8,8 +8,9 @@
 namespace kivro {
 
 // The memory store's one error: a failed open, or a statement that failed to compile or step.
-// `what()` is SQLite's own message; the store adds no text of its own. Where SQLite said why, its
-// primary result code and the system's error number travel along.
+// `what()` is SQLite's own message; the store's own words only say that it was closed or that
+// another file took its file's place. Where SQLite said why, its primary result code and the
+// system's error number travel along.
 class StoreError final : public std::runtime_error {
 public:
     enum class Kind { Open, Sql };

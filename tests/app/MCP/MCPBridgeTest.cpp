@@ -7,6 +7,7 @@
 #include "Kivro/Base/Settings.h"
 
 #include "Kivro/Chat/ReminderStore.h"
+#include "Kivro/MCP/MCPBridge.h"
 #include "KivroCore/Support/Paths.h"
 
 #include "ScratchDisk.h"
@@ -58,6 +59,15 @@ TEST(MCPBridge, TheHubHandsMcpLinesToTheBridgeAndEachGetsOneLine) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(answer(hub, c.line), c.reply) << c.line;
+}
+
+// kivro-mcp's word of damage has the app check the file itself; it sets nothing aside on its own.
+TEST(MCPBridge, DamageMetByKivroMcpHasTheAppCheckTheFile) {
+    int checks = 0;
+    MCPBridge::Environment env;
+    env.checkMemory = [&] { ++checks; };
+    EXPECT_EQ(MCPBridge::respond(R"({"tool":"memory_damaged"})", env), (nlohmann::json{{"ok", true}}));
+    EXPECT_EQ(checks, 1);
 }
 
 TEST(MCPBridge, AReminderTheDiskRefusesIsAnErrorAndOneNoticeWhateverTheNumberOfCalls) {

@@ -13,15 +13,21 @@
 
 #include "KivroCore/Support/Calendar.h"
 
+#include "LogCapture.h"
 #include "ScratchDisk.h"
 #include "TestEnv.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
+#include <fstream>
+#include <sqlite3.h>
 
 using namespace kivro;
 
@@ -148,9 +154,12 @@ TEST_F(MemoryModelTest, OnADiskThatTakesNothingCaptureStopsSaysWhyAndWhatIsStore
         const char* status = full ? "Paused because the disk is full. Search still works."
                                   : "Paused because the disk is read-only. Search still works.";
         disk.refuse(refusal);
+        test::LogCapture log;
         MemoryModel memory(settings, hud, notchStatus);
         QSignalSpy failed(&memory, &MemoryModel::saveFailed);
         settings.set(Keys::memoryEnabled, true);
+        EXPECT_TRUE(log.has({"memory store failed to open: the disk is", full ? "full" : "read-only"}))
+            << log.all().join('\n').toStdString();
         EXPECT_FALSE(memory.isCapturing());
         ASSERT_TRUE(memory.captureBlocked());
         EXPECT_EQ(memory.captureBlocked()->kind, test::kind(refusal)) << memory.captureBlocked()->detail;
@@ -233,6 +242,191 @@ TEST_F(MemoryModelTest, ADamagedStoreIsSetAsideWithItsBytesAndANewOneStarts) {
     }();
     EXPECT_EQ(kept, (std::vector<std::string>{damages[2].bytes, damages[1].bytes, damages[0].bytes}))
         << "earlier damaged files stay too";
+}
+
+// An AI app's kivro-mcp, running throughout: search_memory answers as it reads the file now.
+class McpReader final {
+public:
+    McpReader() {
+        m_process.start(KIVRO_MCP_PROGRAM, {});
+        m_process.waitForStarted(10000);
+    }
+    ~McpReader() {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(10000);
+    }
+    std::string search(const std::string& query) {
+        const nlohmann::json call = {
+            {"jsonrpc", "2.0"},
+            {"id", ++m_id},
+            {"method", "tools/call"},
+            {"params", {{"name", "search_memory"}, {"arguments", {{"query", query}}}}}};
+        m_process.write(QByteArray::fromStdString(call.dump() + "\n"));
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000))
+                return "(no answer)";
+        const auto reply = nlohmann::json::parse(m_process.readLine().toStdString(), nullptr, false);
+        return reply.is_object() ? reply["result"]["content"][0].value("text", "") : "(not JSON)";
+    }
+
+private:
+    QProcess m_process;
+    int m_id = 0;
+};
+
+void zeroPages(const std::filesystem::path& file, std::int64_t first, std::int64_t count) {
+    constexpr std::int64_t page = 16384;
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(first * page);
+    const std::string zeros(static_cast<std::size_t>(count * page), '\0');
+    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+// The first line of SQLite's own check of the whole file, through a plain connection.
+std::string integrity(const std::filesystem::path& file) {
+    try {
+        auto db = sqlite::Connection::open(file.string(), SQLITE_OPEN_READONLY);
+        auto row = db.prepare("PRAGMA integrity_check");
+        return row.step() ? row.text(0) : "";
+    } catch (const StoreError& error) {
+        return error.what();
+    }
+}
+
+// Damage anywhere in the file, met when it opens or while memory runs, with an AI app reading it
+// meanwhile: the file is kept aside with its log, a new store starts (said once), and kivro-mcp
+// lets go of the damaged file and reads the new one.
+TEST_F(MemoryModelTest, DamageInsideTheStoreIsFoundSetAsideAndANewStoreStarts) {
+    namespace fs = std::filesystem;
+    const fs::path url = MemoryModel::storeURL();
+    const fs::path aside = url.string() + ".damaged";
+    constexpr std::int64_t page = 16384;
+    struct Damage {
+        const char* name;
+        bool whileRunning;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"last page zeroed before start", false,
+         [&] { zeroPages(url, static_cast<std::int64_t>(fs::file_size(url)) / page - 1, 1); }},
+        {"middle pages zeroed before start", false,
+         [&] { zeroPages(url, static_cast<std::int64_t>(fs::file_size(url)) / page / 2, 2); }},
+        {"truncated while running", true, [&] { fs::resize_file(url, fs::file_size(url) / 2); }},
+    };
+    model.reset(); // one model follows the switch here
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        for (const char* ending : {"", "-wal", "-shm", ".damaged", ".damaged-wal", ".damaged-shm"})
+            fs::remove(url.string() + ending);
+        {
+            MemoryStore seeded(url, false);
+            const auto segment = seeded.capture().beginSegment(
+                "org.gnome.TextEditor", "Editor", "Notes", std::nullopt, std::nullopt, unix(1'799'000'000));
+            std::vector<StoreCapture::NewChunk> chunks;
+            for (int i = 0; i < 1500; ++i)
+                chunks.push_back({unix(1'799'000'010 + i), "text", std::nullopt, false,
+                                  "The garden needs watering on day " + std::to_string(i) + " " +
+                                      std::string(static_cast<std::size_t>(i % 90), 'w')});
+            seeded.capture().addChunks(segment, chunks);
+        }
+        ASSERT_EQ(integrity(url), "ok");
+        if (!damage.whileRunning)
+            damage.apply();
+        McpReader mcp;
+        const std::string before = mcp.search("garden");
+        hud.hideNow();
+        MemoryModel memory(settings, hud, notchStatus);
+        int told = 0;
+        QObject::connect(&hud, &HUDModel::currentChanged, &memory, [&] {
+            if (hud.current() == MemoryModel::damageNotice())
+                ++told;
+        });
+        settings.set(Keys::memoryEnabled, true);
+        ASSERT_NE(memory.store(), nullptr);
+        if (damage.whileRunning) {
+            EXPECT_TRUE(before.starts_with("10 matches")) << before;
+            damage.apply();
+            // The app's next search reads what is no longer there.
+            try {
+                memory.store()->recall().search("garden", 5);
+            } catch (const StoreError&) {
+            }
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(aside); }, 30000)) << "set aside";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return memory.isCapturing() && memory.store(); }, 30000));
+        EXPECT_EQ(told, 1) << "said";
+        EXPECT_EQ(memory.store()->stats().chunks, 0) << "a new store";
+        EXPECT_EQ(integrity(url), "ok");
+        EXPECT_NE(integrity(aside), "ok") << "the damaged file is kept as it was";
+        const std::string after = mcp.search("garden");
+        EXPECT_TRUE(after.starts_with("Nothing in Kivro's memory matches \"garden\"")) << after;
+
+        QSignalSpy stored(&memory, &MemoryModel::stored);
+        showWindow(42, "org.gnome.TextEditor", {"The harbour invoice is due on Friday"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000)) << "capture goes on";
+        EXPECT_EQ(memory.store()->recall().search("harbour", 5).size(), 1u);
+        EXPECT_EQ(told, 1) << "said once";
+        settings.set(Keys::memoryEnabled, false);
+    }
+}
+
+// Damage in pages the app holds in its cache, which only kivro-mcp meets: told by it, the app
+// checks the file itself and sets it aside.
+TEST_F(MemoryModelTest, DamageOnlyAnAIAppMeetsIsCheckedAndSetAside) {
+    namespace fs = std::filesystem;
+    const fs::path url = MemoryModel::storeURL();
+    settings.set(Keys::memoryEnabled, true);
+    QSignalSpy stored(model.get(), &MemoryModel::stored);
+    showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000));
+    model->store()->prepare("PRAGMA wal_checkpoint(TRUNCATE)").step();
+    zeroPages(url, 1, static_cast<std::int64_t>(fs::file_size(url)) / 16384 - 1);
+    model->checkStore();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(url.string() + ".damaged"); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->isCapturing() && model->store(); }, 30000));
+    EXPECT_EQ(model->store()->stats().chunks, 0) << "a new store";
+}
+
+// A restore or a sync tool puts another database in the store's place while memory runs: the app
+// opens that one afresh and never writes its own pages into it, then or after it quits.
+TEST_F(MemoryModelTest, AStoreReplacedWhileRunningIsOpenedAfreshAndNeverWrittenWithTheOldPages) {
+    namespace fs = std::filesystem;
+    const fs::path url = MemoryModel::storeURL();
+    const fs::path restored = test::testHome() / "restored.sqlite";
+    {
+        MemoryStore other(restored, false);
+        const auto segment = other.capture().beginSegment("org.gnome.TextEditor", "Editor", "Backup",
+                                                          std::nullopt, std::nullopt, unix(1'700'000'000));
+        const StoreCapture::NewChunk chunk{unix(1'700'000'010), "text", std::nullopt, false,
+                                           "The lighthouse keeper's logbook"};
+        other.capture().addChunks(segment, std::span<const StoreCapture::NewChunk>(&chunk, 1));
+    }
+    settings.set(Keys::memoryEnabled, true);
+    McpReader mcp;
+    QSignalSpy stored(model.get(), &MemoryModel::stored);
+    showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000));
+    EXPECT_TRUE(mcp.search("garden").starts_with("1 match"));
+    const auto old = model->store();
+
+    fs::rename(restored, url);
+    QSignalSpy changed(model.get(), &MemoryModel::storeChanged);
+    showWindow(43, "org.gnome.TextEditor", {"Written after the restore"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() >= 1 && model->isCapturing(); }, 30000));
+    EXPECT_NE(model->store(), old) << "opened afresh";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !model->store()->recall().search("lighthouse", 5).empty(); }, 30000));
+    EXPECT_TRUE(model->store()->recall().search("garden", 5).empty()) << "none of the old file's pages";
+    EXPECT_FALSE(fs::exists(url.string() + ".damaged")) << "a restored file is not damage";
+    EXPECT_NE(hud.current(), MemoryModel::damageNotice());
+    EXPECT_TRUE(mcp.search("lighthouse").starts_with("1 match"));
+    EXPECT_TRUE(mcp.search("garden").starts_with("Nothing")) << "kivro-mcp reads the restored file";
+
+    model.reset(); // the app quits
+    EXPECT_EQ(integrity(url), "ok");
+    MemoryStore reopened(url, false);
+    EXPECT_EQ(reopened.recall().search("lighthouse", 5).size(), 1u);
+    EXPECT_TRUE(reopened.recall().search("garden", 5).empty());
 }
 
 TEST_F(MemoryModelTest, ADiskThatFillsWhileCapturingStopsCaptureAndSaysWhy) {

@@ -96,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"no_method", R"({"jsonrpc":"2.0","id":7})", -32600, "Invalid request", 7},
         ErrorCase{"method_not_text", R"({"jsonrpc":"2.0","id":"a","method":5})", -32600, "Invalid request",
                   "a"},
+        ErrorCase{"object_id", R"({"jsonrpc":"2.0","id":{"a":1},"method":"ping"})", -32600, "Invalid request",
+                  nullptr},
+        ErrorCase{"array_id", R"({"jsonrpc":"2.0","id":[1],"method":"tools/list"})", -32600,
+                  "Invalid request", nullptr},
+        ErrorCase{"boolean_id", R"({"jsonrpc":"2.0","id":true,"method":"ping"})", -32600, "Invalid request",
+                  nullptr},
+        ErrorCase{"object_id_without_method", R"({"jsonrpc":"2.0","id":{"a":1}})", -32600, "Invalid request",
+                  nullptr},
         ErrorCase{"old_jsonrpc", R"({"jsonrpc":"1.0","id":1,"method":"ping"})", -32600,
                   "jsonrpc must be \"2.0\"", 1},
         ErrorCase{"jsonrpc_number", R"({"jsonrpc":2.0,"id":1,"method":"ping"})", -32600,
@@ -129,10 +137,10 @@ TEST(MCPServer, SaysNothingForBlankLinesNotificationsAndResponses) {
         EXPECT_EQ(s.server.handle(line), std::nullopt) << line;
 }
 
+// Text, numbers and null: the ids JSON-RPC allows (others are invalid requests, above).
 TEST(MCPServer, EchoesAnyIdAsSent) {
     Server s;
-    for (Json id :
-         {Json(nullptr), Json("abc"), Json(-5), Json(2.5), Json::array({1, 2}), Json({{"k", "v"}})}) {
+    for (Json id : {Json(nullptr), Json("abc"), Json(-5), Json(2.5), Json(18446744073709551615u)}) {
         auto reply = s.reply(request("ping", nullptr, id));
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)["id"], id);

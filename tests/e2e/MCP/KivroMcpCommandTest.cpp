@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -253,18 +254,73 @@ TEST(KivroMcp, FindsADatabaseMadeAfterItStarted) {
     EXPECT_EQ(mcp.errors(), "");
 }
 
-TEST(KivroMcp, ADamagedDatabaseIsReportedOnEveryCallAndStillAnswered) {
+// Memory is on, as the file shows: the AI app hears why it cannot be read, not that Memory is off.
+TEST(KivroMcp, ADatabaseThatCannotBeReadIsReportedOnEveryCallAndStillAnswered) {
     fs::path folder = paths::productFolder();
-    files::createDirectories(folder, 0700);
-    test::writeFile(folder / "memory.sqlite", std::string(4096, 'x'));
+    const fs::path url = folder / "memory.sqlite";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"damaged", [&] { test::writeFile(url, std::string(4096, 'x')); }, "file is not a database"},
+        {"a folder", [&] { fs::create_directories(url); },
+         url.string() + " is a folder, not a database file"},
+    };
+    for (const Case& unreadable : cases) {
+        SCOPED_TRACE(unreadable.name);
+        fs::remove_all(url);
+        files::createDirectories(folder, 0700);
+        unreadable.make();
+        McpProcess mcp;
+        for (int id : {1, 2}) {
+            const Json reply =
+                id == 1 ? mcp.call(id, "search_memory", {{"query", "x"}}) : mcp.call(id, "recent_activity");
+            EXPECT_EQ(text(reply), "Kivro couldn't read its memory: " + unreadable.reason);
+            EXPECT_EQ(reply["result"]["isError"], true);
+        }
+        ::usleep(100'000);
+        std::string errors = mcp.errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+        EXPECT_TRUE(errors.starts_with("kivro-mcp: couldn't open memory: " + unreadable.reason + "\n"))
+            << errors;
+    }
+    EXPECT_TRUE(fs::is_directory(url)) << "left as it is";
+}
+
+// A file damaged inside: kivro-mcp says so, tells the app (which checks the file and sets it
+// aside), and opens the file again at each call, so it reads the new store once the app has.
+TEST(KivroMcp, DamageMetInsideTheDatabaseIsSaidAndTheNextCallOpensTheFileAgain) {
+    const fs::path url = paths::productFolder() / "memory.sqlite";
+    {
+        MemoryStore seeded(url, false);
+        const auto segment = seeded.capture().beginSegment("b", "Editor", "Notes", std::nullopt, std::nullopt,
+                                                           dates::fromUnixSeconds(1'700'000'000));
+        std::vector<StoreCapture::NewChunk> chunks;
+        for (int i = 0; i < 1500; ++i)
+            chunks.push_back({dates::fromUnixSeconds(1'700'000'000 + i), "text", std::nullopt, false,
+                              "invoice number " + std::to_string(i) + " " +
+                                  std::string(static_cast<std::size_t>(i % 90), 'w')});
+        seeded.capture().addChunks(segment, chunks);
+    }
+    test::AppListener app((paths::productFolder() / "agent.sock").string(),
+                          [](const std::string&) -> std::string { return "{\"ok\":true}\n"; });
     McpProcess mcp;
-    EXPECT_EQ(text(mcp.call(1, "search_memory", {{"query", "x"}})), memoryOff);
-    EXPECT_EQ(text(mcp.call(2, "recent_activity")), memoryOff);
+    EXPECT_TRUE(text(mcp.call(1, "search_memory", {{"query", "invoice"}})).starts_with("10 matches"));
+    EXPECT_TRUE(app.requests().empty());
+    fs::resize_file(url, fs::file_size(url) / 2);
+    EXPECT_EQ(text(mcp.call(2, "search_memory", {{"query", "invoice"}})),
+              "Kivro couldn't read its memory: database disk image is malformed");
+    EXPECT_EQ(app.requests(), std::vector<std::string>{"mcp\t{\"tool\":\"memory_damaged\"}"});
+    fs::rename(url, url.string() + ".damaged"); // as the app sets it aside
+    { MemoryStore fresh(url, false); }
+    const std::string search = text(mcp.call(3, "search_memory", {{"query", "invoice"}}));
+    EXPECT_TRUE(search.starts_with("Nothing in Kivro's memory matches \"invoice\"")) << search;
     ::usleep(100'000);
-    std::string errors = mcp.errors();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
-    EXPECT_TRUE(errors.starts_with("kivro-mcp: couldn't open memory: file is not a database\n")) << errors;
-    EXPECT_EQ(test::readFile(folder / "memory.sqlite"), std::string(4096, 'x'));
+    const std::string errors = mcp.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find(": database disk image is malformed\n"), std::string::npos) << errors;
 }
 
 // The app sets a damaged database aside and starts a new one while an AI app's kivro-mcp runs:
