@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace kivro {
 
@@ -165,11 +167,30 @@ void AgentsPanel::rebuildRows() {
     m_clear->setVisible(std::any_of(sessions.begin(), sessions.end(), [](const AgentSession& s) {
         return s.state.is<AgentSession::State::Done>();
     }));
-    clearLayout(m_rows);
+    // A row whose session is as it was stays; only the rows of sessions that changed are made
+    // anew, so a stream of hook events does not remake every row for each one.
+    std::map<std::string, AgentRow*, std::less<>> kept;
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (auto* row = qobject_cast<AgentRow*>(item->widget()))
+            kept.emplace(row->session().id, row);
+        delete item;
+    }
     AgentHub* hub = &m_hub;
-    for (const AgentSession& session : sessions)
-        m_rows->addWidget(new AgentRow(
-            session, [hub] { return hub->now(); }, m_rowsHolder));
+    for (const AgentSession& session : sessions) {
+        AgentRow* row = nullptr;
+        if (auto it = kept.find(session.id); it != kept.end() && it->second->session() == session) {
+            row = it->second;
+            kept.erase(it);
+        } else {
+            row = new AgentRow(
+                session, [hub] { return hub->now(); }, m_rowsHolder);
+        }
+        m_rows->addWidget(row);
+    }
+    for (const auto& [id, row] : kept) {
+        row->hide();
+        row->deleteLater();
+    }
     m_rows->addStretch(1);
     m_times->restart();
 }

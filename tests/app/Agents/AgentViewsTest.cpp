@@ -239,6 +239,28 @@ TEST_F(AgentViews, PanelShowsTheCardThenTheSessionsAndClearKeepsWaitingOnes) {
     EXPECT_NE(panel.emptyState(), nullptr);
 }
 
+// Each hook event changes one session: the rows of the others stay as they are, so a stream of
+// events costs a row each, not the whole list each.
+TEST_F(AgentViews, AnEventRemakesOnlyTheRowOfItsSession) {
+    AgentsPanel panel(*m_hub, m_actions);
+    for (const char* id : {"a", "b", "c"})
+        m_hub->receive(std::string("claude\t{\"hook_event_name\":\"SessionStart\",\"session_id\":\"") + id +
+                           "\"}",
+                       std::make_shared<AgentReply>(-1));
+    ASSERT_EQ(panel.rows().size(), 3);
+    const QWidget* a = panel.rows()[2];
+    const QWidget* c = panel.rows()[0];
+    m_now += 5s;
+    m_hub->receive("claude\t{\"hook_event_name\":\"PreToolUse\",\"session_id\":\"b\",\"tool_name\":\"Edit\"}",
+                   std::make_shared<AgentReply>(-1));
+    ASSERT_EQ(panel.rows().size(), 3);
+    EXPECT_EQ(static_cast<const AgentRow*>(panel.rows()[0])->session().id, "b");
+    EXPECT_EQ(AgentRow::stateText(static_cast<const AgentRow*>(panel.rows()[0])->session()),
+              "Working \u00b7 Edit");
+    EXPECT_EQ(panel.rows()[1], c);
+    EXPECT_EQ(panel.rows()[2], a);
+}
+
 TEST_F(AgentViews, SessionAgesTickWhileThePanelIsShownAndRestWhileHidden) {
     AgentTracker tracker;
     tracker.apply(event("work", AgentEvent::Kind{AgentEvent::Kind::ToolUse{"Edit"}}), kNow, std::nullopt);
