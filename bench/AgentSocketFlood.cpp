@@ -32,8 +32,8 @@
 
 namespace {
 constexpr double kRoundTripGoalSeconds = 0.25;
-constexpr double kMemoryGoalMiB = 160;
-constexpr int kFilesGoal = 400;
+constexpr double kMemoryGoalMiB = 64;
+constexpr int kFilesGoal = 200;
 constexpr double kQuitGoalSeconds = 5;
 
 namespace fs = std::filesystem;
@@ -151,6 +151,9 @@ void RunawayHook(benchmark::State& state) {
         const double baseline = residentMiB(pid);
 
         std::atomic<bool> flooding{true};
+        std::atomic<int> phase{0};
+        static constexpr const char* kPhases[] = {"the lines of brackets", "the made-up sessions",
+                                                  "the calm after"};
         std::thread flood([&] {
             // A hundred lines of 3 MB of "[" over two seconds, from four hooks at once.
             const std::string brackets = "claude\t" + std::string(3 << 20, '[') + "\n";
@@ -165,6 +168,7 @@ void RunawayHook(benchmark::State& state) {
             for (auto& writer : writers)
                 writer.join();
             writers.clear();
+            phase = 1;
             // 16,000 sessions, each made up by a SessionStart of its own, from eight hooks at once.
             for (int w = 0; w < 8; ++w)
                 writers.emplace_back([&, w] {
@@ -176,6 +180,7 @@ void RunawayHook(benchmark::State& state) {
                 });
             for (auto& writer : writers)
                 writer.join();
+            phase = 2;
             flooding = false;
         });
 
@@ -192,6 +197,8 @@ void RunawayHook(benchmark::State& state) {
                 break;
             }
             result.worstRoundTrip = std::max(result.worstRoundTrip, seconds);
+            if (seconds > kRoundTripGoalSeconds / 2)
+                std::fprintf(stderr, "a round trip of %.3f s during %s\n", seconds, kPhases[phase]);
             peak = std::max(peak, residentMiB(pid));
             mostFiles = std::max(mostFiles, openFiles(pid));
             if (!flooding && settleUntil == Clock::time_point::max())
