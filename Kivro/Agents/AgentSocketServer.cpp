@@ -259,11 +259,10 @@ void AgentSocketServer::run() {
             return;
         }
         const std::size_t length = std::min(data.find('\n'), data.size());
-        if (length > maxLineBytes) {
+        // Cut where reading stopped: an agent's line then reads as no event, a request of
+        // another kind is answered as one not understood.
+        if (length > maxLineBytes)
             tooLong.note();
-            ::close(c.fd);
-            return;
-        }
         bool nestedTooDeep = false;
         std::optional<AgentRequest> request = AgentRequest::read(
             text::toUtf8(text::toUnicode(std::string_view(data).substr(0, length))), &nestedTooDeep);

@@ -35,7 +35,7 @@ public:
     // Called on the GUI thread after each slice of lines handed over at once.
     using Settled = std::function<void()>;
 
-    // A longer line is dropped unread: no hook event or MCP request comes near it.
+    // Reading stops past this many bytes of a line; no hook event or MCP request comes near it.
     static constexpr std::size_t maxLineBytes = 3'999'999;
     static constexpr std::size_t chunkBytes = 65'536;
     // The kernel cuts any larger queue to its own limit (net.core.somaxconn), so this asks for

@@ -291,30 +291,22 @@ TEST_F(AgentSocketServerTest, OutOfDescriptorsTheServerDropsConnectionsInsteadOf
     EXPECT_EQ(m_received.back().request.name, "mcp");
 }
 
-// No hook event or MCP request comes near the cap: a longer line is a runaway hook's, dropped
-// unread with its connection, and the next line is served as ever.
-TEST_F(AgentSocketServerTest, DropsALineLongerThanTheCap) {
-    m_answer = [](const AgentRequest&, AgentReply& reply) { reply.send("{}"); };
+TEST_F(AgentSocketServerTest, CutsOffAnEndlessLine) {
     m_server->start();
-    for (const bool endless : {true, false}) {
-        Client flood(m_path);
-        // More than the cap, the socket left open; the line ends only after it. The writer
-        // blocks once the server stops reading, until the connection is closed under it.
-        std::string bytes = "mcp\t" + std::string(5 << 20, 'x');
-        if (!endless)
-            bytes += '\n';
-        std::thread writer([&] { flood.write(bytes); });
-        const auto closed = flood.readToEnd();
-        if (!closed)
-            m_server->stop();
-        writer.join();
-        EXPECT_EQ(closed, std::optional<std::string>("")) << "closed without a reply";
-    }
-    Client next(m_path);
-    next.write("mcp\t{}\n");
-    EXPECT_EQ(next.readToEnd(), "{}\n");
-    ASSERT_EQ(m_received.size(), 1u);
-    EXPECT_EQ(m_received[0].request.body, "{}");
+    Client flood(m_path);
+    // More than the cap, never a newline, the socket left open. The writer blocks once the
+    // server stops reading, until the connection is closed under it.
+    std::thread writer([&] { flood.write("mcp\t" + std::string(5 << 20, 'x')); });
+    bool arrived = waitForLines(1);
+    if (arrived)
+        m_received[0].reply->close();
+    else
+        m_server->stop();
+    writer.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_GT(m_received[0].request.body.size(), AgentSocketServer::maxLineBytes - 4);
+    EXPECT_LE(m_received[0].request.body.size(),
+              AgentSocketServer::maxLineBytes + AgentSocketServer::chunkBytes);
 }
 
 TEST_F(AgentSocketServerTest, AReplyClosedFirstWritesNothing) {
