@@ -86,12 +86,19 @@ void AgentHub::start() {
         m_surroundings.linkAIApps();
     QPointer<AgentHub> self(this);
     auto server = std::make_unique<AgentSocketServer>(
-        m_socketPath, [self](const std::string& line, std::shared_ptr<AgentReply> reply) {
-            if (self)
-                self->receive(line, std::move(reply));
-            else
+        m_socketPath, [self](AgentRequest request, std::shared_ptr<AgentReply> reply) {
+            if (!self) {
                 reply->close();
+                return;
+            }
+            if (!self->m_slice)
+                self->m_slice = Slice{self->m_tracker.activity()};
+            self->receive(std::move(request), std::move(reply));
         });
+    server->setSettled([self] {
+        if (self)
+            self->settle();
+    });
     std::optional<SaveFailure> failure;
     try {
         server->start();
@@ -130,6 +137,8 @@ void AgentHub::stop() {
     if (m_server) {
         m_server->stop();
         m_server.reset();
+        // A slice cut short by the stop is told as any other.
+        settle();
         emit listeningChanged();
     }
 }
@@ -176,47 +185,51 @@ void AgentHub::addLineKind(std::string name, LineHandler handler) {
 }
 
 void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> reply) {
-    const std::optional<AgentLine> split = AgentLine::split(line);
-    if (!split) {
+    std::optional<AgentRequest> request = AgentRequest::read(line);
+    if (!request) {
         reply->close();
         return;
     }
-    const std::string_view name = split->name;
-    const std::string_view body = split->body;
-    if (const auto kind = m_lineKinds.find(name); kind != m_lineKinds.end()) {
-        kind->second(body, reply);
+    receive(std::move(*request), std::move(reply));
+}
+
+void AgentHub::receive(AgentRequest request, std::shared_ptr<AgentReply> reply) {
+    if (!request.event) {
+        if (const auto kind = m_lineKinds.find(request.name); kind != m_lineKinds.end())
+            kind->second(request.body, reply);
+        else
+            reply->close();
         return;
     }
-    const auto source = agentSourceFromString(name);
-    if (!source) {
-        reply->close();
-        return;
-    }
-    const std::optional<AgentEvent> event = AgentEvent::parse(*source, body);
-    if (!event) {
-        reply->close();
-        return;
-    }
+    const AgentEvent& event = *request.event;
 
     std::optional<std::string> hostApp;
-    if (event->kind.is<AgentEvent::Kind::PromptSubmitted>() && m_surroundings.frontmostApp)
+    if (event.kind.is<AgentEvent::Kind::PromptSubmitted>() && m_surroundings.frontmostApp)
         hostApp = m_surroundings.frontmostApp();
 
     const AgentActivity before = m_tracker.activity();
     const TimePoint now = m_surroundings.now();
     const AgentTracker previous = m_tracker;
-    const AgentTracker::Effect effect = m_tracker.apply(*event, now, hostApp);
+    const bool isNew = m_tracker.session(event.sessionID) == nullptr;
+    const AgentTracker::Effect effect = m_tracker.apply(event, now, hostApp);
+    if (isNew && !event.kind.is<AgentEvent::Kind::SessionEnd>() &&
+        previous.sessions().size() == AgentTracker::maxSessions) {
+        // A hook that makes up a session per call: the oldest made room, said once per run of them.
+        if (m_sessionsEnded++ % 1000 == 0)
+            qCWarning(lcAgents).noquote() << "Kivro: more than" << AgentTracker::maxSessions
+                                          << "agent sessions at once; ended the oldest";
+    }
     if (!(previous == m_tracker))
-        emit trackerChanged();
+        trackerTouched();
 
-    const AgentSession* session = m_tracker.session(event->sessionID);
-    const std::string label = session ? session->project() : std::string(displayName(event->source));
+    const AgentSession* session = m_tracker.session(event.sessionID);
+    const std::string label = session ? session->project() : std::string(displayName(event.source));
 
-    const auto* request = event->kind.as<AgentEvent::Kind::PermissionRequest>();
-    if (request && event->wantsApproval() && m_settings.value(Keys::agentApprovals) &&
-        m_pending.size() < maxPending) {
-        PermissionPrompt prompt{QUuid::createUuid(), event->sessionID, event->source, label,
-                                request->tool,       request->detail,  now,           std::move(reply)};
+    const auto* permission = event.kind.as<AgentEvent::Kind::PermissionRequest>();
+    if (permission && event.wantsApproval() && m_settings.value(Keys::agentApprovals) &&
+        m_pending.size() < maxPending && !reply->isClosed()) {
+        PermissionPrompt prompt{QUuid::createUuid(), event.sessionID,    event.source, label,
+                                permission->tool,    permission->detail, now,          std::move(reply)};
         const QUuid id = prompt.id;
         m_pending.push_back(std::move(prompt));
         QPointer<AgentHub> self(this);
@@ -238,8 +251,34 @@ void AgentHub::receive(const std::string& line, std::shared_ptr<AgentReply> repl
         reply->close();
     }
 
+    if (m_slice) {
+        if (!effect.is<AgentTracker::Effect::None>() && !effect.is<AgentTracker::Effect::StartedWorking>())
+            m_slice->effect = {effect, label};
+        return;
+    }
     showEffect(effect, label);
     if (m_tracker.activity() != before)
+        emit petSignal(MascotSignal::agentActivity(m_tracker.activity()));
+    scheduleExpiry();
+}
+
+void AgentHub::trackerTouched() {
+    if (m_slice)
+        m_slice->trackerChanged = true;
+    else
+        emit trackerChanged();
+}
+
+void AgentHub::settle() {
+    if (!m_slice)
+        return;
+    const Slice slice = std::move(*m_slice);
+    m_slice.reset();
+    if (slice.trackerChanged)
+        emit trackerChanged();
+    if (slice.effect)
+        showEffect(slice.effect->first, slice.effect->second);
+    if (m_tracker.activity() != slice.activity)
         emit petSignal(MascotSignal::agentActivity(m_tracker.activity()));
     scheduleExpiry();
 }

@@ -4,6 +4,7 @@
 #include "Kivro/Base/NotchHost.h"
 #include "Kivro/Platform/Clock.h"
 #include "KivroCore/Agents/AgentEvent.h"
+#include "KivroCore/Agents/AgentLine.h"
 #include "KivroCore/Agents/AgentTracker.h"
 #include "KivroCore/Mascot/MascotSignal.h"
 #include "KivroCore/Support/Dates.h"
@@ -109,8 +110,10 @@ public:
     using LineHandler = std::function<void(std::string_view body, const std::shared_ptr<AgentReply>& reply)>;
     void addLineKind(std::string name, LineHandler handler);
 
-    // One socket line with its connection, as the server hands it over.
+    // One socket line with its connection, read here (the socket's worker reads its lines
+    // before it hands them over).
     void receive(const std::string& line, std::shared_ptr<AgentReply> reply);
+    void receive(AgentRequest request, std::shared_ptr<AgentReply> reply);
 
 signals:
     void trackerChanged();
@@ -125,6 +128,8 @@ private:
     void scheduleExpiry();
     void expireTick();
     void showEffect(const AgentTracker::Effect& effect, const std::string& label);
+    void trackerTouched();
+    void settle();
 
     Settings& m_settings;
     HUDModel& m_hud;
@@ -140,6 +145,15 @@ private:
     std::optional<SaveFailure> m_socketFailure;
     std::unique_ptr<ClockTimer> m_expireTimer;
     std::map<std::string, LineHandler, std::less<>> m_lineKinds;
+    // While the socket hands over a slice of lines, what observers hear waits for its end: a
+    // flood of events then costs one refresh, not one per line.
+    struct Slice {
+        AgentActivity activity = AgentActivity::idle;
+        bool trackerChanged = false;
+        std::optional<std::pair<AgentTracker::Effect, std::string>> effect;
+    };
+    std::optional<Slice> m_slice;
+    std::size_t m_sessionsEnded = 0;
 };
 
 } // namespace kivro

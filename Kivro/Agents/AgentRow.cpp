@@ -36,11 +36,12 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(
-        new ElidedLabel(qs(m_session.project()), Palette::font(12, QFont::DemiBold), Palette::text(), this));
-    auto* state = new ElidedLabel(stateText(m_session), Palette::font(10.5), stateColor(m_session), this);
-    state->setObjectName(QStringLiteral("state"));
-    texts->addWidget(state);
+    m_project =
+        new ElidedLabel(qs(m_session.project()), Palette::font(12, QFont::DemiBold), Palette::text(), this);
+    texts->addWidget(m_project);
+    m_state = new ElidedLabel(stateText(m_session), Palette::font(10.5), stateColor(m_session), this);
+    m_state->setObjectName(QStringLiteral("state"));
+    texts->addWidget(m_state);
     row->addLayout(texts, 1);
     row->addSpacing(6);
 
@@ -57,6 +58,17 @@ AgentRow::AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget
         connect(m_open, &QAbstractButton::clicked, this, [app] { openApp(app); });
         row->addWidget(m_open, 0, Qt::AlignVCenter);
     }
+}
+
+bool AgentRow::setSession(AgentSession session) {
+    if (session.source != m_session.source || session.hostApp != m_session.hostApp)
+        return false;
+    m_session = std::move(session);
+    m_project->setText(qs(m_session.project()));
+    m_state->setText(stateText(m_session));
+    m_state->setColor(stateColor(m_session));
+    m_time->setText(timeText());
+    return true;
 }
 
 QString AgentRow::openHelp(const std::string& appId) {

@@ -22,6 +22,9 @@ public:
     AgentRow(AgentSession session, std::function<TimePoint()> now, QWidget* parent = nullptr);
 
     const AgentSession& session() const { return m_session; }
+    // Shows another session in this row; false, changing nothing, when it is of another agent or
+    // app, which a new row shows.
+    bool setSession(AgentSession session);
     IconButton* openButton() const { return m_open; }
     QString timeText() const;
     // Rewrites how long ago for `now`; returns when it next reads differently.
@@ -45,6 +48,8 @@ private:
     AgentSession m_session;
     std::function<TimePoint()> m_now;
     bool m_hovering = false;
+    ElidedLabel* m_project;
+    ElidedLabel* m_state;
     QLabel* m_time;
     IconButton* m_open = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kivro/Agents/AgentReply.h"
+#include "KivroCore/Agents/AgentLine.h"
 #include "KivroCore/Support/UnixSocket.h"
 
 #include <QObject>
@@ -8,9 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,14 +21,21 @@ namespace kivro {
 
 // The app's private Unix socket for the coding agents' hook script and the MCP command. Each
 // connection carries one line and gets at most one reply line. A worker thread accepts and
-// reads every connection at once, each within its own deadline, and hands each complete line
-// with its reply channel to the handler on the GUI thread, in the order the lines completed.
+// reads every connection at once, each within its own deadline, reads each complete line
+// (AgentRequest::read) and hands it with its reply channel to the handler on the GUI thread, in
+// the order the lines completed. A line that needs no answer has its connection closed by the
+// worker. What waits for the GUI thread is bounded: while the queue is full the worker accepts no
+// one (the kernel holds the callers), and the GUI thread takes the queue in short slices, so a
+// runaway hook neither holds the GUI thread nor grows the app.
 class AgentSocketServer final : public QObject {
     Q_OBJECT
 
 public:
-    using Handler = std::function<void(const std::string& line, std::shared_ptr<AgentReply> reply)>;
+    using Handler = std::function<void(AgentRequest request, std::shared_ptr<AgentReply> reply)>;
+    // Called on the GUI thread after each slice of lines handed over at once.
+    using Settled = std::function<void()>;
 
+    // Reading stops past this many bytes of a line; no hook event or MCP request comes near it.
     static constexpr std::size_t maxLineBytes = 3'999'999;
     static constexpr std::size_t chunkBytes = 65'536;
     // The kernel cuts any larger queue to its own limit (net.core.somaxconn), so this asks for
@@ -38,8 +48,19 @@ public:
     static constexpr std::size_t maxConnections = 32;
     // Longest socket path the platform's address can hold, as every client counts it.
     static constexpr std::size_t maxPathBytes = unixsocket::maxPathBytes;
+    // Bytes of unfinished lines held at once; beyond it only the fullest connection is read on,
+    // so it finishes (or is cut) before the others grow.
+    static constexpr std::size_t maxReadingBytes = 16 << 20;
+    // Lines read and waiting for the GUI thread, by count and by what they hold; while either is
+    // reached no connection is accepted.
+    static constexpr std::size_t maxQueued = 256;
+    static constexpr std::size_t maxQueuedBytes = 16 << 20;
+    // The GUI thread hands lines to the handler for at most this long before it lets other work
+    // run.
+    static constexpr std::chrono::milliseconds sliceTime{8};
 
     AgentSocketServer(std::string path, Handler handler, QObject* parent = nullptr);
+    void setSettled(Settled settled) { m_settled = std::move(settled); }
     ~AgentSocketServer() override;
 
     // Listens on the path: its folder is made private (0700), a stale socket is replaced, and the
@@ -55,11 +76,26 @@ public:
     static bool peerIsSameUser(int fd);
 
 private:
+    struct Pending {
+        AgentRequest request;
+        std::shared_ptr<AgentReply> reply;
+        std::size_t cost = 0;
+    };
+
     void run();
-    void deliver(std::string line, std::shared_ptr<AgentReply> reply);
+    void deliver(AgentRequest request, std::shared_ptr<AgentReply> reply);
+    void drain(unsigned generation);
+    bool queueFull() const;
+    void wakeWorker();
 
     std::string m_path;
     Handler m_handler;
+    Settled m_settled;
+    // Lines read and not yet handed to the handler; the worker adds, the GUI thread takes.
+    mutable std::mutex m_queueLock;
+    std::deque<Pending> m_queue;
+    std::size_t m_queuedBytes = 0;
+    bool m_drainPosted = false;
     int m_listenFd = -1;
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};

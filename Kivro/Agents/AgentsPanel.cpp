@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kivro {
 
@@ -165,11 +167,33 @@ void AgentsPanel::rebuildRows() {
     m_clear->setVisible(std::any_of(sessions.begin(), sessions.end(), [](const AgentSession& s) {
         return s.state.is<AgentSession::State::Done>();
     }));
-    clearLayout(m_rows);
+    // The rows there are show the sessions in their new order, each made anew only where its
+    // agent or app differs: a stream of hook events changes texts, not widgets.
+    std::vector<AgentRow*> old;
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (auto* row = qobject_cast<AgentRow*>(item->widget()))
+            old.push_back(row);
+        delete item;
+    }
     AgentHub* hub = &m_hub;
-    for (const AgentSession& session : sessions)
-        m_rows->addWidget(new AgentRow(
-            session, [hub] { return hub->now(); }, m_rowsHolder));
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        AgentRow* row = i < old.size() ? std::exchange(old[i], nullptr) : nullptr;
+        if (row && !row->setSession(sessions[i])) {
+            row->hide();
+            row->deleteLater();
+            row = nullptr;
+        }
+        if (!row)
+            row = new AgentRow(
+                sessions[i], [hub] { return hub->now(); }, m_rowsHolder);
+        m_rows->addWidget(row);
+    }
+    for (AgentRow* row : old) {
+        if (row) {
+            row->hide();
+            row->deleteLater();
+        }
+    }
     m_rows->addStretch(1);
     m_times->restart();
 }

@@ -63,7 +63,9 @@ void CalendarModel::startStore() {
                   now + std::chrono::duration<double>(calendarevents::kWindowAfter));
 }
 
-CalendarModel::~CalendarModel() = default;
+CalendarModel::~CalendarModel() {
+    *m_quitting = true;
+}
 
 CalendarStore& CalendarModel::store() const {
     return m_env.store ? *m_env.store : Platform::calendarStore();
@@ -213,8 +215,8 @@ void CalendarModel::reload() {
     m_reloading = true;
     QPointer<CalendarModel> self(this);
     m_pool.start([self, set = m_set, sources = std::move(sources), now, to, options = std::move(options),
-                  generation = m_generation] {
-        CalendarSet::Coming coming = set->coming(sources, now, to, options);
+                  generation = m_generation, quitting = m_quitting] {
+        CalendarSet::Coming coming = set->coming(sources, now, to, options, quitting.get());
         QMetaObject::invokeMethod(
             self.data(),
             [self, coming = std::move(coming), now, generation]() mutable {

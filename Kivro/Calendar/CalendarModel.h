@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -118,6 +119,9 @@ private:
     std::set<QString> m_nudged;
     // Lives on the worker thread's side: only ever used by one reload at a time.
     std::shared_ptr<CalendarSet> m_set = std::make_shared<CalendarSet>();
+    // Set when the model goes: a reload still running skips what is left, so quitting does not
+    // wait for it.
+    std::shared_ptr<std::atomic<bool>> m_quitting = std::make_shared<std::atomic<bool>>(false);
     bool m_reloading = false;
     bool m_reloadAgain = false;
     // Moves at each stop, so a reload that was running then does not bring events back.

@@ -1,5 +1,6 @@
 #include "KivroCore/Agents/AgentEvent.h"
 
+#include "KivroCore/Support/JsonDepth.h"
 #include "KivroCore/Text/Unicode.h"
 
 #include <nlohmann/json.hpp>
@@ -10,15 +11,30 @@ namespace {
 
 using json = nlohmann::json;
 
-// A key holds a string only when its value is a non-empty string.
-std::optional<std::string> stringAt(const json& object, std::string_view key) {
+// A key holds a string only when its value is a non-empty string; what is kept of it is at most
+// `limit` bytes, cut at a character's end.
+std::optional<std::string> stringAt(const json& object, std::string_view key,
+                                    std::size_t limit = AgentEvent::maxTextBytes) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string())
         return std::nullopt;
     const auto& text = it->get_ref<const std::string&>();
     if (text.empty())
         return std::nullopt;
-    return text;
+    if (text.size() <= limit)
+        return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+// The agent's last message, which only one line of the notch shows.
+std::optional<std::string> message(const json& object, std::string_view key) {
+    auto text = stringAt(object, key, std::string::npos);
+    if (!text)
+        return std::nullopt;
+    return text::characterPrefix(*text, AgentEvent::maxMessageCharacters);
 }
 
 std::optional<std::string> firstString(const json& object, std::string_view a, std::string_view b) {
@@ -41,7 +57,10 @@ std::optional<AgentEvent::Kind> notificationKind(const json& object) {
 std::optional<AgentEvent::Kind> kindFor(const std::string& name, AgentEvent::Source resolved,
                                         const json& object) {
     using K = AgentEvent::Kind;
-    auto lastMessage = [&] { return firstString(object, "last_assistant_message", "lastAssistantMessage"); };
+    auto lastMessage = [&] {
+        auto text = message(object, "last_assistant_message");
+        return text ? text : message(object, "lastAssistantMessage");
+    };
     if (name == "SessionStart")
         return K{K::SessionStart{}};
     if (name == "UserPromptSubmit")
@@ -86,7 +105,14 @@ const std::set<std::string, std::less<>>& AgentEvent::autoModes() {
     return modes;
 }
 
+bool AgentEvent::withinLimits(std::string_view json) {
+    const JsonExtent extent = jsonExtent(json, maxDepth, maxValues);
+    return extent.depth <= maxDepth && extent.values <= maxValues;
+}
+
 std::optional<AgentEvent> AgentEvent::parse(Source claimed, std::string_view text) {
+    if (!withinLimits(text))
+        return std::nullopt;
     json object;
     try {
         object = json::parse(text);
@@ -105,7 +131,7 @@ std::optional<AgentEvent> AgentEvent::parse(Source claimed, std::string_view tex
         if (claimed != Source::codex || stringAt(object, "type") != "agent-turn-complete")
             return std::nullopt;
         return AgentEvent{Source::codex, "codex:" + cwd.value_or("default"), cwd,
-                          Kind{Kind::TurnDone{stringAt(object, "last-assistant-message")}}, std::nullopt};
+                          Kind{Kind::TurnDone{message(object, "last-assistant-message")}}, std::nullopt};
     }
 
     Source resolved = resolvedSource(claimed, object);

@@ -3,6 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,6 +72,18 @@ struct AgentEvent {
     // Permission modes in which an agent never asks (lower case).
     static const std::set<std::string, std::less<>>& autoModes();
 
+    // What one line may cost to read: a hook's JSON nests far less deeply and holds far fewer
+    // values, so a line beyond either is a runaway hook's, dropped before it is parsed.
+    static constexpr std::size_t maxDepth = 64;
+    static constexpr std::size_t maxValues = 100'000;
+    // Texts an event keeps are cut to these lengths (characters for the agent's last message,
+    // which the notch shows on one line; bytes for the others, a path's longest), so each session
+    // costs little however much its hook sent.
+    static constexpr std::size_t maxMessageCharacters = 1000;
+    static constexpr std::size_t maxTextBytes = 4096;
+
+    // Whether a line's JSON is within maxDepth and maxValues, found without parsing it.
+    static bool withinLimits(std::string_view json);
     // The event of one socket line's JSON, or nothing when the line is to be dropped.
     static std::optional<AgentEvent> parse(Source claimed, std::string_view json);
     // Snake-case event names in the agents' camel form ("pre_tool_use" -> "PreToolUse").

@@ -355,6 +355,20 @@ OrderedJSON mcpEntry(MCPEntryStyle style, std::string_view command) {
 
 namespace {
 
+// Some editors start a JSON file with a UTF-8 byte-order mark. The apps that own these files read
+// past it, so Kivro edits what follows and gives the mark back in front.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view markOf(std::optional<std::string_view> bytes) {
+    return bytes && bytes->starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
+}
+
+std::optional<std::string_view> unmarked(std::optional<std::string_view> bytes) {
+    if (bytes && bytes->starts_with(kByteOrderMark))
+        bytes->remove_prefix(kByteOrderMark.size());
+    return bytes;
+}
+
 JSONText readMCP(std::string_view bytes) {
     try {
         JSONText text = JSONText::parse(bytes);
@@ -414,8 +428,12 @@ std::string blankBefore(Original original, std::optional<std::string_view> key) 
 
 } // namespace
 
-std::string installMCP(std::optional<std::string_view> bytes, std::string_view key,
+std::string installMCP(std::optional<std::string_view> marked, std::string_view key,
                        const OrderedJSON& entry) {
+    const std::string_view mark = markOf(marked);
+    const std::optional<std::string_view> bytes = unmarked(marked);
+    if (!mark.empty())
+        return std::string(mark) + installMCP(bytes, key, entry);
     if (!bytes || text::isBlank(*bytes)) {
         JSONSettingsFile file = parseMCP(bytes);
         file.root.set(key, OrderedJSON::object({{std::string(mcpName), entry}}));
@@ -440,14 +458,43 @@ std::string installMCP(std::optional<std::string_view> bytes, std::string_view k
         auto ours = servers.firstIndexOf(mcpName);
         if (!ours)
             return text.appended(servers, mcpName, entry);
-        if (servers.items[*ours].value.value() == entry)
+        const JSONText::Node& node = servers.items[*ours].value;
+        if (!node.isObject())
+            return text.replaced(node, entry);
+        // Kivro sets its own members, one edit at a time; what else the user put in the entry (an
+        // "env" of theirs) stays, and so does an object of theirs where Kivro's is empty.
+        std::optional<std::string> edit;
+        for (const OrderedJSON::Member& member : *entry.members()) {
+            const auto at = node.lastIndexOf(member.key);
+            if (!at) {
+                edit = text.appended(node, member.key, member.value);
+                break;
+            }
+            const JSONText::Node& value = node.items[*at].value;
+            const bool usersObject =
+                value.isObject() && member.value.isObject() && member.value.members()->empty();
+            if (!usersObject && !(value.value() == member.value)) {
+                edit = text.replaced(value, member.value);
+                break;
+            }
+        }
+        if (!edit)
             return out;
-        return text.replaced(servers.items[*ours].value, entry);
+        out = std::move(*edit);
     }
 }
 
-std::optional<std::string> uninstallMCP(std::optional<std::string_view> bytes, std::string_view key,
+std::optional<std::string> uninstallMCP(std::optional<std::string_view> marked, std::string_view key,
                                         Original original) {
+    const std::string_view mark = markOf(marked);
+    const std::optional<std::string_view> bytes = unmarked(marked);
+    if (!mark.empty()) {
+        std::optional<std::string> out = uninstallMCP(bytes, key, unmarked(original));
+        if (out)
+            out->insert(0, mark);
+        return out;
+    }
+    original = unmarked(original);
     if (!bytes)
         return std::nullopt;
     if (text::isBlank(*bytes))
@@ -500,7 +547,8 @@ bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key
     }
 }
 
-std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key) {
+std::optional<std::string> mcpCommand(std::optional<std::string_view> marked, std::string_view key) {
+    const std::optional<std::string_view> bytes = unmarked(marked);
     if (!bytes)
         return std::nullopt;
     try {
@@ -521,7 +569,7 @@ std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std
     return std::nullopt;
 }
 
-std::string codexMCPBlock(std::string_view command) {
+std::string codexMCPBlock(std::string_view command, std::string_view lineEnd) {
     std::string escaped;
     for (char c : command) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -537,9 +585,14 @@ std::string codexMCPBlock(std::string_view command) {
         } else
             escaped += c;
     }
-    std::string block;
-    block += codexMCPComment;
-    block += "\n[mcp_servers.kivro]\ncommand = \"" + escaped + "\"\nargs = []\n";
+    std::string block(codexMCPComment);
+    block += lineEnd;
+    block += "[mcp_servers.kivro]";
+    block += lineEnd;
+    block += "command = \"" + escaped + "\"";
+    block += lineEnd;
+    block += "args = []";
+    block += lineEnd;
     return block;
 }
 
@@ -589,9 +642,11 @@ std::string withoutOurTables(std::string_view toml, bool keepParts) {
             std::all_of(blocks.begin() + static_cast<std::ptrdiff_t>(b), blocks.end(), ours);
         if (lastOfFile && cut > copied) {
             auto [start, line] = lineBefore(cut);
-            if (commented && toml[cut - 1] == '\n')
+            if (commented && toml[cut - 1] == '\n') {
                 --cut;
-            else if (!commented && start >= copied && isBlankLine(line))
+                if (cut > copied && toml[cut - 1] == '\r')
+                    --cut;
+            } else if (!commented && start >= copied && isBlankLine(line))
                 cut = start;
         }
         text.append(toml.substr(copied, cut - copied));
@@ -644,12 +699,16 @@ std::string installCodexMCP(std::string_view toml, std::string_view command) {
         throw MCPConfigError(MCPConfigError::Kind::foreignTOMLEntry);
     // The one line break before our comment is what removal takes away again, so a file without a
     // final line break gets it back without one.
+    // Written with the file's own line ends.
+    const std::size_t lineFeed = toml.find('\n');
+    const std::string_view lineEnd =
+        lineFeed != std::string_view::npos && lineFeed > 0 && toml[lineFeed - 1] == '\r' ? "\r\n" : "\n";
     std::string text = withoutOurTables(toml, true);
     if (kivro::text::isBlank(text))
         text.clear();
     else
-        text += '\n';
-    text += codexMCPBlock(command);
+        text += lineEnd;
+    text += codexMCPBlock(command, lineEnd);
     // Never written unless Codex can read it and finds our command: a table of that name
     // defined inline elsewhere makes ours a duplicate.
     auto after = parseTOML(text);

@@ -62,7 +62,8 @@ bool holdsOnlyOurMCP(std::optional<std::string_view> bytes, std::string_view key
 // The registered command, also from files with comments; nothing when not registered.
 std::optional<std::string> mcpCommand(std::optional<std::string_view> bytes, std::string_view key);
 
-std::string codexMCPBlock(std::string_view command);
+// Our table with its comment line, each line ended with `lineEnd`.
+std::string codexMCPBlock(std::string_view command, std::string_view lineEnd = "\n");
 // Both keep every byte but our server's: its table goes (or, on install, is written anew after the
 // rest with one line break before it), and the tables below it ([mcp_servers.kivro.env]) stay
 // on install and go with it on removal. Install throws MCPConfigError: invalidTOML for text Codex

@@ -17,6 +17,10 @@ inline constexpr std::size_t kMaxEvents = 6;
 // (a step takes a few microseconds). A calendar that needs more is skipped, not shown half-read.
 inline constexpr std::uint64_t kStepsPerCalendar = 150'000;
 inline constexpr std::uint64_t kStepsPerReload = 500'000;
+// The same work bounded in time, far beyond what the steps take on any machine the app runs on:
+// a calendar whose steps turn out slower than counted is skipped all the same.
+inline constexpr double kSecondsPerCalendar = 2;
+inline constexpr double kSecondsPerReload = 5;
 // A meeting is nudged once when it starts within this many seconds.
 inline constexpr double kNudgeLead = 300;
 

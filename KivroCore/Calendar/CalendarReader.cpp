@@ -268,6 +268,8 @@ struct EventFacts {
 // library up for a rule far more.
 constexpr std::uint64_t kDaysPerStep = 32;
 constexpr std::uint64_t kLibraryStartSteps = 8;
+// Occurrences the recurrence library steps through unseen in one step's time.
+constexpr std::uint64_t kSkippedPerStep = 8;
 
 std::int64_t dayOf(icaltimetype t) {
     return civil::dayNumber(t.year, t.month, t.day);
@@ -395,8 +397,16 @@ public:
         const bool counted = rule.count > 0;
         const bool jump = !counted && f.startUnix < span.jumpTo;
         m_lastDay = localDay(span.toUnix, f.zone);
-        m_scanned = (jump ? localDay(span.jumpTo, f.zone) : m_firstDay) - 1;
-        if (!dayRemains(m_scanned + 1) || !span.budget->take(kLibraryStartSteps)) {
+        const std::int64_t startDay = jump ? localDay(span.jumpTo, f.zone) : m_firstDay;
+        m_scanned = startDay - 1;
+        // The library's first answer walks from the start of the period that holds the start, in
+        // one call that cannot be cut short: it is paid for before it is asked (a yearly rule
+        // with every hour, minute and second would walk for many seconds).
+        std::uint64_t looked = 0;
+        const std::uint64_t unseen = m_days.occurrencesBefore(startDay, m_firstDay, looked);
+        const std::uint64_t startSteps =
+            kLibraryStartSteps + unseen / kSkippedPerStep + looked / kDaysPerStep;
+        if (!dayRemains(m_scanned + 1) || !span.budget->take(startSteps)) {
             m_done = true;
             return;
         }

@@ -4,6 +4,7 @@
 #include "KivroCore/Support/Files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 
@@ -104,9 +105,14 @@ const CalendarSet::Parsed& CalendarSet::parsed(const Source& source, const std::
 }
 
 CalendarSet::Coming CalendarSet::coming(const std::vector<Source>& sources, TimePoint now, TimePoint to,
-                                        const CalendarReadOptions& options) {
+                                        const CalendarReadOptions& options, const std::atomic<bool>* stop) {
     Coming out;
-    ExpansionBudget reload(calendarevents::kStepsPerReload);
+    using Clock = ExpansionBudget::Clock;
+    const auto seconds = [](double s) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+    };
+    ExpansionBudget reload(calendarevents::kStepsPerReload,
+                           Clock::now() + seconds(calendarevents::kSecondsPerReload), stop);
     std::vector<CalendarOccurrence> all;
     std::set<std::string> keys;
     std::size_t storeCalendars = 0;
@@ -122,13 +128,16 @@ CalendarSet::Coming CalendarSet::coming(const std::vector<Source>& sources, Time
         }
         held += calendar.memory;
         const std::uint64_t share = std::min(calendarevents::kStepsPerCalendar, reload.left());
-        ExpansionBudget budget(share);
+        const auto ownDeadline = Clock::now() + seconds(calendarevents::kSecondsPerCalendar);
+        ExpansionBudget budget(share, std::min(reload.deadline(), ownDeadline), stop);
         CalendarExpansion expansion =
             calendar.calendar.coming(now, to, options, budget, calendarevents::kMaxEvents);
         reload.take(share - budget.left());
         if (!expansion.complete) {
-            out.skipped.push_back(
-                {source.name, share < calendarevents::kStepsPerCalendar ? kNoTimeLeft : kTooMuchWork});
+            // Cut short by what the calendars before it took, or by its own share.
+            const bool crowdedOut = share < calendarevents::kStepsPerCalendar ||
+                                    (reload.deadline() < ownDeadline && Clock::now() >= reload.deadline());
+            out.skipped.push_back({source.name, crowdedOut ? kNoTimeLeft : kTooMuchWork});
             continue;
         }
         for (CalendarOccurrence& occurrence : expansion.occurrences) {

@@ -2,6 +2,7 @@
 
 #include "KivroCore/Calendar/CalendarReader.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -54,9 +55,10 @@ public:
         std::vector<Skipped> skipped;
     };
 
-    // The events worth showing at `now` up to `to`.
+    // The events worth showing at `now` up to `to`. Once `stop` is set, what is left is skipped
+    // at once (the app is quitting).
     Coming coming(const std::vector<Source>& sources, TimePoint now, TimePoint to,
-                  const CalendarReadOptions& options);
+                  const CalendarReadOptions& options, const std::atomic<bool>* stop = nullptr);
 
     // How many times a text or file was parsed.
     int parses() const { return m_parses; }

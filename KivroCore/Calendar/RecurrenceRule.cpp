@@ -120,6 +120,31 @@ std::int64_t RecurrenceRule::timesPerDay() const {
     return size(byHour) * size(byMinute) * size(bySecond);
 }
 
+std::uint64_t RecurrenceRule::occurrencesBefore(std::int64_t day, std::int64_t first,
+                                                std::uint64_t& looked) const {
+    const civil::Date d = civil::date(day);
+    std::int64_t from = day;
+    switch (frequency) {
+    case Frequency::weekly:
+        from = startOfWeek(day, weekStart);
+        break;
+    case Frequency::monthly:
+        from = civil::dayNumber(d.year, d.month, 1);
+        break;
+    case Frequency::yearly:
+        from = civil::dayNumber(d.year, 1, 1);
+        break;
+    default:
+        break;
+    }
+    std::uint64_t days = 0;
+    for (std::int64_t at = from; at <= day; ++at) {
+        ++looked;
+        days += dayPartsAllow(at, first) && inPhase(at, first) ? 1 : 0;
+    }
+    return days * static_cast<std::uint64_t>(timesPerDay());
+}
+
 bool RecurrenceRule::dayPartsAllow(std::int64_t day, std::int64_t first) const {
     const civil::Date d = civil::date(day);
     const int monthLength = civil::daysInMonth(d.year, d.month);

@@ -55,6 +55,11 @@ struct RecurrenceRule {
                                         std::uint64_t& looked) const;
     // How many occurrences a daily or coarser rule makes on one day before BYSETPOS picks.
     std::int64_t timesPerDay() const;
+    // About how many occurrences of a daily or coarser rule the recurrence library steps through,
+    // unseen and in one call, before the first it gives from `day` on: it starts from the
+    // beginning of the rule's period that holds the day (a yearly rule's year, a monthly rule's
+    // month, a weekly rule's week). Never less; `looked` grows by the days looked at.
+    std::uint64_t occurrencesBefore(std::int64_t day, std::int64_t first, std::uint64_t& looked) const;
 
     // A rule repeating more often than daily: whether its time parts allow this time of day.
     bool hourAllowed(int hour) const;

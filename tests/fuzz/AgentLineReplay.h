@@ -11,8 +11,8 @@
 
 namespace kivro::fuzz {
 
-// One input as several lines (split at newlines), each read as the hub reads a socket line and
-// folded into one tracker. Aborts when the tracker breaks its promises.
+// One input as several lines (split at newlines), each read as the socket's worker reads a line
+// and folded into one tracker. Aborts when the tracker breaks its promises.
 inline void replayAgentLine(std::string_view input) {
     AgentTracker tracker;
     TimePoint now = dates::fromUnixSeconds(1.8e9);
@@ -23,15 +23,21 @@ inline void replayAgentLine(std::string_view input) {
             end = input.size();
         const std::string_view line = input.substr(start, end - start);
         start = end + 1;
-        const auto split = AgentLine::split(line);
-        if (!split)
+        bool tooLarge = false;
+        const auto request = AgentRequest::read(line, &tooLarge);
+        if (tooLarge && (request || !AgentLine::split(line)))
+            std::abort();
+        if (!request)
             continue;
-        const auto source = agentSourceFromString(split->name);
-        if (!source)
+        (void)request->wantsReply();
+        if (request->cost() < request->body.size())
+            std::abort();
+        const auto& event = request->event;
+        if (!event) {
+            if (agentSourceFromString(request->name))
+                std::abort();
             continue;
-        const auto event = AgentEvent::parse(*source, split->body);
-        if (!event)
-            continue;
+        }
         if (event->sessionID.empty())
             std::abort();
         (void)event->wantsApproval();

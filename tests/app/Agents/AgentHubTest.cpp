@@ -1,4 +1,5 @@
 #include "Kivro/Agents/AgentHub.h"
+#include "Kivro/Agents/AgentSocketServer.h"
 
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
@@ -15,12 +16,15 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kivro;
@@ -232,6 +236,23 @@ const LineCase kLines[] = {
     {"nothingAfterTheTab", "claude\t\n", false, "", "", {}, false},
     {"invalidJSON", line("claude", R"({"hook_event_name":"Stop",)"), false, "", "", {}, false},
     {"topLevelArray", line("claude", R"([{"hook_event_name":"Stop"}])"), false, "", "", {}, false},
+    // As deep as kivro-mcp reads, and one level deeper: a runaway hook's, dropped unparsed.
+    {"nestedAsDeepAsAllowed",
+     line("claude", R"({"hook_event_name":"SessionStart","session_id":"s","x":)" + std::string(63, '[') +
+                        std::string(63, ']') + "}"),
+     false,
+     "idle",
+     "",
+     {},
+     false},
+    {"nestedTooDeep",
+     line("claude", R"({"hook_event_name":"SessionStart","session_id":"s","x":)" + std::string(64, '[') +
+                        std::string(64, ']') + "}"),
+     false,
+     "",
+     "",
+     {},
+     false},
     {"sessionEnd",
      line("claude", R"({"hook_event_name":"SessionEnd","session_id":"s"})"),
      false,
@@ -421,4 +442,72 @@ TEST_F(AgentHubTest, APromptRecordsTheAppInFront) {
     m_front = "firefox";
     send(line("claude", R"({"hook_event_name":"PreToolUse","session_id":"s"})"));
     EXPECT_EQ(session("s")->hostApp, "org.gnome.Terminal");
+}
+
+namespace {
+int openDescriptors() {
+    int open = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++open;
+    return open;
+}
+
+// A hook that writes its line and goes without waiting; false when the socket's queue is full.
+bool sendAndGo(const std::string& path, const std::string& text) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return sent;
+}
+} // namespace
+
+// A runaway hook that makes up a session per call, from several processes at once: each line is
+// read and its connection closed off the GUI thread, so no descriptor waits for the GUI thread;
+// the GUI thread takes the flood in slices with other work between them; the oldest sessions end.
+TEST_F(AgentHubTest, AFloodOfMadeUpSessionsCostsBoundedDescriptorsAndLeavesTheNewest) {
+    constexpr int kWriters = 8;
+    constexpr int kLinesEach = 400;
+    const int before = openDescriptors();
+    std::atomic<int> writing{kWriters};
+    std::atomic<int> sent{0};
+    // The GUI thread runs no events while the hooks write.
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kLinesEach; ++i) {
+                const std::string id = "w" + std::to_string(w) + "-" + std::to_string(i);
+                if (!sendAndGo(
+                        m_socket,
+                        line("claude", R"({"hook_event_name":"SessionStart","session_id":")" + id + "\"}")))
+                    break;
+                ++sent;
+            }
+            --writing;
+        });
+    int worst = 0;
+    while (writing > 0)
+        worst = std::max(worst, openDescriptors() - before);
+    for (auto& writer : writers)
+        writer.join();
+    ASSERT_GT(sent, 10 * static_cast<int>(AgentTracker::maxSessions));
+    EXPECT_LE(worst, static_cast<int>(AgentSocketServer::maxConnections) + kWriters + 8)
+        << "descriptors held for lines the GUI thread had yet to take";
+
+    std::thread lastHook([this] {
+        Hook(m_socket, line("claude", R"({"hook_event_name":"SessionStart","session_id":"last"})"));
+    });
+    bool answeredAmidTheFlood = false;
+    QTimer::singleShot(0, [&] { answeredAmidTheFlood = session("last") == nullptr; });
+    const bool arrived = QTest::qWaitFor([&] { return session("last") != nullptr; }, 30000);
+    lastHook.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_TRUE(answeredAmidTheFlood) << "the GUI thread waited for the whole flood";
+    EXPECT_EQ(m_hub->tracker().sessions().size(), AgentTracker::maxSessions);
+    EXPECT_EQ(m_hub->tracker().sessions().front().id, "last");
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(session("w" + std::to_string(w) + "-0"), nullptr) << "the oldest sessions end";
 }

@@ -86,7 +86,7 @@ private:
 };
 
 struct Received {
-    std::string line;
+    AgentRequest request;
     std::shared_ptr<AgentReply> reply;
 };
 
@@ -94,10 +94,10 @@ class AgentSocketServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_path = (paths::productFolder() / "agent.sock").string();
-        m_server = std::make_unique<AgentSocketServer>(m_path, [this](const std::string& line, auto reply) {
-            m_received.push_back({line, reply});
+        m_server = std::make_unique<AgentSocketServer>(m_path, [this](AgentRequest request, auto reply) {
+            m_received.push_back({request, reply});
             if (m_answer)
-                m_answer(line, *reply);
+                m_answer(request, *reply);
         });
     }
 
@@ -108,7 +108,7 @@ protected:
     std::string m_path;
     std::unique_ptr<AgentSocketServer> m_server;
     std::vector<Received> m_received;
-    std::function<void(const std::string&, AgentReply&)> m_answer;
+    std::function<void(const AgentRequest&, AgentReply&)> m_answer;
 };
 
 fs::path standInHook() {
@@ -154,22 +154,23 @@ TEST_F(AgentSocketServerTest, BindsTheLongestPathTheAddressHolds) {
 }
 
 TEST_F(AgentSocketServerTest, HandlesOnlyTheFirstLineAndRepliesOnce) {
-    m_answer = [](const std::string&, AgentReply& reply) {
+    m_answer = [](const AgentRequest&, AgentReply& reply) {
         reply.send(R"({"ok":true})");
         reply.send(R"({"ok":"again"})");
     };
     m_server->start();
     Client client(m_path);
-    client.write("claude\t{\"a\":1}\ncodex\t{\"b\":2}\n"); // the writing side stays open
+    client.write("mcp\t{\"a\":1}\nmcp\t{\"b\":2}\n"); // the writing side stays open
     EXPECT_EQ(client.readToEnd(), "{\"ok\":true}\n");
     ASSERT_EQ(m_received.size(), 1u);
-    EXPECT_EQ(m_received[0].line, "claude\t{\"a\":1}");
+    EXPECT_EQ(m_received[0].request.name, "mcp");
+    EXPECT_EQ(m_received[0].request.body, "{\"a\":1}");
     QTest::qWait(100);
     EXPECT_EQ(m_received.size(), 1u);
 }
 
-TEST_F(AgentSocketServerTest, DeliversEmptyUnterminatedAndRepairedLines) {
-    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+TEST_F(AgentSocketServerTest, DropsEmptyLinesAndDeliversUnterminatedAndRepairedOnes) {
+    m_answer = [](const AgentRequest&, AgentReply& reply) { reply.close(); };
     m_server->start();
     {
         Client empty(m_path);
@@ -184,7 +185,7 @@ TEST_F(AgentSocketServerTest, DeliversEmptyUnterminatedAndRepairedLines) {
     }
     {
         Client badBytes(m_path);
-        badBytes.write("claude\t\xFF\xFEok\n");
+        badBytes.write("mcp\t\xFF\xFEok\n");
         EXPECT_EQ(badBytes.readToEnd(), "");
     }
     {
@@ -192,27 +193,26 @@ TEST_F(AgentSocketServerTest, DeliversEmptyUnterminatedAndRepairedLines) {
         nothing.closeWriting();
         EXPECT_EQ(nothing.readToEnd(), ""); // closed without reaching the handler
     }
-    ASSERT_TRUE(waitForLines(3));
+    ASSERT_TRUE(waitForLines(2));
     QTest::qWait(100);
-    ASSERT_EQ(m_received.size(), 3u);
-    EXPECT_EQ(m_received[0].line, "");
-    EXPECT_EQ(m_received[1].line, "mcp\t{\"tool\":\"get_clipboard\"}");
-    EXPECT_EQ(m_received[2].line, "claude\t\xEF\xBF\xBD\xEF\xBF\xBDok");
+    ASSERT_EQ(m_received.size(), 2u);
+    EXPECT_EQ(m_received[0].request.body, "{\"tool\":\"get_clipboard\"}");
+    EXPECT_EQ(m_received[1].request.body, "\xEF\xBF\xBD\xEF\xBF\xBDok");
 }
 
 TEST_F(AgentSocketServerTest, ASilentClientDoesNotHoldUpOthersAndIsClosedAtItsDeadline) {
-    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_answer = [](const AgentRequest&, AgentReply& reply) { reply.close(); };
     m_server->start();
     auto started = std::chrono::steady_clock::now();
     Client silent(m_path);
     Client dawdler(m_path);
-    dawdler.write("claude\t{\"half\":");
+    dawdler.write("mcp\t{\"half\":");
     QTest::qWait(50);
     Client prompt(m_path);
-    prompt.write("codex\t{}\n");
+    prompt.write("mcp\t{}\n");
     ASSERT_TRUE(waitForLines(1, 1000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, AgentSocketServer::readDeadline / 2);
-    EXPECT_EQ(m_received[0].line, "codex\t{}");
+    EXPECT_EQ(m_received[0].request.body, "{}");
 
     EXPECT_EQ(silent.readToEnd(5000ms), "");
     auto waited = std::chrono::steady_clock::now() - started;
@@ -220,13 +220,13 @@ TEST_F(AgentSocketServerTest, ASilentClientDoesNotHoldUpOthersAndIsClosedAtItsDe
     EXPECT_LT(waited, AgentSocketServer::readDeadline + 1500ms);
     // What a dawdler sent by its deadline is its line.
     ASSERT_TRUE(waitForLines(2));
-    EXPECT_EQ(m_received[1].line, "claude\t{\"half\":");
+    EXPECT_EQ(m_received[1].request.body, "{\"half\":");
     QTest::qWait(100);
     EXPECT_EQ(m_received.size(), 2u);
 }
 
 TEST_F(AgentSocketServerTest, SilentConnectionsBeyondTheCapNeverStarveARealHook) {
-    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_answer = [](const AgentRequest&, AgentReply& reply) { reply.close(); };
     m_server->start();
     std::vector<std::unique_ptr<Client>> silent;
     for (std::size_t i = 0; i < AgentSocketServer::maxConnections; ++i) {
@@ -236,10 +236,10 @@ TEST_F(AgentSocketServerTest, SilentConnectionsBeyondTheCapNeverStarveARealHook)
     QTest::qWait(100);
     auto started = std::chrono::steady_clock::now();
     Client hook(m_path);
-    hook.write("claude\t{}\n");
+    hook.write("mcp\t{}\n");
     ASSERT_TRUE(waitForLines(1, 1000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, AgentSocketServer::readDeadline / 2);
-    EXPECT_EQ(m_received[0].line, "claude\t{}");
+    EXPECT_EQ(m_received[0].request.name, "mcp");
     // The oldest silent one made room and was closed at once; the newest is still open.
     EXPECT_EQ(silent.front()->readToEnd(500ms), "");
     EXPECT_EQ(silent.back()->readToEnd(100ms), std::nullopt);
@@ -264,7 +264,7 @@ TEST_F(AgentSocketServerTest, ListensWithTheSystemsLongestQueue) {
 }
 
 TEST_F(AgentSocketServerTest, OutOfDescriptorsTheServerDropsConnectionsInsteadOfSpinning) {
-    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_answer = [](const AgentRequest&, AgentReply& reply) { reply.close(); };
     m_server->start();
     int open = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
@@ -286,9 +286,9 @@ TEST_F(AgentSocketServerTest, OutOfDescriptorsTheServerDropsConnectionsInsteadOf
     EXPECT_LT(cpuSeconds, 0.15);
 
     Client hook(m_path);
-    hook.write("claude\t{}\n");
+    hook.write("mcp\t{}\n");
     ASSERT_TRUE(waitForLines(1, 2000));
-    EXPECT_EQ(m_received.back().line, "claude\t{}");
+    EXPECT_EQ(m_received.back().request.name, "mcp");
 }
 
 TEST_F(AgentSocketServerTest, CutsOffAnEndlessLine) {
@@ -296,7 +296,7 @@ TEST_F(AgentSocketServerTest, CutsOffAnEndlessLine) {
     Client flood(m_path);
     // More than the cap, never a newline, the socket left open. The writer blocks once the
     // server stops reading, until the connection is closed under it.
-    std::thread writer([&] { flood.write(std::string(5 << 20, 'x')); });
+    std::thread writer([&] { flood.write("mcp\t" + std::string(5 << 20, 'x')); });
     bool arrived = waitForLines(1);
     if (arrived)
         m_received[0].reply->close();
@@ -304,26 +304,27 @@ TEST_F(AgentSocketServerTest, CutsOffAnEndlessLine) {
         m_server->stop();
     writer.join();
     ASSERT_TRUE(arrived);
-    EXPECT_GT(m_received[0].line.size(), AgentSocketServer::maxLineBytes);
-    EXPECT_LE(m_received[0].line.size(), AgentSocketServer::maxLineBytes + AgentSocketServer::chunkBytes);
+    EXPECT_GT(m_received[0].request.body.size(), AgentSocketServer::maxLineBytes - 4);
+    EXPECT_LE(m_received[0].request.body.size(),
+              AgentSocketServer::maxLineBytes + AgentSocketServer::chunkBytes);
 }
 
 TEST_F(AgentSocketServerTest, AReplyClosedFirstWritesNothing) {
-    m_answer = [](const std::string&, AgentReply& reply) {
+    m_answer = [](const AgentRequest&, AgentReply& reply) {
         reply.close();
         reply.send("{}");
         EXPECT_TRUE(reply.isClosed());
     };
     m_server->start();
     Client client(m_path);
-    client.write("grok\t{}\n");
+    client.write("mcp\t{}\n");
     EXPECT_EQ(client.readToEnd(), "");
 }
 
 TEST_F(AgentSocketServerTest, AReplyDroppedByEveryoneClosesTheConnection) {
     m_server->start();
     Client client(m_path);
-    client.write("claude\t{}\n");
+    client.write("mcp\t{}\n");
     ASSERT_TRUE(waitForLines(1));
     EXPECT_EQ(client.readToEnd(200ms), std::nullopt); // still open while the line is held
     m_received.clear();
@@ -333,7 +334,7 @@ TEST_F(AgentSocketServerTest, AReplyDroppedByEveryoneClosesTheConnection) {
 TEST_F(AgentSocketServerTest, LinesReadBeforeStopAreDropped) {
     m_server->start();
     Client client(m_path);
-    client.write("claude\t{}\n");
+    client.write("mcp\t{}\n");
     // Give the worker time to read the line, but run no events: the line waits in the queue.
     std::this_thread::sleep_for(200ms);
     m_server->stop();
@@ -354,7 +355,7 @@ TEST_F(AgentSocketServerTest, ChecksThePeerIsTheSameUser) {
 TEST_F(AgentSocketServerTest, RefusesAConnectionFromAnotherUser) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user; the peer check itself is tested above";
-    m_answer = [](const std::string&, AgentReply& reply) { reply.send("{\"secret\":1}"); };
+    m_answer = [](const AgentRequest&, AgentReply& reply) { reply.send("{\"secret\":1}"); };
     m_server->start();
     // Open the way for the other user on purpose, so only the peer check stands between them;
     // only inside this test's own temp folder (the system's temp folder is already open).
@@ -391,10 +392,8 @@ TEST_F(AgentSocketServerTest, RefusesAConnectionFromAnotherUser) {
 TEST_F(AgentSocketServerTest, AStandInHookScriptGetsTheDecisionReply) {
     const std::string decision =
         R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"allow"}}})";
-    m_answer = [&](const std::string& line, AgentReply& reply) {
-        auto tab = line.find('\t');
-        auto source = agentSourceFromString(line.substr(0, tab));
-        auto event = source ? AgentEvent::parse(*source, line.substr(tab + 1)) : std::nullopt;
+    m_answer = [&](const AgentRequest& request, AgentReply& reply) {
+        const auto& event = request.event;
         if (event && event->kind.is<AgentEvent::Kind::PermissionRequest>())
             reply.send(decision);
         else
@@ -410,7 +409,7 @@ TEST_F(AgentSocketServerTest, AStandInHookScriptGetsTheDecisionReply) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return hook.state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(hook.readAllStandardOutput().toStdString(), decision + "\n");
     ASSERT_EQ(m_received.size(), 1u);
-    auto event = AgentEvent::parse(AgentEvent::Source::claude, m_received[0].line.substr(7));
+    const auto& event = m_received[0].request.event;
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, (AgentEvent::Kind{AgentEvent::Kind::PermissionRequest{"Bash", "rm -rf build"}}));
 }
@@ -423,7 +422,7 @@ TEST_F(AgentSocketServerTest, AnInstalledHookCommandReachesTheSocketFromATrickyP
     fs::copy_file(standInHook(), helper);
     std::string settings = AgentHookConfig::installClaude(std::nullopt, helper.string(), false, 45);
     std::string command = nlohmann::json::parse(settings)["hooks"]["Stop"][0]["hooks"][0]["command"];
-    m_answer = [](const std::string&, AgentReply& reply) { reply.close(); };
+    m_answer = [](const AgentRequest&, AgentReply& reply) { reply.close(); };
     m_server->start();
 
     QProcess agent;
@@ -435,8 +434,8 @@ TEST_F(AgentSocketServerTest, AnInstalledHookCommandReachesTheSocketFromATrickyP
     ASSERT_TRUE(waitForLines(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return agent.state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
-    EXPECT_TRUE(m_received[0].line.starts_with("claude\t"));
-    auto event = AgentEvent::parse(AgentEvent::Source::claude, m_received[0].line.substr(7));
+    EXPECT_EQ(m_received[0].request.name, "claude");
+    const auto& event = m_received[0].request.event;
     ASSERT_TRUE(event);
     EXPECT_EQ(event->sessionID, "s9");
     EXPECT_EQ(event->kind, (AgentEvent::Kind{AgentEvent::Kind::TurnDone{"Done."}}));
@@ -450,8 +449,8 @@ TEST_F(AgentSocketServerTest, TheOpenCodePluginSendsItsEventsAndTakesTheDecision
     fs::copy_file(standInHook(), helper);
     fs::path plugin = test::testHome() / ".config/opencode/plugin/kivro.js";
     test::writeFile(plugin, AgentHookConfig::openCodePlugin(helper.string(), true));
-    m_answer = [](const std::string& line, AgentReply& reply) {
-        if (line.find("PermissionRequest") != std::string::npos)
+    m_answer = [](const AgentRequest& request, AgentReply& reply) {
+        if (request.event && request.event->kind.is<AgentEvent::Kind::PermissionRequest>())
             reply.send(
                 R"({"hookSpecificOutput":{"hookEventName":"PermissionRequest","decision":{"behavior":"deny"}}})");
         else
@@ -470,9 +469,9 @@ TEST_F(AgentSocketServerTest, TheOpenCodePluginSendsItsEventsAndTakesTheDecision
 
     std::vector<AgentEvent> events;
     for (const auto& r : m_received) {
-        ASSERT_TRUE(r.line.starts_with("opencode\t")) << r.line;
-        auto event = AgentEvent::parse(AgentEvent::Source::opencode, r.line.substr(9));
-        ASSERT_TRUE(event) << r.line;
+        ASSERT_EQ(r.request.name, "opencode");
+        const auto& event = r.request.event;
+        ASSERT_TRUE(event);
         events.push_back(*event);
     }
     using K = AgentEvent::Kind;

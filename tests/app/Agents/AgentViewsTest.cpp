@@ -56,6 +56,7 @@ protected:
         Platform::setSounds(std::make_unique<FakeSounds>());
         AgentHub::Surroundings around;
         around.now = [this] { return m_now; };
+        around.frontmostApp = [this] { return m_front; };
         m_hub = std::make_unique<AgentHub>(m_settings, m_hud, m_status, "/nonexistent/agent.sock", around);
     }
     void TearDown() override {
@@ -87,6 +88,7 @@ protected:
     AppActions m_actions;
     FakeClock* m_clock = nullptr;
     TimePoint m_now = kNow;
+    std::optional<std::string> m_front;
     std::unique_ptr<AgentHub> m_hub;
 };
 
@@ -237,6 +239,35 @@ TEST_F(AgentViews, PanelShowsTheCardThenTheSessionsAndClearKeepsWaitingOnes) {
     m_hub->setTracker(AgentTracker{});
     EXPECT_EQ(panel.shows(), AgentsPanel::Shows::empty);
     EXPECT_NE(panel.emptyState(), nullptr);
+}
+
+// A stream of hook events changes the rows' texts, not the rows: each shows the session now in
+// its place, and only a session of another agent or app needs a row of its own.
+TEST_F(AgentViews, EventsUpdateTheRowsInPlace) {
+    AgentsPanel panel(*m_hub, m_actions);
+    auto receive = [&](const std::string& json) {
+        m_hub->receive("claude\t" + json, std::make_shared<AgentReply>(-1));
+    };
+    for (const char* id : {"a", "b", "c"})
+        receive(std::string(R"({"hook_event_name":"SessionStart","session_id":")") + id + "\"}");
+    const QList<QWidget*> before = panel.rows();
+    ASSERT_EQ(before.size(), 3);
+    m_now += 5s;
+    receive(R"({"hook_event_name":"PreToolUse","session_id":"a","tool_name":"Edit"})");
+    ASSERT_EQ(panel.rows(), before);
+    std::vector<std::string> ids;
+    for (QWidget* row : panel.rows())
+        ids.push_back(static_cast<AgentRow*>(row)->session().id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(panel.rows()[0]->findChild<ElidedLabel*>("state")->text(), "Working \u00b7 Edit");
+    EXPECT_EQ(panel.rows()[1]->findChild<ElidedLabel*>("state")->text(), "Idle");
+
+    m_front = "org.gnome.Terminal";
+    receive(R"({"hook_event_name":"UserPromptSubmit","session_id":"b"})");
+    EXPECT_NE(panel.rows()[0], before[0]) << "a row with an Open button of its own";
+    EXPECT_NE(static_cast<AgentRow*>(panel.rows()[0])->openButton(), nullptr);
+    EXPECT_EQ(panel.rows()[1], before[1]);
+    EXPECT_EQ(panel.rows()[2], before[2]);
 }
 
 TEST_F(AgentViews, SessionAgesTickWhileThePanelIsShownAndRestWhileHidden) {

@@ -296,6 +296,29 @@ TEST_F(MCPLinkTest, EachAppsFileComesBackWithItsEmptyServersAndDeepValues) {
     }
 }
 
+// A settings file that starts with a byte-order mark, as some editors write it, is connected like
+// any other and comes back byte for byte, the mark included.
+TEST_F(MCPLinkTest, AFileStartingWithAByteOrderMarkIsConnectedAndComesBack) {
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const char* id : {"cursor", "gemini"}) {
+        const MCPClient& app = client(id);
+        const fs::path file = MCPLink::configURL(app);
+        for (const std::string& mine : {bom + "{\n  \"mcpServers\": {}\n}\n",
+                                        bom + "{\r\n  \"theme\": \"x\",\r\n  \"mcpServers\": {}\r\n}\r\n",
+                                        bom + "// mine\r\n{\r\n  \"mcpServers\": {\r\n    \"a\": "
+                                              "{\"command\": \"a\"}, // a\r\n  },\r\n}\r\n"}) {
+            SCOPED_TRACE(std::string(id) + ": " + testing::PrintToString(mine));
+            fs::remove(ForeignFile::backupPath(file));
+            test::writeFile(file, mine);
+            ASSERT_EQ(MCPLink::connect(app), MCPLink::Status::connected());
+            EXPECT_EQ(MCPLink::currentCommand(app), MCPLink::shimURL().string());
+            EXPECT_TRUE(test::readFile(file).starts_with(bom));
+            ASSERT_EQ(MCPLink::disconnect(app), MCPLink::Status::notConnected());
+            EXPECT_EQ(test::readFile(file), mine);
+        }
+    }
+}
+
 // A settings file the user had stays, blank as it was and with its mode, when Kivro's entry
 // comes and goes.
 TEST_F(MCPLinkTest, ABlankSettingsFileOfTheUsersOutlivesConnectAndDisconnect) {

@@ -597,3 +597,89 @@ TEST(AgentHookConfigMCP, CodexItselfReadsTheTableWeWrite) {
     EXPECT_EQ(byName["kivro"]["transport"]["command"], tricky);
     EXPECT_EQ(byName["docs"]["transport"]["command"], "npx");
 }
+
+// An editor may start the file with a byte-order mark; the app that owns it reads past it, and so
+// does Kivro: the entry goes in, the mark stays in front, and removal gives the file back.
+TEST(AgentHookConfigMCP, FilesStartingWithAByteOrderMarkAreEditedAndKeepIt) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"cursor",
+         bom + "{\n  \"mcpServers\": {\n    \"linear\": {\"url\": \"https://mcp.linear.app/sse\"}\n  }\n}\n",
+         "mcpServers"},
+        {"geminiCRLF", bom + "{\r\n  \"theme\": \"Dracula\",\r\n  \"mcpServers\": {}\r\n}\r\n", "mcpServers"},
+        {"geminiCRLFComments",
+         bom + "// Gemini CLI\r\n{\r\n  \"theme\": \"Dracula\", // dark\r\n  /* servers */\r\n  "
+               "\"mcpServers\": {\r\n"
+               "    \"docs\": {\"command\": \"docs-mcp\"},\r\n  },\r\n}\r\n",
+         "mcpServers"},
+        {"markOnly", bom, "mcpServers"},
+    };
+    const auto entry = hc::mcpEntry(hc::MCPEntryStyle::plain, launcher);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string installed;
+        ASSERT_NO_THROW(installed = hc::installMCP(c.text, c.key, entry));
+        EXPECT_TRUE(installed.starts_with(bom));
+        EXPECT_EQ(installed.find(bom, 1), std::string::npos);
+        EXPECT_EQ(hc::mcpCommand(installed, c.key), launcher);
+        EXPECT_EQ(hc::installMCP(installed, c.key, entry), installed);
+        if (c.text.find("\r\n") != std::string::npos) {
+            std::size_t bare = 0;
+            for (std::size_t at = installed.find('\n'); at != std::string::npos;
+                 at = installed.find('\n', at + 1))
+                bare += installed[at - 1] != '\r';
+            EXPECT_EQ(bare, 0u) << installed;
+        }
+        EXPECT_EQ(hc::holdsOnlyOurMCP(installed, c.key), c.text == bom);
+        EXPECT_EQ(hc::uninstallMCP(installed, c.key, c.text), c.text);
+    }
+}
+
+// The user's own members in Kivro's entry (an "env" they added) stay when Kivro writes the entry
+// anew; Kivro's members take Kivro's values.
+TEST(AgentHookConfigMCP, TheUsersOwnMembersInOurEntryStay) {
+    const std::string old =
+        "{\n  \"mcpServers\": {\n    \"kivro\": {\n      \"command\": \"/old/bin/kivro-mcp\",\n"
+        "      \"args\": [\"--x\"],\n      \"env\": {\"KEEP\": \"1\"}\n    }\n  }\n}\n";
+    for (const auto style : {hc::MCPEntryStyle::plain, hc::MCPEntryStyle::typed, hc::MCPEntryStyle::zed}) {
+        const std::string installed = hc::installMCP(old, "mcpServers", hc::mcpEntry(style, launcher));
+        const json entry = json::parse(installed)["mcpServers"]["kivro"];
+        EXPECT_EQ(entry["command"], launcher);
+        EXPECT_EQ(entry["args"], json::array());
+        EXPECT_EQ(entry["env"], (json{{"KEEP", "1"}})) << installed;
+        EXPECT_EQ(entry.contains("type"), style == hc::MCPEntryStyle::typed);
+        EXPECT_EQ(hc::installMCP(installed, "mcpServers", hc::mcpEntry(style, launcher)), installed);
+    }
+}
+
+// Codex's file with Windows line ends gets our table with them too, and loses it cleanly.
+TEST(AgentHookConfigMCP, TOMLTableIsWrittenWithTheFilesLineEnds) {
+    const std::string crlfBlock =
+        "# added by Kivro\r\n[mcp_servers.kivro]\r\ncommand = \"" + launcher + "\"\r\nargs = []\r\n";
+    const std::string lfBlock =
+        "# added by Kivro\n[mcp_servers.kivro]\ncommand = \"" + launcher + "\"\nargs = []\n";
+    struct Case {
+        std::string original;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"[tui]\r\ntheme = 1\r\n", "[tui]\r\ntheme = 1\r\n\r\n" + crlfBlock},
+        {"model = \"o3\"\r\n# note", "model = \"o3\"\r\n# note\r\n" + crlfBlock},
+        {"[tui]\ntheme = 1\n", "[tui]\ntheme = 1\n\n" + lfBlock},
+        {"", lfBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.original));
+        const std::string installed = hc::installCodexMCP(c.original, launcher);
+        EXPECT_EQ(installed, c.expected);
+        EXPECT_EQ(hc::codexMCPCommand(installed), launcher);
+        EXPECT_EQ(hc::installCodexMCP(installed, launcher), installed);
+        if (!c.original.empty())
+            EXPECT_EQ(hc::uninstallCodexMCP(installed), c.original);
+    }
+}

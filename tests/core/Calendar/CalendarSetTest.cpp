@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace kivro {
 namespace {
@@ -147,6 +149,68 @@ TEST(CalendarSet, CalendarsTogetherKeepWithinTheSetsMemory) {
     EXPECT_EQ(titles(coming), (std::vector<std::string>{"Two", "Three"}));
     EXPECT_TRUE(coming.skipped.empty());
     EXPECT_LE(set.heldMemory(), CalendarSet::kMaxHeldMemory);
+}
+
+} // namespace kivro
+
+namespace kivro {
+namespace {
+
+std::string every(int from, int to) {
+    std::string out;
+    for (int i = from; i <= to; ++i)
+        out += (out.empty() ? "" : ",") + std::to_string(i);
+    return out;
+}
+
+// One yearly event at every month, day, hour, minute and second: 768 bytes that ask the
+// recurrence library to walk millions of occurrences in one call before its first answer.
+std::string everySecondOfTheYear(const std::string& start, const std::string& more = {}) {
+    return "BEGIN:VEVENT\r\nUID:y\r\nSUMMARY:Y\r\nDTSTART:" + start +
+           "\r\nRRULE:FREQ=YEARLY;BYMONTH=" + every(1, 12) + ";BYMONTHDAY=" + every(1, 31) +
+           ";BYHOUR=" + every(0, 23) + ";BYMINUTE=" + every(0, 59) + ";BYSECOND=" + every(0, 59) + more +
+           "\r\nEND:VEVENT\r\n";
+}
+
+} // namespace
+
+// The library's first answer is paid for before it is asked: a rule whose first answer would walk
+// for seconds is skipped as too much work, at once, beside a calendar that is read.
+TEST(CalendarSet, ARuleWhoseFirstAnswerWouldWalkForSecondsIsTooMuchWork) {
+    for (const std::string& rule :
+         {everySecondOfTheYear("20200101T000000Z"), everySecondOfTheYear("20251218T000000Z", ";COUNT=5")}) {
+        CalendarSet set;
+        const auto coming =
+            reload(set, {store("“Hostile”", fx::wrap(rule)), store("“Work”", calendarOf("Standup", ""))});
+        EXPECT_EQ(coming.skipped,
+                  (std::vector<CalendarSet::Skipped>{{"“Hostile”", "its repeats are too much work"}}));
+        EXPECT_EQ(titles(coming), std::vector<std::string>{"Standup"});
+    }
+}
+
+// Quitting does not wait for a reload: once the stop flag is set, what is left is skipped.
+TEST(CalendarSet, AStoppedReloadSkipsWhatIsLeft) {
+    CalendarSet set;
+    const std::atomic<bool> stop{true};
+    const auto coming = set.coming({store("“Work”", calendarOf("Standup", ""))}, at(fx::kNow),
+                                   at(fx::kNow + calendarevents::kWindowAfter), {{}, "UTC"}, &stop);
+    EXPECT_TRUE(coming.occurrences.empty());
+    EXPECT_EQ(coming.skipped.size(), 1u);
+}
+
+TEST(ExpansionBudget, EndsAtItsDeadlineOrItsStopFlag) {
+    using Clock = ExpansionBudget::Clock;
+    ExpansionBudget open(100, Clock::now() + std::chrono::hours(1));
+    EXPECT_TRUE(open.take(10));
+    ExpansionBudget late(100, Clock::now() - std::chrono::seconds(1));
+    EXPECT_FALSE(late.take());
+    EXPECT_TRUE(late.exhausted());
+    std::atomic<bool> stop{false};
+    ExpansionBudget stoppable(100, Clock::time_point::max(), &stop);
+    EXPECT_TRUE(stoppable.take());
+    stop = true;
+    EXPECT_FALSE(stoppable.take());
+    EXPECT_EQ(stoppable.left(), 0u);
 }
 
 } // namespace kivro
