@@ -380,7 +380,8 @@ xcb_window_t clipboardOwner(xcb_connection_t* c, xcb_atom_t clipboard) {
     return owner;
 }
 
-QByteArray readSlowly(double hold, const std::function<void()>& copy) {
+QByteArray readSlowly(double hold, const std::function<void()>& copy, bool& busyOwnerAnswered) {
+    busyOwnerAnswered = false;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const auto atom = [c](const char* name) {
@@ -419,10 +420,23 @@ QByteArray readSlowly(double hold, const std::function<void()>& copy) {
     bool incremental = false;
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         const int kind = event->response_type & 0x7f;
+        const bool ours = kind == XCB_SELECTION_NOTIFY &&
+                          reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor == window;
         std::free(event);
-        if (kind == XCB_SELECTION_NOTIFY) {
+        if (ours) {
             // The owner now waits for this reader to take the pieces.
+            // Meanwhile the owner answers no one else: a question of another window goes unanswered.
+            const xcb_window_t other = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_convert_selection(c, other, atom("CLIPBOARD"), atom("TARGETS"), property, XCB_CURRENT_TIME);
+            xcb_flush(c);
             std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+            while (xcb_generic_event_t* queued = xcb_poll_for_event(c)) {
+                busyOwnerAnswered =
+                    busyOwnerAnswered || (queued->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+                std::free(queued);
+            }
             xcb_atom_t type;
             const QByteArray first = take(type);
             incremental = type == pieces;
@@ -457,11 +471,16 @@ TEST(ClipboardRig, AnImageCopyIsKeptWhileAnotherReaderHoldsItsOwnerBusy) {
     const fs::path file = test::makeTempDir("busy") / "photo.png";
     ASSERT_TRUE(photo.save(QString::fromStdString(file.string()), "png"));
 
-    const QByteArray read = readSlowly(2.5, [&] {
-        run("xclip",
-            {"-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(file.string())});
-    });
+    bool answered = false;
+    const QByteArray read = readSlowly(
+        2.5,
+        [&] {
+            run("xclip",
+                {"-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(file.string())});
+        },
+        answered);
     EXPECT_GT(read.size(), 1 << 20) << "the other reader got the photo";
+    EXPECT_FALSE(answered) << "while it handed the photo over, the owner answered no one else";
     EXPECT_TRUE(QTest::qWaitFor([] { return newestText() == "image:"; }, 30000))
         << newestText() << "\n"
         << kivro.stderrText().toStdString();
