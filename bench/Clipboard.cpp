@@ -42,6 +42,7 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QProcess>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -252,13 +253,16 @@ struct Tab {
     ClipboardPanel panel;
 };
 
-// Handles events until `done` holds, at most `seconds`.
+// Handles events until `done` holds, at most `seconds`; between events the thread sleeps, so the
+// wait costs no processor time of its own.
 bool processEventsUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
+    QTimer look;
+    look.start(20);
     while (!done()) {
         if (Steady::now() > deadline)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -150,8 +150,7 @@ std::optional<ClipItem> ClipboardModel::itemOf(const ClipboardCopy& copy, Read& 
         return std::nullopt;
     clip.kind = ClipItem::Kind::image;
     clip.text = clipids::make() + ".png";
-    out.bytesKey = BytesKey(bytes->size(), qHash(QByteArrayView(*bytes), 0x9e3779b9u),
-                            qHash(QByteArrayView(*bytes), 0x85ebca6bu));
+    out.bytesKey = BytesKey(bytes->size(), qHash(QByteArrayView(*bytes), 0x9e3779b9u));
     {
         std::lock_guard lock(m_knownMutex);
         if (const auto known = m_knownBytes.find(*out.bytesKey); known != m_knownBytes.end()) {

@@ -96,9 +96,9 @@ private:
         QImage decoded;
         bool stored = false;
     };
-    // Copied bytes as recognised again before anything else is made of them: their length and two
-    // differently seeded hashes, a fraction of the cost of a digest.
-    using BytesKey = std::tuple<qsizetype, std::size_t, std::size_t>;
+    // Copied bytes as recognised again before anything else is made of them: their length and a
+    // 64-bit hash, a fraction of the cost of a digest.
+    using BytesKey = std::pair<qsizetype, std::size_t>;
     // What the reader made of a copy: the item, and for a new image its bytes still to be stored.
     struct Read {
         std::optional<ClipItem> item;

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -49,8 +50,8 @@ Event next(xcb_connection_t* c, double seconds,
 
 // The whole value of `property` on `window`, which is then deleted (telling an owner that sends in
 // pieces to send the next); `type` is what the owner named it.
-QByteArray take(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t& type) {
-    QByteArray bytes;
+QByteArray take(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t& type,
+                QByteArray bytes = {}) {
     type = XCB_ATOM_NONE;
     for (std::uint32_t offset = 0;;) {
         Reply<xcb_get_property_reply_t> part(
@@ -164,7 +165,11 @@ std::optional<QByteArray> readCopy(std::string_view target, std::uint32_t owner,
     xcb_atom_t type = XCB_ATOM_NONE;
     QByteArray bytes = take(c, window, property, type);
     if (type == pieces) {
+        // The owner's word on the size, at least: the pieces go straight into room made once.
+        const std::uint32_t least =
+            bytes.size() == 4 ? *reinterpret_cast<const std::uint32_t*>(bytes.constData()) : 0;
         bytes.clear();
+        bytes.reserve(std::min<std::uint32_t>(least, 1u << 30));
         while (true) {
             // A busy owner sends its pieces when it gets to them: no deadline while it holds.
             Event written(nullptr, &std::free);
@@ -179,10 +184,10 @@ std::optional<QByteArray> readCopy(std::string_view target, std::uint32_t owner,
                            notify->state == XCB_PROPERTY_NEW_VALUE;
                 });
             }
-            const QByteArray piece = take(c, window, property, type);
-            if (piece.isEmpty())
+            const qsizetype had = bytes.size();
+            bytes = take(c, window, property, type, std::move(bytes));
+            if (bytes.size() == had)
                 break;
-            bytes += piece;
         }
     }
     if (bytes.isEmpty())
