@@ -1,6 +1,5 @@
 // The clipboard history against the least the same work could cost, timed side by side in each
 // iteration so a shared machine's load falls on both alike:
-// - an unchanged poll against an empty timer tick (goal: at most 1.5 times);
 // - the GUI thread's part of saving a 200 × 50,000-character history against encoding and writing
 //   it in place (goal: at most 0.1 times);
 // - `filtered` over that history against a plain byte search for the same query (at most 3 times);
@@ -9,10 +8,15 @@
 //   clipboard tab open and closed: the median over many copies, as one copy's figure on a shared
 //   machine is mostly its load (goal: at most 1.5 times each; each side's worst is shown beside);
 // - the GUI thread's longest stall over an image copy (an 1800 × 1800 photo of about 5 MB, from
-//   the tick that sees it until it is listed with its thumbnail in the open tab) against a text
+//   the moment it is copied until it is listed with its thumbnail in the open tab) against a text
 //   copy's, the median over many copies (goal: at most 1.5 times): once in this process, and once
 //   made by another program on the test rig's X display, so the bytes cross the display as in the
 //   app (in a process of its own there);
+// - the processor time the whole process spends on another program's copies on the test rig's X
+//   display, until each is listed: the same 30 MB photo copied again against a line of text (goal:
+//   at most 2 times), and the photo copied new (goal: at most 1.5 s);
+// - the bytes written for each text copy with 10,000 items in the history against 200 (goal: at
+//   most 2 times), over enough copies that the journal is merged into the file at 200;
 // - opening the tab over a history of 10,000 items, half of them images, each in a fresh process:
 //   the GUI thread's processor time (goal: at most 0.5 s) and the memory the opening takes
 //   against the same over 200 items (goal: at most 1.5 times).
@@ -33,11 +37,12 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QProcess>
 #include <QTimer>
-#include <QTimerEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -90,35 +95,6 @@ const ClipboardHistory& bigHistory() {
         return h;
     }();
     return history;
-}
-
-// Timer events delivered to `timer` as the event loop delivers them.
-double timerTicks(QTimer& timer, int count) {
-    QTimerEvent event(timer.timerId());
-    const auto start = Steady::now();
-    for (int i = 0; i < count; ++i)
-        QCoreApplication::sendEvent(&timer, &event);
-    return seconds(Steady::now() - start);
-}
-
-void unchangedPoll(benchmark::State& state) {
-    Settings settings(benchFolder() / "settings.json");
-    HUDModel hud;
-    ClipboardModel model(settings, hud, Platform::systemClipboard(), benchFolder() / "poll");
-    QTimer poll, empty;
-    poll.start(3'600'000);
-    empty.start(3'600'000);
-    QObject::connect(&poll, &QTimer::timeout, &model, &ClipboardModel::poll);
-    QObject::connect(&empty, &QTimer::timeout, &model, [] {});
-    constexpr int kTicks = 10'000;
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
-        ours += timerTicks(poll, kTicks);
-        reference += timerTicks(empty, kTicks);
-    }
-    state.counters["ours"] = ours;
-    state.counters["reference"] = reference;
-    Goals::shared().record("unchanged poll / empty timer tick", ours / reference, 1.5, "x");
 }
 
 void saveOnTheGuiThread(benchmark::State& state) {
@@ -258,13 +234,11 @@ StallMeter& meter() {
     return *static_cast<StallMeter*>(QCoreApplication::instance());
 }
 
-// One model and its tab over the app's clipboard service, polled by a timer as in the app.
+// One model and its tab over the app's clipboard service, following its copies as in the app.
 struct Tab {
     Tab(Settings& settings, const fs::path& folder, bool open)
         : model(settings, hud, Platform::systemClipboard(), folder), panel(state, model, actions) {
-        model.setSourceApp({});
-        poll.start(3'600'000);
-        QObject::connect(&poll, &QTimer::timeout, &model, &ClipboardModel::poll);
+        model.start();
         panel.resize(480, 260);
         if (open) {
             panel.show();
@@ -277,18 +251,36 @@ struct Tab {
     ClipboardModel model;
     NotchState state;
     ClipboardPanel panel;
-    QTimer poll;
 };
 
-// The longest stall of another program's text copy: the poll's tick that records it and every
-// event that follows from it. The copy then leaves again, untimed, and is saved.
+// Handles events until `done` holds, at most `seconds`; between events the thread sleeps, so the
+// wait costs no processor time of its own.
+bool processEventsUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
+    QTimer look;
+    look.start(20);
+    while (!done()) {
+        if (Steady::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool newestIs(Tab& tab, const std::string& text) {
+    const auto& items = tab.model.history().items;
+    return !items.empty() && items.front().text == text;
+}
+
+// The longest stall of another program's text copy: the copy that the clipboard announces and every
+// event that follows from it, until it is listed. The copy then leaves again, untimed, and is saved.
 double copyStall(Tab& tab, int n) {
     auto* offer = new QMimeData;
-    offer->setText(QStringLiteral("copied text %1").arg(n));
-    QGuiApplication::clipboard()->setMimeData(offer);
+    const QString text = QStringLiteral("copied text %1").arg(n);
+    offer->setText(text);
     meter().start();
-    QTimerEvent tick(tab.poll.timerId());
-    QCoreApplication::sendEvent(&tab.poll, &tick);
+    QGuiApplication::clipboard()->setMimeData(offer);
+    processEventsUntil([&] { return newestIs(tab, text.toStdString()); }, 30);
     QCoreApplication::processEvents();
     const double stall = meter().stop();
     tab.model.remove(tab.model.history().items.front());
@@ -338,17 +330,14 @@ QByteArray photoOfFiveMegabytes() {
     return pngOf(image);
 }
 
-// The longest stall of another program's image copy: from the poll's tick that sees it until the
-// image is listed and its thumbnail drawn, whatever ran on the GUI thread meanwhile. The copy then
-// leaves again, untimed.
+// The longest stall of another program's image copy: from the copy until the image is listed and
+// its thumbnail drawn, whatever ran on the GUI thread meanwhile. The copy then leaves again, untimed.
 double imageCopyStall(Tab& tab, const QByteArray& png, double& recorded) {
     auto* offer = new QMimeData;
     offer->setData(QStringLiteral("image/png"), png);
-    QGuiApplication::clipboard()->setMimeData(offer);
     const auto start = Steady::now();
     meter().start();
-    QTimerEvent tick(tab.poll.timerId());
-    QCoreApplication::sendEvent(&tab.poll, &tick);
+    QGuiApplication::clipboard()->setMimeData(offer);
     // Waiting for the reader is not a stall: only the events handled meanwhile count.
     while (tab.model.history().items.empty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -388,40 +377,45 @@ void imageCopyAgainstTextCopy(benchmark::State& state) {
                            "x");
 }
 
-// Handles events until `done` holds, at most `seconds`.
-bool processEventsUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = Steady::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Steady::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+double processSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The longest stall, processor time and wall clock, of another program's copy of `offer`: from the
-// tick that sees it until it is listed with its thumbnail. Negative when the copy never arrived.
-std::pair<double, double> otherProgramsCopyStall(Tab& tab, const QString& offer) {
-    SystemClipboard& clipboard = Platform::systemClipboard();
-    const std::uint64_t before = clipboard.changeCount();
-    test::ClipOffer copy({offer});
-    // The app's poll sees the copy once the display has told of it.
-    if (!copy.ready() || !processEventsUntil([&] { return clipboard.changeCount() != before; }, 10))
-        return {-1, -1};
+// Another program's copy of `offer` on the display, until it is listed first with its thumbnail:
+// the longest stall's processor time and wall clock, and the whole process's processor time.
+// Negative when the copy never arrived. The copy is then removed unless `keep`.
+struct CopyCost {
+    double work = -1, wall = -1, process = -1;
+};
+CopyCost otherProgramsCopyCost(Tab& tab, const QString& offer, bool keep = false) {
+    const std::size_t before = tab.model.history().items.size();
+    const std::string newest = before ? tab.model.history().items.front().id : std::string();
+    const double startProcess = processSeconds();
     meter().start();
-    QTimerEvent tick(tab.poll.timerId());
-    QCoreApplication::sendEvent(&tab.poll, &tick);
-    const bool listed = processEventsUntil([&] { return !tab.model.history().items.empty(); }, 30);
+    test::ClipOffer copy({offer});
+    // Listed: a new item, or a known one moved to the top.
+    const bool listed = copy.ready() && processEventsUntil(
+                                            [&] {
+                                                const auto& items = tab.model.history().items;
+                                                return !items.empty() &&
+                                                       (items.size() != before || items.front().id != newest);
+                                            },
+                                            60);
     tab.model.waitForThumbnails();
     QCoreApplication::processEvents();
-    const double wall = meter().stop();
-    const double work = meter().longestWork();
+    CopyCost cost;
+    cost.wall = meter().stop();
+    cost.work = meter().longestWork();
+    cost.process = processSeconds() - startProcess;
     if (!listed)
-        return {-1, -1};
-    tab.model.remove(tab.model.history().items.front());
+        return {};
+    if (!keep)
+        tab.model.remove(tab.model.history().items.front());
     QCoreApplication::processEvents();
     tab.model.finishSaving();
-    return {work, wall};
+    return cost;
 }
 
 // In a process of its own on the test rig's X display: another program's copies of a photo and of
@@ -433,45 +427,177 @@ int otherProgramsCopies(int copies) {
     Tab tab(settings, clipboardFolder("x11", 0), true);
     std::vector<double> imageWork, textWork, imageWall, textWall;
     for (int i = 0; i < copies; ++i) {
-        const auto image = otherProgramsCopyStall(tab, QStringLiteral("image/png=@") +
-                                                           QString::fromStdString(photo.string()));
-        const auto text = otherProgramsCopyStall(tab, QStringLiteral("text/plain=copied text %1").arg(i));
-        if (image.first < 0 || text.first < 0)
+        const CopyCost image = otherProgramsCopyCost(tab, QStringLiteral("image/png=@") +
+                                                              QString::fromStdString(photo.string()));
+        const CopyCost text = otherProgramsCopyCost(tab, QStringLiteral("text/plain=copied text %1").arg(i));
+        if (image.work < 0 || text.work < 0)
             return 1;
-        imageWork.push_back(image.first);
-        imageWall.push_back(image.second);
-        textWork.push_back(text.first);
-        textWall.push_back(text.second);
+        imageWork.push_back(image.work);
+        imageWall.push_back(image.wall);
+        textWork.push_back(text.work);
+        textWall.push_back(text.wall);
     }
     std::printf("x11-copies %.6f %.6f %.6f %.6f\n", median(imageWork), median(textWork), median(imageWall),
                 median(textWall));
     return 0;
 }
 
+// A photo-like PNG of noise of about 30 MB (3400 × 3000), made once.
+const fs::path& thirtyMegabytePhoto() {
+    static const fs::path path = [] {
+        QImage image(3400, 3000, QImage::Format_RGB32);
+        std::mt19937 random(30);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = 0xff000000u | (random() & 0xffffffu);
+        }
+        const fs::path file = benchFolder() / "photo-30mb.png";
+        QImageWriter writer(QString::fromStdString(file.string()), "png");
+        writer.setCompression(1);
+        writer.write(image);
+        return file;
+    }();
+    return path;
+}
+
+// In a process of its own on the test rig's X display: the whole process's processor time for
+// another program's copies, `copies` of each: a line of text, the 30 MB photo new (removed again
+// after), and the same photo copied again while it is in the history. Prints the medians.
+int imageCopiesProcessTime(int copies) {
+    const QString photo =
+        QStringLiteral("image/png=@") + QString::fromStdString(thirtyMegabytePhoto().string());
+    Settings settings(benchFolder() / "settings.json");
+    Tab tab(settings, clipboardFolder("x11-cpu", 0), true);
+    std::vector<double> text, fresh, again;
+    for (int i = 0; i < copies; ++i) {
+        const CopyCost t = otherProgramsCopyCost(tab, QStringLiteral("text/plain=copied text %1").arg(i));
+        const CopyCost f = otherProgramsCopyCost(tab, photo, true);
+        const CopyCost between =
+            otherProgramsCopyCost(tab, QStringLiteral("text/plain=between %1").arg(i), true);
+        const CopyCost a = otherProgramsCopyCost(tab, photo, true);
+        if (t.process < 0 || f.process < 0 || between.process < 0 || a.process < 0)
+            return 1;
+        text.push_back(t.process);
+        fresh.push_back(f.process);
+        again.push_back(a.process);
+        // The photo leaves, so the next round's copy of it is new again.
+        tab.model.clearUnpinned();
+        tab.model.finishSaving();
+    }
+    const QFileInfo info(QString::fromStdString(thirtyMegabytePhoto().string()));
+    std::printf("x11-cpu %.6f %.6f %.6f %.1f\n", median(text), median(fresh), median(again),
+                info.size() / 1e6);
+    return 0;
+}
+
+// Runs this program with `mode` inside the test rig's X session; its output's numbers after `tag`.
+std::vector<double> onTheRig(const QString& mode, int copies, const std::string& tag, int count) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(KIVRO_SOURCE_DIR "/tools/test-session.sh"),
+                {QCoreApplication::applicationFilePath(), mode, QString::number(copies)});
+    child.waitForFinished(900'000);
+    std::istringstream out(child.readAllStandardOutput().toStdString());
+    std::string said;
+    std::vector<double> figures;
+    while (out >> said) {
+        if (said != tag)
+            continue;
+        for (int i = 0; i < count; ++i) {
+            double figure = -1;
+            out >> figure;
+            figures.push_back(figure);
+        }
+        return figures;
+    }
+    return {};
+}
+
 void otherProgramsImageCopyAgainstTextCopy(benchmark::State& state) {
-    double image = -1, text = -1, imageWall = -1, textWall = -1;
+    std::vector<double> figures;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(environment);
-        child.start(QStringLiteral(KIVRO_SOURCE_DIR "/tools/test-session.sh"),
-                    {QCoreApplication::applicationFilePath(), QStringLiteral("--other-programs-copies"),
-                     QStringLiteral("15")});
-        child.waitForFinished(600'000);
-        std::istringstream out(child.readAllStandardOutput().toStdString());
-        std::string tag;
-        out >> tag >> image >> text >> imageWall >> textWall;
-        if (tag != "x11-copies") {
+        figures = onTheRig(QStringLiteral("--other-programs-copies"), 15, "x11-copies", 4);
+        if (figures.size() != 4) {
             state.SkipWithError("the copies on the test rig's display did not run");
             return;
         }
     }
-    state.counters["ours"] = image;
-    state.counters["reference"] = text;
-    state.counters["wall ours"] = imageWall;
-    state.counters["wall reference"] = textWall;
-    Goals::shared().record("copy stall on X11: 5 MB photo / text", image / text, 1.5, "x");
+    state.counters["ours"] = figures[0];
+    state.counters["reference"] = figures[1];
+    state.counters["wall ours"] = figures[2];
+    state.counters["wall reference"] = figures[3];
+    Goals::shared().record("copy stall on X11: 5 MB photo / text", figures[0] / figures[1], 1.5, "x");
+}
+
+void imageCopiesProcessorTime(benchmark::State& state) {
+    std::vector<double> figures;
+    for (auto _ : state) {
+        figures = onTheRig(QStringLiteral("--image-copies"), 3, "x11-cpu", 4);
+        if (figures.size() != 4) {
+            state.SkipWithError("the copies on the test rig's display did not run");
+            return;
+        }
+    }
+    state.counters["text s"] = figures[0];
+    state.counters["new photo s"] = figures[1];
+    state.counters["photo again s"] = figures[2];
+    state.counters["photo MB"] = figures[3];
+    Goals::shared().record("CPU: same 30 MB photo again / text copy", figures[2] / figures[0], 2, "x");
+    Goals::shared().record("CPU: new 30 MB photo copy", figures[1], 1.5, "s");
+}
+
+// The bytes this process has handed to write calls so far.
+double bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("wchar:"))
+            return std::stod(line.substr(6));
+    return 0;
+}
+
+// The bytes written per text copy, over `copies` copies, with `items` items in the history.
+double bytesPerTextCopy(int items, int copies) {
+    const fs::path folder = benchFolder() / ("journal-" + std::to_string(items));
+    files::createDirectories(folder, 0700);
+    TextMaker text(5);
+    ClipboardHistory history;
+    history.limit = ClipboardHistory::maxLimit;
+    for (int i = 0; i < items; ++i) {
+        ClipItem item;
+        item.id = clipids::make();
+        item.date = dates::now() - std::chrono::minutes(i);
+        item.text = text.sentence(4, 60);
+        history.items.push_back(std::move(item));
+    }
+    std::ofstream(folder / std::string(ClipboardStore::kHistoryFile), std::ios::binary) << history.encode();
+    Settings settings(benchFolder() / "settings.json");
+    Tab tab(settings, folder, false);
+    const double before = bytesWritten();
+    for (int i = 0; i < copies; ++i) {
+        auto* offer = new QMimeData;
+        const QString copied = QStringLiteral("a copied line of text, number %1 of the run").arg(i);
+        offer->setText(copied);
+        QGuiApplication::clipboard()->setMimeData(offer);
+        tab.model.finishCapturing();
+    }
+    tab.model.finishSaving();
+    const double written = bytesWritten() - before;
+    fs::remove_all(folder);
+    return written / copies;
+}
+
+void bytesWrittenPerTextCopy(benchmark::State& state) {
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small = bytesPerTextCopy(200, 3000);
+        large = bytesPerTextCopy(static_cast<int>(ClipboardHistory::maxLimit), 3000);
+    }
+    state.counters["200 items B"] = small;
+    state.counters["10,000 items B"] = large;
+    Goals::shared().record("bytes per text copy: 10,000 items / 200", large / small, 2, "x");
 }
 
 // A clipboard folder of `items` items, every other one an image with its own small file.
@@ -580,21 +706,23 @@ void openingALongHistory(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(unchangedPoll)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(saveOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(filteredSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(textCopyBesideLargePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(imageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(otherProgramsImageCopyAgainstTextCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(imageCopiesProcessorTime)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bytesWrittenPerTextCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(openingALongHistory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     StallMeter app(argc, argv);
-    if (argc == 3 &&
-        (std::string(argv[1]) == "--open-tab" || std::string(argv[1]) == "--other-programs-copies")) {
-        const int status =
-            std::string(argv[1]) == "--open-tab" ? openTab(argv[2]) : otherProgramsCopies(std::atoi(argv[2]));
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (mode == "--open-tab" || mode == "--other-programs-copies" || mode == "--image-copies") {
+        const int status = mode == "--open-tab"                ? openTab(argv[2])
+                           : mode == "--other-programs-copies" ? otherProgramsCopies(std::atoi(argv[2]))
+                                                               : imageCopiesProcessTime(std::atoi(argv[2]));
         std::error_code ec;
         fs::remove_all(benchFolder(), ec);
         return status;

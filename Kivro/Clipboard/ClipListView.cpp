@@ -289,6 +289,17 @@ void ClipListView::setHovered(int row) {
     placePins();
 }
 
+void ClipListView::setCurrentRow(int row) {
+    const int count = m_rows->rowCount();
+    row = count == 0 ? -1 : std::clamp(row, 0, count - 1);
+    const int was = std::exchange(m_current, row);
+    for (int r : {was, row})
+        if (r >= 0 && r < count)
+            viewport()->update(visualRect(m_rows->index(r)));
+    if (row >= 0 && row != was)
+        scrollTo(m_rows->index(row), QAbstractItemView::EnsureVisible);
+}
+
 void ClipListView::followPointer() {
     m_pointer.start();
 }
@@ -335,6 +346,9 @@ std::optional<TimePoint> ClipListView::refreshTimes(TimePoint now) {
 void ClipListView::rowsChanged() {
     executeDelayedItemsLayout();
     m_ages.clear();
+    // The current row stays where it was, within the rows there are now.
+    const int count = m_rows->rowCount();
+    m_current = count == 0 ? -1 : std::min(m_current, count - 1);
     // Another row may stand under the pointer now.
     m_hovered = -1;
     hoverUnderPointer();
@@ -446,8 +460,23 @@ void ClipListView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ClipListView::keyPressEvent(QKeyEvent* event) {
-    // The keys scroll the list; no row is ever current.
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        setCurrentRow(m_current < 0 ? 0 : m_current + (event->key() == Qt::Key_Down ? 1 : -1));
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const std::optional<ClipItem> item = itemOf(m_current))
+            emit picked(*item);
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    // The other keys scroll the list.
     if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) && !shift) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
@@ -459,6 +488,9 @@ void ClipListView::keyPressEvent(QKeyEvent* event) {
 
 void ClipListView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    // Come to by Tab, the list has a row for the keys to move from.
+    if (m_current < 0)
+        setCurrentRow(0);
 }
 
 void ClipListView::focusOutEvent(QFocusEvent* event) {

@@ -22,8 +22,9 @@ class IconButton;
 class RelativeTimeTicker;
 
 // The clipboard tab's list: a row per item of its ClipListModel, drawn by ClipRowDelegate, and
-// only the rows on screen. It behaves as a scrolling column of rows: the keys scroll it, the
-// pointer on a row lights it and shows its pin, a click (or "Copy") picks the row's item, a right
+// only the rows on screen. It behaves as a scrolling column of rows with a current row, outlined:
+// Up and Down move it (scrolling it into view), Return picks its item; the pointer on a row lights
+// it and shows its pin, a click (or "Copy") picks the row's item, a right
 // click opens its menu, which pins, opens a web link, deletes or puts files on the shelf through
 // `actions`. The pins are real buttons, made for the rows on screen and laid over them on a layer
 // beside the list (made in `parent`), so they take the keyboard focus, are named and show their
@@ -38,6 +39,10 @@ public:
     ClipListModel& rows() const { return *m_rows; }
     // The row under the pointer (the gap below it excluded); -1 when none.
     int hoveredRow() const { return m_hovered; }
+    // The row the keys move and Return picks; -1 when none.
+    int currentRow() const { return m_current; }
+    // Makes `row` current, kept within the rows (-1: none), and scrolls it into view.
+    void setCurrentRow(int row);
     // The row at `point` of the viewport, the gap below it excluded; -1 when none.
     int rowAt(const QPoint& point) const;
     // Whether `row` shows its pin: hovered, or its item pinned.
@@ -116,6 +121,7 @@ private:
     TimePoint m_timesAt;
     mutable QHash<int, QString> m_ages;
     int m_hovered = -1;
+    int m_current = -1;
     int m_pressed = -1;
     QTimer m_pointer;
     std::vector<Pin> m_pins;

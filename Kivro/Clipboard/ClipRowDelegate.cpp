@@ -6,6 +6,7 @@
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/Symbols.h"
+#include "KivroCore/Support/RelativeDate.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace kivro {
@@ -37,6 +40,23 @@ const QFont& previewFont() {
 const QFont& ageFont() {
     static const QFont font = Palette::font(9.5);
     return font;
+}
+
+// The ages' column: as wide as the widest age a row can show, so every pin stands in one column
+// whatever its row's age reads.
+int ageColumnWidth() {
+    static const int width = [] {
+        const QFontMetrics metrics(ageFont());
+        const TimePoint now = dates::now();
+        int widest = 0;
+        for (const double seconds : {50.0, 59 * 60.0, 23 * 3600.0, 6 * 86400.0, 4 * 7 * 86400.0,
+                                     11 * 30 * 86400.0, 88 * 365 * 86400.0}) {
+            const std::string age = dates::relativeNarrow(now - std::chrono::duration<double>(seconds), now);
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(age)));
+        }
+        return widest;
+    }();
+    return width;
 }
 
 // A clear square of the icon's size at `dpr`, to draw a tile on.
@@ -117,7 +137,8 @@ ClipRowDelegate::Parts ClipRowDelegate::parts(const QRect& band, const QString& 
     };
     const QFontMetrics ageMetrics(ageFont());
     const QRect ageBounds = ageMetrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, age);
-    p.time = centred(content.right() + 1 - ageBounds.width(), ageBounds.width(), ageBounds.height());
+    const int column = std::max(ageColumnWidth(), ageBounds.width());
+    p.time = centred(content.right() + 1 - column, column, ageBounds.height());
     const QSize pin = IconButton::sizeFor(kPinSize);
     p.pin = centred(p.time.left() - kSpacing - pin.width(), pin.width(), pin.height());
     p.icon = QRect(content.left(), content.top(), kIconSize, kIconSize);
@@ -146,11 +167,15 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString age = m_view.age(row);
     const Parts at = parts(option.rect, age);
     painter->save();
-    if (m_view.hoveredRow() == row) {
+    const bool current = m_view.currentRow() == row;
+    if (m_view.hoveredRow() == row || current) {
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(at.row), 9, 9);
+        shape.addRoundedRect(QRectF(at.row).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
         painter->fillPath(shape, Palette::wellHover());
+        // The row the keys move and Return picks.
+        if (current)
+            painter->strokePath(shape, QPen(Palette::accent(), 1));
         painter->setRenderHint(QPainter::Antialiasing, false);
     }
     m_view.style()->drawItemPixmap(painter, at.icon, Qt::AlignLeft | Qt::AlignVCenter,
@@ -164,7 +189,7 @@ void ClipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     painter->setFont(ageFont());
     painter->setPen(Palette::textMuted());
-    painter->drawText(at.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight, age);
+    painter->drawText(at.time, Qt::AlignRight | Qt::AlignVCenter | Qt::TextForceLeftToRight, age);
     painter->restore();
 }
 

@@ -14,9 +14,10 @@ class ClipListView;
 class ClipboardModel;
 
 // Draws one row of the clipboard tab: the item's icon, its one-line preview, the room of its pin
-// (the pin itself is a button the view places there) and its age, on a rounded well while the
-// pointer is on the row. Rows are 32 points high with 2 between them. Icons are made as rows are
-// drawn, an image's from the thumbnail its model makes on demand, and kept in the pixmap cache.
+// (the pin itself is a button the view places there) and its age, right-aligned in a column as wide
+// as any age, so the pins line up; on a rounded well while the pointer is on the row, and outlined
+// too when it is the list's current row. Rows are 32 points high with 2 between them. Icons are made as rows
+// are drawn, an image's from the thumbnail its model makes on demand, and kept in the pixmap cache.
 class ClipRowDelegate final : public QAbstractItemDelegate {
     Q_OBJECT
 public:

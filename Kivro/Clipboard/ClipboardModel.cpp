@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kivro {
 
@@ -31,8 +32,37 @@ const QString kPlainText = QStringLiteral("text/plain");
 const QString kPNG = QStringLiteral("image/png");
 const QString kTIFF = QStringLiteral("image/tiff");
 
-// The pixels alone: text chunks, resolution and colour profile of the copied image are left out.
-std::optional<QByteArray> plainPNG(const QImage& decoded) {
+std::uint32_t bigEndian(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+}
+
+// A PNG as copied, less its text, time, resolution and colour profile chunks: what is kept is the
+// pixels' own chunks, copied as they came, with no decoding. Nothing when the bytes are no whole PNG.
+std::optional<QByteArray> plainPng(const QByteArray& bytes) {
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (!bytes.startsWith(signature))
+        return std::nullopt;
+    QByteArray out = signature;
+    out.reserve(bytes.size());
+    for (qsizetype at = signature.size(); at + 12 <= bytes.size();) {
+        const std::uint32_t length = bigEndian(bytes.constData() + at);
+        if (length > std::uint32_t(bytes.size() - at - 12))
+            return std::nullopt;
+        const QByteArray type = bytes.mid(at + 4, 4);
+        const qsizetype whole = 12 + qsizetype(length);
+        // Critical chunks (upper-case first letter) and transparency are the picture itself.
+        if ((type[0] >= 'A' && type[0] <= 'Z') || type == "tRNS")
+            out.append(bytes.constData() + at, whole);
+        if (type == "IEND")
+            return out;
+        at += whole;
+    }
+    return std::nullopt;
+}
+
+// The pixels alone, encoded afresh: for a picture that did not come as PNG.
+std::optional<QByteArray> encodedPng(const QImage& decoded) {
     QImage image(decoded.size(), decoded.format());
     if (image.isNull())
         return std::nullopt;
@@ -49,43 +79,111 @@ std::optional<QByteArray> plainPNG(const QImage& decoded) {
     return png;
 }
 
-// What the image reader found in a copy: its digest, and whether its PNG went to `fileName`.
-struct ReadImage {
-    std::optional<std::string> digest;
-    QImage decoded;
-    bool stored = false;
-};
-
-// The slow part of an image copy, off the GUI thread: decoding, the plain PNG, its digest and file.
-ReadImage readImageData(QByteArray bytes, const char* format, ClipboardStore& store,
-                        const std::string& fileName) {
+// The picture of `bytes` at the least size its thumbnail needs, or whole when it is small; a null
+// image for what is no picture or is larger than the reader may allocate.
+QImage decodedSmall(QByteArray bytes, const char* format) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    // Past the reader's allocation limit the image is refused, not decoded.
     QImageReader reader(&buffer, format);
-    ReadImage read;
-    read.decoded = reader.read();
-    if (read.decoded.isNull())
+    const QSize size = reader.size();
+    // Read small or not, a picture larger than the reader would take whole is none the history keeps.
+    const double megabytes = double(size.width()) * size.height() * 4 / (1024 * 1024);
+    if (!size.isValid() ||
+        (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit()))
         return {};
-    const std::optional<QByteArray> png = plainPNG(read.decoded);
-    if (!png)
-        return {};
-    const std::string_view pngBytes(png->constData(), static_cast<std::size_t>(png->size()));
-    read.digest = RequestSigning::sha256Hex(pngBytes);
-    read.stored = store.writeImage(fileName, pngBytes);
-    return read;
+    constexpr int kSide = 2 * ClipThumbnails::kPixels;
+    if (size.isValid() && std::min(size.width(), size.height()) > kSide)
+        reader.setScaledSize(size.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
 }
+
 } // namespace
+
+// A copy as the history keeps it, read on the reader's thread: files, else text, else an image,
+// whose PNG and digest are made here unless its bytes are known already. Nothing for a concealed
+// copy or one with nothing to keep.
+std::optional<ClipItem> ClipboardModel::itemOf(const ClipboardCopy& copy, Read& out) {
+    QByteArray& png = out.png;
+    QImage& decoded = out.decoded;
+    const QStringList& formats = copy.formats();
+    std::vector<std::string> types;
+    for (const QString& format : formats)
+        types.push_back(format.toStdString());
+    const bool concealed = ClipboardMarkers::isConcealed(types, [&](std::string_view type) {
+        auto bytes = copy.read(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())));
+        return bytes ? std::optional<std::string>(bytes->toStdString()) : std::nullopt;
+    });
+    if (concealed)
+        return std::nullopt;
+
+    ClipItem clip;
+    clip.id = clipids::make();
+    clip.date = dates::now();
+    // Only what the desktop names as the copy's maker.
+    if (const auto& source = copy.source(); source && !source->name.empty())
+        clip.sourceApp = source->name;
+
+    if (formats.contains(kUriList)) {
+        if (auto list = copy.read(kUriList)) {
+            if (auto paths = ClipCapture::filePaths(std::string_view(list->constData(), list->size()))) {
+                clip.kind = ClipItem::Kind::file;
+                clip.text = std::move(*paths);
+                return clip;
+            }
+        }
+    }
+    if (formats.contains(kPlainText)) {
+        if (auto bytes = copy.read(kPlainText)) {
+            const std::string_view raw(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+            if (auto kind = ClipCapture::textKind(raw)) {
+                clip.kind = *kind;
+                clip.text = ClipCapture::keptText(raw);
+                return clip;
+            }
+        }
+    }
+    const QString type = formats.contains(kPNG) ? kPNG : formats.contains(kTIFF) ? kTIFF : QString();
+    if (type.isEmpty())
+        return std::nullopt;
+    std::optional<QByteArray> bytes = copy.read(type);
+    if (!bytes)
+        return std::nullopt;
+    clip.kind = ClipItem::Kind::image;
+    clip.text = clipids::make() + ".png";
+    out.bytesKey = BytesKey(bytes->size(), qHash(QByteArrayView(*bytes), 0x9e3779b9u));
+    {
+        std::lock_guard lock(m_knownMutex);
+        if (const auto known = m_knownBytes.find(*out.bytesKey); known != m_knownBytes.end()) {
+            clip.digest = known->second;
+            return clip;
+        }
+    }
+    std::optional<QByteArray> kept;
+    if (type == kPNG) {
+        kept = plainPng(*bytes);
+    } else {
+        // Past the reader's allocation limit the image is refused, not decoded.
+        QBuffer buffer(&*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        decoded = QImageReader(&buffer, "tiff").read();
+        kept = decoded.isNull() ? std::nullopt : encodedPng(decoded);
+        if (kept)
+            decoded = ClipThumbnails::squareOf(decoded, 2 * ClipThumbnails::kPixels);
+    }
+    if (!kept)
+        return std::nullopt;
+    clip.digest = RequestSigning::sha256Hex(
+        std::string_view(kept->constData(), static_cast<std::size_t>(kept->size())));
+    png = std::move(*kept);
+    return clip;
+}
 
 ClipboardModel::ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboard& clipboard,
                                std::filesystem::path directory, QObject* parent)
     : QObject(parent), m_settings(settings), m_hud(hud), m_clipboard(clipboard),
       m_store(std::move(directory)), m_thumbnails(m_store.directory()),
-      m_sourceApp([this] { return copyingApp(); }), m_imageReader(std::make_unique<SerialExecutor>()) {
+      m_reader(std::make_unique<SerialExecutor>()), m_imageWriter(std::make_unique<SerialExecutor>()) {
     connect(&m_thumbnails, &ClipThumbnails::ready, this, &ClipboardModel::thumbnailReady);
-    m_saveSoon.setSingleShot(true);
-    m_saveSoon.setInterval(0);
-    connect(&m_saveSoon, &QTimer::timeout, this, &ClipboardModel::saveNow);
     QPointer<ClipboardModel> self(this);
     m_store.setOnWritten([self](std::optional<SaveFailure> failure) {
         QMetaObject::invokeMethod(
@@ -93,23 +191,28 @@ ClipboardModel::ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboar
             [self, failure] {
                 if (!self)
                     return;
-                if (failure)
+                if (failure) {
+                    self->m_saveWhole = true;
                     emit self->saveFailed(*failure);
-                else
+                } else {
+                    self->m_saveWhole = false;
                     emit self->saved();
+                }
             },
             Qt::QueuedConnection);
     });
     m_history = m_store.load();
-    // Whatever is on the clipboard at launch was copied before: it is not recorded.
-    m_lastChange = m_clipboard.changeCount();
 }
 
 ClipboardModel::~ClipboardModel() {
-    // An image still being read is let go; its file, named by no history, goes at the next launch.
-    m_imageReader.reset();
-    if (m_saveSoon.isActive())
-        saveNow();
+    // A copy still being read is let go; an image file it stored, named by no history, goes at the
+    // next launch.
+    for (const auto& reading : m_reading)
+        if (const auto copy = reading.lock())
+            copy->cancel();
+    m_reader.reset();
+    m_imageWriter.reset();
+    m_store.flush();
 }
 
 bool ClipboardModel::enabled() const {
@@ -117,108 +220,79 @@ bool ClipboardModel::enabled() const {
 }
 
 void ClipboardModel::start() {
-    if (m_timer)
+    if (std::exchange(m_started, true))
         return;
-    m_timer = new QTimer(this);
-    m_timer->setTimerType(Qt::CoarseTimer);
-    m_timer->setInterval(kPollMilliseconds);
-    connect(m_timer, &QTimer::timeout, this, &ClipboardModel::poll);
-    m_timer->start();
+    connect(&m_clipboard, &SystemClipboard::copied, this, &ClipboardModel::copied);
+    // What deciding on a copy needs at once; an image is read after, when it is what is kept.
+    m_clipboard.watch({kUriList, kPlainText,
+                       QString::fromUtf8(ClipboardMarkers::kPasswordHintType.data(),
+                                         ClipboardMarkers::kPasswordHintType.size())});
 }
 
-void ClipboardModel::poll() {
-    const std::uint64_t count = m_clipboard.changeCount();
-    if (count == m_lastChange)
-        return;
-    // Also while switched off: a copy made then is never recorded later.
-    m_lastChange = count;
+void ClipboardModel::copied(std::shared_ptr<ClipboardCopy> copy) {
+    // A copy made while switched off is never recorded later.
     if (!enabled())
         return;
-    capture();
-}
-
-void ClipboardModel::capture() {
-    // One bounded wait: an owner that hangs costs this tick, not the GUI thread's next seconds.
-    if (!m_clipboard.ownerAnswers(kOwnerWait)) {
-        qCInfo(lcClipboard) << "the clipboard's owner does not answer; the copy is not recorded";
-        return;
-    }
-    readClip();
-}
-
-void ClipboardModel::readClip() {
-    const QStringList formats = m_clipboard.formats();
-    std::vector<std::string> types;
-    for (const QString& format : formats)
-        types.push_back(format.toStdString());
-    const bool concealed = ClipboardMarkers::isConcealed(types, [this](std::string_view type) {
-        auto bytes = m_clipboard.data(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())));
-        return bytes ? std::optional<std::string>(bytes->toStdString()) : std::nullopt;
-    });
-    if (concealed)
-        return;
-
-    ClipItem clip;
-    clip.id = clipids::make();
-    clip.date = dates::now();
-    clip.sourceApp = m_sourceApp ? m_sourceApp() : std::nullopt;
-
-    if (formats.contains(kUriList)) {
-        if (auto list = m_clipboard.data(kUriList)) {
-            if (auto paths = ClipCapture::filePaths(std::string_view(list->constData(), list->size()))) {
-                clip.kind = ClipItem::Kind::file;
-                clip.text = std::move(*paths);
-                enqueue(std::move(clip), true);
-                return;
-            }
-        }
-    }
-    if (formats.contains(kPlainText)) {
-        if (auto bytes = m_clipboard.data(kPlainText)) {
-            const std::string_view raw(bytes->constData(), static_cast<std::size_t>(bytes->size()));
-            if (auto kind = ClipCapture::textKind(raw)) {
-                clip.kind = *kind;
-                clip.text = ClipCapture::keptText(raw);
-                enqueue(std::move(clip), true);
-                return;
-            }
-        }
-    }
-    readImage(formats, std::move(clip));
-}
-
-void ClipboardModel::readImage(const QStringList& formats, ClipItem clip) {
-    const QString type = formats.contains(kPNG) ? kPNG : formats.contains(kTIFF) ? kTIFF : QString();
-    if (type.isEmpty())
-        return;
-    // Even the bytes come over on the worker: a large picture takes a while to cross the display.
-    std::function<std::optional<QByteArray>()> bytes = m_clipboard.reader(type);
-    clip.kind = ClipItem::Kind::image;
-    clip.text = clipids::make() + ".png";
+    std::erase_if(m_reading, [](const std::weak_ptr<ClipboardCopy>& c) { return c.expired(); });
+    m_reading.push_back(copy);
     const std::uint64_t serial = m_firstSerial + m_pending.size();
     m_pending.emplace_back();
-    m_imageReader->post([this, serial, clip = std::move(clip), bytes = std::move(bytes),
-                         format = type == kPNG ? "png" : "tiff"]() mutable {
-        std::optional<QByteArray> data = bytes();
-        ReadImage read = data ? readImageData(std::move(*data), format, m_store, clip.text) : ReadImage();
-        Pending done;
-        done.ready = true;
-        done.decoded = std::move(read.decoded);
-        done.stored = read.stored;
-        if (read.digest) {
-            clip.digest = std::move(read.digest);
-            done.item = std::move(clip);
-        }
+    m_reader->post([this, serial, copy = std::move(copy)] {
+        Read done;
+        done.item = itemOf(*copy, done);
         QMetaObject::invokeMethod(
-            this, [this, serial, done = std::move(done)]() mutable { imageRead(serial, std::move(done)); },
+            this, [this, serial, done = std::move(done)]() mutable { read(serial, std::move(done)); },
             Qt::QueuedConnection);
     });
 }
 
-void ClipboardModel::imageRead(std::uint64_t serial, Pending read) {
+void ClipboardModel::read(std::uint64_t serial, Read read) {
+    Pending pending;
+    pending.item = std::move(read.item);
+    pending.ready = true;
+    if (!pending.item || pending.item->kind != ClipItem::Kind::image)
+        return ready(serial, std::move(pending));
+    // The same picture again costs no decoding and no file: it keeps the file it has.
+    const ClipItem* known = m_history.item("image:" + *pending.item->digest);
+    if (known && known->imageFileName()) {
+        pending.item->text = known->text;
+        pending.stored = true;
+        if (read.bytesKey) {
+            std::lock_guard lock(m_knownMutex);
+            m_knownBytes[*read.bytesKey] = *pending.item->digest;
+        }
+        return ready(serial, std::move(pending));
+    }
+    // Known by its bytes, yet gone from the history meanwhile: nothing is left to keep it by.
+    if (read.png.isEmpty()) {
+        pending.item.reset();
+        return ready(serial, std::move(pending));
+    }
+    if (read.bytesKey) {
+        std::lock_guard lock(m_knownMutex);
+        m_knownBytes[*read.bytesKey] = *pending.item->digest;
+    }
+    m_imageWriter->post([this, serial, pending = std::move(pending), png = std::move(read.png),
+                         decoded = std::move(read.decoded)]() mutable {
+        // What does not decode is no picture, and is not kept.
+        pending.decoded = decoded.isNull() ? decodedSmall(png, "png") : std::move(decoded);
+        if (pending.decoded.isNull()) {
+            pending.item.reset();
+        } else {
+            const std::string_view bytes(png.constData(), static_cast<std::size_t>(png.size()));
+            pending.stored = m_store.writeImage(pending.item->text, bytes);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, pending = std::move(pending)]() mutable { ready(serial, std::move(pending)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ClipboardModel::ready(std::uint64_t serial, Pending pending) {
     if (serial < m_firstSerial || serial - m_firstSerial >= m_pending.size())
         return;
-    m_pending[serial - m_firstSerial] = std::move(read);
+    m_pending[serial - m_firstSerial] = std::move(pending);
     recordReady();
 }
 
@@ -240,15 +314,13 @@ void ClipboardModel::recordReady() {
             continue;
         if (next.item->kind == ClipItem::Kind::image)
             recordImage(next);
-        record(std::move(*next.item));
-        if (next.isCopy)
-            emit petSignal(MascotSignal::clipboardCopied());
+        record(std::move(*next.item), next.isCopy);
     }
 }
 
 void ClipboardModel::recordImage(Pending& pending) {
     ClipItem& clip = *pending.item;
-    // The same picture copied again keeps its first file; the new one goes.
+    // The same picture copied twice before the first was listed keeps its first file.
     const ClipItem* known = m_history.item("image:" + *clip.digest);
     if (known && known->imageFileName() && known->text != clip.text) {
         if (pending.stored)
@@ -257,15 +329,41 @@ void ClipboardModel::recordImage(Pending& pending) {
         pending.stored = true;
     }
     // A failed write still records the item; its row shows the placeholder.
-    if (pending.stored)
-        m_thumbnails.make(clip.text, pending.decoded);
-    else
+    if (!pending.stored)
         qCWarning(lcClipboard) << "an image copy could not be stored";
+    else if (!pending.decoded.isNull())
+        m_thumbnails.make(clip.text, pending.decoded);
 }
 
-void ClipboardModel::record(ClipItem item) {
-    discard(m_history.record(std::move(item)));
-    save();
+void ClipboardModel::record(ClipItem item, bool isCopy) {
+    ClipboardChange change;
+    change.item = std::move(item);
+    // Listed once the journal holds it: what a crash leaves is what was shown.
+    ++m_journaling;
+    QPointer<ClipboardModel> self(this);
+    auto listed = [self, change, isCopy] {
+        if (!self)
+            return;
+        --self->m_journaling;
+        self->discard(self->m_history.record(change.item));
+        if (self->m_saveWhole)
+            self->m_store.save(self->m_history);
+        self->changed();
+        if (isCopy)
+            emit self->petSignal(MascotSignal::clipboardCopied());
+    };
+    if (m_saveWhole)
+        return listed();
+    m_store.append(change, [self, listed = std::move(listed)]() mutable {
+        QMetaObject::invokeMethod(self.data(), std::move(listed), Qt::QueuedConnection);
+    });
+}
+
+void ClipboardModel::journal(ClipboardChange change) {
+    if (m_saveWhole)
+        m_store.save(m_history);
+    else
+        m_store.append(std::move(change));
 }
 
 void ClipboardModel::copy(const ClipItem& item) {
@@ -299,7 +397,6 @@ void ClipboardModel::copy(const ClipItem& item) {
     }
     }
     m_clipboard.write(offer);
-    m_lastChange = m_clipboard.changeCount();
 
     ClipItem again = item;
     again.date = dates::now();
@@ -310,23 +407,41 @@ void ClipboardModel::copy(const ClipItem& item) {
 }
 
 void ClipboardModel::togglePin(const ClipItem& item) {
-    const bool known = std::any_of(m_history.items.begin(), m_history.items.end(),
-                                   [&](const ClipItem& i) { return i.id == item.id; });
-    m_history.togglePin(item.id);
-    save(known);
+    const auto known = std::find_if(m_history.items.begin(), m_history.items.end(),
+                                    [&](const ClipItem& i) { return i.id == item.id; });
+    if (known == m_history.items.end())
+        return;
+    known->pinned = !known->pinned;
+    ClipboardChange change;
+    change.kind = ClipboardChange::Kind::pin;
+    change.id = item.id;
+    change.pinned = known->pinned;
+    journal(std::move(change));
+    changed();
 }
 
 void ClipboardModel::remove(const ClipItem& item) {
-    auto removed = m_history.remove(item.id);
-    if (removed)
-        discard({*removed});
-    save(removed.has_value());
+    // `item` may be the history's own, gone once removed.
+    ClipboardChange change;
+    change.kind = ClipboardChange::Kind::remove;
+    change.id = item.id;
+    auto removed = m_history.remove(change.id);
+    if (!removed)
+        return;
+    discard({*removed});
+    journal(std::move(change));
+    changed();
 }
 
 void ClipboardModel::clearUnpinned() {
     const std::vector<ClipItem> removed = m_history.clearUnpinned();
+    if (removed.empty())
+        return;
     discard(removed);
-    save(!removed.empty());
+    ClipboardChange change;
+    change.kind = ClipboardChange::Kind::clearUnpinned;
+    journal(std::move(change));
+    changed();
 }
 
 QImage ClipboardModel::thumbnail(const ClipItem& item) {
@@ -340,17 +455,12 @@ QImage ClipboardModel::image(const ClipItem& item) const {
     return path ? QImage(QString::fromStdString(path->string()), "png") : QImage();
 }
 
-std::optional<std::string> ClipboardModel::copyingApp() {
-    std::optional<RunningApp> app = m_clipboard.ownerApp();
-    if (!app || app->name.empty())
-        app = Platform::frontApp().current();
-    if (!app || app->name.empty())
-        return std::nullopt;
-    return app->name;
-}
-
 void ClipboardModel::discard(const std::vector<ClipItem>& items) {
     for (const ClipItem& item : items) {
+        if (item.digest) {
+            std::lock_guard lock(m_knownMutex);
+            std::erase_if(m_knownBytes, [&](const auto& known) { return known.second == *item.digest; });
+        }
         if (auto name = item.imageFileName()) {
             m_store.deleteImage(*name);
             m_thumbnails.remove(*name);
@@ -358,29 +468,39 @@ void ClipboardModel::discard(const std::vector<ClipItem>& items) {
     }
 }
 
-void ClipboardModel::save(bool changed) {
-    // The store's copy of the history is taken on the next turn, once for a burst of changes: the
-    // turn of a copy then costs no more with a long history than with an empty one.
-    m_saveSoon.start();
+void ClipboardModel::changed(bool changed) {
     // Views hear only of a history that differs.
     if (changed)
         emit historyChanged();
 }
 
-void ClipboardModel::saveNow() {
-    m_saveSoon.stop();
-    m_store.save(m_history);
+bool ClipboardModel::busy() const {
+    return !m_pending.empty() || m_journaling > 0;
 }
 
 void ClipboardModel::finishCapturing() {
-    m_imageReader->waitIdle();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // Each stage hands on to the next through the GUI thread's queue: go round until all is done.
+    do {
+        m_reader->waitIdle();
+        m_imageWriter->waitIdle();
+        m_store.flush();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    } while (busy());
 }
 
 void ClipboardModel::finishSaving() {
+    // A read still waiting for a busy owner is let go after a moment: quitting waits for no one.
+    std::vector<std::shared_ptr<ClipboardCopy>> reading;
+    for (const auto& copy : m_reading)
+        if (auto held = copy.lock())
+            reading.push_back(std::move(held));
+    SerialExecutor letGo;
+    const SerialExecutor::Ticket ticket = letGo.postAfter(kQuitWait, [reading] {
+        for (const auto& copy : reading)
+            copy->cancel();
+    });
     finishCapturing();
-    if (m_saveSoon.isActive())
-        saveNow();
+    letGo.cancel(ticket);
     m_store.flush();
 }
 

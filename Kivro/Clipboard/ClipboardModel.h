@@ -10,33 +10,37 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace kivro {
 
+class ClipboardCopy;
 class HUDModel;
 class Settings;
 class SystemClipboard;
 
-// The one owner of the clipboard history: polls the clipboard twice a second, records each new
-// copy (never one carrying a concealment marker), keeps image copies as PNG files and writes an
-// item back when the user picks it. GUI thread; an image copy is fetched, decoded, hashed and
-// stored by a worker, and copies are recorded in the order they were made, so a copy that follows
-// an image waits for it. The history file is written by the store's worker, from a copy taken on the turn
-// after each change (at the latest when the model goes).
+// The one owner of the clipboard history: records each copy the desktop announces (never one
+// carrying a concealment marker), keeps image copies as PNG files and writes an item back when the
+// user picks it. GUI thread; a copy is read on a worker (a busy owner is waited for there), an
+// image's file and thumbnail made on another, and copies are recorded in the order they were made,
+// so a copy that follows an image waits for it. Each change goes to the store's journal on its
+// worker; a copy is listed once its line is written, so what was listed survives a crash.
 class ClipboardModel final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPollMilliseconds = 500;
-    // How long a clipboard's owner may take to answer at all before the copy is let go.
-    static constexpr double kOwnerWait = 0.3;
     static constexpr double kCopiedSeconds = 1.6;
+    // How long saving at quit waits for a copy whose owner is still to hand it over.
+    static constexpr double kQuitWait = 2.0;
 
     // A model over `clipboard`, keeping its files in `directory`; `hud` says when an item is copied.
     ClipboardModel(Settings& settings, HUDModel& hud, SystemClipboard& clipboard,
@@ -47,11 +51,9 @@ public:
     // "clipboardEnabled"; on unless it holds false.
     bool enabled() const;
 
-    // Installs the poll; does nothing the second time.
+    // Follows the clipboard's copies from now on; does nothing the second time.
     void start();
-    bool isStarted() const { return m_timer != nullptr; }
-    // One tick of the poll.
-    void poll();
+    bool isStarted() const { return m_started; }
 
     void copy(const ClipItem& item);
     void togglePin(const ClipItem& item);
@@ -66,18 +68,11 @@ public:
     void waitForThumbnails() { m_thumbnails.waitForWork(); }
     // Blocks until every copy seen so far is recorded (tests, benchmarks, quit).
     void finishCapturing();
-    // Blocks until every copy seen so far is recorded and the newest history is on disk (at quit,
-    // tests).
+    // Blocks until every copy seen so far is recorded (one whose owner has not answered within
+    // kQuitWait is let go) and the newest history is on disk (at quit, tests).
     void finishSaving();
 
     const std::filesystem::path& directory() const { return m_store.directory(); }
-    // Who made the copy: the name of the app whose window holds the clipboard, else of the app
-    // in front; nothing when neither is known.
-    std::optional<std::string> copyingApp();
-    // Replaces copyingApp (tests).
-    void setSourceApp(std::function<std::optional<std::string>()> sourceApp) {
-        m_sourceApp = std::move(sourceApp);
-    }
 
 signals:
     void historyChanged();
@@ -92,43 +87,63 @@ signals:
 private:
     // A copy seen on the clipboard, in the order of copying, until it is recorded.
     struct Pending {
-        // Empty while an image is being read, and for an image that could not be.
+        // Empty while the copy is being read, and for one that is not recorded.
         std::optional<ClipItem> item;
         bool ready = false;
         // A pick from the history is no new copy for the pet.
         bool isCopy = true;
-        // The image's pixels, for its thumbnail; the file its worker stored, when it did.
+        // An image's picture at a reduced size, for its thumbnail; whether its file is stored.
         QImage decoded;
         bool stored = false;
     };
+    // Copied bytes as recognised again before anything else is made of them: their length and a
+    // 64-bit hash, a fraction of the cost of a digest.
+    using BytesKey = std::pair<qsizetype, std::size_t>;
+    // What the reader made of a copy: the item, and for a new image its bytes still to be stored.
+    struct Read {
+        std::optional<ClipItem> item;
+        QByteArray png;
+        QImage decoded;
+        std::optional<BytesKey> bytesKey;
+    };
 
-    void capture();
-    void readClip();
-    void readImage(const QStringList& formats, ClipItem clip);
-    void imageRead(std::uint64_t serial, Pending read);
+    // On the reader's thread.
+    std::optional<ClipItem> itemOf(const ClipboardCopy& copy, Read& out);
+    void copied(std::shared_ptr<ClipboardCopy> copy);
+    void read(std::uint64_t serial, Read read);
+    void ready(std::uint64_t serial, Pending pending);
     void enqueue(ClipItem item, bool isCopy);
     void recordReady();
     void recordImage(Pending& pending);
-    void record(ClipItem item);
+    void record(ClipItem item, bool isCopy);
+    void journal(ClipboardChange change);
     void discard(const std::vector<ClipItem>& items);
-    void save(bool changed = true);
-    void saveNow();
+    void changed(bool changed = true);
+    bool busy() const;
 
     Settings& m_settings;
     HUDModel& m_hud;
     SystemClipboard& m_clipboard;
     ClipboardStore m_store;
     ClipboardHistory m_history;
-    std::uint64_t m_lastChange = 0;
-    QTimer* m_timer = nullptr;
-    QTimer m_saveSoon;
+    bool m_started = false;
+    // A change the journal could not take: the next change saves the whole history.
+    bool m_saveWhole = false;
+    // Copies on their way to the journal, to be listed once it holds them.
+    int m_journaling = 0;
     ClipThumbnails m_thumbnails;
-    std::function<std::optional<std::string>()> m_sourceApp;
     // Copies not yet recorded, oldest first; the first has serial m_firstSerial.
     std::deque<Pending> m_pending;
     std::uint64_t m_firstSerial = 0;
-    // Reads image copies; stops first when the model goes, as it delivers to it.
-    std::unique_ptr<SerialExecutor> m_imageReader;
+    // The digests of the images in the history by the bytes they were copied as (this run's),
+    // asked by the reader.
+    std::mutex m_knownMutex;
+    std::map<BytesKey, std::string> m_knownBytes;
+    // The copies being read, to be let go at quit.
+    std::vector<std::weak_ptr<ClipboardCopy>> m_reading;
+    // Read copies, then store new images; both stop first when the model goes, as they deliver to it.
+    std::unique_ptr<SerialExecutor> m_reader;
+    std::unique_ptr<SerialExecutor> m_imageWriter;
 };
 
 } // namespace kivro

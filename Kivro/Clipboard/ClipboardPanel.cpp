@@ -103,7 +103,7 @@ ClipboardPanel::ClipboardPanel(NotchState& state, ClipboardModel& model, const A
     connect(&m_refresh, &QTimer::timeout, this, &ClipboardPanel::refresh);
     connect(&m_model, &ClipboardModel::historyChanged, this, &ClipboardPanel::scheduleRefresh);
     connect(m_search, &QLineEdit::textChanged, this, &ClipboardPanel::refresh);
-    connect(m_search, &QLineEdit::returnPressed, this, &ClipboardPanel::pickFirst);
+    connect(m_search, &QLineEdit::returnPressed, this, &ClipboardPanel::pickCurrent);
     m_search->installEventFilter(this);
 }
 
@@ -112,6 +112,12 @@ bool ClipboardPanel::eventFilter(QObject* watched, QEvent* event) {
         // The field keeps the focus while typing, yet the page keys move the list, as they would
         // a page the field stands over. Shift with Home or End still selects in the field.
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Up and Down move the list's current row, which Return picks.
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && m_list->isVisible()) {
+            const int current = m_list->currentRow();
+            m_list->setCurrentRow(current < 0 ? 0 : current + (key->key() == Qt::Key_Down ? 1 : -1));
+            return true;
+        }
         const bool page = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
         const bool end = (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
                          !key->modifiers().testFlag(Qt::ShiftModifier);
@@ -150,9 +156,10 @@ void ClipboardPanel::refresh() {
     const QString query = m_search->text();
     m_list->rows().refresh(query.toStdString());
     // A new search starts from its first (newest) match; a change to the history keeps the place.
-    if (query != m_listedQuery) {
+    if (query != m_listedQuery || m_list->currentRow() < 0) {
         m_listedQuery = query;
         m_list->scrollToTop();
+        m_list->setCurrentRow(0);
     }
     m_clear->setVisible(!m_model.history().items.empty());
 
@@ -172,9 +179,10 @@ QString ClipboardPanel::emptyText() const {
     return m_empty->isVisibleTo(this) ? m_emptyText->text() : QString();
 }
 
-void ClipboardPanel::pickFirst() {
-    if (const ClipItem* first = m_list->rows().item(0))
-        pick(ClipItem(*first));
+void ClipboardPanel::pickCurrent() {
+    const int current = m_list->currentRow();
+    if (const ClipItem* item = m_list->rows().item(current < 0 ? 0 : current))
+        pick(ClipItem(*item));
 }
 
 void ClipboardPanel::pick(const ClipItem& item) {

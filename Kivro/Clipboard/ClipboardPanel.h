@@ -17,11 +17,11 @@ class NotchState;
 class PillButton;
 
 // The notch's clipboard tab: a search field and "Clear" above the history's rows, pinned first.
-// A click on a row, or Return in the search field for the first row, puts it back on the clipboard
-// and collapses the notch. Page Up and Down, Home and End move the rows while the field has the
-// focus; a new search shows its rows from the first. The rows are a list view that draws only those
-// on screen, so a history of any length opens at once; a change to the history lists them anew on
-// the next turn, and waits while the tab is hidden.
+// A click on a row, or Return for the list's current row, puts it back on the clipboard and
+// collapses the notch. Up and Down move the current row, and Page Up and Down, Home and End the
+// rows, while the field has the focus; a new search shows its rows from the first, which is current. The rows
+// are a list view that draws only those on screen, so a history of any length opens at once; a change to the
+// history lists them anew on the next turn, and waits while the tab is hidden.
 class ClipboardPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -46,7 +46,7 @@ protected:
 private:
     void scheduleRefresh();
     void refresh();
-    void pickFirst();
+    void pickCurrent();
 
     NotchState& m_state;
     ClipboardModel& m_model;

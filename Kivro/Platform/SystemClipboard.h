@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kivro {
 
@@ -32,6 +34,55 @@ protected:
 
 private:
     Reads m_reads = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+// One copy as the desktop announced it. The bytes of the types its backend read as it was announced
+// are at hand; the others are read when asked, from that copy alone: once another copy replaced it,
+// they are gone. Any thread.
+class ClipboardCopy final {
+public:
+    // Reads one type of this copy; waits for a busy owner while the copy is still on the clipboard,
+    // until `cancelled` is set.
+    using Reader =
+        std::function<std::optional<QByteArray>(const QString& format, const std::atomic<bool>& cancelled)>;
+
+    ClipboardCopy(QStringList formats, std::optional<RunningApp> source,
+                  std::map<QString, std::optional<QByteArray>> read = {}, Reader reader = {})
+        : m_formats(std::move(formats)), m_source(std::move(source)), m_read(std::move(read)),
+          m_reader(std::move(reader)) {}
+    // A copy whose every type is at hand (Kivro's own).
+    static std::shared_ptr<ClipboardCopy> of(const QMimeData& data, std::optional<RunningApp> source) {
+        std::map<QString, std::optional<QByteArray>> read;
+        for (const QString& format : data.formats())
+            read[format] = data.data(format);
+        return std::make_shared<ClipboardCopy>(data.formats(), std::move(source), std::move(read));
+    }
+
+    // The MIME types on offer.
+    const QStringList& formats() const { return m_formats; }
+    // The app the desktop names as the copy's maker; nothing when it names none.
+    const std::optional<RunningApp>& source() const { return m_source; }
+    void setSource(std::optional<RunningApp> source) { m_source = std::move(source); }
+    // The bytes of one type; nothing when it is not offered, cannot be read or is empty.
+    std::optional<QByteArray> read(const QString& format) const {
+        std::optional<QByteArray> bytes;
+        if (const auto known = m_read.find(format); known != m_read.end())
+            bytes = known->second;
+        else if (m_reader && m_formats.contains(format) && !m_cancelled)
+            bytes = m_reader(format, m_cancelled);
+        if (!bytes || bytes->isEmpty())
+            return std::nullopt;
+        return bytes;
+    }
+    // Ends a read that waits, and every later one (at quit).
+    void cancel() { m_cancelled = true; }
+
+private:
+    QStringList m_formats;
+    std::optional<RunningApp> m_source;
+    std::map<QString, std::optional<QByteArray>> m_read;
+    Reader m_reader;
+    std::atomic<bool> m_cancelled = false;
 };
 
 // The desktop's clipboard (the CLIPBOARD selection; the primary selection is not read). GUI thread.
@@ -63,6 +114,16 @@ public:
     // Puts `offer` (not null) on the clipboard as a copy the user made in Kivro ("Copy Path"): unlike
     // `write`, it raises the change count, so the history records it as any other program's copy.
     virtual void copy(QMimeData* offer) = 0;
+
+    // From now on each copy another program makes, and Kivro's `copy`, is announced by `copied` as
+    // the desktop tells of it, none left out however close they come; Kivro's `write` is not. The
+    // bytes of `eagerFormats` are read off the GUI thread the moment a copy is announced, before a
+    // next copy can replace it.
+    virtual void watch(const QStringList& eagerFormats) = 0;
+
+signals:
+    // Emitted on the GUI thread in the order the copies were made.
+    void copied(std::shared_ptr<kivro::ClipboardCopy> copy);
 };
 
 namespace Platform {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <list>
+#include <unordered_map>
 
 namespace kivro {
 
@@ -47,6 +49,138 @@ std::vector<ClipItem> ClipboardHistory::record(ClipItem item) {
         items.erase(std::next(oldest).base());
     }
     return evicted;
+}
+
+void ClipboardHistory::setPinned(std::string_view id, bool pinned) {
+    for (ClipItem& i : items) {
+        if (i.id == id) {
+            i.pinned = pinned;
+            return;
+        }
+    }
+}
+
+std::vector<ClipItem> ClipboardHistory::apply(const std::vector<ClipboardChange>& changes) {
+    // A list with indexes by key and by id: a long journal over a long history replays in one pass,
+    // where record() would search and shift the whole list for each change.
+    std::list<ClipItem> list(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    items.clear();
+    const auto key = [](const ClipItem& i) { return toString(i.kind) + ':' + std::string(keyBody(i)); };
+    std::unordered_map<std::string, std::list<ClipItem>::iterator> byKey, byId;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        byKey.emplace(key(*it), it);
+        byId.emplace(it->id, it);
+    }
+    std::vector<ClipItem> gone;
+    const auto erase = [&](std::list<ClipItem>::iterator it, bool keep) {
+        if (const auto k = byKey.find(key(*it)); k != byKey.end() && k->second == it)
+            byKey.erase(k);
+        if (const auto i = byId.find(it->id); i != byId.end() && i->second == it)
+            byId.erase(i);
+        if (keep)
+            gone.push_back(std::move(*it));
+        list.erase(it);
+    };
+    for (const ClipboardChange& change : changes) {
+        switch (change.kind) {
+        case ClipboardChange::Kind::record: {
+            ClipItem item = change.item;
+            if (const auto same = byKey.find(key(item)); same != byKey.end()) {
+                item.id = same->second->id;
+                item.pinned = same->second->pinned;
+                erase(same->second, false);
+            }
+            list.push_front(std::move(item));
+            byKey[key(list.front())] = list.begin();
+            byId[list.front().id] = list.begin();
+            while (static_cast<long long>(list.size()) > limit) {
+                auto oldest = list.end();
+                while (oldest != list.begin() && std::prev(oldest)->pinned)
+                    --oldest;
+                if (oldest == list.begin())
+                    break;
+                erase(std::prev(oldest), true);
+            }
+            break;
+        }
+        case ClipboardChange::Kind::pin:
+            if (const auto it = byId.find(change.id); it != byId.end())
+                it->second->pinned = change.pinned;
+            break;
+        case ClipboardChange::Kind::remove:
+            if (const auto it = byId.find(change.id); it != byId.end())
+                erase(it->second, true);
+            break;
+        case ClipboardChange::Kind::clearUnpinned:
+            for (auto it = list.begin(); it != list.end();) {
+                const auto next = std::next(it);
+                if (!it->pinned)
+                    erase(it, true);
+                it = next;
+            }
+            break;
+        }
+    }
+    items.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    return gone;
+}
+
+std::string ClipboardChange::encode() const {
+    Json json = Json::object();
+    switch (kind) {
+    case Kind::record:
+        json["record"] = item.toJson();
+        break;
+    case Kind::pin:
+        json["pin"] = id;
+        json["pinned"] = pinned;
+        break;
+    case Kind::remove:
+        json["remove"] = id;
+        break;
+    case Kind::clearUnpinned:
+        json["clearUnpinned"] = true;
+        break;
+    }
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<ClipboardChange> ClipboardChange::decode(std::string_view line) {
+    if (jsonNestsDeeperThan(line))
+        return std::nullopt;
+    const Json json = Json::parse(line, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    ClipboardChange change;
+    const auto id = [&](const char* key) -> std::optional<std::string> {
+        const auto it = json.find(key);
+        return it != json.end() && it->is_string() ? clipids::canonical(it->get_ref<const std::string&>())
+                                                   : std::nullopt;
+    };
+    if (const auto record = json.find("record"); record != json.end()) {
+        try {
+            change.item = ClipItem::fromJson(*record);
+        } catch (const ClipboardDecodeError&) {
+            return std::nullopt;
+        }
+        return change;
+    }
+    if (const auto pinned = json.find("pinned"); id("pin") && pinned != json.end() && pinned->is_boolean()) {
+        change.kind = Kind::pin;
+        change.id = *id("pin");
+        change.pinned = pinned->get<bool>();
+        return change;
+    }
+    if (id("remove")) {
+        change.kind = Kind::remove;
+        change.id = *id("remove");
+        return change;
+    }
+    if (const auto clear = json.find("clearUnpinned"); clear != json.end() && *clear == true) {
+        change.kind = Kind::clearUnpinned;
+        return change;
+    }
+    return std::nullopt;
 }
 
 const ClipItem* ClipboardHistory::item(std::string_view matchingKey) const {

@@ -10,6 +10,22 @@ namespace kivro {
 
 struct SalvagedClipboardHistory;
 
+// One change to a history, as its journal keeps it. Each leaves the history the same when applied
+// again after itself (a pin is set, not toggled), so a journal replayed over a history that already
+// holds some of its changes ends as the first replay did.
+struct ClipboardChange {
+    enum class Kind { record, pin, remove, clearUnpinned };
+    Kind kind = Kind::record;
+    ClipItem item;  // record
+    std::string id; // pin, remove
+    bool pinned = false;
+
+    // One line of JSON, without its line break.
+    std::string encode() const;
+    // Nothing for a line that is no change (a line cut short by a crash, damage).
+    static std::optional<ClipboardChange> decode(std::string_view line);
+};
+
 // The capped, pinnable, de-duplicated list of recorded copies, newest first. Only unpinned items
 // are ever evicted, so a wholly pinned list may stay over its limit.
 struct ClipboardHistory {
@@ -29,6 +45,11 @@ struct ClipboardHistory {
     void togglePin(std::string_view id);
     std::optional<ClipItem> remove(std::string_view id);
     std::vector<ClipItem> clearUnpinned();
+    // Sets the pin of the item `id`, if there is one.
+    void setPinned(std::string_view id, bool pinned);
+    // `changes` in order, as record, setPinned, remove and clearUnpinned would make them, in time
+    // linear in the history and the changes. Returns the evicted and removed items.
+    std::vector<ClipItem> apply(const std::vector<ClipboardChange>& changes);
     // What the panel lists for `query`: pinned items first, each group newest first.
     std::vector<ClipItem> filtered(std::string_view query) const;
     // The same list as positions in `items`: nothing is copied.

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -21,6 +23,31 @@ namespace {
 StoreFile historyFile(const fs::path& directory) {
     return StoreFile(directory / ClipboardStore::kHistoryFile,
                      {"clipboard history", "clipboard", ".unreadable", ClipboardStore::kMaxHistoryBytes});
+}
+
+StoreFile journalFile(const fs::path& directory) {
+    return StoreFile(directory / ClipboardStore::kJournalFile,
+                     {"clipboard journal", "clipboard", ".unreadable", ClipboardStore::kMaxHistoryBytes});
+}
+
+// The changes of a journal, in order; a line that is no change (one a crash cut short) is passed over.
+std::vector<ClipboardChange> changesIn(std::string_view journal) {
+    std::vector<ClipboardChange> changes;
+    for (std::size_t start = 0; start < journal.size();) {
+        std::size_t end = journal.find('\n', start);
+        if (end == std::string_view::npos)
+            end = journal.size();
+        if (auto change = ClipboardChange::decode(journal.substr(start, end - start)))
+            changes.push_back(std::move(*change));
+        start = end + 1;
+    }
+    return changes;
+}
+
+std::size_t sizeOf(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<std::size_t>(size);
 }
 
 // Every image file name in `bytes`: a UUID and ".png". Found in the raw text, so a damaged copy
@@ -61,20 +88,41 @@ ClipboardHistory ClipboardStore::load() {
         if (entry.symlink_status(ec).type() == fs::file_type::regular)
             files::narrowPermissions(entry.path(), 0600);
 
+    std::optional<ClipboardHistory> history = readBoth(true);
+    m_fileBytes = sizeOf(m_directory / kHistoryFile);
+    // A line a crash cut short is dropped, so the next line starts on a line of its own.
+    const fs::path journal = m_directory / kJournalFile;
+    if (const auto bytes = journalFile(m_directory).read();
+        bytes && !bytes->empty() && bytes->back() != '\n') {
+        const std::size_t whole = bytes->rfind('\n') == std::string::npos ? 0 : bytes->rfind('\n') + 1;
+        if (::truncate(journal.c_str(), static_cast<off_t>(whole)) != 0)
+            log::warning("clipboard",
+                         "history.journal could not be mended: " + std::string(std::strerror(errno)));
+    }
+    m_journalBytes = sizeOf(journal);
+    return history ? std::move(*history) : ClipboardHistory();
+}
+
+std::optional<ClipboardHistory> ClipboardStore::readBoth(bool damagedAside) {
     // Kept for the user rather than overwritten by the next save.
     const StoreFile file = historyFile(m_directory);
     const auto bytes = file.read();
-    if (!bytes)
-        return {};
-    try {
-        SalvagedClipboardHistory salvaged = ClipboardHistory::salvage(*bytes);
-        if (salvaged.damaged)
-            file.copyAside(*bytes, std::to_string(salvaged.history.items.size()) + " items kept");
-        return std::move(salvaged.history);
-    } catch (const ClipboardDecodeError& error) {
-        file.setAside(error.what());
+    ClipboardHistory history;
+    if (bytes) {
+        try {
+            SalvagedClipboardHistory salvaged = ClipboardHistory::salvage(*bytes);
+            if (salvaged.damaged && damagedAside)
+                file.copyAside(*bytes, std::to_string(salvaged.history.items.size()) + " items kept");
+            history = std::move(salvaged.history);
+        } catch (const ClipboardDecodeError& error) {
+            if (!damagedAside)
+                return std::nullopt;
+            file.setAside(error.what());
+        }
     }
-    return {};
+    if (const auto journal = journalFile(m_directory).read())
+        history.apply(changesIn(*journal));
+    return history;
 }
 
 namespace {
@@ -86,6 +134,9 @@ std::size_t ClipboardStore::removeLeftovers(const fs::path& directory) {
     std::size_t removed = history.removeTempFiles();
     std::vector<fs::path> sources = history.copies();
     sources.push_back(history.path());
+    for (const fs::path& journal : journalFile(directory).copies())
+        sources.push_back(journal);
+    sources.push_back(directory / kJournalFile);
     std::set<std::string, std::less<>> named;
     for (const fs::path& source : sources) {
         std::error_code ec;
@@ -124,8 +175,75 @@ void ClipboardStore::save(ClipboardHistory history) {
     m_writer.post([this] { writeNewest(); });
 }
 
+void ClipboardStore::append(ClipboardChange change, std::function<void()> done) {
+    m_writer.post([this, change = std::move(change), done = std::move(done)] {
+        writeChange(change);
+        if (done)
+            done();
+    });
+}
+
 void ClipboardStore::flush() {
     m_writer.waitIdle();
+}
+
+void ClipboardStore::told(std::optional<SaveFailure> failure) {
+    if (failure)
+        log::warning("clipboard", "history not saved: " + failure->detail);
+    if (m_onWritten)
+        m_onWritten(failure);
+}
+
+void ClipboardStore::writeChange(const ClipboardChange& change) {
+    // A change missing from the journal would make the later ones wrong: they wait for a whole save.
+    if (m_journalBehind)
+        return told(SaveFailure{SaveFailure::Kind::other, "an earlier change is still to be saved"});
+    const std::string line = change.encode() + '\n';
+    const fs::path path = m_directory / kJournalFile;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::size_t written = 0;
+    int error = fd < 0 ? errno : 0;
+    while (fd >= 0 && written < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) {
+        // A line cut short would join the next one: the journal ends where it ended.
+        if (written != line.size() && ::ftruncate(fd, static_cast<off_t>(m_journalBytes)) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    if (written != line.size()) {
+        m_journalBehind = true;
+        return told(SaveFailure::fromErrno(error, "history.journal: " + std::string(std::strerror(error))));
+    }
+    m_journalBytes += line.size();
+    if (m_journalBytes > std::max(kMinJournalBytes, m_fileBytes))
+        merge();
+    told(std::nullopt);
+}
+
+void ClipboardStore::merge() {
+    // Read back from disk, not handed over: the GUI thread copies nothing, and nothing is kept twice.
+    const std::optional<ClipboardHistory> history = readBoth(false);
+    if (!history)
+        return;
+    try {
+        const std::string bytes = history->encode();
+        files::atomicWrite(m_directory / kHistoryFile, bytes, 0600);
+        m_fileBytes = bytes.size();
+        ::unlink((m_directory / kJournalFile).c_str());
+        m_journalBytes = 0;
+    } catch (const std::exception& error) {
+        // The journal still holds every change; the merge is tried again after the next one.
+        log::warning("clipboard", std::string("history.json not merged with its journal: ") + error.what());
+    }
 }
 
 void ClipboardStore::writeNewest() {
@@ -139,16 +257,19 @@ void ClipboardStore::writeNewest() {
         return;
     std::optional<SaveFailure> failure;
     try {
-        files::atomicWrite(m_directory / kHistoryFile, history->encode(), 0600);
+        const std::string bytes = history->encode();
+        files::atomicWrite(m_directory / kHistoryFile, bytes, 0600);
+        // The file now holds every change the journal did.
+        ::unlink((m_directory / kJournalFile).c_str());
+        m_fileBytes = bytes.size();
+        m_journalBytes = 0;
+        m_journalBehind = false;
     } catch (const files::FileError& error) {
         failure = SaveFailure::fromErrno(error.errorNumber(), error.what());
     } catch (const std::exception& error) {
         failure = SaveFailure{SaveFailure::Kind::other, error.what()};
     }
-    if (failure)
-        log::warning("clipboard", "history.json not saved: " + failure->detail);
-    if (m_onWritten)
-        m_onWritten(failure);
+    told(failure);
 }
 
 std::optional<fs::path> ClipboardStore::imagePath(std::string_view name) const {

@@ -14,11 +14,17 @@
 namespace kivro {
 
 // The clipboard folder: "history.json" and one PNG per image item, all the user's alone (folder
-// 0700, files 0600). Saving hands the newest history to one worker thread, so the GUI thread never
-// encodes or writes the file; a burst of saves writes only the last.
+// 0700, files 0600). Each change is added as a line to the journal "history.journal" beside the
+// file, so a copy costs the disk its own bytes however long the history; once the journal outgrows
+// the file, the two are merged into the file. Reading the history replays the journal over the
+// file. Every write is done by one worker thread, so the GUI thread never encodes or writes; a
+// burst of whole saves writes only the last.
 class ClipboardStore final {
 public:
     static constexpr std::string_view kHistoryFile = "history.json";
+    static constexpr std::string_view kJournalFile = "history.journal";
+    // The journal is merged into the file once it holds more than the file and at least this.
+    static constexpr std::size_t kMinJournalBytes = 256 * 1024;
     // History files larger than this are not read (and are kept aside).
     static constexpr std::size_t kMaxHistoryBytes = 256 * 1024 * 1024;
 
@@ -43,8 +49,11 @@ public:
     // that neither the history nor a copy of it kept aside names. No image is removed while a
     // history file there cannot be read. Only before a store works on the folder. How many.
     static std::size_t removeLeftovers(const std::filesystem::path& directory);
-    // Queues `history` for writing; returns at once.
+    // Queues `history` for writing whole, in place of the file and its journal; returns at once.
     void save(ClipboardHistory history);
+    // Queues `change` for the journal; returns at once. `done` is called on the writer's thread once
+    // it is written, or could not be (then the next whole save carries it).
+    void append(ClipboardChange change, std::function<void()> done = {});
     // Told, on the writer's thread, how each write of the history went: nothing when it was saved,
     // else why not. Set before the first save().
     void setOnWritten(std::function<void(std::optional<SaveFailure>)> written) {
@@ -63,12 +72,22 @@ public:
 
 private:
     void writeNewest();
+    void writeChange(const ClipboardChange& change);
+    // The file with its journal replayed, read from disk; nothing when the file cannot be read.
+    std::optional<ClipboardHistory> readBoth(bool damagedAside);
+    void merge();
+    void told(std::optional<SaveFailure> failure);
 
     std::filesystem::path m_directory;
     std::mutex m_mutex;
     std::optional<ClipboardHistory> m_pending;
     bool m_posted = false;
     std::function<void(std::optional<SaveFailure>)> m_onWritten;
+    // The writer's own: the sizes on disk, and whether a change could not be written (the journal
+    // then waits for a whole save).
+    std::size_t m_fileBytes = 0;
+    std::size_t m_journalBytes = 0;
+    bool m_journalBehind = false;
     SerialExecutor m_writer;
 };
 

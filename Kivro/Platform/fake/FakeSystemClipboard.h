@@ -49,15 +49,39 @@ public:
         write(offer);
         if (!writesRaiseCount)
             ++changes;
+        if (watching && offer)
+            emit copied(ClipboardCopy::of(*offer, owner));
+    }
+    void watch(const QStringList& eagerFormats) override {
+        watching = true;
+        eager = eagerFormats;
     }
 
-    // Another program's copy: the change count rises.
+    // Another program's copy: the change count rises, and a watch is told. Its eager formats are
+    // read at once; the others when asked, through `answering` (false: the owner never answers).
     void offer(std::map<QString, QByteArray> content) {
         types = std::move(content);
         ++changes;
+        if (!watching)
+            return;
+        QStringList formats;
+        std::map<QString, std::optional<QByteArray>> read;
+        for (const auto& [type, bytes] : types) {
+            formats << type;
+            if (eager.contains(type))
+                read[type] = bytes;
+        }
+        auto reader = [this, held = types](const QString& format, const std::atomic<bool>&) {
+            ++reads;
+            const auto it = held.find(format);
+            return answering && it != held.end() ? std::optional<QByteArray>(it->second) : std::nullopt;
+        };
+        emit copied(std::make_shared<ClipboardCopy>(formats, owner, std::move(read), std::move(reader)));
     }
 
     std::uint64_t changes = 0;
+    bool watching = false;
+    QStringList eager;
     bool answering = true;
     std::optional<RunningApp> owner;
     // Some desktops report Kivro's own write as a change too.

@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include <set>
+#include <utility>
 
 namespace kivro {
 
@@ -30,6 +31,49 @@ DataControlClipboard::DataControlClipboard(std::unique_ptr<WaylandDataControl> c
     connect(m_control.get(), &WaylandDataControl::selectionChanged, this,
             &DataControlClipboard::selectionChanged, Qt::QueuedConnection);
     m_control->start();
+}
+
+DataControlClipboard::~DataControlClipboard() {
+    // No announcement reaches the reader once it is gone; the connection's thread ends last.
+    disconnect(m_control.get(), nullptr, this, nullptr);
+    m_eagerReader.reset();
+}
+
+void DataControlClipboard::watch(const QStringList& eagerFormats) {
+    if (std::exchange(m_watching, true))
+        return;
+    m_eagerReader = std::make_unique<SerialExecutor>();
+    WaylandDataControl* control = m_control.get();
+    // On the connection's thread, as the compositor tells: the queued `selectionChanged` above may
+    // come once a newer copy has replaced this one.
+    connect(
+        control, &WaylandDataControl::selectionChanged, this,
+        [this, control, eagerFormats](quint64 number, const QStringList& types) {
+            if (types.isEmpty())
+                return;
+            m_eagerReader->post([this, control, eagerFormats, number, types] {
+                const QStringList formats = formatsOf(types);
+                std::map<QString, std::optional<QByteArray>> read;
+                for (const QString& format : eagerFormats)
+                    if (formats.contains(format))
+                        read[format] = control->receive(number, typeFor(format, types), kReadIdle);
+                ClipboardCopy::Reader reader = [control, number, types](const QString& format,
+                                                                        const std::atomic<bool>& cancelled) {
+                    return control->receive(number, typeFor(format, types), kReadIdle, &cancelled);
+                };
+                auto copy = std::make_shared<ClipboardCopy>(formats, std::nullopt, std::move(read),
+                                                            std::move(reader));
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, copy] {
+                        // The protocol names no client: the copy is the front app's, as the user sees it.
+                        copy->setSource(Platform::frontApp().current());
+                        emit copied(copy);
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        Qt::DirectConnection);
 }
 
 void DataControlClipboard::selectionChanged(quint64 number, const QStringList& types) {
@@ -123,8 +167,13 @@ void DataControlClipboard::write(QMimeData* offer) {
 }
 
 void DataControlClipboard::copy(QMimeData* offer) {
+    std::shared_ptr<ClipboardCopy> announced;
+    if (m_watching && offer)
+        announced = ClipboardCopy::of(*offer, QtSystemClipboard::ownApp());
     write(offer);
     ++m_changes;
+    if (announced)
+        emit copied(announced);
 }
 
 WaylandDataControl::Offer DataControlClipboard::offerOf(const QMimeData& offer) {

@@ -2,8 +2,10 @@
 
 #include "Kivro/Platform/SystemClipboard.h"
 #include "Kivro/Platform/linux/WaylandDataControl.h"
+#include "KivroCore/Support/SerialExecutor.h"
 
 #include <map>
+#include <memory>
 
 namespace kivro {
 
@@ -19,6 +21,7 @@ public:
     static constexpr double kReadIdle = 2.0;
 
     explicit DataControlClipboard(std::unique_ptr<WaylandDataControl> control);
+    ~DataControlClipboard() override;
 
     std::uint64_t changeCount() const override { return m_changes; }
     bool ownerAnswers(double seconds) override;
@@ -27,6 +30,7 @@ public:
     std::optional<QByteArray> data(const QString& format) override;
     void write(QMimeData* offer) override;
     void copy(QMimeData* offer) override;
+    void watch(const QStringList& eagerFormats) override;
 
     // What `offer` puts on the seat: its types with their bytes, an image as PNG, and text also
     // under the UTF-8 names other apps ask for first.
@@ -52,6 +56,9 @@ private:
     // Kivro's own selection, while it holds.
     bool m_ours = false;
     WaylandDataControl::Offer m_offer;
+    // Reads each announced copy's eager formats as it comes, before a next can replace it.
+    bool m_watching = false;
+    std::unique_ptr<SerialExecutor> m_eagerReader;
 };
 
 } // namespace kivro

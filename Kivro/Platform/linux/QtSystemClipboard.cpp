@@ -3,6 +3,7 @@
 #include "Kivro/Platform/ClipboardOwner.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/linux/DataControlClipboard.h"
+#include "Kivro/Platform/linux/X11ClipboardWatch.h"
 #include "Kivro/Platform/linux/X11SelectionReader.h"
 #include "KivroCore/Memory/Capture/AppIdentity.h"
 
@@ -11,7 +12,11 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 
+#include <xcb/xcb.h>
+
 #include <unistd.h>
+
+#include <utility>
 
 namespace kivro {
 
@@ -40,12 +45,38 @@ QtSystemClipboard::QtSystemClipboard() {
     }
 }
 
+QtSystemClipboard::~QtSystemClipboard() = default;
+
 void QtSystemClipboard::changed() {
     QClipboard* c = clipboard();
     if (m_written && c && c->ownsClipboard() && c->mimeData(QClipboard::Clipboard) == m_written)
         return;
     m_written = nullptr;
     ++m_changes;
+    // A copy in one of Kivro's own windows, or any copy where no watch follows other programs (a
+    // display of Qt's own, whose clipboard is this process's): its bytes are at hand.
+    if (m_watching && c && (c->ownsClipboard() || !m_watch)) {
+        if (const QMimeData* data = c->mimeData(QClipboard::Clipboard))
+            emit copied(ClipboardCopy::of(*data, ownApp()));
+    }
+}
+
+void QtSystemClipboard::watch(const QStringList& eagerFormats) {
+    if (std::exchange(m_watching, true))
+        return;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+    m_watch =
+        X11ClipboardWatch::start(eagerFormats, setup->resource_id_base, setup->resource_id_mask,
+                                 [this](std::shared_ptr<ClipboardCopy> copy) {
+                                     QMetaObject::invokeMethod(
+                                         this, [this, copy] { emit copied(copy); }, Qt::QueuedConnection);
+                                 });
+    if (!m_watch)
+        qCWarning(lcSystemClipboard) << "the display tells of no clipboard changes (no XFixes); other "
+                                        "programs' copies are not recorded";
 }
 
 bool QtSystemClipboard::ownerAnswers(double seconds) {
@@ -110,6 +141,8 @@ void QtSystemClipboard::copy(QMimeData* offer) {
     write(offer);
     // Counted here, once: Qt's own report of this offer is still passed over as Kivro's.
     ++m_changes;
+    if (m_watching && offer)
+        emit copied(ClipboardCopy::of(*offer, ownApp()));
 }
 
 namespace Platform::backend {

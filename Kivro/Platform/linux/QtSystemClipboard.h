@@ -2,15 +2,21 @@
 
 #include "Kivro/Platform/SystemClipboard.h"
 
+#include <memory>
+
 namespace kivro {
+
+class X11ClipboardWatch;
 
 // The CLIPBOARD selection through QClipboard. The change count follows `dataChanged` (XFixes
 // selection events), minus the changes that are Kivro's own writes: those are recognised by the
-// offer object, whether Qt reports them at once or later.
+// offer object, whether Qt reports them at once or later. Other programs' copies are announced by
+// an X11ClipboardWatch, which reads them off the GUI thread; Kivro's own windows' copies from Qt.
 class QtSystemClipboard final : public SystemClipboard {
     Q_OBJECT
 public:
     QtSystemClipboard();
+    ~QtSystemClipboard() override;
 
     std::uint64_t changeCount() const override { return m_changes; }
     bool ownerAnswers(double seconds) override;
@@ -21,6 +27,7 @@ public:
     std::function<std::optional<QByteArray>()> reader(const QString& format) override;
     void write(QMimeData* offer) override;
     void copy(QMimeData* offer) override;
+    void watch(const QStringList& eagerFormats) override;
 
     // Kivro itself, as the owner of its own writes.
     static RunningApp ownApp();
@@ -30,6 +37,8 @@ private:
 
     std::uint64_t m_changes = 0;
     const QMimeData* m_written = nullptr;
+    bool m_watching = false;
+    std::unique_ptr<X11ClipboardWatch> m_watch;
 };
 
 } // namespace kivro

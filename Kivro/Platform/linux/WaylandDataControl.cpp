@@ -371,7 +371,8 @@ void WaylandDataControl::start() {
 }
 
 std::optional<QByteArray> WaylandDataControl::receive(std::uint64_t number, const QByteArray& type,
-                                                      double idleSeconds) {
+                                                      double idleSeconds,
+                                                      const std::atomic<bool>* cancelled) {
     int pipe[2];
     {
         std::lock_guard lock(m_state->mutex);
@@ -386,11 +387,17 @@ std::optional<QByteArray> WaylandDataControl::receive(std::uint64_t number, cons
     ::close(pipe[1]);
     QByteArray bytes;
     char buffer[65536];
-    const int idle = static_cast<int>(idleSeconds * 1000);
+    const int idle = cancelled ? 100 : static_cast<int>(idleSeconds * 1000);
+    const auto holds = [&] {
+        std::lock_guard lock(m_state->mutex);
+        return !*cancelled && m_state->foreign.number == number;
+    };
     while (true) {
         pollfd in{pipe[0], POLLIN, 0};
         const int ready = ::poll(&in, 1, idle);
         if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && cancelled && holds())
             continue;
         if (ready <= 0) {
             ::close(pipe[0]);

@@ -46,8 +46,10 @@ public:
     void start();
 
     // The bytes of `type` in another client's selection `number`: nothing once a newer selection
-    // replaced it, when it cannot be read, or when no byte came for `idleSeconds`. Any thread.
-    std::optional<QByteArray> receive(std::uint64_t number, const QByteArray& type, double idleSeconds);
+    // replaced it, when it cannot be read, or when no byte came for `idleSeconds`. With `cancelled`,
+    // a stalled owner is waited for while its selection holds, until `cancelled` is set. Any thread.
+    std::optional<QByteArray> receive(std::uint64_t number, const QByteArray& type, double idleSeconds,
+                                      const std::atomic<bool>* cancelled = nullptr);
 
     // Makes `offer` the seat's selection, served until another client's replaces it; an empty
     // offer clears the selection. Neither is reported back as a change. Each serve raises `served`.

@@ -1,9 +1,11 @@
 #include "Kivro/Platform/linux/X11SelectionReader.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -48,8 +50,8 @@ Event next(xcb_connection_t* c, double seconds,
 
 // The whole value of `property` on `window`, which is then deleted (telling an owner that sends in
 // pieces to send the next); `type` is what the owner named it.
-QByteArray take(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t& type) {
-    QByteArray bytes;
+QByteArray take(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t& type,
+                QByteArray bytes = {}) {
     type = XCB_ATOM_NONE;
     for (std::uint32_t offset = 0;;) {
         Reply<xcb_get_property_reply_t> part(
@@ -70,7 +72,128 @@ QByteArray take(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, x
     xcb_flush(c);
     return bytes;
 }
+// The reply of an XFixes query, kept only to tell whether the extension is there.
+bool hasXFixes(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!ext || !ext->present)
+        return false;
+    Reply<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr), &std::free);
+    return version != nullptr;
+}
+
+xcb_window_t requestor(xcb_connection_t* c, const xcb_screen_t* screen) {
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    return window;
+}
 } // namespace
+
+std::optional<QByteArray> readCopy(std::string_view target, std::uint32_t owner, std::uint32_t time,
+                                   const std::atomic<bool>& cancelled) {
+    // How long an unanswered request waits before it is sent again, and how often the wait looks
+    // at `cancelled`.
+    constexpr double kAskAgain = 1.0;
+    constexpr double kSlice = 0.1;
+    Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c) || !hasXFixes(c))
+        return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return std::nullopt;
+    const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
+    const xcb_atom_t pieces = intern(c, "INCR");
+    const xcb_atom_t property = intern(c, "KIVRO_CLIPBOARD_READ");
+    const xcb_atom_t wanted = intern(c, target);
+    if (clipboard == XCB_ATOM_NONE || pieces == XCB_ATOM_NONE || property == XCB_ATOM_NONE ||
+        wanted == XCB_ATOM_NONE)
+        return std::nullopt;
+    // Told of the next copy, or of the owner going, while this one is read.
+    const std::uint8_t replacedEvent =
+        xcb_get_extension_data(c, &xcb_xfixes_id)->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    xcb_xfixes_select_selection_input(c, screen->root, clipboard,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    Reply<xcb_get_selection_owner_reply_t> now(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr), &std::free);
+    if (!now || now->owner != owner)
+        return std::nullopt;
+
+    bool replaced = false;
+    const auto isReplaced = [&](const xcb_generic_event_t* event) {
+        if (event->response_type != replacedEvent)
+            return false;
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection != clipboard)
+            return false;
+        replaced = replaced || notify->owner != owner || notify->selection_timestamp != time;
+        return replaced;
+    };
+    // The next event `wanted` accepts within `seconds`; null also once the copy is replaced.
+    const auto await = [&](double seconds, const std::function<bool(const xcb_generic_event_t*)>& accept) {
+        for (double waited = 0; waited < seconds && !cancelled && !replaced; waited += kSlice) {
+            Event event =
+                next(c, kSlice, [&](const xcb_generic_event_t* e) { return isReplaced(e) || accept(e); });
+            if (event && !replaced)
+                return event;
+        }
+        return Event(nullptr, &std::free);
+    };
+
+    xcb_window_t window = XCB_WINDOW_NONE;
+    Event answer(nullptr, &std::free);
+    while (!answer) {
+        if (cancelled || replaced)
+            return std::nullopt;
+        // A fresh window each time: an answer to an earlier request is not taken for this one's.
+        if (window != XCB_WINDOW_NONE)
+            xcb_destroy_window(c, window);
+        window = requestor(c, screen);
+        xcb_convert_selection(c, window, clipboard, wanted, property, time);
+        xcb_flush(c);
+        answer = await(kAskAgain, [&](const xcb_generic_event_t* event) {
+            return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
+                   reinterpret_cast<const xcb_selection_notify_event_t*>(event)->requestor == window;
+        });
+    }
+    if (reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE)
+        return std::nullopt;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    QByteArray bytes = take(c, window, property, type);
+    if (type == pieces) {
+        // The owner's word on the size, at least: the pieces go straight into room made once.
+        const std::uint32_t least =
+            bytes.size() == 4 ? *reinterpret_cast<const std::uint32_t*>(bytes.constData()) : 0;
+        bytes.clear();
+        bytes.reserve(std::min<std::uint32_t>(least, 1u << 30));
+        while (true) {
+            // A busy owner sends its pieces when it gets to them: no deadline while it holds.
+            Event written(nullptr, &std::free);
+            while (!written) {
+                if (cancelled || replaced)
+                    return std::nullopt;
+                written = await(kAskAgain, [&](const xcb_generic_event_t* event) {
+                    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    return notify->window == window && notify->atom == property &&
+                           notify->state == XCB_PROPERTY_NEW_VALUE;
+                });
+            }
+            const qsizetype had = bytes.size();
+            bytes = take(c, window, property, type, std::move(bytes));
+            if (bytes.size() == had)
+                break;
+        }
+    }
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
 
 std::optional<QByteArray> read(std::string_view target, double seconds) {
     Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);

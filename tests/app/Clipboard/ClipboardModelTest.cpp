@@ -23,7 +23,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 
 using namespace kivro;
 using Kind = ClipItem::Kind;
@@ -64,23 +70,25 @@ QByteArray bandsPng(QSize size) {
 class ClipboardModelTest : public ::testing::Test {
 protected:
     ClipboardModelTest() : settings(test::testHome() / "settings.json"), dir(test::testHome() / "Clipboard") {
+        RunningApp files;
+        files.name = "Files";
+        clipboard.owner = files;
         make();
     }
     void make() {
         model.reset();
         model = std::make_unique<ClipboardModel>(settings, hud, clipboard, dir);
-        model->setSourceApp([] { return std::optional<std::string>("Files"); });
+        model->start();
     }
-    // Another program copies `content`; the next tick sees it, and it is recorded.
+    // Another program copies `content`, and it is recorded.
     void copied(std::map<QString, QByteArray> content) {
         copiedNow(std::move(content));
         model->finishCapturing();
     }
-    // The same, back from the tick at once: an image is then still being read.
-    void copiedNow(std::map<QString, QByteArray> content) {
-        clipboard.offer(std::move(content));
-        model->poll();
-    }
+    // The same, back as soon as the copy is announced: it is then still being read.
+    void copiedNow(std::map<QString, QByteArray> content) { clipboard.offer(std::move(content)); }
+    // The history as the next launch reads it.
+    ClipboardHistory onDisk() { return ClipboardStore(dir).load(); }
     const std::vector<ClipItem>& items() { return model->history().items; }
 
     Settings settings;
@@ -173,7 +181,7 @@ TEST_F(ClipboardModelTest, AnImageIsReadOffTheTickAndCopiesAreRecordedInTheOrder
     QSignalSpy changes(model.get(), &ClipboardModel::historyChanged);
     QSignalSpy pet(model.get(), &ClipboardModel::petSignal);
     copiedNow({{"image/png", bandsPng({900, 600})}});
-    EXPECT_TRUE(items().empty()) << "the tick returns before the image is decoded";
+    EXPECT_TRUE(items().empty()) << "the announcement returns before the image is read";
     EXPECT_EQ(changes.count(), 0);
     // Copied right after it: recorded after it, so listed above it.
     copiedNow({{"text/plain", "after the image"}});
@@ -208,7 +216,7 @@ TEST_F(ClipboardModelTest, AnImageStillBeingReadAtQuitIsSavedOrLeftForTheNextLau
     // Saving at quit waits for it.
     copiedNow({{"image/png", bandsPng({900, 600})}});
     model->finishSaving();
-    ASSERT_EQ(ClipboardHistory::decode(test::readFile(dir / "history.json")).items.size(), 1u);
+    ASSERT_EQ(onDisk().items.size(), 1u);
 
     // A model that goes first lets it go; its file, if written, names no history item.
     copiedNow({{"image/png", pngBytes(Qt::blue, {700, 500})}});
@@ -218,30 +226,21 @@ TEST_F(ClipboardModelTest, AnImageStillBeingReadAtQuitIsSavedOrLeftForTheNextLau
     EXPECT_EQ(pngFiles(dir), 1u);
 }
 
-TEST_F(ClipboardModelTest, ACopyWhileOffIsNeverRecordedAndASilentOwnerIsAskedOnce) {
+TEST_F(ClipboardModelTest, ACopyWhileOffIsNeverRecordedAndAnOwnerThatNeverAnswersHoldsUpNothing) {
     settings.set(Keys::clipboardEnabled, false);
     copied({{"text/plain", "while off"}});
     settings.set(Keys::clipboardEnabled, true);
-    model->poll();
+    model->finishCapturing();
     EXPECT_TRUE(items().empty());
 
+    // An image whose owner hands nothing over is not recorded; the copy after it is.
     clipboard.answering = false;
-    copied({{"text/plain", "from a hung owner"}});
-    model->poll();
-    EXPECT_TRUE(items().empty());
-    EXPECT_EQ(clipboard.ownerAsked, 1);
-    EXPECT_EQ(clipboard.reads, 0);
-
-    // An unchanged clipboard costs no read at all.
+    copied({{"image/png", pngBytes(Qt::red)}});
     clipboard.answering = true;
-    model->poll();
-    EXPECT_EQ(clipboard.ownerAsked, 1);
-
-    // Whatever was there at launch is not recorded.
-    clipboard.offer({{"text/plain", "before launch"}});
-    make();
-    model->poll();
-    EXPECT_TRUE(items().empty());
+    copied({{"text/plain", "after the silent owner"}});
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].text, "after the silent owner");
+    EXPECT_EQ(clipboard.ownerAsked, 0) << "no owner is asked on the GUI thread";
 }
 
 TEST_F(ClipboardModelTest, APickIsCopiedBackMovedToTheTopAndNotRecordedAgain) {
@@ -252,7 +251,7 @@ TEST_F(ClipboardModelTest, APickIsCopiedBackMovedToTheTopAndNotRecordedAgain) {
         copied({{"text/plain", "newest"}});
         ClipItem link = items()[1];
         model->copy(link);
-        model->poll();
+        model->finishCapturing();
         ASSERT_EQ(items().size(), 3u);
         EXPECT_EQ(items()[0].id, link.id);
         EXPECT_GT(items()[0].date, link.date);
@@ -267,6 +266,7 @@ TEST_F(ClipboardModelTest, APickIsCopiedBackMovedToTheTopAndNotRecordedAgain) {
 
     copied({{"text/uri-list", "file:///a/one.txt\r\nfile:///a/two.txt\r\n"}});
     model->copy(items()[0]);
+    model->finishCapturing();
     EXPECT_EQ(clipboard.written->urls(), (QList<QUrl>{QUrl("file:///a/one.txt"), QUrl("file:///a/two.txt")}));
 
     // An image whose file is gone leaves the clipboard empty, and still moves up.
@@ -275,6 +275,7 @@ TEST_F(ClipboardModelTest, APickIsCopiedBackMovedToTheTopAndNotRecordedAgain) {
     ClipItem image = items()[1];
     fs::remove(dir / image.text);
     model->copy(image);
+    model->finishCapturing();
     EXPECT_FALSE(clipboard.written);
     EXPECT_EQ(items()[0].id, image.id);
 }
@@ -295,7 +296,9 @@ TEST_F(ClipboardModelTest, RemovingAndClearingDeleteOnlyTheirOwnImageFiles) {
     EXPECT_EQ(pngFiles(dir), 0u);
     EXPECT_EQ(pngFiles(dir, true), 0u);
     model->finishSaving();
-    EXPECT_EQ(test::readFile(dir / "history.json"), R"({"items":[],"limit":200})");
+    EXPECT_TRUE(onDisk().items.empty());
+    make();
+    fs::remove(dir / "history.journal");
 
     // A hand-edited history naming a file outside the folder: nothing is read or deleted.
     test::writeFile(dir.parent_path() / "x.png", "keep");
@@ -419,13 +422,12 @@ TEST_F(ClipboardModelTest, ThumbnailsPastWhatIsHeldInMemoryAreReadAgainFromTheir
     EXPECT_EQ(thumbnails.get(names.front()).size(), QSize(6, 6)) << "and read again from its kept file";
 }
 
-TEST_F(ClipboardModelTest, ACopyIsCreditedToTheAppHoldingTheClipboardElseTheOneInFront) {
+TEST_F(ClipboardModelTest, ACopyIsCreditedOnlyToTheAppTheDesktopNames) {
     auto front = std::make_unique<FakeFrontApp>();
     RunningApp files;
     files.name = "Files";
     front->app = files;
     Platform::setFrontApp(std::move(front));
-    model->setSourceApp([this] { return model->copyingApp(); });
 
     RunningApp notes;
     notes.appId = "org.example.Notes";
@@ -437,8 +439,8 @@ TEST_F(ClipboardModelTest, ACopyIsCreditedToTheAppHoldingTheClipboardElseTheOneI
     };
     const Case cases[] = {
         {"the owner's window tells its app", notes, "Notes"},
-        {"the owner's window tells nothing", std::nullopt, "Files"},
-        {"the owner has no name", RunningApp{}, "Files"},
+        {"a tool without a window, the app in front is not it", std::nullopt, std::nullopt},
+        {"the owner has no name", RunningApp{}, std::nullopt},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -456,7 +458,7 @@ TEST(ClipboardCopiesInKivro, CopyPathAndRecognisedTextReachTheHistory) {
     Settings settings(test::testHome() / "settings.json");
     HUDModel hud;
     ClipboardModel history(settings, hud, clipboard, test::testHome() / "Clipboard");
-    history.setSourceApp({});
+    history.start();
     NotchStatus status;
     HUDModel shelfHud;
     AppActions actions;
@@ -480,7 +482,7 @@ TEST(ClipboardCopiesInKivro, CopyPathAndRecognisedTextReachTheHistory) {
     };
     for (const Case& c : cases) {
         c.copy();
-        history.poll();
+        history.finishCapturing();
         ASSERT_FALSE(history.history().items.empty()) << c.name;
         EXPECT_EQ(history.history().items[0].text, c.text) << c.name;
     }
@@ -488,8 +490,82 @@ TEST(ClipboardCopiesInKivro, CopyPathAndRecognisedTextReachTheHistory) {
 
     // A pick from the history is still not recorded a second time.
     history.copy(history.history().items[1]);
-    history.poll();
+    history.finishCapturing();
     EXPECT_EQ(history.history().items.size(), 2u);
     EXPECT_EQ(history.history().items[0].text, file.string());
     Platform::setSystemClipboard(nullptr);
+}
+
+// The writer of the crash test below, run in a process of its own: copies one text after another
+// into the history in $KIVRO_CLIP_CRASH_DIR and says "listed N" as each is listed, until killed.
+TEST(ClipboardCrash, DISABLED_CopiesUntilKilled) {
+    const char* folder = std::getenv("KIVRO_CLIP_CRASH_DIR");
+    ASSERT_NE(folder, nullptr);
+    Settings settings(test::testHome() / "settings.json");
+    HUDModel hud;
+    FakeSystemClipboard clipboard;
+    ClipboardModel model(settings, hud, clipboard, folder);
+    model.start();
+    for (int n = 0;; ++n) {
+        const std::string text = "copy " + std::to_string(n);
+        clipboard.offer({{"text/plain", QByteArray::fromStdString(text)}});
+        while (model.history().items.empty() || model.history().items.front().text != text)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf("listed %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+TEST(ClipboardCrash, WhatWasListedIsOnDiskAfterTheProcessIsKilled) {
+    // A long history: saving it whole takes a while, as it does for a user with thousands of items.
+    const fs::path dir = test::testHome() / "Crash";
+    ClipboardHistory seeded;
+    seeded.limit = ClipboardHistory::maxLimit;
+    for (int i = 0; i < 8000; ++i) {
+        ClipItem item;
+        item.id = clipids::make();
+        item.text = "seeded item " + std::to_string(i) + std::string(300, 's');
+        item.date = dates::now();
+        seeded.items.push_back(std::move(item));
+    }
+    files::createDirectories(dir, 0700);
+    test::writeFile(dir / "history.json", seeded.encode());
+
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KIVRO_CLIP_CRASH_DIR", QString::fromStdString(dir.string()));
+    writer.setProcessEnvironment(env);
+    writer.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=ClipboardCrash.DISABLED_CopiesUntilKilled", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(writer.waitForStarted());
+    // Killed the moment it has listed its 40th copy.
+    int listed = -1;
+    QByteArray said;
+    while (listed < 40) {
+        ASSERT_TRUE(writer.waitForReadyRead(60000)) << writer.readAllStandardError().toStdString();
+        said += writer.readAllStandardOutput();
+        for (qsizetype at = said.indexOf("listed "); at >= 0; at = said.indexOf("listed ", at + 1)) {
+            const qsizetype end = said.indexOf('\n', at);
+            if (end > at)
+                listed = std::max(listed, said.mid(at + 7, end - at - 7).toInt());
+        }
+    }
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    writer.waitForFinished(10000);
+    said += writer.readAllStandardOutput();
+    for (qsizetype at = said.indexOf("listed "); at >= 0; at = said.indexOf("listed ", at + 1)) {
+        const qsizetype end = said.indexOf('\n', at);
+        if (end > at)
+            listed = std::max(listed, said.mid(at + 7, end - at - 7).toInt());
+    }
+
+    const ClipboardHistory reloaded = ClipboardStore(dir).load();
+    ASSERT_GE(reloaded.items.size(), 8000u);
+    std::set<std::string> texts;
+    for (const ClipItem& item : reloaded.items)
+        texts.insert(item.text);
+    for (int n = 0; n <= listed; ++n)
+        EXPECT_TRUE(texts.contains("copy " + std::to_string(n)))
+            << "copy " << n << " of " << listed << " listed";
 }

@@ -54,13 +54,13 @@ protected:
     ClipboardPanelTest()
         : settings(test::testHome() / "settings.json"),
           model(settings, hud, clipboard, test::testHome() / "Clipboard"), panel(state, model, actions) {
-        model.setSourceApp({});
+        model.start();
         panel.resize(600, 300);
         panel.show();
     }
     void copied(const QByteArray& text) {
         clipboard.offer({{"text/plain", text}});
-        model.poll();
+        model.finishCapturing();
         panel.refreshNow();
     }
     QStringList shown() {
@@ -77,10 +77,10 @@ protected:
         return QPoint(band.center().x(), band.top() + ClipRowDelegate::kRowHeight / 2);
     }
 
-    // A change made on another turn of the event loop, as the poll makes it.
+    // A change made on another turn of the event loop, as the copy's reader makes it.
     void copiedLater(const QByteArray& text) {
         clipboard.offer({{"text/plain", text}});
-        model.poll();
+        model.finishCapturing();
         QCoreApplication::processEvents();
     }
 
@@ -226,7 +226,9 @@ TEST_F(ClipboardPanelTest, AClickPicksItsRowAndARightClickIsTheRowsAlone) {
 
 TEST_F(ClipboardPanelTest, ARowsTooltipAndDescriptionSayWhereItWasCopiedFrom) {
     copied("no source");
-    model.setSourceApp([] { return std::optional<std::string>("Text Editor"); });
+    RunningApp textEditor;
+    textEditor.name = "Text Editor";
+    clipboard.owner = textEditor;
     copied("from the editor");
     const QModelIndex editor = list().rows().index(0);
     EXPECT_EQ(list().rows().data(editor, Qt::AccessibleDescriptionRole), "Copied from Text Editor");
@@ -325,17 +327,17 @@ TEST_F(ClipboardPanelTest, AnImageRowShowsItsThumbnailOnceItIsMade) {
     QImage picture(1200, 900, QImage::Format_RGB32);
     picture.fill(QColor(20, 140, 220));
     clipboard.offer({{"image/png", test::pngOf(picture)}});
-    model.poll();
     model.finishCapturing();
     panel.refreshNow();
     ASSERT_EQ(list().rows().rowCount(), 1);
-    const auto middle = [this] {
-        QCoreApplication::processEvents();
+    const auto middle = [this](bool delivered = true) {
+        if (delivered)
+            QCoreApplication::processEvents();
         const QRect icon =
             ClipRowDelegate::parts(list().visualRect(list().rows().index(0)), list().age(0)).icon;
         return list().viewport()->grab().toImage().pixelColor(icon.center());
     };
-    EXPECT_NE(middle(), QColor(20, 140, 220)) << "the placeholder until it is made";
+    EXPECT_NE(middle(false), QColor(20, 140, 220)) << "the placeholder until it is made";
     model.waitForThumbnails();
     EXPECT_EQ(middle(), QColor(20, 140, 220));
 }
@@ -468,4 +470,72 @@ TEST_F(ClipboardPanelTest, TheSearchFieldsPageKeysMoveTheListAndANewSearchStarts
     field->clear();
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(shown().front(), "clip 99");
+}
+
+TEST_F(ClipboardPanelTest, TheArrowKeysMoveAnOutlinedRowAndReturnPicksIt) {
+    for (int i = 0; i < 30; ++i)
+        copied(QByteArray("clip ") + QByteArray::number(i));
+    QApplication::setActiveWindow(&panel);
+    QLineEdit* field = panel.searchField();
+    field->setFocus(Qt::OtherFocusReason);
+    // The outline is drawn where the row is: its pixels differ from an unmarked row's.
+    const auto rowPixels = [this](int row) {
+        QCoreApplication::processEvents();
+        const QRect band = list().visualRect(list().rows().index(row));
+        return list()
+            .viewport()
+            ->grab(QRect(band.topLeft(), QSize(band.width(), ClipRowDelegate::kRowHeight)))
+            .toImage();
+    };
+    EXPECT_EQ(list().currentRow(), 0) << "Return's row, the first, is marked";
+    const QImage unmarked = rowPixels(1);
+
+    // In the search field, Down and Up move the marked row, and Return picks it.
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Up);
+    ASSERT_EQ(list().currentRow(), 1);
+    EXPECT_NE(rowPixels(1), unmarked);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(clipboard.written->text(), "clip 28");
+
+    // Tabbed to, the list itself: Down past the rows on screen scrolls the marked row into view.
+    panel.refreshNow();
+    list().setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 15; ++i)
+        QTest::keyClick(&list(), Qt::Key_Down);
+    const int marked = list().currentRow();
+    EXPECT_EQ(marked, 16);
+    EXPECT_TRUE(QRect(QPoint(), list().viewport()->size())
+                    .intersects(list().visualRect(list().rows().index(marked))));
+    EXPECT_GT(list().verticalScrollBar()->value(), 0);
+    QTest::keyClick(&list(), Qt::Key_Return);
+    EXPECT_EQ(clipboard.written->text().toStdString(), list().rows().item(marked)->text);
+}
+
+TEST_F(ClipboardPanelTest, ThePinsStandInOneColumnWhateverTheirRowsAge) {
+    const fs::path dir = test::testHome() / "Ages";
+    ClipboardHistory seeded;
+    for (const double ago : {3.0, 11 * 60.0, 8 * 3600.0, 40 * 86400.0}) {
+        ClipItem item;
+        item.id = clipids::make();
+        item.text = "copied " + std::to_string(ago);
+        item.date = dates::fromReferenceSeconds(clock.date() - ago);
+        item.pinned = true;
+        seeded.items.push_back(std::move(item));
+    }
+    files::createDirectories(dir, 0700);
+    test::writeFile(dir / "history.json", seeded.encode());
+    ClipboardModel aged(settings, hud, clipboard, dir);
+    ClipboardPanel tab(state, aged, actions);
+    tab.resize(600, 300);
+    tab.show();
+    QCoreApplication::processEvents();
+    ClipListView& rows = *tab.list();
+    for (int row = 1; row < 4; ++row) {
+        ASSERT_TRUE(rows.pinOf(0) && rows.pinOf(row)) << row;
+        EXPECT_NE(rows.age(row), rows.age(0));
+        EXPECT_EQ(rows.pinOf(row)->x(), rows.pinOf(0)->x()) << rows.age(row).toStdString();
+    }
 }

@@ -408,13 +408,11 @@ TEST_F(SettingsFormTest, TheBriefPickersOfferTheMinutesTheirKeysKeep) {
 
 TEST_F(SettingsFormTest, ClearHistoryIsEnabledWhileAnyItemIsKept) {
     ClipboardModel& clipboard = app.clipboard();
-    clipboard.setSourceApp([] { return std::optional<std::string>("Files"); });
+    clipboard.start();
     SettingsView view(env(), pages);
     EXPECT_FALSE(view.clearHistoryButton()->isEnabled());
-    for (int i = 0; i < 3 && clipboard.history().items.empty(); ++i) {
-        desktop.clipboard->offer({{"text/plain", QByteArray("pinned note")}});
-        clipboard.poll();
-    }
+    desktop.clipboard->offer({{"text/plain", QByteArray("pinned note")}});
+    clipboard.finishCapturing();
     ASSERT_EQ(clipboard.history().items.size(), 1u);
     clipboard.togglePin(clipboard.history().items.front());
     view.clearHistoryButton()->click();

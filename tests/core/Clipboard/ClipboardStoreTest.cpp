@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <iostream>
 
 using namespace kivro;
@@ -211,4 +212,72 @@ TEST(ClipboardStore, LeftoversOfAnInterruptedRunGoAndWhatIsNamedStays) {
     ::chmod((dir / "history.json").c_str(), 0);
     EXPECT_EQ(ClipboardStore::removeLeftovers(dir), 0u);
     EXPECT_TRUE(fs::exists(dir / orphan));
+}
+
+TEST(ClipboardStore, EachChangeCostsItsOwnLineAndTheJournalIsMergedOnceItOutgrowsTheFile) {
+    const fs::path dir = test::makeTempDir("journal");
+    ClipboardHistory expected;
+    expected.limit = ClipboardHistory::maxLimit;
+    for (int i = 0; i < 2000; ++i)
+        expected.record(text("seeded " + std::to_string(i)));
+    {
+        ClipboardStore store(dir);
+        store.load();
+        store.save(expected);
+    }
+    const std::string file = test::readFile(dir / "history.json");
+
+    // Changes of every kind: the file stays as it was, the journal grows by their lines alone.
+    ClipboardStore store(dir);
+    ASSERT_EQ(store.load(), expected);
+    std::size_t lines = 0;
+    const auto change = [&](ClipboardChange c) {
+        lines += c.encode().size() + 1;
+        std::vector<ClipboardChange> one{c};
+        expected.apply(one);
+        store.append(std::move(c));
+    };
+    ClipboardChange record;
+    record.item = text("a new copy");
+    change(record);
+    record.item = text("seeded 5"); // copied again: moved up under its own id
+    change(record);
+    ClipboardChange pin;
+    pin.kind = ClipboardChange::Kind::pin;
+    pin.id = expected.items[3].id;
+    pin.pinned = true;
+    change(pin);
+    ClipboardChange remove;
+    remove.kind = ClipboardChange::Kind::remove;
+    remove.id = expected.items[7].id;
+    change(remove);
+    store.flush();
+    EXPECT_EQ(test::readFile(dir / "history.json"), file);
+    EXPECT_EQ(fs::file_size(dir / "history.journal"), lines);
+    EXPECT_EQ(expected.items[0].text, "seeded 5");
+    EXPECT_EQ(ClipboardStore(dir).load(), expected);
+
+    // A line a crash cut short is passed over, and the next change starts a line of its own.
+    {
+        std::ofstream journal(dir / "history.journal", std::ios::app);
+        journal << R"({"record":{"id":"A2C5B0F4-8C1E-4A53)";
+    }
+    ClipboardStore reopened(dir);
+    EXPECT_EQ(reopened.load(), expected);
+    ClipboardChange clear;
+    clear.kind = ClipboardChange::Kind::clearUnpinned;
+    expected.apply({clear});
+    reopened.append(clear);
+    reopened.flush();
+    EXPECT_EQ(ClipboardStore(dir).load(), expected);
+
+    // Once the journal holds more than the file, the two are merged into the file.
+    for (int i = 0; fs::exists(dir / "history.journal"); ++i) {
+        ASSERT_LT(i, 10000);
+        record.item = text("copy " + std::to_string(i) + std::string(500, 'x'));
+        expected.apply({record});
+        reopened.append(record);
+        reopened.flush();
+    }
+    EXPECT_EQ(ClipboardHistory::decode(test::readFile(dir / "history.json")), expected);
 }

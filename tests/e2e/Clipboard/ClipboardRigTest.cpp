@@ -7,6 +7,7 @@
 #include "KivroCore/Support/Paths.h"
 
 #include "ClipOffer.h"
+#include "RapidCopies.h"
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
@@ -17,6 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -169,6 +178,7 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
     xclipCopy("copied by xclip");
     ASSERT_TRUE(QTest::qWaitFor([] { return newestText() == "text:copied by xclip"; }, 20000))
         << newestText();
+    EXPECT_FALSE(newest()["items"][0].contains("app")) << newest().dump();
 
     struct Marker {
         const char* type;
@@ -211,8 +221,10 @@ TEST(ClipboardRig, CopiesByOtherProgramsReachTheHistoryUnlessConcealed) {
         EXPECT_EQ(newestText(), "image:");
     }
 
+    // xclip's bare window names no app; the app in front did not make the copy.
+    EXPECT_TRUE(QTest::qWaitFor([] { return test::recordedTexts().contains("copied by xclip"); }, 20000));
     EXPECT_EQ(files::permissions(clipboardFolder()), 0700u);
-    EXPECT_EQ(files::permissions(clipboardFolder() / "history.json"), 0600u);
+    EXPECT_EQ(files::permissions(clipboardFolder() / "history.journal"), 0600u);
     std::size_t pngs = 0;
     for (const auto& entry : fs::directory_iterator(clipboardFolder())) {
         if (entry.path().extension() == ".png") {
@@ -346,4 +358,131 @@ TEST(ClipboardRig, WithHistoryOffTheToolSaysSo) {
         ClipboardHistory::decode(test::readFile(clipboardFolder() / "history.json"));
     ASSERT_EQ(history.items.size(), 1u);
     EXPECT_EQ(history.items[0].text, "stored anyway");
+}
+
+TEST(ClipboardRig, CopiesATenthOfASecondApartAreAllRecorded) {
+    test::RunningKivro kivro;
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    const std::vector<std::string> copied = test::copyTenthsApart(20, xclipCopy);
+    const std::vector<std::string> missing = test::missingFromHistory(copied);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of 20 missing, the first " << missing.front();
+    EXPECT_TRUE(kivro.stop());
+}
+
+namespace {
+// Another clipboard reader taking a large copy from its owner in pieces, slowly: it asks for the
+// image, holds the first piece unread for `hold` seconds (the owner waits on it meanwhile), then
+// reads the rest. The bytes it got.
+xcb_window_t clipboardOwner(xcb_connection_t* c, xcb_atom_t clipboard) {
+    auto* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+    const xcb_window_t owner = r ? r->owner : XCB_WINDOW_NONE;
+    std::free(r);
+    return owner;
+}
+
+QByteArray readSlowly(double hold, const std::function<void()>& copy, bool& busyOwnerAnswered) {
+    busyOwnerAnswered = false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const auto atom = [c](const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = r ? r->atom : XCB_ATOM_NONE;
+        std::free(r);
+        return value;
+    };
+    // Asked the moment the copy owns the clipboard, as a clipboard manager beside Kivro does.
+    const xcb_window_t before = clipboardOwner(c, atom("CLIPBOARD"));
+    copy();
+    if (!QTest::qWaitFor([&] { return clipboardOwner(c, atom("CLIPBOARD")) != before; }, 10000))
+        return {};
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t property = atom("SLOW_READER"), pieces = atom("INCR");
+    xcb_convert_selection(c, window, atom("CLIPBOARD"), atom("image/png"), property, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    QByteArray bytes;
+    const auto take = [&](xcb_atom_t& type) {
+        auto* r = xcb_get_property_reply(
+            c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 26), nullptr);
+        QByteArray part;
+        type = XCB_ATOM_NONE;
+        if (r) {
+            type = r->type;
+            part = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
+                              xcb_get_property_value_length(r));
+        }
+        std::free(r);
+        xcb_flush(c);
+        return part;
+    };
+    bool incremental = false;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const int kind = event->response_type & 0x7f;
+        const bool ours = kind == XCB_SELECTION_NOTIFY &&
+                          reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor == window;
+        std::free(event);
+        if (ours) {
+            // The owner now waits for this reader to take the pieces.
+            // Meanwhile the owner answers no one else: a question of another window goes unanswered.
+            const xcb_window_t other = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, other, screen->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_convert_selection(c, other, atom("CLIPBOARD"), atom("TARGETS"), property, XCB_CURRENT_TIME);
+            xcb_flush(c);
+            std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+            while (xcb_generic_event_t* queued = xcb_poll_for_event(c)) {
+                busyOwnerAnswered =
+                    busyOwnerAnswered || (queued->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+                std::free(queued);
+            }
+            xcb_atom_t type;
+            const QByteArray first = take(type);
+            incremental = type == pieces;
+            if (!incremental) {
+                bytes = first;
+                break;
+            }
+        } else if (kind == XCB_PROPERTY_NOTIFY && incremental) {
+            xcb_atom_t type;
+            const QByteArray piece = take(type);
+            if (type == XCB_ATOM_NONE)
+                continue;
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+        }
+    }
+    xcb_disconnect(c);
+    return bytes;
+}
+} // namespace
+
+TEST(ClipboardRig, AnImageCopyIsKeptWhileAnotherReaderHoldsItsOwnerBusy) {
+    test::RunningKivro kivro;
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    // A photo of a few megabytes: xclip hands it over in pieces, to one reader at a time.
+    QImage photo(1100, 900, QImage::Format_RGB32);
+    std::mt19937 random(3);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, 0xff000000u | (random() & 0xffffffu));
+    const fs::path file = test::makeTempDir("busy") / "photo.png";
+    ASSERT_TRUE(photo.save(QString::fromStdString(file.string()), "png"));
+
+    bool answered = false;
+    const QByteArray read = readSlowly(
+        2.5,
+        [&] {
+            run("xclip",
+                {"-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(file.string())});
+        },
+        answered);
+    EXPECT_GT(read.size(), 1 << 20) << "the other reader got the photo";
+    EXPECT_FALSE(answered) << "while it handed the photo over, the owner answered no one else";
+    EXPECT_TRUE(QTest::qWaitFor([] { return newestText() == "image:"; }, 30000))
+        << newestText() << "\n"
+        << kivro.stderrText().toStdString();
+    EXPECT_TRUE(kivro.stop());
 }

@@ -9,8 +9,10 @@
 #include "Kivro/Platform/fake/FakeNotifications.h"
 #include "Kivro/Platform/fake/FakeRemoteKeyboard.h"
 #include "Kivro/Platform/linux/DataControlClipboard.h"
+#include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Paths.h"
 
+#include "RapidCopies.h"
 #include "RunningKivro.h"
 #include "TestEnv.h"
 
@@ -69,16 +71,11 @@ void press(const QStringList& arguments) {
     QProcess::execute("wtype", arguments);
 }
 
+// The history as the next launch would read it: the file with its journal.
 std::vector<QJsonObject> history() {
-    QFile file(QString::fromStdString((paths::productFolder() / "Clipboard" / "history.json").string()));
     std::vector<QJsonObject> items;
-    if (!file.open(QIODevice::ReadOnly))
-        return items;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    const QJsonArray array =
-        document.isArray() ? document.array() : document.object().value("items").toArray();
-    for (const QJsonValue& item : array)
-        items.push_back(item.toObject());
+    for (const ClipItem& item : ClipboardStore(paths::productFolder() / "Clipboard").load().items)
+        items.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(item.toJson().dump())).object());
     return items;
 }
 
@@ -235,5 +232,19 @@ TEST(KivroOnSway, CopiesInNativeAppsReachTheHistory) {
     notes.waitForFinished(5000);
     keyboard.kill();
     keyboard.waitForFinished(5000);
+    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
+}
+
+// Copies by native Wayland programs a tenth of a second apart: each is read as the compositor
+// announces it, before the next replaces it.
+TEST(KivroOnSway, CopiesATenthOfASecondApartAreAllRecorded) {
+    test::RunningKivro kivro;
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    const std::vector<std::string> copied = test::copyTenthsApart(20, [](const QByteArray& text) {
+        // wl-copy serves its copy from a process of its own until the next replaces it.
+        QProcess::execute("wl-copy", {QString::fromUtf8(text)});
+    });
+    const std::vector<std::string> missing = test::missingFromHistory(copied);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of 20 missing, the first " << missing.front();
     EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
 }

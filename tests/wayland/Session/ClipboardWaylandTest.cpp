@@ -1,5 +1,7 @@
+#include "KivroCore/Clipboard/ClipboardStore.h"
 #include "KivroCore/Support/Paths.h"
 
+#include "RapidCopies.h"
 #include "RunningKivro.h"
 #include "SeatInput.h"
 #include "TestEnv.h"
@@ -8,7 +10,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace kivro;
+
+namespace {
+// The texts of the history as the next launch would read it: the file with its journal.
+std::set<std::string> recorded() {
+    std::set<std::string> texts;
+    for (const ClipItem& item : ClipboardStore(paths::productFolder() / "Clipboard").load().items)
+        texts.insert(item.text);
+    return texts;
+}
+} // namespace
 
 // XWayland's clipboard bridge hands a copy made in a native Wayland app to Kivro, an X11 client.
 TEST(KivroInWayland, ACopyInANativeWaylandAppReachesTheClipboardHistory) {
@@ -33,15 +47,27 @@ TEST(KivroInWayland, ACopyInANativeWaylandAppReachesTheClipboardHistory) {
     }
     ASSERT_TRUE(said.contains("ready")) << app.readAllStandardError().toStdString();
 
-    const std::filesystem::path history = paths::productFolder() / "Clipboard" / "history.json";
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::filesystem::exists(history) &&
-                   test::readFile(history).find(text.toStdString()) != std::string::npos;
-        },
-        60000))
-        << (std::filesystem::exists(history) ? test::readFile(history) : "no history");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded().contains(text.toStdString()); }, 60000))
+        << recorded().size() << " items";
     app.kill();
     app.waitForFinished(3000);
+    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
+}
+
+// Copies by X11 programs through XWayland, a tenth of a second apart: each is followed as XWayland
+// announces it.
+TEST(KivroInWayland, CopiesATenthOfASecondApartAreAllRecorded) {
+    test::RunningKivro kivro;
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    const std::vector<std::string> copied = test::copyTenthsApart(20, [](const QByteArray& text) {
+        QProcess xclip;
+        xclip.start("xclip", {"-selection", "clipboard", "-i"});
+        xclip.waitForStarted();
+        xclip.write(text);
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(10000);
+    });
+    const std::vector<std::string> missing = test::missingFromHistory(copied);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of 20 missing, the first " << missing.front();
     EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
 }
