@@ -137,9 +137,9 @@ void leaveOnClipboard(const PasteQueue::Request& request, const RunningApp& app,
 // app: its paste goes through the desktop's remote keyboard, which the desktop may not allow.
 void enqueuePaste(const FieldIO::Queue& queue, PasteQueue::Request request,
                   const std::optional<RunningApp>& app, std::function<void(FieldIO::Outcome)> done) {
-    request.done = [done](bool pasted) {
+    request.done = [done](PasteQueue::Result result) {
         if (done)
-            done(pasted ? FieldIO::Outcome::pasted : FieldIO::Outcome::notPasted);
+            done(FieldIO::outcomeOf(result));
     };
     if (!app || !app->nativeWayland) {
         queue().enqueue(std::move(request));
@@ -232,13 +232,32 @@ QString FieldIO::handPasteKeys(HandPaste how) {
     return QStringLiteral("Ctrl+V");
 }
 
+FieldIO::Outcome FieldIO::outcomeOf(PasteQueue::Result result) {
+    switch (result) {
+    case PasteQueue::Result::pasted:
+        return Outcome::pasted;
+    case PasteQueue::Result::notTaken:
+        return Outcome::notTaken;
+    case PasteQueue::Result::clipboardSilent:
+        return Outcome::clipboardSilent;
+    case PasteQueue::Result::notPasted:
+        break;
+    }
+    return Outcome::notPasted;
+}
+
 void FieldIO::showNotPasted(HUDModel& hud, Outcome outcome, HandPaste how) {
     const bool copied = outcome == Outcome::leftOnClipboard;
+    QString label = QStringLiteral("Not pasted");
+    if (copied)
+        label = QStringLiteral("Copied: %1").arg(handPasteKeys(how));
+    else if (outcome == Outcome::notTaken)
+        label = QStringLiteral("Not written: no app took the text");
+    else if (outcome == Outcome::clipboardSilent)
+        label = QStringLiteral("Not written: the clipboard's app isn't answering");
     hud.show({copied ? QStringLiteral("doc.on.clipboard") : QStringLiteral("exclamationmark.triangle.fill"),
-              std::nullopt,
-              copied ? QStringLiteral("Copied: %1").arg(handPasteKeys(how)) : QStringLiteral("Not pasted"),
-              Palette::gold()},
-             2.5);
+              std::nullopt, label, Palette::gold()},
+             copied || outcome == Outcome::notPasted ? 2.5 : 3.5);
 }
 
 } // namespace kivro

@@ -3,7 +3,10 @@
 #include <QByteArray>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kivro::X11SelectionReader {
 
@@ -13,5 +16,13 @@ namespace kivro::X11SelectionReader {
 // refuses the target or has no bytes, or when it lets `seconds` pass without sending more. Blocks
 // until then.
 std::optional<QByteArray> read(std::string_view target, double seconds);
+
+using Contents = std::vector<std::pair<std::string, QByteArray>>;
+// Every data format on the CLIPBOARD selection with its bytes, as Qt names them (text from the X
+// string targets as "text/plain"), without the selection protocol's own targets; formats the owner
+// refuses or leaves empty are left out. An empty list when there is no owner; nothing when the
+// owner lets `seconds` pass without answering one request, as then not all of it could be kept.
+// Blocks until then.
+std::optional<Contents> readAll(double seconds);
 
 } // namespace kivro::X11SelectionReader
