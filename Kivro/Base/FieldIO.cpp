@@ -11,6 +11,9 @@
 
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QTimer>
+
+#include <chrono>
 
 namespace kivro {
 
@@ -114,6 +117,37 @@ std::optional<FieldIO::Target> FieldIO::capture() {
     if (!read || !accepts(*read))
         return std::nullopt;
     return Target{read->element, app, snapshotOf(*read, *app, terminal)};
+}
+
+void FieldIO::captureSettled(std::function<void(std::optional<Target>)> done) {
+    if (auto target = capture()) {
+        done(std::move(target));
+        return;
+    }
+    const auto front = Platform::frontApp().current();
+    const auto inactive = [pid = front ? front->pid : 0] {
+        const auto active = Platform::accessibility().activeWindow();
+        return pid > 0 && pid != QCoreApplication::applicationPid() && (!active || active->pid != pid);
+    };
+    if (!inactive()) {
+        done(std::nullopt);
+        return;
+    }
+    auto* timer = new QTimer;
+    timer->setInterval(std::chrono::milliseconds(static_cast<int>(kSettlePoll * 1000)));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(kSettleWait));
+    QObject::connect(timer, &QTimer::timeout, [timer, until, inactive, done] {
+        const bool late = std::chrono::steady_clock::now() >= until;
+        std::optional<Target> target = inactive() && !late ? std::nullopt : capture();
+        if (!target && !late)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        done(std::move(target));
+    });
+    timer->start();
 }
 
 namespace {

@@ -79,6 +79,12 @@ public:
     // The focused field of the front app now, or nothing (no field, a password field, neither
     // editable nor text, no accessibility). Blocks for at most 1 s.
     static std::optional<Target> capture();
+    // The same, for a hot key: when there is none while the accessibility bus has the front app's
+    // window inactive (GTK 4 says so while the key's grab lasts), it is read again as the app
+    // comes back, for at most kSettleWait seconds. `done` runs on the GUI thread.
+    static constexpr double kSettleWait = 1.5;
+    static constexpr double kSettlePoll = 0.05;
+    static void captureSettled(std::function<void(std::optional<Target>)> done);
 
     // Puts `text` into the captured field; `done` runs on the GUI thread when the text is in place
     // (after a paste: after the clipboard came back) or known not to be.

@@ -382,36 +382,38 @@ TEST(FieldIOAtspi, AGtk4AppBusyPastTheRestoreMomentPastesTheText) {
 }
 
 // The write key's grab makes GTK 4 call its window inactive for as long as the key is down, and its
-// field unfocused: the field read then is still the one the user was typing in.
-TEST(FieldIOAtspi, TheWriteKeyFindsTheFocusedGtk4FieldWhileItIsDown) {
+// field unfocused: the field the write key reads is still the one the user was typing in.
+TEST(FieldIOAtspi, TheWriteKeyFindsTheFocusedGtk4Field) {
     test::X11Driver driver;
     ASSERT_TRUE(driver.ok());
     X11HotKeys hotKeys;
     ASSERT_TRUE(hotKeys.grab(HotKey::kWriteChord, 1));
     QSignalSpy pressed(&hotKeys, &HotKeys::pressed);
     test::Gtk4Fields app("Write key", "label", "typed before the key");
-    ASSERT_TRUE(gtk4InFront(app));
     const auto appActive = [&] {
         auto active = Platform::accessibility().activeWindow();
-        return active && active->pid == app.pid();
+        auto front = Platform::frontApp().current();
+        return active && active->pid == app.pid() && front && front->pid == app.pid();
     };
     for (int press = 1; press <= 3; ++press) {
         SCOPED_TRACE(press);
-        ASSERT_TRUE(QTest::qWaitFor(appActive, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(appActive, 60000));
         driver.key(test::keysym::controlL, true);
         driver.key(test::keysym::altL, true);
         driver.key(test::keysym::g, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == press; }, 20000));
-        // The field is read once the bus has heard of the grab, as a slower press would have it.
+        // Read once the bus has heard of the grab, as a slower press would have it.
         (void)QTest::qWaitFor([&] { return !appActive(); }, 5000);
-        std::optional<FieldIO::Target> target = FieldIO::capture();
+        std::optional<std::optional<FieldIO::Target>> read;
+        FieldIO::captureSettled([&](std::optional<FieldIO::Target> target) { read = std::move(target); });
         driver.key(test::keysym::g, false);
         driver.key(test::keysym::altL, false);
         driver.key(test::keysym::controlL, false);
-        ASSERT_TRUE(target) << "No text field";
-        EXPECT_EQ(target->snapshot.value, "typed before the key");
-        ASSERT_TRUE(target->app);
-        EXPECT_EQ(target->app->pid, app.pid());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value(); }, 20000));
+        ASSERT_TRUE(*read) << "No text field";
+        EXPECT_EQ((*read)->snapshot.value, "typed before the key");
+        ASSERT_TRUE((*read)->app);
+        EXPECT_EQ((*read)->app->pid, app.pid());
     }
 }
 

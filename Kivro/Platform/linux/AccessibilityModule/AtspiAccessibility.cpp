@@ -855,11 +855,11 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
                 return ref(focused.get());
         }
         auto window = windowOf(pid);
-        if (auto found = window ? findFocused(window.get()) : nullptr)
-            return found;
+        if (auto element = window ? findFocused(window.get()) : nullptr)
+            return element;
         // GTK 4 reports its window inactive, and so its focus gone, while another client grabs the
         // keyboard, as a hot key's grab does while the key is down: with no window of the app
-        // active, the element it last focused is where the focus comes back to.
+        // active, the element it last told the focus went to is where it comes back to.
         if (focused && pidOf(focused.get()) == pid && !(window && statesOf(window.get()).active) &&
             !statesOf(focused.get()).defunct)
             return ref(focused.get());
