@@ -7,6 +7,8 @@
 #include "KivroCore/AI/WriteMode.h"
 #include "KivroCore/Text/Unicode.h"
 
+#include <QPointer>
+
 namespace kivro {
 
 WriteAction::WriteAction(AIClient& client, HUDModel& hud, FieldIO::Queue pasteQueue, QObject* parent)
@@ -23,7 +25,19 @@ void WriteAction::run() {
         hud("sparkles", QStringLiteral("Turn on Kivro AI in Settings"), Palette::gold(), 3);
         return;
     }
-    std::optional<FieldIO::Target> target = FieldIO::capture();
+    // A hot key's grab can leave the app looking inactive for a moment: the field is read as it
+    // comes back, meanwhile a second press does nothing.
+    m_running = true;
+    QPointer<WriteAction> self(this);
+    FieldIO::captureSettled([self](std::optional<FieldIO::Target> target) {
+        if (!self)
+            return;
+        self->m_running = false;
+        self->start(std::move(target));
+    });
+}
+
+void WriteAction::start(std::optional<FieldIO::Target> target) {
     if (!target) {
         hud("character.cursor.ibeam", QStringLiteral("No text field"), Palette::gold(), 2);
         return;

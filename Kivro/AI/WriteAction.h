@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace kivro {
 
 class AIClient;
@@ -29,6 +31,8 @@ signals:
     void petSignal(const kivro::MascotSignal& signal);
 
 private:
+    // The checks on the read field, then the request.
+    void start(std::optional<FieldIO::Target> target);
     void finish();
     void hud(const char* symbol, const QString& label, const QColor& tint, double seconds);
 

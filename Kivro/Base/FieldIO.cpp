@@ -12,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QTimer>
+
+#include <chrono>
 
 namespace kivro {
 
@@ -114,6 +117,37 @@ std::optional<FieldIO::Target> FieldIO::capture() {
     return Target{read->element, app, snapshotOf(*read, *app, terminal)};
 }
 
+void FieldIO::captureSettled(std::function<void(std::optional<Target>)> done) {
+    if (auto target = capture()) {
+        done(std::move(target));
+        return;
+    }
+    const auto front = Platform::frontApp().current();
+    const auto inactive = [pid = front ? front->pid : 0] {
+        const auto active = Platform::accessibility().activeWindow();
+        return pid > 0 && pid != QCoreApplication::applicationPid() && (!active || active->pid != pid);
+    };
+    if (!inactive()) {
+        done(std::nullopt);
+        return;
+    }
+    auto* timer = new QTimer;
+    timer->setInterval(std::chrono::milliseconds(static_cast<int>(kSettlePoll * 1000)));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(kSettleWait));
+    QObject::connect(timer, &QTimer::timeout, [timer, until, inactive, done] {
+        const bool late = std::chrono::steady_clock::now() >= until;
+        std::optional<Target> target = inactive() && !late ? std::nullopt : capture();
+        if (!target && !late)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        done(std::move(target));
+    });
+    timer->start();
+}
+
 namespace {
 // Where the desktop does not let Kivro type, the text waits on the clipboard for the user to paste,
 // and the notification says why.
@@ -135,9 +169,9 @@ void leaveOnClipboard(const PasteQueue::Request& request, const RunningApp& app,
 // app: its paste goes through the desktop's remote keyboard, which the desktop may not allow.
 void enqueuePaste(const FieldIO::Queue& queue, PasteQueue::Request request,
                   const std::optional<RunningApp>& app, std::function<void(FieldIO::Outcome)> done) {
-    request.done = [done](bool pasted) {
+    request.done = [done](PasteQueue::Result result) {
         if (done)
-            done(pasted ? FieldIO::Outcome::pasted : FieldIO::Outcome::notPasted);
+            done(FieldIO::outcomeOf(result));
     };
     if (!app || !app->nativeWayland) {
         queue().enqueue(std::move(request));
@@ -230,13 +264,32 @@ QString FieldIO::handPasteKeys(HandPaste how) {
     return QStringLiteral("Ctrl+V");
 }
 
+FieldIO::Outcome FieldIO::outcomeOf(PasteQueue::Result result) {
+    switch (result) {
+    case PasteQueue::Result::pasted:
+        return Outcome::pasted;
+    case PasteQueue::Result::notTaken:
+        return Outcome::notTaken;
+    case PasteQueue::Result::clipboardSilent:
+        return Outcome::clipboardSilent;
+    case PasteQueue::Result::notPasted:
+        break;
+    }
+    return Outcome::notPasted;
+}
+
 void FieldIO::showNotPasted(HUDModel& hud, Outcome outcome, HandPaste how) {
     const bool copied = outcome == Outcome::leftOnClipboard;
+    QString label = QStringLiteral("Not pasted");
+    if (copied)
+        label = QStringLiteral("Copied: %1").arg(handPasteKeys(how));
+    else if (outcome == Outcome::notTaken)
+        label = QStringLiteral("Not written: no app took the text");
+    else if (outcome == Outcome::clipboardSilent)
+        label = QStringLiteral("Not written: the clipboard's app isn't answering");
     hud.show({copied ? QStringLiteral("doc.on.clipboard") : QStringLiteral("exclamationmark.triangle.fill"),
-              std::nullopt,
-              copied ? QStringLiteral("Copied: %1").arg(handPasteKeys(how)) : QStringLiteral("Not pasted"),
-              Palette::gold()},
-             2.5);
+              std::nullopt, label, Palette::gold()},
+             copied || outcome == Outcome::notPasted ? 2.5 : 3.5);
 }
 
 } // namespace kivro

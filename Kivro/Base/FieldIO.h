@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/FrontApp.h"
 
@@ -17,7 +18,6 @@
 namespace kivro {
 
 class HUDModel;
-class PasteQueue;
 
 // The one place that reads the focused text field of any app and puts text back into it: through
 // the accessibility interface when that is allowed and verifiably works, else by pasting.
@@ -38,8 +38,10 @@ public:
     // What became of text meant for a field. Callers show showNotPasted(outcome) when it did not
     // get there. leftOnClipboard: no way into the app's field (a native Wayland app whose field
     // took no accessible write, where the desktop does not let Kivro type); the text waits on the
-    // clipboard and a notification says why.
-    enum class Outcome { written, pasted, notPasted, leftOnClipboard };
+    // clipboard and a notification says why. notTaken: the paste keys were pressed, but the app
+    // never asked for the text. clipboardSilent: the program holding the clipboard did not answer,
+    // so the clipboard was not taken from it.
+    enum class Outcome { written, pasted, notPasted, leftOnClipboard, notTaken, clipboardSilent };
     static bool reached(Outcome outcome) { return outcome == Outcome::written || outcome == Outcome::pasted; }
     // What the user does to put in text left on the clipboard, to get what the write would have
     // done: paste at the cursor, over the selected text, over the whole field (select all first),
@@ -77,6 +79,12 @@ public:
     // The focused field of the front app now, or nothing (no field, a password field, neither
     // editable nor text, no accessibility). Blocks for at most 1 s.
     static std::optional<Target> capture();
+    // The same, for a hot key: when there is none while the accessibility bus has the front app's
+    // window inactive (GTK 4 says so while the key's grab lasts), it is read again as the app
+    // comes back, for at most kSettleWait seconds. `done` runs on the GUI thread.
+    static constexpr double kSettleWait = 1.5;
+    static constexpr double kSettlePoll = 0.05;
+    static void captureSettled(std::function<void(std::optional<Target>)> done);
 
     // Puts `text` into the captured field; `done` runs on the GUI thread when the text is in place
     // (after a paste: after the clipboard came back) or known not to be.
@@ -86,8 +94,11 @@ public:
     static void paste(const Queue& queue, std::string text, bool selectAllFirst,
                       std::function<void(Outcome)> done);
 
-    // The notch's warning for text that could not be put in, gold, 2.5 s: "Not pasted", or, when
-    // it was left on the clipboard, "Copied: " and the keys that put it in as `how` says.
+    static Outcome outcomeOf(PasteQueue::Result result);
+
+    // The notch's warning for text that could not be put in, gold: "Not pasted", or, when it was
+    // left on the clipboard, "Copied: " and the keys that put it in as `how` says (2.5 s); why it
+    // was not written when no app took it or the clipboard could not be kept (3.5 s).
     static void showNotPasted(HUDModel& hud, Outcome outcome = Outcome::notPasted,
                               HandPaste how = HandPaste::atCaret);
 };

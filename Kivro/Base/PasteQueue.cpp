@@ -6,9 +6,12 @@
 #include "Kivro/Platform/WindowSystem.h"
 #include "KivroCore/Clipboard/ClipboardMarkers.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace kivro {
 
@@ -26,7 +29,7 @@ void PasteQueue::finishNow() {
         restore();
     for (auto& request : waiting)
         if (request.done)
-            request.done(false);
+            request.done(Result::notPasted);
 }
 
 bool PasteQueue::safeForTerminal(std::string_view text) {
@@ -45,33 +48,67 @@ void PasteQueue::startNext() {
     m_current = std::move(m_queue.front());
     m_queue.pop_front();
     ++m_run;
-    m_pasted = false;
+    m_keysSent = false;
+    m_reads.reset();
     if (m_current->terminal && !safeForTerminal(m_current->text)) {
         qCInfo(lcPaste) << "text with a line break is not pasted into a terminal";
-        finish(false);
+        finish(Result::notPasted);
         return;
     }
     if (!qGuiApp) {
-        finish(false);
+        finish(Result::notPasted);
         return;
     }
     if (m_current->window)
         Platform::windowSystem().activate(*m_current->window);
 
+    save(0);
+}
+
+// The user's clipboard is read whole before it is taken: an owner that answers late is waited for
+// off the GUI thread, and one that does not answer keeps its clipboard, since what it holds could
+// not be given back.
+void PasteQueue::save(int attempt) {
     m_saved.clear();
-    // Through the app's clipboard service, which reads the desktop's clipboard wherever it lives.
     SystemClipboard& clipboard = Platform::systemClipboard();
-    // An owner that does not answer has nothing to give back: its formats count as missing.
-    const bool readable = clipboard.ownerAnswers(kOwnerWait);
-    if (!readable)
-        qCInfo(lcPaste) << "the clipboard's owner does not answer; its contents cannot be kept";
-    for (const QString& format : readable ? clipboard.formats() : QStringList()) {
-        // Qt's own stand-ins for images and colours are not clipboard formats of the owner.
-        if (format.startsWith(QLatin1String("application/x-qt-")))
-            continue;
-        if (std::optional<QByteArray> data = clipboard.data(format))
-            m_saved.emplace_back(format, std::move(*data));
+    const std::uint64_t changes = clipboard.changeCount();
+    SystemClipboard::ContentsReader reader = clipboard.contentsReader();
+    if (reader.atHand) {
+        saved(reader.read(), changes, attempt);
+        return;
     }
+    QPointer<PasteQueue> self(this);
+    QThreadPool::globalInstance()->start(
+        [read = std::move(reader.read), self, run = m_run, changes, attempt] {
+            std::optional<Saved> saved = read();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, run, changes, attempt, saved = std::move(saved)]() mutable {
+                    if (self && self->m_current && self->m_run == run)
+                        self->saved(std::move(saved), changes, attempt);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void PasteQueue::saved(std::optional<Saved> saved, std::uint64_t changes, int attempt) {
+    SystemClipboard& clipboard = Platform::systemClipboard();
+    if (!saved) {
+        qCInfo(lcPaste) << "the clipboard's owner does not answer; not pasted, so its contents stay";
+        finish(Result::clipboardSilent);
+        return;
+    }
+    // A copy made while the clipboard was read is what the user has now.
+    if (clipboard.changeCount() != changes) {
+        if (attempt + 1 < kSaveAttempts) {
+            save(attempt + 1);
+        } else {
+            qCInfo(lcPaste) << "the clipboard keeps changing; not pasted";
+            finish(Result::notPasted);
+        }
+        return;
+    }
+    m_saved = std::move(*saved);
 
     auto* offer = new CountedOffer;
     m_reads = offer->reads();
@@ -175,25 +212,56 @@ void PasteQueue::sendRemote(std::vector<std::pair<unsigned, KeySender::Key>> cho
 }
 
 void PasteQueue::keysSent(bool ok) {
-    m_pasted = ok;
+    m_keysSent = ok;
+    m_handling = Handling::unknown;
+    m_waited = 0;
+    if (ok)
+        askWhenHandled();
     m_step.start(kRestoreDelay, [this] { restoreOnceTaken(kRestoreDelay, false); });
+}
+
+// Once the app has handled what came before the ping, the keys included, an app that has not asked
+// for the text by then never will. While it is busy, the text stays on offer for it to take.
+void PasteQueue::askWhenHandled() {
+    std::optional<WindowSystem::WindowId> window = m_current->window;
+    if (!window)
+        window = Platform::windowSystem().activeWindow();
+    if (!window || m_current->remote)
+        return;
+    m_handling = Handling::asked;
+    QPointer<PasteQueue> self(this);
+    Platform::windowSystem().whenHandled(*window, kBusyLatest, [self, run = m_run](bool answered) {
+        if (!self || !self->m_current || self->m_run != run || self->m_handling != Handling::asked)
+            return;
+        self->m_handling = answered ? Handling::handled : Handling::unknown;
+        self->m_handledAt = self->m_waited;
+    });
 }
 
 // An app asks for the text when it handles the key, which a busy one does late: the user's clipboard
 // back before then would be what it pastes.
 void PasteQueue::restoreOnceTaken(double waited, bool askedBefore) {
-    const bool asked = m_reads->load() > m_readsAtKeys;
-    if (!m_pasted || !offerStillOn() || askedBefore || (asked && waited <= kRestoreDelay)) {
+    m_waited = waited;
+    const bool asked = taken();
+    if (!m_keysSent || !offerStillOn() || askedBefore || (asked && waited <= kRestoreDelay)) {
         restore();
         return;
     }
-    if (!asked && waited + 1e-9 >= kRestoreLatest) {
-        qCInfo(lcPaste) << "no app asked for the pasted text; the clipboard is given back";
-        restore();
-        return;
+    if (!asked) {
+        const bool handled = m_handling == Handling::handled && waited + 1e-9 >= m_handledAt + kRestoreDelay;
+        const double latest = m_handling == Handling::asked ? kBusyLatest : kRestoreLatest;
+        if (handled || waited + 1e-9 >= latest) {
+            qCInfo(lcPaste) << "no app asked for the pasted text; the clipboard is given back";
+            restore();
+            return;
+        }
     }
     const double next = asked ? kReadGrace : kReadPoll;
     m_step.start(next, [this, waited, next, asked] { restoreOnceTaken(waited + next, asked); });
+}
+
+bool PasteQueue::taken() const {
+    return m_reads && m_reads->load() > m_readsAtKeys;
 }
 
 bool PasteQueue::offerStillOn() const {
@@ -214,14 +282,14 @@ void PasteQueue::restore() {
         }
     }
     m_saved.clear();
-    finish(m_pasted);
+    finish(!m_keysSent ? Result::notPasted : taken() ? Result::pasted : Result::notTaken);
 }
 
-void PasteQueue::finish(bool pasted) {
+void PasteQueue::finish(Result result) {
     auto done = std::move(m_current->done);
     m_current.reset();
     if (done)
-        done(pasted);
+        done(result);
     startNext();
 }
 

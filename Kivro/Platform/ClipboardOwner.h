@@ -9,8 +9,9 @@
 namespace kivro {
 
 // The program that holds the clipboard: whether it answers at all (reading a clipboard whose owner
-// hangs would stall the GUI thread for seconds per format; a paste asks this first), and which app
-// it is, so a copy is credited to the app that made it rather than the one in front.
+// hangs would stall the GUI thread for seconds per format; a paste that reads the clipboard on the
+// GUI thread asks this first), and which app it is, so a copy is credited to the app that made it
+// rather than the one in front.
 class ClipboardOwner {
 public:
     virtual ~ClipboardOwner() = default;

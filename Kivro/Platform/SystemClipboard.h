@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kivro {
 
@@ -108,6 +109,33 @@ public:
     // image) crosses from its owner without holding the GUI thread. Here they are read at once.
     virtual std::function<std::optional<QByteArray>()> reader(const QString& format) {
         return [bytes = data(format)] { return bytes; };
+    }
+    using Contents = std::vector<std::pair<QString, QByteArray>>;
+    // Every data format on the clipboard with its bytes, as a function that reads them on whatever
+    // thread calls it, so an owner that takes its time is waited for without holding the GUI thread.
+    // It gives nothing when the owner does not answer, as then what it holds could not be kept.
+    struct ContentsReader {
+        std::function<std::optional<Contents>()> read;
+        bool atHand = false; // read already: the call costs no wait
+    };
+    // Here they are read at once, from an owner that answers within kAnswerWait.
+    static constexpr double kAnswerWait = 0.3;
+    virtual ContentsReader contentsReader() {
+        std::optional<Contents> contents;
+        if (ownerAnswers(kAnswerWait)) {
+            contents.emplace();
+            for (const QString& format : formats())
+                if (isDataFormat(format))
+                    if (std::optional<QByteArray> bytes = data(format))
+                        contents->emplace_back(format, std::move(*bytes));
+        }
+        return {[contents = std::move(contents)] { return contents; }, true};
+    }
+    // Not the selection protocol's own targets, which every owner answers for itself, nor Qt's
+    // stand-ins for images and colours.
+    static bool isDataFormat(const QString& format) {
+        static const QStringList protocol{"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE"};
+        return !protocol.contains(format) && !format.startsWith(QLatin1String("application/x-qt-"));
     }
     // Puts `offer` on the clipboard (taking it); null leaves the clipboard empty.
     virtual void write(QMimeData* offer) = 0;

@@ -7,6 +7,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,14 @@ public:
     }
     // The managed top-level windows of every program, oldest first.
     virtual std::vector<WindowId> clientWindows() const { return {}; }
+    // Calls `done(true)` once the program of `window` has handled all input sent to it before (it
+    // answers a ping behind that input), `done(false)` when it cannot be asked (at once) or has not
+    // answered within `seconds`.
+    virtual void whenHandled(WindowId window, double seconds, std::function<void(bool answered)> done) {
+        (void)window;
+        (void)seconds;
+        done(false);
+    }
 
 signals:
     // Another window became active, the active window changed its state, or the desktop changed.

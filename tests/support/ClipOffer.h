@@ -11,7 +11,8 @@ namespace kivro::test {
 
 class ClipOffer final {
 public:
-    // Each argument is TYPE=DATA or TYPE=@FILE, or --hang (takes the clipboard, never answers).
+    // Each argument is TYPE=DATA or TYPE=@FILE, --hang (takes the clipboard, never answers) or
+    // --answer-after MS (answers each request MS ms late).
     explicit ClipOffer(const QStringList& arguments) {
         m_process.start(QStringLiteral(CLIP_OFFER_PROGRAM), arguments);
         m_process.waitForReadyRead(10000);
@@ -26,6 +27,7 @@ public:
 
     // It owns the clipboard.
     bool ready() const { return m_ready; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

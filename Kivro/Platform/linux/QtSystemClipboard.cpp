@@ -23,7 +23,7 @@ namespace kivro {
 Q_LOGGING_CATEGORY(lcSystemClipboard, "com.nelu.kivro.clipboard.system")
 
 namespace {
-// How long the owner may pause in the middle of handing its bytes over.
+// How long the owner may take to answer, or pause in the middle of handing its bytes over.
 constexpr double kTransferWait = 2;
 
 QClipboard* clipboard() {
@@ -120,6 +120,24 @@ std::function<std::optional<QByteArray>()> QtSystemClipboard::reader(const QStri
     if (!c || c->ownsClipboard() || QGuiApplication::platformName() != QLatin1String("xcb"))
         return SystemClipboard::reader(format);
     return [target = format.toStdString()] { return X11SelectionReader::read(target, kTransferWait); };
+}
+
+SystemClipboard::ContentsReader QtSystemClipboard::contentsReader() {
+    // Asked on the display even when Kivro held the clipboard last, which the GUI thread then
+    // serves: a copy another program made a moment ago may not have reached Qt yet.
+    QClipboard* c = clipboard();
+    if (!c || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return SystemClipboard::contentsReader();
+    return {[]() -> std::optional<Contents> {
+        std::optional<X11SelectionReader::Contents> read = X11SelectionReader::readAll(kTransferWait);
+        if (!read)
+            return std::nullopt;
+        Contents contents;
+        for (auto& [name, bytes] : *read)
+            if (const QString format = QString::fromStdString(name); isDataFormat(format))
+                contents.emplace_back(format, std::move(bytes));
+        return contents;
+    }};
 }
 
 void QtSystemClipboard::write(QMimeData* offer) {

@@ -25,6 +25,8 @@ public:
     std::optional<QByteArray> data(const QString& format) override;
     // Another program's bytes cross the display on a connection of the reader's own.
     std::function<std::optional<QByteArray>()> reader(const QString& format) override;
+    // On an X display the owner is waited for on the reading thread's own connection.
+    ContentsReader contentsReader() override;
     void write(QMimeData* offer) override;
     void copy(QMimeData* offer) override;
     void watch(const QStringList& eagerFormats) override;

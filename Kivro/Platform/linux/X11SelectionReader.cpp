@@ -3,6 +3,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <QString>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -195,61 +197,175 @@ std::optional<QByteArray> readCopy(std::string_view target, std::uint32_t owner,
     return bytes;
 }
 
-std::optional<QByteArray> read(std::string_view target, double seconds) {
-    Connection connection(xcb_connect(nullptr, nullptr), &xcb_disconnect);
-    xcb_connection_t* c = connection.get();
-    if (xcb_connection_has_error(c))
-        return std::nullopt;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!screen)
-        return std::nullopt;
-    // The window the owner writes to; it reports each change of its properties.
-    const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
-    const xcb_atom_t pieces = intern(c, "INCR");
-    const xcb_atom_t property = intern(c, "KIVRO_CLIPBOARD_READ");
-    const xcb_atom_t wanted = intern(c, target);
-    if (clipboard == XCB_ATOM_NONE || pieces == XCB_ATOM_NONE || property == XCB_ATOM_NONE ||
-        wanted == XCB_ATOM_NONE)
-        return std::nullopt;
-    xcb_convert_selection(c, window, clipboard, wanted, property, XCB_CURRENT_TIME);
-    xcb_flush(c);
-
-    const Event answer = next(c, seconds, [&](const xcb_generic_event_t* event) {
-        return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
-               reinterpret_cast<const xcb_selection_notify_event_t*>(event)->requestor == window;
-    });
-    if (!answer ||
-        reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE)
-        return std::nullopt;
-    xcb_atom_t type = XCB_ATOM_NONE;
-    QByteArray bytes = take(c, window, property, type);
-    if (type == pieces) {
-        // Each piece comes as a new value of the property once the last is deleted; an empty one
-        // ends them.
-        bytes.clear();
-        while (true) {
-            const Event written = next(c, seconds, [&](const xcb_generic_event_t* event) {
-                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                return notify->window == window && notify->atom == property &&
-                       notify->state == XCB_PROPERTY_NEW_VALUE;
-            });
-            if (!written)
-                return std::nullopt;
-            const QByteArray piece = take(c, window, property, type);
-            if (piece.isEmpty())
-                break;
-            bytes += piece;
-        }
+namespace {
+// One requestor window on a display connection of its own.
+class Requestor {
+public:
+    Requestor() : m_connection(xcb_connect(nullptr, nullptr), &xcb_disconnect) {
+        xcb_connection_t* c = m_connection.get();
+        if (xcb_connection_has_error(c))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        if (!screen)
+            return;
+        // The window the owner writes to; it reports each change of its properties.
+        m_window = xcb_generate_id(c);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        m_clipboard = intern(c, "CLIPBOARD");
+        m_pieces = intern(c, "INCR");
+        m_property = intern(c, "KIVRO_CLIPBOARD_READ");
+        m_ok = m_clipboard != XCB_ATOM_NONE && m_pieces != XCB_ATOM_NONE && m_property != XCB_ATOM_NONE;
     }
-    if (bytes.isEmpty())
+
+    bool ok() const { return m_ok; }
+    xcb_connection_t* connection() const { return m_connection.get(); }
+    xcb_atom_t atom(std::string_view name) const { return intern(m_connection.get(), name); }
+
+    bool hasOwner() const {
+        xcb_connection_t* c = m_connection.get();
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboard), nullptr), &std::free);
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    }
+
+    // The bytes of `target`; nothing when the owner refuses it or has none. `silent` is set when
+    // the owner let `seconds` pass without an answer or a further piece.
+    std::optional<QByteArray> convert(xcb_atom_t target, double seconds, bool& silent) {
+        xcb_connection_t* c = m_connection.get();
+        silent = false;
+        xcb_convert_selection(c, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        const Event answer = next(c, seconds, [&](const xcb_generic_event_t* event) {
+            return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
+                   reinterpret_cast<const xcb_selection_notify_event_t*>(event)->requestor == m_window;
+        });
+        if (!answer) {
+            silent = true;
+            return std::nullopt;
+        }
+        if (reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE)
+            return std::nullopt;
+        xcb_atom_t type = XCB_ATOM_NONE;
+        QByteArray bytes = take(c, m_window, m_property, type);
+        if (type == m_pieces) {
+            // Each piece comes as a new value of the property once the last is deleted; an empty one
+            // ends them.
+            bytes.clear();
+            while (true) {
+                const Event written = next(c, seconds, [&](const xcb_generic_event_t* event) {
+                    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    return notify->window == m_window && notify->atom == m_property &&
+                           notify->state == XCB_PROPERTY_NEW_VALUE;
+                });
+                if (!written) {
+                    silent = true;
+                    return std::nullopt;
+                }
+                const QByteArray piece = take(c, m_window, m_property, type);
+                if (piece.isEmpty())
+                    break;
+                bytes += piece;
+            }
+        }
+        if (bytes.isEmpty())
+            return std::nullopt;
+        return bytes;
+    }
+
+private:
+    Connection m_connection;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_pieces = XCB_ATOM_NONE;
+    xcb_atom_t m_property = XCB_ATOM_NONE;
+    bool m_ok = false;
+};
+
+std::string nameOf(xcb_connection_t* c, xcb_atom_t atom) {
+    Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr),
+                                          &std::free);
+    if (!name)
+        return {};
+    return std::string(xcb_get_atom_name_name(name.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
+}
+
+// What the selection protocol itself answers, and X resources that are no data: not formats to
+// keep. Qt offers its own TARGETS and TIMESTAMP with whatever it serves.
+bool isProtocolTarget(std::string_view name) {
+    static constexpr std::string_view names[] = {
+        "TARGETS",         "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE",   "INSERT_SELECTION",
+        "INSERT_PROPERTY", "LENGTH",    "PIXMAP",   "BITMAP",       "DRAWABLE", "COLORMAP"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+} // namespace
+
+std::optional<QByteArray> read(std::string_view target, double seconds) {
+    Requestor requestor;
+    if (!requestor.ok())
         return std::nullopt;
-    return bytes;
+    const xcb_atom_t wanted = requestor.atom(target);
+    if (wanted == XCB_ATOM_NONE)
+        return std::nullopt;
+    bool silent = false;
+    return requestor.convert(wanted, seconds, silent);
+}
+
+std::optional<Contents> readAll(double seconds) {
+    Requestor requestor;
+    if (!requestor.ok())
+        return std::nullopt;
+    if (!requestor.hasOwner())
+        return Contents();
+    xcb_connection_t* c = requestor.connection();
+    bool silent = false;
+    const std::optional<QByteArray> list = requestor.convert(requestor.atom("TARGETS"), seconds, silent);
+    if (silent)
+        return std::nullopt;
+    Contents contents;
+    if (!list)
+        return contents;
+    const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list->constData());
+    const std::size_t count = static_cast<std::size_t>(list->size()) / sizeof(xcb_atom_t);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name = nameOf(c, atoms[i]);
+        if (!name.empty() && !isProtocolTarget(name) &&
+            std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    // Text, as Qt names it, from the richest of the string targets offered.
+    static constexpr std::string_view strings[] = {"UTF8_STRING", "STRING", "TEXT"};
+    bool textDone = false;
+    for (const std::string_view text : strings) {
+        if (textDone || std::find(names.begin(), names.end(), text) == names.end())
+            continue;
+        std::optional<QByteArray> bytes = requestor.convert(requestor.atom(text), seconds, silent);
+        if (silent)
+            return std::nullopt;
+        if (!bytes)
+            continue;
+        textDone = true;
+        // STRING is Latin-1.
+        if (text == "STRING")
+            bytes = QString::fromLatin1(*bytes).toUtf8();
+        if (std::find(names.begin(), names.end(), "text/plain") == names.end())
+            contents.emplace_back("text/plain", std::move(*bytes));
+    }
+    for (const std::string& name : names) {
+        if (std::find(std::begin(strings), std::end(strings), name) != std::end(strings))
+            continue;
+        std::optional<QByteArray> bytes = requestor.convert(requestor.atom(name), seconds, silent);
+        if (silent)
+            return std::nullopt;
+        if (bytes)
+            contents.emplace_back(name, std::move(*bytes));
+    }
+    return contents;
 }
 
 } // namespace kivro::X11SelectionReader

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kivro::X11SelectionReader {
 
@@ -23,5 +26,13 @@ std::optional<QByteArray> read(std::string_view target, double seconds);
 // or once `cancelled` is set.
 std::optional<QByteArray> readCopy(std::string_view target, std::uint32_t owner, std::uint32_t time,
                                    const std::atomic<bool>& cancelled);
+
+using Contents = std::vector<std::pair<std::string, QByteArray>>;
+// Every data format on the CLIPBOARD selection with its bytes, as Qt names them (text from the X
+// string targets as "text/plain"), without the selection protocol's own targets; formats the owner
+// refuses or leaves empty are left out. An empty list when there is no owner; nothing when the
+// owner lets `seconds` pass without answering one request, as then not all of it could be kept.
+// Blocks until then.
+std::optional<Contents> readAll(double seconds);
 
 } // namespace kivro::X11SelectionReader

@@ -4,15 +4,20 @@
 #include "KivroCore/Memory/Capture/AppIdentity.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/shape.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +99,95 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
 }
+// One ping of a window's program (_NET_WM_PING) on a connection of its own, which alone hears the
+// root window's substructure, where the answer comes; it goes once answered or given up.
+class WindowPing final : public QObject {
+public:
+    WindowPing(xcb_window_t window, double seconds, std::function<void(bool)> done)
+        : m_connection(xcb_connect(nullptr, nullptr)), m_window(window), m_done(std::move(done)) {
+        xcb_connection_t* c = m_connection;
+        if (xcb_connection_has_error(c) || !canPing(c)) {
+            end(false);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        static std::uint32_t serial = 0;
+        m_serial = ++serial;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_protocols;
+        message.data.data32[0] = m_ping;
+        message.data.data32[1] = m_serial;
+        message.data.data32[2] = window;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c);
+        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { read(); });
+        QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(seconds * 1000)), this,
+                           [this] { end(false); });
+    }
+    ~WindowPing() override {
+        delete m_notifier;
+        xcb_disconnect(m_connection);
+    }
+
+private:
+    // The window lists the ping among its protocols.
+    bool canPing(xcb_connection_t* c) {
+        m_protocols = internOn(c, "WM_PROTOCOLS");
+        m_ping = internOn(c, "_NET_WM_PING");
+        auto protocols = reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, m_window, m_protocols, XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (!protocols || protocols->format != 32)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols.get()));
+        const int count = xcb_get_property_value_length(protocols.get()) / 4;
+        return std::find(atoms, atoms + count, m_ping) != atoms + count;
+    }
+
+    void read() {
+        while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection), &std::free}) {
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+                continue;
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (message->type == m_protocols && message->data.data32[0] == m_ping &&
+                message->data.data32[1] == m_serial && message->data.data32[2] == m_window) {
+                end(true);
+                return;
+            }
+        }
+        if (xcb_connection_has_error(m_connection))
+            end(false);
+    }
+
+    void end(bool answered) {
+        if (m_ended)
+            return;
+        m_ended = true;
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        // Told on the next turn, as the answer of a ping that could not be sent is too.
+        QTimer::singleShot(0, this, [this, answered] {
+            auto done = std::move(m_done);
+            deleteLater();
+            if (done)
+                done(answered);
+        });
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window;
+    std::function<void(bool)> m_done;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_ping = XCB_ATOM_NONE;
+    std::uint32_t m_serial = 0;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_ended = false;
+};
 } // namespace
 
 X11WindowSystem::X11WindowSystem() {
@@ -299,6 +393,10 @@ void X11WindowSystem::setPanelFocus(QWidget* panel, bool focus) {
 
 bool X11WindowSystem::isPanelFocused(const QWidget* panel) const {
     return panel && panel->isActiveWindow();
+}
+
+void X11WindowSystem::whenHandled(WindowId window, double seconds, std::function<void(bool)> done) {
+    new WindowPing(static_cast<xcb_window_t>(window), seconds, std::move(done));
 }
 
 bool X11WindowSystem::isFullScreenOn(const QRect& screen) const {

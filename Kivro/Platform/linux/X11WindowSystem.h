@@ -29,6 +29,8 @@ public:
     std::optional<std::string> appIdOf(WindowId window) const override;
     // _NET_CLIENT_LIST.
     std::vector<WindowId> clientWindows() const override;
+    // _NET_WM_PING, which the window's program answers in turn with its input.
+    void whenHandled(WindowId window, double seconds, std::function<void(bool)> done) override;
 
 private:
     void handle(const xcb_generic_event_t* event);

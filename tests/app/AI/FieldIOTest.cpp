@@ -24,6 +24,7 @@ namespace {
 
 using Outcome = FieldIO::Outcome;
 using WriteResult = Accessibility::WriteResult;
+using Result = PasteQueue::Result;
 
 // Every service FieldIO uses replaced by a fake; the clipboard is the offscreen one.
 class FieldIOTest : public ::testing::Test {
@@ -257,7 +258,8 @@ TEST_F(FieldIOTest, InsertWritesOrPastesAsTheAppAndTheWriteDecide) {
 TEST_F(FieldIOTest, APasteOffersConcealedTextThenGivesEveryFormatBack) {
     PasteQueue queue;
     std::optional<bool> pasted;
-    queue.enqueue({"Hello", true, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    queue.enqueue(
+        {"Hello", true, false, std::nullopt, nullptr, [&](Result r) { pasted = r == Result::pasted; }});
 
     EXPECT_EQ(clip("text/plain"), "Hello");
     EXPECT_EQ(clip("x-kde-passwordManagerHint"), "secret");
@@ -279,12 +281,14 @@ TEST_F(FieldIOTest, APasteOffersConcealedTextThenGivesEveryFormatBack) {
 }
 
 // A busy app asks for the text long after the key press: the user's clipboard comes back only once it
-// has, else that is what it pastes; when no app asks at all, it still comes back.
+// has, else that is what it pastes; when no app asks at all, it still comes back, and the text counts
+// as not written.
 TEST_F(FieldIOTest, TheClipboardComesBackOnceTheAppHasAskedForTheText) {
     PasteQueue queue;
     std::optional<bool> pasted;
     m_keys->appReads = false;
-    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    queue.enqueue(
+        {"Hello", false, false, std::nullopt, nullptr, [&](Result r) { pasted = r == Result::pasted; }});
     advance(2.0);
     ASSERT_EQ(m_keys->sent, std::vector<std::string>{"ctrl+v"});
     EXPECT_FALSE(pasted) << "no app has asked yet";
@@ -296,12 +300,12 @@ TEST_F(FieldIOTest, TheClipboardComesBackOnceTheAppHasAskedForTheText) {
     EXPECT_TRUE(*pasted);
     EXPECT_EQ(clip("text/plain"), "user text");
 
-    pasted.reset();
-    queue.enqueue({"Nobody reads this", false, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    std::optional<Result> result;
+    queue.enqueue({"Nobody reads this", false, false, std::nullopt, nullptr, [&](Result r) { result = r; }});
     advance(PasteQueue::kRestoreLatest - 0.1);
-    EXPECT_FALSE(pasted);
+    EXPECT_FALSE(result);
     advance(0.5);
-    ASSERT_TRUE(pasted);
+    EXPECT_EQ(result, Result::notTaken);
     EXPECT_EQ(clip("text/plain"), "user text");
 }
 
@@ -309,24 +313,24 @@ TEST_F(FieldIOTest, AnEmptyClipboardStaysEmpty) {
     QGuiApplication::clipboard()->clear();
     PasteQueue queue;
     bool done = false;
-    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](bool) { done = true; }});
+    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](Result) { done = true; }});
     advance(0.5);
     ASSERT_TRUE(done);
     const QMimeData* now = QGuiApplication::clipboard()->mimeData();
     EXPECT_TRUE(!now || now->formats().isEmpty());
 }
 
-TEST_F(FieldIOTest, AnOwnerThatDoesNotAnswerCountsAsNoFormats) {
+// Its clipboard could not be given back: it is not taken, and nothing is pasted.
+TEST_F(FieldIOTest, AClipboardWhoseOwnerDoesNotAnswerIsNeverTaken) {
     m_owner->answering = false;
     PasteQueue queue;
-    std::optional<bool> pasted;
-    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
-    EXPECT_EQ(clip("text/plain"), "Hello");
+    std::optional<Result> result;
+    queue.enqueue({"Hello", false, false, std::nullopt, nullptr, [&](Result r) { result = r; }});
     advance(0.5);
-    ASSERT_TRUE(pasted);
-    EXPECT_TRUE(*pasted);
-    const QMimeData* now = QGuiApplication::clipboard()->mimeData();
-    EXPECT_TRUE(!now || now->formats().isEmpty()) << "our text does not stay behind";
+    EXPECT_EQ(result, Result::clipboardSilent);
+    EXPECT_TRUE(m_keys->sent.empty());
+    EXPECT_EQ(clip("text/plain"), "user text");
+    EXPECT_EQ(clip("application/x-user"), QByteArray("\x00\x01\xff", 3));
 }
 
 TEST_F(FieldIOTest, KeysWaitUntilTheHotKeysModifiersAreUpButNotForever) {
@@ -354,8 +358,9 @@ TEST_F(FieldIOTest, OverlappingPastesRunInTurnAndTheUsersClipboardComesBack) {
     std::vector<std::string> order;
     std::vector<QByteArray> offered;
     m_keys->onSend = [&](const std::string&) { offered.push_back(clip("text/plain")); };
-    queue.enqueue({"first", false, false, std::nullopt, nullptr, [&](bool) { order.push_back("first"); }});
-    queue.enqueue({"second", false, false, std::nullopt, nullptr, [&](bool) { order.push_back("second"); }});
+    queue.enqueue({"first", false, false, std::nullopt, nullptr, [&](Result) { order.push_back("first"); }});
+    queue.enqueue(
+        {"second", false, false, std::nullopt, nullptr, [&](Result) { order.push_back("second"); }});
     EXPECT_EQ(clip("text/plain"), "first");
     advance(1.0);
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
@@ -366,8 +371,10 @@ TEST_F(FieldIOTest, OverlappingPastesRunInTurnAndTheUsersClipboardComesBack) {
 TEST_F(FieldIOTest, AQuitDuringAPasteGivesTheClipboardBackAndDropsTheRest) {
     PasteQueue queue;
     std::vector<bool> results;
-    queue.enqueue({"first", false, false, std::nullopt, nullptr, [&](bool p) { results.push_back(p); }});
-    queue.enqueue({"second", false, false, std::nullopt, nullptr, [&](bool p) { results.push_back(p); }});
+    queue.enqueue({"first", false, false, std::nullopt, nullptr,
+                   [&](Result r) { results.push_back(r == Result::pasted); }});
+    queue.enqueue({"second", false, false, std::nullopt, nullptr,
+                   [&](Result r) { results.push_back(r == Result::pasted); }});
     advance(0.1);
     queue.finishNow();
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
@@ -380,7 +387,7 @@ TEST_F(FieldIOTest, AQuitDuringAPasteGivesTheClipboardBackAndDropsTheRest) {
 TEST_F(FieldIOTest, ACopyDuringTheWaitWins) {
     PasteQueue queue;
     bool done = false;
-    queue.enqueue({"ours", false, false, std::nullopt, nullptr, [&](bool) { done = true; }});
+    queue.enqueue({"ours", false, false, std::nullopt, nullptr, [&](Result) { done = true; }});
     advance(0.1);
     setClipboard({{"text/plain", "copied meanwhile"}});
     advance(0.4);
@@ -393,7 +400,7 @@ TEST_F(FieldIOTest, NoPasteWhenTheFocusLeftTheCapturedField) {
     auto field = std::make_shared<FakeAccessibility::Field>();
     field->focus = Accessibility::Focus::notFocused;
     std::optional<bool> pasted;
-    queue.enqueue({"text", false, false, 7, field, [&](bool p) { pasted = p; }});
+    queue.enqueue({"text", false, false, 7, field, [&](Result r) { pasted = r == Result::pasted; }});
     advance(0.3);
     EXPECT_FALSE(pasted) << "the focus may still arrive";
     advance(0.5);
@@ -406,14 +413,14 @@ TEST_F(FieldIOTest, NoPasteWhenTheFocusLeftTheCapturedField) {
     field->focus = Accessibility::Focus::unknown;
     m_windows->active = 8;
     pasted.reset();
-    queue.enqueue({"text", false, false, 7, field, [&](bool p) { pasted = p; }});
+    queue.enqueue({"text", false, false, 7, field, [&](Result r) { pasted = r == Result::pasted; }});
     m_windows->active = 8; // activation did not take
     advance(1.0);
     ASSERT_TRUE(pasted);
     EXPECT_FALSE(*pasted);
 
     pasted.reset();
-    queue.enqueue({"text", false, false, 7, field, [&](bool p) { pasted = p; }});
+    queue.enqueue({"text", false, false, 7, field, [&](Result r) { pasted = r == Result::pasted; }});
     advance(1.0);
     ASSERT_TRUE(pasted);
     EXPECT_TRUE(*pasted);
@@ -423,7 +430,8 @@ TEST_F(FieldIOTest, NoPasteWhenTheFocusLeftTheCapturedField) {
 TEST_F(FieldIOTest, ATerminalGetsCtrlShiftVAndNeverALineBreak) {
     PasteQueue queue;
     std::optional<bool> pasted;
-    queue.enqueue({"ls\nrm -rf ~", true, true, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    queue.enqueue(
+        {"ls\nrm -rf ~", true, true, std::nullopt, nullptr, [&](Result r) { pasted = r == Result::pasted; }});
     ASSERT_TRUE(pasted);
     EXPECT_FALSE(*pasted);
     EXPECT_EQ(clip("text/plain"), "user text") << "the clipboard is not touched";
@@ -431,7 +439,8 @@ TEST_F(FieldIOTest, ATerminalGetsCtrlShiftVAndNeverALineBreak) {
     EXPECT_TRUE(m_keys->sent.empty());
 
     pasted.reset();
-    queue.enqueue({"ls -la", true, true, std::nullopt, nullptr, [&](bool p) { pasted = p; }});
+    queue.enqueue(
+        {"ls -la", true, true, std::nullopt, nullptr, [&](Result r) { pasted = r == Result::pasted; }});
     advance(0.5);
     ASSERT_TRUE(pasted);
     EXPECT_TRUE(*pasted);
@@ -591,6 +600,9 @@ TEST_F(FieldIOTest, TextThatMissedItsFieldShowsTheGoldWarning) {
     const std::tuple<Outcome, const char*, const char*> cases[] = {
         {Outcome::notPasted, "exclamationmark.triangle.fill", "Not pasted"},
         {Outcome::leftOnClipboard, "doc.on.clipboard", "Copied: Ctrl+V"},
+        {Outcome::notTaken, "exclamationmark.triangle.fill", "Not written: no app took the text"},
+        {Outcome::clipboardSilent, "exclamationmark.triangle.fill",
+         "Not written: the clipboard's app isn't answering"},
     };
     for (const auto& [outcome, symbol, label] : cases) {
         EXPECT_FALSE(FieldIO::reached(outcome));

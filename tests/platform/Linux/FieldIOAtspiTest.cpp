@@ -1,10 +1,15 @@
 #include "Kivro/Base/FieldIO.h"
+#include "Kivro/Base/HotKey.h"
 #include "Kivro/Base/PasteQueue.h"
 #include "Kivro/Platform/Accessibility.h"
 #include "Kivro/Platform/Clock.h"
 #include "Kivro/Platform/FrontApp.h"
+#include "Kivro/Platform/linux/X11HotKeys.h"
 
+#include "ClipOffer.h"
+#include "Gtk4Fields.h"
 #include "TestEnv.h"
+#include "X11Driver.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -91,6 +96,25 @@ private:
 PasteQueue& pasteQueue() {
     static PasteQueue* queue = new PasteQueue(qApp);
     return *queue;
+}
+
+// What another program gets of the clipboard's `type`, as the user's next paste would.
+QByteArray xclip(const QString& type) {
+    QProcess p;
+    p.start("xclip", {"-o", "-selection", "clipboard", "-t", type});
+    (void)QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+    return p.readAllStandardOutput();
+}
+
+// A GTK 4 window in front, with its field on the accessibility bus.
+bool gtk4InFront(const test::Gtk4Fields& app) {
+    return QTest::qWaitFor(
+        [&] {
+            auto front = Platform::frontApp().current();
+            auto target = front && front->pid == app.pid() ? FieldIO::capture() : std::nullopt;
+            return target.has_value();
+        },
+        60000);
 }
 
 std::optional<FieldIO::Outcome> run(const std::function<void(std::function<void(FieldIO::Outcome)>)>& start) {
@@ -211,6 +235,50 @@ TEST(FieldIOAtspi, ATerminalIsPastedWithCtrlShiftVAndNeverGetsALineBreak) {
     EXPECT_EQ(fixture.field("field"), "echo hi");
 }
 
+// The owner of the user's clipboard answers late, or not at all: the clipboard is taken only once all
+// of it has been read, else it is left with its owner and nothing is pasted. Either way the user
+// keeps every byte, and only the owner's own formats.
+TEST(FieldIOAtspi, AClipboardIsTakenOnlyWhenItsOwnerCouldBeReadWhole) {
+    struct Case {
+        const char* name;
+        QStringList options;
+        bool stopped; // the owner never answers while the paste runs
+        FieldIO::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"a prompt owner", {}, false, FieldIO::Outcome::pasted},
+        {"an owner that answers after 0.5 s", {"--answer-after", "500"}, false, FieldIO::Outcome::pasted},
+        {"an owner that never answers", {}, true, FieldIO::Outcome::clipboardSilent},
+    };
+    const QByteArray custom("\x00\x01\xff user bytes", 14);
+    const auto dir = test::makeTempDir("late-owner");
+    test::writeFile(dir / "custom", custom.toStdString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Gtk4Fields app("Late owner", "label", "");
+        ASSERT_TRUE(gtk4InFront(app));
+        test::ClipOffer owner(c.options + QStringList{"text/plain=the user's copy",
+                                                      "application/x-kivro-user=@" +
+                                                          QString::fromStdString((dir / "custom").string())});
+        ASSERT_TRUE(owner.ready());
+        if (c.stopped)
+            ASSERT_EQ(::kill(pid_t(owner.pid()), SIGSTOP), 0);
+        EXPECT_EQ(run([&](auto done) { FieldIO::paste(pasteQueue, "Written", false, done); }), c.outcome);
+        if (c.stopped)
+            ASSERT_EQ(::kill(pid_t(owner.pid()), SIGCONT), 0);
+        if (c.outcome == FieldIO::Outcome::pasted)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return app.field() == "Written"; }, 20000))
+                << app.field().toStdString();
+        else
+            EXPECT_EQ(app.field(), "");
+        EXPECT_EQ(xclip("UTF8_STRING"), "the user's copy");
+        EXPECT_EQ(xclip("application/x-kivro-user"), custom);
+        const QList<QByteArray> targets = xclip("TARGETS").split('\n');
+        EXPECT_EQ(targets.count("TARGETS"), 1) << xclip("TARGETS").toStdString();
+        EXPECT_EQ(targets.count("TIMESTAMP"), 1) << xclip("TARGETS").toStdString();
+    }
+}
+
 TEST(FieldIOAtspi, TheUsersClipboardComesBackByteForByte) {
     const auto dir = test::makeTempDir("clip");
     FixtureApp fixture({"--focus", "field", "--offer-clipboard", QString::fromStdString(dir.string())});
@@ -279,6 +347,74 @@ TEST(FieldIOAtspi, AnAppBusyWhenTheKeysComePastesTheTextNotTheUsersClipboard) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.field("field") == "into a busy app"; }, 60000))
         << fixture.field("field").toStdString();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's own words");
+}
+
+// A field that never asks for the text: the paste is over once the app has handled the keys, and
+// says that nothing was written; the user's clipboard is back.
+TEST(FieldIOAtspi, APasteNoAppTakesIsReportedAsNotWritten) {
+    test::Gtk4Fields app("Refuses pastes", "label", "as it was", {"--refuse-paste"});
+    ASSERT_TRUE(gtk4InFront(app));
+    QGuiApplication::clipboard()->setText("the user's own words");
+    EXPECT_EQ(run([&](auto done) { FieldIO::paste(pasteQueue, "never taken", false, done); }),
+              FieldIO::Outcome::notTaken);
+    EXPECT_EQ(app.field(), "as it was");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's own words");
+}
+
+// A GTK 4 app frozen past the moment an app that never asks would have had the clipboard back: once
+// it thaws and handles the keys, it pastes the text, not the user's clipboard, which comes back after.
+TEST(FieldIOAtspi, AGtk4AppBusyPastTheRestoreMomentPastesTheText) {
+    test::Gtk4Fields app("Busy", "label", "");
+    ASSERT_TRUE(gtk4InFront(app));
+    QGuiApplication::clipboard()->setText("the user's own words");
+    ASSERT_EQ(::kill(pid_t(app.pid()), SIGSTOP), 0);
+    const double start = Platform::clock().now();
+    std::optional<FieldIO::Outcome> outcome;
+    FieldIO::paste(pasteQueue, "into a busy GTK app", false, [&](FieldIO::Outcome o) { outcome = o; });
+    const double pastRestore = PasteQueue::kSettle + PasteQueue::kRestoreLatest + 1.0;
+    (void)QTest::qWaitFor([&] { return outcome || Platform::clock().now() - start > pastRestore; }, 60000);
+    ASSERT_EQ(::kill(pid_t(app.pid()), SIGCONT), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    EXPECT_EQ(outcome, FieldIO::Outcome::pasted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.field() == "into a busy GTK app"; }, 20000))
+        << app.field().toStdString();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's own words");
+}
+
+// The write key's grab makes GTK 4 call its window inactive for as long as the key is down, and its
+// field unfocused: the field the write key reads is still the one the user was typing in.
+TEST(FieldIOAtspi, TheWriteKeyFindsTheFocusedGtk4Field) {
+    test::X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    X11HotKeys hotKeys;
+    ASSERT_TRUE(hotKeys.grab(HotKey::kWriteChord, 1));
+    QSignalSpy pressed(&hotKeys, &HotKeys::pressed);
+    test::Gtk4Fields app("Write key", "label", "typed before the key");
+    const auto appActive = [&] {
+        auto active = Platform::accessibility().activeWindow();
+        auto front = Platform::frontApp().current();
+        return active && active->pid == app.pid() && front && front->pid == app.pid();
+    };
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(QTest::qWaitFor(appActive, 60000));
+        driver.key(test::keysym::controlL, true);
+        driver.key(test::keysym::altL, true);
+        driver.key(test::keysym::g, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.count() == press; }, 20000));
+        // Read once the bus has heard of the grab, as a slower press would have it.
+        (void)QTest::qWaitFor([&] { return !appActive(); }, 5000);
+        std::optional<std::optional<FieldIO::Target>> read;
+        FieldIO::captureSettled([&](std::optional<FieldIO::Target> target) { read = std::move(target); });
+        driver.key(test::keysym::g, false);
+        driver.key(test::keysym::altL, false);
+        driver.key(test::keysym::controlL, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read.has_value(); }, 20000));
+        ASSERT_TRUE(*read) << "No text field";
+        EXPECT_EQ((*read)->snapshot.value, "typed before the key");
+        ASSERT_TRUE((*read)->app);
+        EXPECT_EQ((*read)->app->pid, app.pid());
+    }
 }
 
 TEST(FieldIOAtspi, TheWindowReadsAsASnapshotWithMappedRolesAndWidthFractions) {

@@ -1,13 +1,18 @@
-// clip-offer [--hang] TYPE=DATA... : DATA is the bytes themselves, or @PATH for a file's bytes.
-// Prints "ready" once it owns the clipboard and serves it until another program takes it. With
+// clip-offer [--hang] [--answer-after MS] TYPE=DATA... : DATA is the bytes themselves, or @PATH for
+// a file's bytes. Prints "ready" once it owns the clipboard and serves it until another program
+// takes it; with --answer-after each request is answered MS ms late, as a busy app answers. With
 // --window it shows a small window and copies at the first key pressed in it, as a user copies in
 // a native Wayland app: the compositor lets only the app that has just had input set the clipboard.
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRasterWindow>
+#include <QThread>
+
+#include <xcb/xcb.h>
 
 #include <functional>
 
@@ -15,6 +20,20 @@
 #include <unistd.h>
 
 namespace {
+class LateAnswers final : public QAbstractNativeEventFilter {
+public:
+    explicit LateAnswers(int ms) : m_ms(ms) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "xcb_generic_event_t" &&
+            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+            QThread::msleep(static_cast<unsigned long>(m_ms));
+        return false;
+    }
+
+private:
+    int m_ms;
+};
+
 class CopyWindow final : public QRasterWindow {
 public:
     std::function<void()> copy;
@@ -32,6 +51,15 @@ int main(int argc, char** argv) {
     QStringList arguments = app.arguments().mid(1);
     const bool hang = arguments.removeAll(QStringLiteral("--hang")) > 0;
     const bool window = arguments.removeAll(QStringLiteral("--window")) > 0;
+    int lateMs = 0;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--answer-after"));
+        at >= 0 && at + 1 < arguments.size()) {
+        lateMs = arguments.at(at + 1).toInt();
+        arguments.remove(at, 2);
+    }
+    LateAnswers late(lateMs);
+    if (lateMs > 0)
+        app.installNativeEventFilter(&late);
     auto* offer = new QMimeData;
     for (const QString& argument : arguments) {
         const qsizetype equals = argument.indexOf(QLatin1Char('='));

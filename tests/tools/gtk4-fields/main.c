@@ -6,6 +6,7 @@
 //   --dump PATH    writes the field's text to PATH as JSON {"field": ...} on every change
 //   --stall-on-front MS  each time the window comes to the front, the main thread then stops
 //                  answering for MS ms, once the bus has been told, as a busy app's does
+//   --refuse-paste  the field ignores the paste keys, never asking for the clipboard
 // SIGUSR1 asks for the window to come to the front.
 #include <glib-unix.h>
 #include <glib/gstdio.h>
@@ -18,6 +19,7 @@ static const char* fill = "";
 static const char* dumpPath = NULL;
 static GtkWindow* window = NULL;
 static int stallMs = 0;
+static gboolean refusePaste = FALSE;
 
 static void dump(GtkEditable* field) {
     if (!dumpPath)
@@ -38,6 +40,11 @@ static void dump(GtkEditable* field) {
 static void changed(GtkEditable* field, gpointer unused) {
     (void)unused;
     dump(field);
+}
+
+static void noPaste(GtkWidget* text, gpointer unused) {
+    (void)unused;
+    g_signal_stop_emission_by_name(text, "paste-clipboard");
 }
 
 static gboolean present(gpointer unused) {
@@ -72,6 +79,9 @@ static void activate(GtkApplication* app, gpointer unused) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(field), GTK_ACCESSIBLE_PROPERTY_LABEL, "field", -1);
     gtk_editable_set_text(GTK_EDITABLE(field), fill);
     g_signal_connect(field, "changed", G_CALLBACK(changed), NULL);
+    if (refusePaste)
+        g_signal_connect(gtk_editable_get_delegate(GTK_EDITABLE(field)), "paste-clipboard", G_CALLBACK(noPaste),
+                         NULL);
     gtk_box_append(GTK_BOX(box), field);
     gtk_window_set_child(window, box);
     if (stallMs > 0)
@@ -84,7 +94,14 @@ static void activate(GtkApplication* app, gpointer unused) {
 }
 
 int main(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (g_str_equal(argv[i], "--refuse-paste")) {
+            refusePaste = TRUE;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
         if (g_str_equal(argv[i], "--title"))
             title = argv[i + 1];
         else if (g_str_equal(argv[i], "--label"))

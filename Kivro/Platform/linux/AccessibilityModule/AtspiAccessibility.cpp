@@ -855,7 +855,15 @@ struct AtspiAccessibility::Thread : std::enable_shared_from_this<AtspiAccessibil
                 return ref(focused.get());
         }
         auto window = windowOf(pid);
-        return window ? findFocused(window.get()) : nullptr;
+        if (auto element = window ? findFocused(window.get()) : nullptr)
+            return element;
+        // GTK 4 reports its window inactive, and so its focus gone, while another client grabs the
+        // keyboard, as a hot key's grab does while the key is down: with no window of the app
+        // active, the element it last told the focus went to is where it comes back to.
+        if (focused && pidOf(focused.get()) == pid && !(window && statesOf(window.get()).active) &&
+            !statesOf(focused.get()).defunct)
+            return ref(focused.get());
+        return nullptr;
     }
 };
 
