@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -256,6 +257,34 @@ TEST_F(AppLookTest, TheUpdateNoticeTheSkinMakerAndTheImportDialogAreDark) {
     });
     importSkin(library);
     EXPECT_TRUE(seen);
+}
+
+// The colour dialog a skin's swatch opens shows its unused custom swatches dark, not white, and
+// leaves them white again for the toolkit's other programs.
+TEST_F(AppLookTest, TheColourDialogsUnusedSwatchesAreDarkWhileItIsOpen) {
+    SkinLibrary library(test::makeTempDir("skins"), pet, hud);
+    SkinEditor editor(library, pet);
+    editor.show();
+    std::vector<QColor> shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || !shown.empty())
+            return;
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            shown.push_back(QColorDialog::customColor(i));
+        expectDark(*dialog, AppLook::palette());
+        dialog->reject();
+    });
+    watch.start();
+    editor.swatchButton(SkinEditor::Swatch::glow)->click();
+    watch.stop();
+    ASSERT_EQ(int(shown.size()), QColorDialog::customCount());
+    for (const QColor& swatch : shown)
+        EXPECT_LT(test::luminance(swatch), 0.05) << swatch.name().toStdString();
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        EXPECT_EQ(QColorDialog::customColor(i), QColor(Qt::white));
 }
 
 TEST_F(AppLookTest, TooltipsAreDark) {
