@@ -59,7 +59,7 @@ void AppWindow::fitToScreen(bool centred) {
                    frameGeometry().right() - geometry().right(),
                    frameGeometry().bottom() - geometry().bottom());
     if (frame.isNull())
-        frame = QMargins(0, kTitleBarAllowance, 0, 0);
+        frame = QMargins(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance);
     const QSize inside = room.size().shrunkBy(frame);
     if (size().width() > inside.width() || size().height() > inside.height())
         resize(size().boundedTo(inside).expandedTo(minimumSize()));

@@ -34,8 +34,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // What a title bar takes above a window not yet framed.
+    // What a title bar takes above a window not yet framed, and its borders on the other sides.
     static constexpr int kTitleBarAllowance = 40;
+    static constexpr int kBorderAllowance = 8;
 
     // Shrinks the window, frame and all, to its screen's available area (never below its minimum
     // size) and moves it onto it; `centred` puts it in the middle.

@@ -966,6 +966,8 @@ TEST_F(MemoryViewsTest, TheCardsConnectedButtonsStayWithinTheCard) {
     auto* pane = new EntitiesPane(
         EntityType::person, [this] { return store; }, knowledge, notch);
     ASSERT_NO_FATAL_FAILURE(ground.show(pane, QSize(900, 600)));
+    pane->everyone()->setChecked(true);
+    QCoreApplication::processEvents();
     pane->select(id);
     ASSERT_TRUE(pane->card());
     QCoreApplication::processEvents();
@@ -974,6 +976,9 @@ TEST_F(MemoryViewsTest, TheCardsConnectedButtonsStayWithinTheCard) {
     const std::vector<QPushButton*> chips = flow->chips();
     ASSERT_EQ(chips.size(), 9u);
     QWidget* viewport = pane->card()->viewport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips.back()->isVisible() && viewport->width() > 300; }))
+        << "card " << viewport->width() << " wide, chips shown: " << chips.back()->isVisible()
+        << ", card shown: " << pane->card()->isVisible();
     std::set<int> rows;
     QPushButton* longChip = nullptr;
     for (QPushButton* chip : chips) {

@@ -50,6 +50,8 @@ std::string text(const QRect& r) {
 
 TEST(AppWindowsFit, EachOpensWithinTheScreenEvenWhereItWasLeftLarger) {
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() < 960)
+        GTEST_SKIP() << "narrower than any screen the windows are made for; runs on small-screen.json's";
     // Left larger than this screen and above its top, as on a larger screen or at a smaller scale.
     QWidget elsewhere;
     elsewhere.setGeometry(room.x() - 40, room.y() - 120, room.width() + 400, room.height() + 300);
