@@ -118,6 +118,12 @@ void MCPConnector::waitForIdle() {
 void MCPConnector::refresh() {
     Links links = m_links;
     enqueue([this, links] {
+        // The launcher's path is shown to be typed into any other app: it is there to run.
+        try {
+            links.installShim();
+        } catch (const std::exception& e) {
+            qCWarning(lcConnector).noquote() << "kivro-mcp not installed:" << e.what();
+        }
         std::vector<Row> rows;
         for (const MCPClient& client : links.installedClients())
             rows.push_back({client, links.currentCommand(client) ? MCPLink::Status::connected()

@@ -88,8 +88,12 @@ void MenuBarMenu::rebuild() {
     groups[0].push_back({QStringLiteral("Pet ") + name, [this] { m_env.pet.send(MascotSignal::petted()); }});
     groups[0].push_back({QStringLiteral("Share ") + name + QStringLiteral("'s Card\u2026"),
                          [this] { PetCard::share(m_env.pet, m_env.skins(), m_env.hud); }});
+    // The key as the session has it, which a key sequence cannot always spell ("… in X11 apps"):
+    // after a tab, the menu's shortcut column shows it as text.
+    const QString clipboardKey =
+        SessionKeys::menuShortcut(SessionKeys::action("clipboard"), Platform::hotKeys());
     groups[1].push_back({QStringLiteral("Open Clipboard") +
-                             SessionKeys::menuSuffix(SessionKeys::action("clipboard"), Platform::hotKeys()),
+                             (clipboardKey.isEmpty() ? QString() : QStringLiteral("\t") + clipboardKey),
                          [this] { m_env.notch().open(NotchTab::clipboard, true); }});
     groups[1].push_back(
         {QStringLiteral("Open Shelf"), [this] { m_env.notch().open(NotchTab::shelf, false); }});

@@ -30,6 +30,8 @@ public:
     void requestCollapse() { emit collapseRequested(); }
     void requestToggle() { emit toggleRequested(); }
     void requestMenu(const QPoint& globalPos) { emit menuRequested(globalPos); }
+    // For a page the user chose to type into: the notch takes the keyboard.
+    void requestKeyboard() { emit keyboardRequested(); }
 
 signals:
     void expandedChanged(bool expanded);
@@ -39,6 +41,7 @@ signals:
     void collapseRequested();
     void toggleRequested();
     void menuRequested(const QPoint& globalPos);
+    void keyboardRequested();
 
 private:
     bool m_expanded = false;

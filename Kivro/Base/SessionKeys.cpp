@@ -30,12 +30,12 @@ QString SessionKeys::text(const ShortcutAction& action, const HotKeys& hotKeys) 
     return QStringLiteral("none (bind %1)").arg(action.command());
 }
 
-QString SessionKeys::menuSuffix(const ShortcutAction& action, const HotKeys& hotKeys) {
+QString SessionKeys::menuShortcut(const ShortcutAction& action, const HotKeys& hotKeys) {
     const Key key = of(action, hotKeys);
     if (key.reach == Reach::everyApp)
-        return QStringLiteral(" (%1)").arg(key.key);
+        return key.key;
     if (key.reach == Reach::x11Apps)
-        return QStringLiteral(" (%1 in X11 apps)").arg(key.key);
+        return QStringLiteral("%1 in X11 apps").arg(key.key);
     return {};
 }
 

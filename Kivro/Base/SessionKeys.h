@@ -24,9 +24,9 @@ public:
     // For a row or a sentence: "Shift+Super+Space", "Shift+Super+Space in X11 apps only",
     // "none set in your desktop yet", "none (bind Kivro --action clipboard)".
     static QString text(const ShortcutAction& action, const HotKeys& hotKeys);
-    // For the end of a menu entry's title: " (Shift+Super+Space)", " (Shift+Super+Space in X11
-    // apps)", or nothing for an action with no key.
-    static QString menuSuffix(const ShortcutAction& action, const HotKeys& hotKeys);
+    // For a menu entry's shortcut column: "Shift+Super+Space", "Shift+Super+Space in X11 apps", or
+    // nothing for an action with no key.
+    static QString menuShortcut(const ShortcutAction& action, const HotKeys& hotKeys);
     // Whether the Kivro key (heard through X11) reaches Kivro from every app, which a Wayland
     // session does not let it.
     static bool kivroKeyEverywhere(const HotKeys& hotKeys);

@@ -222,7 +222,12 @@ public:
     QSize minimumSizeHint() const override { return m_hint; }
 
     void refresh(int width) {
-        const int height = layout() && layout()->count() ? layout()->totalHeightForWidth(width) : 0;
+        // Rows of one short line each have no height for width: their height is their hint's.
+        QLayout* rows = layout();
+        int height = 0;
+        if (rows && rows->count())
+            height =
+                rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->totalSizeHint().height();
         if (QSize(width, height) == m_hint)
             return;
         m_hint = QSize(width, height);

@@ -2,6 +2,7 @@
 
 #include "Kivro/Base/CoreText.h"
 #include "Kivro/Base/HUDModel.h"
+#include "Kivro/Base/ShortTime.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Platform/Clock.h"
@@ -305,7 +306,10 @@ void ReminderStore::fireTogether(std::size_t count, const std::vector<std::strin
 }
 
 QString ReminderStore::dueLabel(const Reminder& reminder) {
-    return qs(reminderDueLabel(reminder, dates::now(), Calendar::current()));
+    // The time reads as every other time the app shows, the calendar's events' among them.
+    return qs(reminderDueLabel(reminder, dates::now(), Calendar::current(), {}, [](int hour, int minute) {
+        return shortTime(QTime(hour, minute)).toStdString();
+    }));
 }
 
 } // namespace kivro

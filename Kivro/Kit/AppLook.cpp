@@ -4,11 +4,13 @@
 #include "Kivro/Kit/Palette.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QIcon>
 #include <QStringList>
 #include <QToolTip>
 
 #include <algorithm>
+#include <vector>
 
 namespace kivro::AppLook {
 
@@ -95,6 +97,31 @@ void apply() {
     QApplication::setPalette(menuPalette(), "QMenu");
     // Tooltips keep a palette of their own, the desktop's yellow unless told.
     QToolTip::setPalette(palette());
+}
+
+} // namespace kivro::AppLook
+
+namespace kivro::AppLook {
+
+QColor unusedSwatch() {
+    return QColor(0x26, 0x28, 0x2C);
+}
+
+QColor pickColour(const QColor& initial, QWidget* parent, const QString& title) {
+    // The toolkit keeps the custom swatches for every Qt program of the user, white where unused:
+    // dark only while this dialog shows them, white again after.
+    const QColor unused(Qt::white);
+    std::vector<int> darkened;
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        if (QColorDialog::customColor(i) == unused) {
+            QColorDialog::setCustomColor(i, unusedSwatch());
+            darkened.push_back(i);
+        }
+    const QColor picked = QColorDialog::getColor(initial, parent, title);
+    for (int i : darkened)
+        if (QColorDialog::customColor(i) == unusedSwatch())
+            QColorDialog::setCustomColor(i, unused);
+    return picked;
 }
 
 } // namespace kivro::AppLook

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
+
+class QString;
+class QWidget;
 
 namespace kivro::AppLook {
 
@@ -14,6 +18,12 @@ QPalette menuPalette();
 // Gives the running application the look: the style and the palettes above. Once, before the first
 // window.
 void apply();
+
+// Qt's colour dialog, modal over `parent`, its unused custom swatches dark rather than white while
+// it is open. The chosen colour; invalid when cancelled.
+QColor pickColour(const QColor& initial, QWidget* parent, const QString& title);
+// The colour of an unused custom swatch while the colour dialog is open.
+QColor unusedSwatch();
 
 // Where theme symbols come from: without a desktop theme (a bare window manager, offscreen) Qt may
 // search no icon folder on disk at all, so the XDG data folders and Adwaita are added. Part of

@@ -2,6 +2,7 @@
 
 #include "Kivro/Kit/Palette.h"
 
+#include <QAbstractSpinBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -185,12 +186,105 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    if (metric == PM_ScrollBarExtent)
+        return kScrollBarWidth;
+    if (metric == PM_ScrollBarSliderMin)
+        return 24;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                               const QWidget* widget) const {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar)
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    // The whole bar is the handle's track: no arrow buttons.
+    const bool across = bar->orientation == Qt::Horizontal;
+    const QRect all = bar->rect;
+    const int length = across ? all.width() : all.height();
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    int handle = range > 0 ? int(qint64(bar->pageStep) * length / (range + bar->pageStep)) : length;
+    handle = std::clamp(handle, std::min(length, pixelMetric(PM_ScrollBarSliderMin, option, widget)), length);
+    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                              length - handle, bar->upsideDown);
+    const QRect slider = across ? QRect(all.x() + start, all.y(), handle, all.height())
+                                : QRect(all.x(), all.y() + start, all.width(), handle);
+    switch (sub) {
+    case SC_ScrollBarAddLine:
+    case SC_ScrollBarSubLine:
+    case SC_ScrollBarFirst:
+    case SC_ScrollBarLast:
+        return {};
+    case SC_ScrollBarGroove:
+        return all;
+    case SC_ScrollBarSlider:
+        return slider;
+    case SC_ScrollBarSubPage:
+        return across ? QRect(all.x(), all.y(), start, all.height())
+                      : QRect(all.x(), all.y(), all.width(), start);
+    case SC_ScrollBarAddPage:
+        return across ? QRect(slider.right() + 1, all.y(), all.right() - slider.right(), all.height())
+                      : QRect(all.x(), slider.bottom() + 1, all.width(), all.bottom() - slider.bottom());
+    default:
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+}
+
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
+    if (control == CC_ScrollBar) {
+        // The ground beneath shows through; the handle is light enough to find on any dark one.
+        const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (!handle.isEmpty() && option->state.testFlag(State_Enabled)) {
+            const bool active = option->activeSubControls.testFlag(SC_ScrollBarSlider) &&
+                                option->state & (State_MouseOver | State_Sunken);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(255, 255, 255, active ? 110 : 60));
+            const QRectF slim = QRectF(handle).adjusted(2, 2, -2, -2);
+            const double radius = std::min(slim.width(), slim.height()) / 2;
+            painter->drawRoundedRect(slim, radius, radius);
+            painter->restore();
+        }
+        return;
+    }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control != CC_SpinBox)
         return;
-    if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option); spin && spin->frame)
+    const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+    if (!spin)
+        return;
+    // The arrows on the field's own ground, in the secondary text's colour.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    for (const SubControl sub : {SC_SpinBoxUp, SC_SpinBoxDown}) {
+        const QRect button = subControlRect(control, option, sub, widget);
+        if (button.isEmpty())
+            continue;
+        painter->fillRect(button, option->palette.base());
+        const bool enabled =
+            spin->stepEnabled.testFlag(sub == SC_SpinBoxUp ? QAbstractSpinBox::StepUpEnabled
+                                                           : QAbstractSpinBox::StepDownEnabled) &&
+            option->state.testFlag(State_Enabled);
+        QColor ink = Palette::textSecondary();
+        if (!enabled)
+            ink.setAlphaF(0.4f);
+        else if (option->activeSubControls.testFlag(sub) && option->state.testFlag(State_Sunken))
+            ink = Palette::text();
+        painter->setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = QRectF(button).center();
+        const double w = std::min(button.width(), button.height() * 2) * 0.22, h = w * 0.55;
+        const double flip = sub == SC_SpinBoxUp ? 1 : -1;
+        QPainterPath chevron;
+        chevron.moveTo(c.x() - w, c.y() + flip * h / 2);
+        chevron.lineTo(c.x(), c.y() - flip * h / 2);
+        chevron.lineTo(c.x() + w, c.y() + flip * h / 2);
+        painter->drawPath(chevron);
+    }
+    painter->restore();
+    if (spin->frame)
         drawOutline(inset(option->rect, 1), 2, outlineOf(option, option->state.testFlag(State_HasFocus)),
                     painter);
 }

@@ -8,6 +8,8 @@
 #include <QPixmapCache>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace kivro {
 
 AppWindow::AppWindow(Settings& settings, const SettingKey<QByteArray>& geometryKey, QPointer<QWidget>& slot,
@@ -35,16 +37,41 @@ void AppWindow::bringToFront() {
 
 bool AppWindow::restoreSavedGeometry() {
     const auto saved = m_settings.value(m_geometryKey);
-    return saved && restoreGeometry(*saved);
+    if (!saved || !restoreGeometry(*saved))
+        return false;
+    // Saved on a larger screen, or at a smaller scale.
+    fitToScreen(false);
+    return true;
 }
 
 void AppWindow::centre() {
+    fitToScreen(true);
+}
+
+void AppWindow::fitToScreen(bool centred) {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    const QRect room = screen->availableGeometry();
+    // Until the window manager has framed the window its frame is unknown: room is kept for a
+    // title bar.
+    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(),
+                   frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame = QMargins(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance);
+    const QSize inside = room.size().shrunkBy(frame);
+    if (size().width() > inside.width() || size().height() > inside.height())
+        resize(size().boundedTo(inside).expandedTo(minimumSize()));
+    QRect outer(frameGeometry().topLeft(), size().grownBy(frame));
+    if (centred)
+        outer.moveCenter(room.center());
+    // Wholly on the screen where it fits; where it cannot, its title bar still is.
+    outer.moveRight(std::min(outer.right(), room.right()));
+    outer.moveBottom(std::min(outer.bottom(), room.bottom()));
+    outer.moveLeft(std::max(outer.left(), room.left()));
+    outer.moveTop(std::max(outer.top(), room.top()));
+    move(outer.topLeft());
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {

@@ -25,15 +25,22 @@ public:
     void bringToFront();
 
 protected:
-    // The saved geometry, if any could be restored.
+    // The saved geometry, if any could be restored, kept on the screen.
     bool restoreSavedGeometry();
-    // Centres the window on its screen's available area.
+    // Centres the window on its screen's available area, made smaller where it would not fit.
     void centre();
 
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What a title bar takes above a window not yet framed, and its borders on the other sides.
+    static constexpr int kTitleBarAllowance = 40;
+    static constexpr int kBorderAllowance = 8;
+
+    // Shrinks the window, frame and all, to its screen's available area (never below its minimum
+    // size) and moves it onto it; `centred` puts it in the middle.
+    void fitToScreen(bool centred);
     void save();
 
     Settings& m_settings;

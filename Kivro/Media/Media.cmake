@@ -4,8 +4,10 @@ file(GLOB _kivro_nowplaying_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/nowpla
 add_executable(kivro-nowplaying ${_kivro_nowplaying_sources})
 set_target_properties(kivro-nowplaying PROPERTIES AUTOMOC ON)
 target_link_libraries(kivro-nowplaying PRIVATE KivroCore Qt6::Core Qt6::DBus Qt6::Network)
-# Whatever builds the app builds its adapter.
+# Whatever builds the app builds its adapter, and whatever installs it installs the adapter beside it.
 add_dependencies(KivroAppLib kivro-nowplaying)
+include(GNUInstallDirs)
+install(TARGETS kivro-nowplaying RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Where synced lyrics are asked for.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/Kivro/Media/LyricsModel.cpp PROPERTIES

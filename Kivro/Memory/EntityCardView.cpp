@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,6 +57,83 @@ QString mentionsLine(int mentions) {
     return mentions == 1 ? QStringLiteral("1 mention in the last 30 days")
                          : QStringLiteral("%1 mentions in the last 30 days").arg(mentions);
 }
+
+// Its items left to right, a new line wherever the next one would pass the right edge; an item wider
+// than a whole line is given the line's width.
+class FlowLayout final : public QLayout {
+public:
+    FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_gap(spacing) {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~FlowLayout() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return static_cast<int>(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override {
+        // Any width will do: the widest item shrinks to the line.
+        int height = 0;
+        for (const QLayoutItem* item : m_items)
+            height = std::max(height, item->minimumSize().height());
+        return {0, height};
+    }
+
+private:
+    int arrange(const QRect& rect, bool place) const {
+        int x = rect.x(), y = rect.y(), line = 0;
+        for (QLayoutItem* item : m_items) {
+            QSize size = item->sizeHint();
+            size.setWidth(std::min(size.width(), std::max(rect.width(), 1)));
+            if (x > rect.x() && x + size.width() > rect.x() + rect.width()) {
+                x = rect.x();
+                y += line + m_gap;
+                line = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + m_gap;
+            line = std::max(line, size.height());
+        }
+        return y + line - rect.y();
+    }
+
+    QList<QLayoutItem*> m_items;
+    int m_gap;
+};
+
+// A chip whose title ends in "…" when the button is narrower than the title wants.
+class ChipButton final : public QPushButton {
+public:
+    ChipButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPushButton::resizeEvent(event);
+        setToolTip(width() < sizeHint().width() ? text() : QString());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int room = width() - (sizeHint().width() - fontMetrics().horizontalAdvance(text()));
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
 
 } // namespace
 
@@ -184,18 +263,11 @@ void RelatedGraph::paintEvent(QPaintEvent*) {
 
 FlowChips::FlowChips(const std::vector<std::pair<std::int64_t, QString>>& items,
                      std::function<void(std::int64_t)> action, QWidget* parent)
-    : QScrollArea(parent) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("flowChips"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    auto* strip = new QWidget(this);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* flow = new FlowLayout(this, 6);
     for (const auto& [id, name] : items) {
-        auto* chip = new QPushButton(name, strip);
+        auto* chip = new ChipButton(name, this);
         chip->setObjectName(QStringLiteral("chip"));
         chip->setFont(Palette::font(11));
         // Opening another entity replaces the card holding this chip: let the click finish first.
@@ -206,16 +278,13 @@ FlowChips::FlowChips(const std::vector<std::pair<std::int64_t, QString>>& items,
                     action(id);
             },
             Qt::QueuedConnection);
-        row->addWidget(chip);
+        flow->addWidget(chip);
     }
-    row->addStretch(1);
-    setWidget(strip);
-    setFixedHeight(strip->sizeHint().height() + 2);
 }
 
 std::vector<QPushButton*> FlowChips::chips() const {
     std::vector<QPushButton*> out;
-    for (QPushButton* chip : widget()->findChildren<QPushButton*>(QStringLiteral("chip")))
+    for (QPushButton* chip : findChildren<QPushButton*>(QStringLiteral("chip")))
         out.push_back(chip);
     return out;
 }

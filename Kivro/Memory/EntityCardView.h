@@ -65,8 +65,9 @@ private:
     std::vector<std::pair<QString, QString>> m_related;
 };
 
-// One small button per related entity, in a row that scrolls sideways.
-class FlowChips final : public QScrollArea {
+// One small button per related entity, in rows that wrap within the card's width; a name wider
+// than the card ends in "…" with the whole name in its tooltip.
+class FlowChips final : public QWidget {
     Q_OBJECT
 public:
     FlowChips(const std::vector<std::pair<std::int64_t, QString>>& items,

@@ -102,8 +102,18 @@ MemoryView::MemoryView(Parts parts, QWidget* parent) : QWidget(parent), m_parts(
             return;
         setSelection(static_cast<MemorySection>(current->data(0, kSectionRole).toInt()));
     });
-    connect(&m_parts.nav, &MemoryNav::sectionChanged, this,
-            [this](MemorySection section) { setSelection(section); });
+    // A pane chosen by a click, or from elsewhere in the app, takes the keyboard where it has a
+    // field to type into; arrowing through the list leaves the keyboard in the list.
+    const auto chosen = [this](QTreeWidgetItem* item) {
+        if (item && item->data(0, kSectionRole).isValid())
+            focusPane();
+    };
+    connect(m_sidebar, &QTreeWidget::itemClicked, this, chosen);
+    connect(m_sidebar, &QTreeWidget::itemActivated, this, chosen);
+    connect(&m_parts.nav, &MemoryNav::sectionChanged, this, [this](MemorySection section) {
+        setSelection(section);
+        focusPane();
+    });
     m_parts.settings.watch(Keys::memoryEnabled, this, [this] { refreshDetail(); });
     setSelection(m_selection);
 }
@@ -133,6 +143,11 @@ void MemoryView::setSelection(std::optional<MemorySection> section) {
         m_sidebar->setCurrentItem(section ? item(*section) : nullptr);
     }
     refreshDetail();
+}
+
+void MemoryView::focusPane() {
+    if (m_pane && m_pane->focusProxy())
+        m_pane->setFocus(Qt::OtherFocusReason);
 }
 
 void MemoryView::refreshDetail() {

@@ -61,6 +61,8 @@ private:
     QWidget* makePane(MemorySection section);
     QWidget* makeOffState();
     QTreeWidgetItem* item(MemorySection section) const;
+    // The keyboard to the pane's field, if it has one.
+    void focusPane();
 
     Parts m_parts;
     std::optional<MemorySection> m_selection = MemorySection::todos;

@@ -46,6 +46,8 @@ SearchPane::SearchPane(Services services, QWidget* parent)
     bar->setSpacing(10);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("query"));
+    // Focusing the pane puts the caret in its field.
+    setFocusProxy(m_field);
     m_field->setClearButtonEnabled(true);
     bar->addWidget(m_field, 1);
     m_byMeaning = new QCheckBox(QStringLiteral("By meaning"), this);

@@ -39,6 +39,7 @@ std::string toStd(const QByteArray& bytes) {
 PetModel::PetModel(Settings& settings, HUDModel& hud, QObject* parent)
     : QObject(parent), m_settings(settings), m_hud(hud) {
     load();
+    m_settings.watch(Keys::petName, this, [this] { emit nameChanged(); });
 }
 
 PetModel::~PetModel() = default;

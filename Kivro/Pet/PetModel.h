@@ -87,6 +87,8 @@ signals:
     void characterChanged();
     void skinIDChanged();
     void lookActiveChanged();
+    // "petName" changed.
+    void nameChanged();
     // A signal reached the pet through send(), after the brain took it.
     void signalHandled(const kivro::MascotSignal& signal);
 

@@ -42,6 +42,7 @@ public:
     QComboBox* characterPicker() const { return m_character; }
     QComboBox* skinPicker() const { return m_skin; }
     QPushButton* makeSkinButton() const { return m_makeSkin; }
+    QPushButton* importButton() const { return m_import; }
     QPushButton* shareSkinButton() const { return m_shareSkin; }
     QPushButton* deleteSkinButton() const { return m_deleteSkin; }
     QComboBox* hatPicker() const { return m_hat; }

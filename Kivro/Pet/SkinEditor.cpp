@@ -1,11 +1,11 @@
 #include "Kivro/Pet/SkinEditor.h"
 
+#include "Kivro/Kit/AppLook.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 #include "KivroCore/Support/Files.h"
 
-#include <QColorDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -169,7 +169,7 @@ void SkinEditor::setColor(Swatch swatch, const QColor& color) {
 }
 
 void SkinEditor::pick(Swatch swatch) {
-    const QColor picked = QColorDialog::getColor(color(swatch), this, swatchButton(swatch)->accessibleName());
+    const QColor picked = AppLook::pickColour(color(swatch), this, swatchButton(swatch)->accessibleName());
     setColor(swatch, picked);
 }
 

@@ -167,7 +167,13 @@ std::optional<PetSkin> SkinLibrary::skin(const std::optional<QString>& id) const
 }
 
 void importSkin(SkinLibrary& library, QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Import a Skin"), QString(),
+    // Where a skin someone sent lands; home when there is no such folder.
+    std::error_code error;
+    fs::path folder = paths::downloadsFolder();
+    if (!fs::is_directory(folder, error))
+        folder = paths::home();
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Import a Skin"),
+                                                      QString::fromStdString(folder.string()),
                                                       QStringLiteral("Pet skins (*.tukskin)"));
     if (!path.isEmpty())
         library.install(path);

@@ -34,6 +34,7 @@ TukView::TukView(PetModel& pet, SkinLibrary& skins, QWidget* parent)
             restart();
     });
     connect(&Platform::motion(), &Motion::changed, this, &TukView::restart);
+    connect(&pet, &PetModel::nameChanged, this, &TukView::updateAccessibleName);
     updateAccessibleName();
 }
 
@@ -138,7 +139,7 @@ void TukView::setLook(std::function<double()> look, std::function<double()> look
 }
 
 void TukView::updateAccessibleName() {
-    setAccessibleName(QStringLiteral("Tuk, ") + QString::fromUtf8(std::string(toString(m_mood))));
+    setAccessibleName(m_pet.name() + QStringLiteral(", ") + QString::fromUtf8(std::string(toString(m_mood))));
 }
 
 TukSchedule TukView::schedule() const {

@@ -196,9 +196,11 @@ void NotchController::handle(PointerMonitor::Event event) {
     }
     if (event == PointerMonitor::Event::LeftDown) {
         m_dragBaseline = pointer.dragChangeCount();
-        // A click anywhere else, in any program, dismisses even a sticky notch.
+        // A click anywhere else, in any program, dismisses even a sticky notch; a click into or
+        // away from the notch's own menu is the menu's.
         for (auto& [_, window] : m_windows) {
-            if (window->state().expanded() && !window->state().geometry().contains(p, true, kClickSlop))
+            if (window->state().expanded() && !window->state().geometry().contains(p, true, kClickSlop) &&
+                !window->holdsMenu())
                 window->collapse();
         }
     }

@@ -27,6 +27,10 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
     m_panel->installEventFilter(this);
     connect(m_state.get(), &NotchState::collapseRequested, this, &NotchWindow::collapse);
     connect(m_state.get(), &NotchState::toggleRequested, this, &NotchWindow::toggle);
+    connect(m_state.get(), &NotchState::keyboardRequested, this, [this] {
+        if (m_state->expanded())
+            takeFocus();
+    });
     connect(m_state.get(), &NotchState::menuRequested, this, [this](const QPoint& globalPos) {
         // The menu has the keyboard with the notch: Escape reaches it, and a click into another
         // app takes the focus away, the one sign of that click a desktop gives an X11 app.
@@ -82,6 +86,14 @@ NotchWindow::~NotchWindow() {
 
 bool NotchWindow::isVisible() const {
     return m_panel->isVisible();
+}
+
+bool NotchWindow::holdsMenu() const {
+    // A menu's parent chain leads through the button that opened it, and a submenu's through its menu.
+    for (const QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+        if (w == m_panel.get())
+            return true;
+    return false;
 }
 
 namespace {
@@ -215,7 +227,7 @@ void NotchWindow::mouseMoved(Point point, bool draggingFiles, bool expandOnHover
     m_hoverTask.cancel();
     if (m_state->expanded() && !m_sticky && !m_collapseTask.isPending()) {
         m_collapseTask.start(kCollapseDelay, [this] {
-            if (m_sticky || m_state->dropTargeted())
+            if (m_sticky || m_state->dropTargeted() || holdsMenu())
                 return;
             if (!m_state->geometry().contains(pointer(), true, kSlop))
                 setExpanded(false);

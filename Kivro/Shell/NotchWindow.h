@@ -48,6 +48,9 @@ public:
     bool isHoverPending() const { return m_hoverTask.isPending(); }
     bool isCollapsePending() const { return m_collapseTask.isPending(); }
     bool isVisible() const;
+    // Whether a menu opened from the notch's own content (a card's, a tile's) is up: the notch
+    // stays open under it, wherever the pointer goes to reach it.
+    bool holdsMenu() const;
 
     // The only writer of the expanded state. Collapsing hands the keyboard back to the window
     // that had it before open() took it.

@@ -88,7 +88,12 @@ TabBar::TabBar(NotchState& state, NotchStatus& status, QWidget* parent) : QWidge
     layout->setSpacing(2);
     for (NotchTab tab : notchTabBar()) {
         auto* button = new TabButton(tab, state, status, this);
-        connect(button, &QAbstractButton::clicked, this, [this, tab] { m_state.setTab(tab); });
+        connect(button, &QAbstractButton::clicked, this, [this, tab] {
+            m_state.setTab(tab);
+            // The chat is read by typing into it: choosing it puts the caret in its field.
+            if (tab == NotchTab::chat)
+                m_state.requestKeyboard();
+        });
         layout->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons[tab] = button;
     }

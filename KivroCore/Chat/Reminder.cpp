@@ -287,7 +287,8 @@ std::string remindersDueTogether(const std::vector<std::string>& firstTexts, std
 }
 
 std::string reminderDueLabel(const Reminder& reminder, TimePoint now, const Calendar& calendar,
-                             std::string_view locale) {
+                             std::string_view locale,
+                             const std::function<std::string(int hour, int minute)>& timeOfDay) {
     icu::Locale where = localeFor(locale);
     std::unique_ptr<icu::TimeZone> zone(
         icu::TimeZone::createTimeZone(text::toUnicode(calendar.timeZoneId())));
@@ -300,9 +301,15 @@ std::string reminderDueLabel(const Reminder& reminder, TimePoint now, const Cale
         format->format(when, out);
         return text::toUtf8(out);
     };
-    std::unique_ptr<icu::DateFormat> timeFormat(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
-    std::string time = formatWith(timeFormat.get());
+    std::string time;
+    if (timeOfDay) {
+        const Calendar::Components at = calendar.components(reminder.due);
+        time = timeOfDay(at.hour, at.minute);
+    } else {
+        std::unique_ptr<icu::DateFormat> timeFormat(
+            icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+        time = formatWith(timeFormat.get());
+    }
     if (reminder.repeats)
         return reminder.repeats->label(locale) + " at " + time;
     if (calendar.isSameDay(reminder.due, now))
@@ -314,11 +321,13 @@ std::string reminderDueLabel(const Reminder& reminder, TimePoint now, const Cale
         icu::DateTimePatternGenerator::createInstance(where, status));
     if (U_FAILURE(status))
         return time;
-    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("EEEEdMMMjmm"), status);
+    const bool ownTime = static_cast<bool>(timeOfDay);
+    icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString(ownTime ? "EEEEdMMM" : "EEEEdMMMjmm"), status);
     icu::SimpleDateFormat format(pattern, where, status);
     if (U_FAILURE(status))
         return time;
-    return formatWith(&format);
+    return ownTime ? formatWith(&format) + ", " + time : formatWith(&format);
 }
 
 } // namespace kivro

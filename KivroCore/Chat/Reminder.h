@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -97,7 +98,10 @@ std::string remindersDueTogether(const std::vector<std::string>& firstTexts, std
 
 // The due time as the chat's reminder row shows it: "Today at 5:00 PM", "Tomorrow at ...", "Every day
 // at ...", or the weekday, day, month and time. `locale` is an ICU locale id; empty is the user's.
+// `timeOfDay` writes the hour and minute (in the calendar's zone) as the rest of the app does; absent,
+// the locale's short time style.
 std::string reminderDueLabel(const Reminder& reminder, TimePoint now, const Calendar& calendar,
-                             std::string_view locale = {});
+                             std::string_view locale = {},
+                             const std::function<std::string(int hour, int minute)>& timeOfDay = {});
 
 } // namespace kivro

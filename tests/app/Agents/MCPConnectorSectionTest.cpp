@@ -2,6 +2,7 @@
 
 #include "Kivro/Agents/MCPConnector.h"
 #include "Kivro/Base/Settings.h"
+#include "Kivro/Kit/ElidedLabel.h"
 #include "Kivro/Platform/fake/FakeClock.h"
 #include "KivroCore/MCP/MCPRequestLog.h"
 #include "KivroCore/Support/Paths.h"
@@ -19,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 using namespace kivro;
 using namespace std::chrono_literals;
@@ -125,6 +129,23 @@ TEST(MCPConnectorSectionTest, SpinnerPerRowWhileBusy) {
     hold.unlock();
     connector.waitForIdle();
     EXPECT_TRUE(section.rowsBox()->findChildren<QProgressBar*>().isEmpty());
+}
+
+// The command it shows for other apps runs as typed, before anyone pressed Copy.
+TEST(MCPConnectorSectionTest, TheCommandItShowsIsThereToRun) {
+    Settings settings(test::makeTempDir("settings") / "settings.json");
+    MCPConnector::Links links = MCPConnector::Links::real();
+    links.installedClients = [] { return std::vector<MCPClient>{}; };
+    MCPConnector connector(settings, links);
+    MCPConnectorSection section(connector);
+    section.show();
+    connector.waitForIdle();
+    auto* command = section.findChild<ElidedLabel*>(QStringLiteral("command"));
+    ASSERT_TRUE(command);
+    const std::string path = command->text().toStdString();
+    EXPECT_EQ(path, MCPLink::shimURL().string());
+    EXPECT_EQ(::access(path.c_str(), X_OK), 0) << path << ": " << std::strerror(errno);
+    EXPECT_NE(test::readFile(path).find("kivro-mcp"), std::string::npos);
 }
 
 TEST(MCPConnectorSectionTest, CopyRewritesTheLauncherAndCountsRequests) {

@@ -1,6 +1,8 @@
 #include "Kivro/Chat/ChatPanel.h"
+#include "AIClientFixture.h"
 #include "Kivro/Base/HUDModel.h"
 #include "Kivro/Base/NotchStatus.h"
+#include "Kivro/Calendar/EventCard.h"
 #include "Kivro/Chat/ChatModel.h"
 #include "Kivro/Chat/ReminderStore.h"
 #include "Kivro/Kit/IconButton.h"
@@ -13,8 +15,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <unicode/locid.h>
 
 namespace kivro {
 namespace {
@@ -101,6 +106,32 @@ TEST_F(ChatPanelTest, ReminderRowsFollowTheirReminder) {
     EXPECT_FALSE(cancel->isVisibleTo(row));
 }
 
+// The reminder card's time reads as the calendar card's: the app's short time style, whatever
+// ICU's own default locale would make of it.
+TEST_F(ChatPanelTest, AReminderCardsTimeReadsLikeTheCalendarsTimes) {
+    struct IcuDefault {
+        explicit IcuDefault(const char* id) {
+            UErrorCode status = U_ZERO_ERROR;
+            icu::Locale::setDefault(icu::Locale(id), status);
+        }
+        ~IcuDefault() {
+            UErrorCode status = U_ZERO_ERROR;
+            icu::Locale::setDefault(before, status);
+        }
+        const icu::Locale before = icu::Locale::getDefault();
+    } other(EventCard::shortTime(QTime(17, 0)).contains("17") ? "en_US" : "de_DE");
+    ChatPanel panel(chat, *reminders, status);
+    panel.show();
+    chat.send(QStringLiteral("remind me in 20 minutes to stretch"));
+    ASSERT_EQ(chat.messages().back().kind, Kind::reminder);
+    ASSERT_EQ(reminders->reminders().size(), 1u);
+    const QDateTime due =
+        QDateTime::fromSecsSinceEpoch(qint64(dates::unixSeconds(reminders->reminders().front().due)));
+    const QString day = due.date() == QDate::currentDate() ? "Today" : "Tomorrow";
+    EXPECT_EQ(labelsOf(panel.row(chat.messages().back().id)),
+              "Reminder set|Stretch|" + day + " at " + EventCard::shortTime(due.time()));
+}
+
 TEST_F(ChatPanelTest, AReminderThatFiredShowsDoneAndNoCancel) {
     // Set from the chat 21 minutes ago, so it is already due when the store schedules it.
     ChatModel::TurnEnvironment turn;
@@ -169,6 +200,75 @@ TEST_F(ChatPanelTest, AnswersRenderInlineMarkdownAndUserLinesStayAsTyped) {
     // An empty answer shows an ellipsis.
     chat.reply("");
     EXPECT_EQ(panel.row(chat.messages().back().id)->findChild<QLabel*>()->text(), "\u2026");
+}
+
+// The panel as the notch shows it, the answers coming from the stand-in of the AI service.
+class ChatPanelConversationTest : public test::AIClientFixture {
+protected:
+    void SetUp() override {
+        AIClientFixture::SetUp();
+        ReminderStore::Environment env;
+        env.file = test::testHome() / "reminders.json";
+        env.hud = &hud;
+        env.chat = &chat;
+        env.notifications = &notifications;
+        env.wake = &wake;
+        reminders = std::make_unique<ReminderStore>(std::move(env));
+        ChatModel::TurnEnvironment turn;
+        turn.ai = [this]() -> AIClient& { return *client; };
+        turn.addReminder = [this](const Reminder& r) { return reminders->add(r); };
+        turn.runBrief = [](BriefKind) {};
+        turn.context = [] { return nlohmann::json::object(); };
+        turn.pet = [](const MascotSignal&) {};
+        chat.setTurnEnvironment(std::move(turn));
+    }
+
+    HUDModel hud;
+    NotchStatus status;
+    ChatModel chat;
+    FakeNotifications notifications;
+    FakeSystemWake wake;
+    std::unique_ptr<ReminderStore> reminders;
+};
+
+TEST_F(ChatPanelConversationTest, TheFirstQuestionShowsBesideWhatFollowsIt) {
+    registerOrFail();
+    server.script("/v1/chat", test::FakeAIServer::Answer::events(
+                                  {test::delta("You wrote the release notes."), test::doneEvent()}));
+    const struct {
+        const char* question;
+        Kind follows;
+    } cases[] = {{"What did I work on today?", Kind::assistant},
+                 {"remind me in 20 minutes to stretch", Kind::reminder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        chat.clear();
+        ChatPanel panel(chat, *reminders, status);
+        panel.resize(520, 300);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(panel.showsEmptyState());
+        QTest::keyClicks(panel.input(), c.question);
+        QTest::keyClick(panel.input(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !chat.busy() && chat.messages().size() == 2; }));
+        ASSERT_EQ(chat.messages().back().kind, c.follows);
+        QWidget* row = panel.row(chat.messages().front().id);
+        ASSERT_TRUE(row);
+        auto* text = row->findChild<QLabel*>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), c.question);
+        // Laid out whole and inside the list's view, as the answer under it is.
+        QWidget* viewport = panel.list()->viewport();
+        const auto shown = [&](QWidget* widget) {
+            const QRect at(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+            return widget->isVisible() && widget->height() >= widget->sizeHint().height() &&
+                   viewport->rect().contains(at);
+        };
+        EXPECT_TRUE(waitFor([&] { return shown(text); }))
+            << "the question is " << text->width() << "x" << text->height() << ", needs "
+            << text->sizeHint().height() << " high";
+        EXPECT_TRUE(shown(panel.row(chat.messages().back().id)));
+    }
 }
 
 TEST_F(ChatPanelTest, LeavingTheChatKeepsAnotherOwnersDictationRoute) {

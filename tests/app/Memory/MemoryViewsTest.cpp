@@ -32,6 +32,7 @@
 #include "Contrast.h"
 #include "LogCapture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -53,6 +54,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 using namespace kivro;
 using namespace kivro::test;
@@ -526,6 +528,39 @@ TEST_F(MemoryViewsTest, MemoryViewFollowsNavigationAndShowsTheOffStateWhileMemor
     settings->remove(Keys::memoryEnabled);
 }
 
+// Search chosen with a click takes the keyboard, so typing goes into its field; arrowing through
+// the sections leaves the keyboard in the list.
+TEST_F(MemoryViewsTest, ChoosingSearchPutsTheCaretInItsField) {
+    settings->set(Keys::memoryEnabled, true);
+    MemoryNav nav;
+    KnowledgeCenter knowledge({});
+    DigestCenter digests(digestServices());
+    MemoryView view(viewParts(nav, knowledge, digests));
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isActiveWindow(); }));
+    QTreeWidget* sidebar = view.sidebar();
+    QTreeWidgetItem* search = sidebar->findItems("Search", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_TRUE(search);
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(search).center());
+    ASSERT_EQ(view.detail()->objectName(), "searchPane");
+    auto* pane = static_cast<SearchPane*>(view.detail());
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "invoice");
+    EXPECT_EQ(pane->field()->text(), "invoice");
+
+    QTreeWidgetItem* todos = sidebar->findItems("To-dos", Qt::MatchExactly).value(0);
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(todos).center());
+    sidebar->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 10 && view.selection() != MemorySection::search; ++i)
+        QTest::keyClick(sidebar, Qt::Key_Down);
+    ASSERT_EQ(view.selection(), MemorySection::search);
+    EXPECT_TRUE(sidebar->hasFocus());
+    settings->remove(Keys::memoryEnabled);
+}
+
 TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     Settings& shared = *settings;
     shared.remove(Keys::memoryEnabled);
@@ -912,6 +947,60 @@ TEST_F(MemoryViewsTest, LongNamesAndRolesEndInAnEllipsisAndNothingScrollsSideway
     // The role's field shows the role from its start.
     EXPECT_EQ(pane->card()->roleField()->text(), QString::fromStdString(longRole));
     EXPECT_EQ(pane->card()->roleField()->cursorPosition(), 0);
+}
+
+// The connected entities' buttons wrap onto more rows within the card; one wider than the card ends
+// in "…" with its whole name in the tooltip, and still opens its entity.
+TEST_F(MemoryViewsTest, TheCardsConnectedButtonsStayWithinTheCard) {
+    KnowledgeCenter knowledge({});
+    const std::int64_t id = person(*store, "Ana Lopez");
+    const QString longName = QStringLiteral(
+        "The Quarterly Platform Reliability and Developer Experience Migration Programme of 2027");
+    const std::int64_t far = person(*store, longName.toStdString());
+    store->knowledge().addRelation(id, far, "works_on", std::nullopt);
+    for (int i = 0; i < 8; ++i)
+        store->knowledge().addRelation(id, person(*store, "Colleague number " + std::to_string(i)),
+                                       "talks_with", std::nullopt);
+    test::AppLookScope look;
+    MemoryGround ground;
+    auto* pane = new EntitiesPane(
+        EntityType::person, [this] { return store; }, knowledge, notch);
+    ASSERT_NO_FATAL_FAILURE(ground.show(pane, QSize(900, 600)));
+    pane->everyone()->setChecked(true);
+    QCoreApplication::processEvents();
+    pane->select(id);
+    ASSERT_TRUE(pane->card());
+    QCoreApplication::processEvents();
+    auto* flow = pane->card()->findChild<FlowChips*>();
+    ASSERT_TRUE(flow);
+    const std::vector<QPushButton*> chips = flow->chips();
+    ASSERT_EQ(chips.size(), 9u);
+    QWidget* viewport = pane->card()->viewport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips.back()->isVisible() && viewport->width() > 300; }))
+        << "card " << viewport->width() << " wide, chips shown: " << chips.back()->isVisible()
+        << ", card shown: " << pane->card()->isVisible();
+    std::set<int> rows;
+    QPushButton* longChip = nullptr;
+    for (QPushButton* chip : chips) {
+        SCOPED_TRACE(chip->text().toStdString());
+        EXPECT_TRUE(chip->isVisible());
+        EXPECT_TRUE(inside(chip, viewport))
+            << "ends at x " << chip->mapTo(viewport, QPoint(chip->width(), 0)).x() << " in a card "
+            << viewport->width() << " wide";
+        rows.insert(chip->mapTo(viewport, QPoint()).y());
+        if (chip->text() == longName)
+            longChip = chip;
+    }
+    EXPECT_GT(rows.size(), 1u) << "the buttons wrap";
+    ASSERT_TRUE(longChip);
+    EXPECT_LT(longChip->width(), longChip->sizeHint().width());
+    EXPECT_EQ(longChip->toolTip(), longName);
+    EXPECT_TRUE(chips.back()->toolTip().isEmpty()) << "a name that fits has no tooltip";
+
+    longChip->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pane->card());
+    EXPECT_EQ(pane->card()->id(), far);
 }
 
 TEST_F(MemoryViewsTest, ThePersonCardCountsMentionsInTheSingularAndPlural) {

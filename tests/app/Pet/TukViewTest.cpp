@@ -1,6 +1,7 @@
 #include "PetFixture.h"
 
 #include "Kivro/Base/MicLevel.h"
+#include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Pet/TukView.h"
 
@@ -164,6 +165,11 @@ TEST_F(TukViewTest, GathersTheFrameFromTheViewAndThePet) {
     EXPECT_EQ(frame.keyAges.size(), 9u);
     EXPECT_NEAR(frame.heat, 9.0 / 14, 1e-9);
     EXPECT_EQ(frame.typed, 9);
+    EXPECT_EQ(view->accessibleName(), "Tuk, typing");
+    // Screen readers call the pet by the name the user gave it.
+    settings.set(Keys::petName, QStringLiteral("Pip"));
+    EXPECT_EQ(view->accessibleName(), "Pip, typing");
+    settings.remove(Keys::petName);
     EXPECT_EQ(view->accessibleName(), "Tuk, typing");
 
     EXPECT_FLOAT_EQ(view->currentFrame().micLevel, 0.0f);

@@ -48,6 +48,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -56,6 +57,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -708,6 +710,43 @@ TEST_F(PetBlockTest, SwitchesNameAndRehatch) {
     section->rehatchButton()->click();
     EXPECT_NE(pet->genome().seed, seed);
     EXPECT_EQ(section->streak()->text(), "0 days (best 0)");
+}
+
+// "Import…" opens where a skin someone sent would be: the desktop's Downloads folder, or home when
+// there is none.
+TEST_F(PetBlockTest, ImportOpensInDownloads) {
+    namespace fs = std::filesystem;
+    const fs::path home = paths::home();
+    fs::create_directories(home / "Downloads");
+    fs::create_directories(home / "Téléchargements");
+    const struct {
+        const char* userDirs;
+        fs::path opens;
+    } cases[] = {
+        {nullptr, home / "Downloads"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n", home / "Téléchargements"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Gone\"\n", home},
+    };
+    const fs::path userDirs = paths::configHome() / "user-dirs.dirs";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opens.string());
+        if (c.userDirs)
+            test::writeFile(userDirs, c.userDirs);
+        QString opened;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        watch.start();
+        section->importButton()->click();
+        watch.stop();
+        EXPECT_EQ(opened.toStdString(), c.opens.string());
+    }
+    fs::remove(userDirs);
 }
 
 TEST_F(PetBlockTest, NextHatIsTheFirstLockedEverydayHat) {

@@ -22,10 +22,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -256,6 +260,84 @@ TEST_F(AppLookTest, TheUpdateNoticeTheSkinMakerAndTheImportDialogAreDark) {
     });
     importSkin(library);
     EXPECT_TRUE(seen);
+}
+
+// The colour dialog a skin's swatch opens shows its unused custom swatches dark, not white, and
+// leaves them white again for the toolkit's other programs.
+TEST_F(AppLookTest, TheColourDialogsUnusedSwatchesAreDarkWhileItIsOpen) {
+    SkinLibrary library(test::makeTempDir("skins"), pet, hud);
+    SkinEditor editor(library, pet);
+    editor.show();
+    std::vector<QColor> shown;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || !shown.empty())
+            return;
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            shown.push_back(QColorDialog::customColor(i));
+        expectDark(*dialog, AppLook::palette());
+        dialog->reject();
+    });
+    watch.start();
+    editor.swatchButton(SkinEditor::Swatch::glow)->click();
+    watch.stop();
+    ASSERT_EQ(int(shown.size()), QColorDialog::customCount());
+    for (const QColor& swatch : shown)
+        EXPECT_LT(test::luminance(swatch), 0.05) << swatch.name().toStdString();
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        EXPECT_EQ(QColorDialog::customColor(i), QColor(Qt::white));
+}
+
+// A scroll bar is a light handle on the ground beneath it, without arrow buttons, and a spin box's
+// arrows sit on its field: nothing of Fusion's grey grooves and buttons shows in the dark app.
+TEST_F(AppLookTest, ScrollBarsAndSpinBoxArrowsSitOnTheirGround) {
+    QWidget window;
+    window.setPalette(AppLook::palette());
+    window.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&window);
+    auto* list = new QListWidget(&window);
+    list->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; border: none; }").arg(SettingsLook::sidebar().name()));
+    for (int i = 0; i < 60; ++i)
+        list->addItem(QStringLiteral("Section %1").arg(i));
+    list->setFixedHeight(160);
+    auto* spin = new QSpinBox(&window);
+    spin->setSuffix(QStringLiteral(" min"));
+    spin->setRange(1, 120);
+    spin->setValue(25);
+    column->addWidget(list);
+    column->addWidget(spin);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    bar->setValue(bar->maximum() / 2);
+    {
+        SCOPED_TRACE("scroll bar");
+        const QImage shot = bar->grab().toImage();
+        const QColor ground = test::dominantColour(shot);
+        EXPECT_LT(test::luminance(ground), 0.01) << ground.name().toStdString();
+        // Where Fusion puts its arrow buttons, at either end: only the ground.
+        const int end = bar->width();
+        EXPECT_LT(strongest(shot, QRect(0, 0, bar->width(), end), ground), 1.2);
+        EXPECT_LT(strongest(shot, QRect(0, bar->height() - end, bar->width(), end), ground), 1.2);
+        // The handle in the middle shows.
+        EXPECT_GE(strongest(shot, QRect(0, end, bar->width(), bar->height() - 2 * end), ground), 1.5);
+    }
+    {
+        SCOPED_TRACE("spin box");
+        const QImage shot = spin->grab().toImage();
+        // The arrows' column, inside the frame.
+        const QRect arrows(spin->width() - 14, 3, 10, spin->height() - 6);
+        const double ratio = shot.devicePixelRatio();
+        const QColor fill =
+            test::dominantColour(shot.copy(int(arrows.x() * ratio), int(arrows.y() * ratio),
+                                           int(arrows.width() * ratio), int(arrows.height() * ratio)));
+        EXPECT_LT(test::luminance(fill), 0.01) << fill.name().toStdString();
+        EXPECT_GE(strongest(shot, arrows, fill), 4.5) << "the arrows read";
+    }
 }
 
 TEST_F(AppLookTest, TooltipsAreDark) {

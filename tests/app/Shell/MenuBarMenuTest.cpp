@@ -63,7 +63,7 @@ TEST_F(MenuBarMenuTest, OffersOnlyWhatIsBuiltIn) {
     EXPECT_EQ(
         layout(*menuBar.menu()),
         (QStringList{petLine(pet), "Pet Tuk", "Share Tuk's Card\u2026", "-",
-                     "Open Clipboard (Shift+Super+Space)", "Open Shelf", "Start Focus Timer", "Keep Awake",
+                     "Open Clipboard\tShift+Super+Space", "Open Shelf", "Start Focus Timer", "Keep Awake",
                      "-", "Check for Updates\u2026", "Settings\u2026\tCtrl+,", "Quit Kivro\tCtrl+Q"}));
     EXPECT_FALSE(menuBar.menu()->actions().at(0)->isEnabled());
 }
@@ -76,19 +76,19 @@ TEST_F(MenuBarMenuTest, TheClipboardsEntryNamesItsKeyAsItWorksInThisSession) {
         bool grabbed;
         QString title;
     } sessions[] = {
-        {"X11", true, {}, true, "Open Clipboard (Shift+Super+Space)"},
+        {"X11", true, {}, true, "Open Clipboard\tShift+Super+Space"},
         {"another program holds the key", true, {}, false, "Open Clipboard"},
         {"Wayland, the desktop's key",
          true,
          {{1, "Meta+Shift+Space"}},
          true,
-         "Open Clipboard (Meta+Shift+Space)"},
+         "Open Clipboard\tMeta+Shift+Space"},
         {"Wayland, bound without a key", true, {{1, ""}}, true, "Open Clipboard"},
         {"Wayland without the shortcut portal",
          false,
          {},
          true,
-         "Open Clipboard (Shift+Super+Space in X11 apps)"},
+         "Open Clipboard\tShift+Super+Space in X11 apps"},
     };
     MenuBarMenu menuBar(env());
     for (const auto& s : sessions) {

@@ -2,6 +2,7 @@
 #include "Kivro/App/AppParts.h"
 #include "Kivro/App/Features.h"
 #include "Kivro/Base/NotchPages.h"
+#include "Kivro/Chat/ChatPanel.h"
 #include "Kivro/Shell/NotchController.h"
 
 #include "Kivro/Base/AppActions.h"
@@ -11,6 +12,7 @@
 #include "Kivro/Base/SettingKeys.h"
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
+#include "Kivro/Kit/NotchPanel.h"
 #include "Kivro/Kit/Palette.h"
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Pet/TukView.h"
@@ -18,6 +20,7 @@
 #include "Kivro/Shell/HUDReadout.h"
 #include "Kivro/Shell/NotchSpace.h"
 #include "Kivro/Shell/NotchView.h"
+#include "Kivro/Shell/NotchWindow.h"
 #include "Kivro/Shell/StatusWing.h"
 #include "Kivro/Shell/TabBar.h"
 #include "KivroCore/Notch/NotchGeometry.h"
@@ -458,6 +461,32 @@ TEST_F(NotchFaceTest, EveryTextOfEveryTabReadsAtLeastAtFourAndAHalfToOne) {
     for (const QPlainTextEdit* field : view->findChildren<QPlainTextEdit*>())
         EXPECT_GE(test::contrast(field->palette().color(QPalette::PlaceholderText), ground), 4.5)
             << field->placeholderText().toStdString();
+}
+
+// Choosing the chat's tab in an open notch takes the keyboard for the notch, with the caret in the
+// chat's field: what is typed next is the question.
+TEST_F(NotchFaceTest, ChoosingTheChatTabPutsTheCaretInItsField) {
+    NotchWindow window(2, env, &pages);
+    window.state().setGeometry(state.geometry());
+    window.place(kBottom);
+    window.orderFront();
+    window.setExpanded(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.view().isAnimating(); }, 60000));
+    ASSERT_FALSE(desktop.windows->isPanelFocused(&window.panel()));
+    QAbstractButton* chatTab = window.view().tabBar()->button(NotchTab::chat);
+    ASSERT_TRUE(chatTab && chatTab->isVisible());
+    QTest::mouseClick(chatTab, Qt::LeftButton);
+    ASSERT_EQ(window.state().tab(), NotchTab::chat);
+    EXPECT_TRUE(desktop.windows->isPanelFocused(&window.panel()));
+    auto* chat = window.view().findChild<ChatPanel*>();
+    ASSERT_TRUE(chat);
+    ASSERT_EQ(window.panel().focusWidget(), chat->input());
+    QTest::keyClicks(window.panel().focusWidget(), "Brief me");
+    EXPECT_EQ(chat->input()->text(), "Brief me");
+
+    // Leaving the notch gives the keyboard back.
+    window.collapse();
+    EXPECT_FALSE(desktop.windows->isPanelFocused(&window.panel()));
 }
 
 TEST_F(NotchFaceTest, TheMemoryButtonShowsOnlyOnceItsSlotIsFilled) {

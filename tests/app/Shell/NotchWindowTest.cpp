@@ -18,6 +18,7 @@
 #include "TestEnv.h"
 #include "WaylandSessionEnv.h"
 
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
@@ -290,6 +291,40 @@ TEST_F(NotchWindowTest, APointerThatLeavesForAWindowTheServerCannotSeeHasGoneAwa
     crossing(QEvent::Leave);
     advance(1);
     EXPECT_TRUE(expanded());
+}
+
+// A menu opened from the notch's content (now playing's sound outputs, a tile's) keeps the notch
+// open beneath it while the pointer goes into the menu below the notch; closed, the notch goes.
+TEST_F(NotchWindowTest, AMenuOfItsOwnKeepsAHoveredNotchOpen) {
+    moveTo(kOnPill);
+    advance(0.15);
+    ASSERT_TRUE(expanded());
+    QMenu menu(&window->view());
+    menu.addAction(QStringLiteral("Speakers"));
+    menu.addMenu(QStringLiteral("More"))->addAction(QStringLiteral("Headphones"));
+    menu.popup(QPoint(700, 215));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(window->holdsMenu());
+    moveTo(QPointF(menu.geometry().center()));
+    advance(1);
+    EXPECT_TRUE(expanded());
+    moveTo(kAway);
+    advance(1);
+    EXPECT_TRUE(expanded()) << "the menu is still up";
+
+    menu.hide();
+    EXPECT_FALSE(window->holdsMenu());
+    moveTo(kAway);
+    advance(0.3);
+    EXPECT_FALSE(expanded());
+
+    // Another window's menu holds nothing.
+    QMenu foreign;
+    foreign.addAction(QStringLiteral("Quit"));
+    foreign.popup(QPoint(700, 215));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&foreign));
+    EXPECT_FALSE(window->holdsMenu());
+    foreign.hide();
 }
 
 // XWayland keeps reporting the last place it saw the pointer, and tells a window shown there later

@@ -180,6 +180,16 @@ TEST(Reminder, DueLabelInTheUsersLocale) {
     EXPECT_EQ(label(at(2026, 9, 25, 18, 5)), "Friday, Sep 25, 6:05" + nnbsp + "PM");
     EXPECT_EQ(reminderDueLabel(Reminder(kId, "x", at(2026, 9, 16, 17)), now, london, "de_DE"),
               "Today at 17:00");
+    // The app's own time style, given the hour and minute in the calendar's zone.
+    const auto ownTime = [](int hour, int minute) {
+        return std::to_string(hour) + "h" + (minute < 10 ? "0" : "") + std::to_string(minute);
+    };
+    const auto own = [&](TimePoint due, std::optional<Repeat> rule = std::nullopt) {
+        return reminderDueLabel(Reminder(kId, "x", due, rule), now, london, "en_US", ownTime);
+    };
+    EXPECT_EQ(own(at(2026, 9, 16, 17)), "Today at 17h00");
+    EXPECT_EQ(own(at(2026, 9, 21, 9), Repeat::weekly(2)), "Every Monday at 9h00");
+    EXPECT_EQ(own(at(2026, 9, 25, 18, 5)), "Friday, Sep 25, 18h05");
 }
 
 TEST(Reminder, NewIdsAreUpperCaseVersionFourUUIDs) {
