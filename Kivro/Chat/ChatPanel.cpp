@@ -250,6 +250,7 @@ const QStringList& ChatPanel::suggestions() {
 ChatPanel::ChatPanel(ChatModel& chat, ReminderStore& reminders, NotchStatus& status, DictationRoute route,
                      QWidget* parent)
     : QWidget(parent), m_chat(chat), m_reminders(reminders), m_route(std::move(route)) {
+    connect(&m_chat, &QObject::destroyed, this, [this] { m_chatGone = true; });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -497,6 +498,8 @@ void ChatPanel::showEvent(QShowEvent* event) {
 
 void ChatPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (m_chatGone)
+        return;
     m_chat.setVisible(false);
     if (m_route.owner && m_route.owner() == kRouteOwner && m_route.clear)
         m_route.clear();

@@ -80,6 +80,9 @@ private:
     int m_pendingText = -1;
     QTimer* m_textTimer;
     bool m_textOnly = false;
+    // The app's parts go in the reverse order of their making: at quit the conversation may go
+    // before the notch that shows this panel closes it.
+    bool m_chatGone = false;
     std::map<QString, QWidget*> m_rowById;
     SymbolImage* m_symbol;
     QLineEdit* m_input;

@@ -60,6 +60,18 @@ protected:
     std::unique_ptr<ReminderStore> reminders;
 };
 
+// At quit the app's parts go in the reverse order of their making: the conversation, made after the
+// notch, goes first, and the notch then closes the panel it shows.
+TEST_F(ChatPanelTest, APanelClosedAfterItsConversationWentLeavesItAlone) {
+    auto conversation = std::make_unique<ChatModel>();
+    ChatPanel panel(*conversation, *reminders, status);
+    panel.show();
+    ASSERT_TRUE(conversation->visible());
+    conversation.reset();
+    panel.hide();
+    EXPECT_FALSE(panel.isVisible());
+}
+
 TEST_F(ChatPanelTest, TheEmptyStateGivesWayToTheList) {
     ChatPanel panel(chat, *reminders, status);
     panel.resize(520, 300);
