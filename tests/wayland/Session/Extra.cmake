@@ -19,7 +19,8 @@ target_compile_definitions(${target} PRIVATE KIVRO_GTK4_FIELDS="$<TARGET_FILE:ki
 # case renamed here or there fails instead of running nothing.
 foreach(case ClicksAroundThePillReachTheMaximizedNativeWindowBelow HoveringThePillOpensTheNotch
              ANotchShownWhereXWaylandLastSawThePointerStaysThePill
-             ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape)
+             ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape
+             TheKeyboardIsBackInTheNativeAppOnceTheNotchOrItsMenuCloses)
     add_test(NAME gnome.${area}.NotchInWayland.${case}
              COMMAND ${CMAKE_SOURCE_DIR}/tools/test-session.sh --gnome $<TARGET_FILE:${target}>
                      --gtest_filter=NotchInWayland.${case})

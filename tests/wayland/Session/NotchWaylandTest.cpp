@@ -2,6 +2,7 @@
 #include "Kivro/Base/Settings.h"
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "Gtk4Fields.h"
 #include "RectText.h"
 #include "RunningKivro.h"
 #include "SeatInput.h"
@@ -277,4 +278,43 @@ TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) 
     constexpr uint kEscape = 0xff1b;
     seat.tap(kEscape);
     EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000)) << "Escape closes it";
+}
+
+// The notch and its menu take the keyboard while open (Escape closes them); once closed, what the user
+// types reaches the native app they were typing into, which the notch cannot activate itself.
+TEST_F(NotchInWayland, TheKeyboardIsBackInTheNativeAppOnceTheNotchOrItsMenuCloses) {
+    ASSERT_TRUE(kivro.stop());
+    {
+        Settings settings(test::testHome() / ".config/Kivro/settings.json");
+        settings.set(Keys::notchExpandOnHover, false);
+    }
+    test::Gtk4Fields fields("Notes", "Note");
+    QString typed;
+    // What the user types into the field arrives, before the notch is opened at all.
+    const auto typingReachesTheField = [&](uint keysym) {
+        seat.tap(keysym);
+        typed += QChar(char16_t(keysym));
+        return test::waitUntil([&] { return fields.field() == typed; }, 60000);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return seat.tap('a'), fields.field().endsWith('a'); }, 60000));
+    typed = fields.field();
+    test::RunningKivro again;
+    ASSERT_TRUE(again.waitFor("launch:done")) << again.stderrText().toStdString();
+    ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
+    const auto pid = static_cast<std::uint32_t>(again.pid());
+    constexpr uint kEscape = 0xff1b;
+
+    ASSERT_TRUE(clickOnThePill());
+    ASSERT_TRUE(test::waitUntil([&] { return driver.shownWindowsOf(pid, false).value(0).contains(expanded); },
+                                60000));
+    seat.tap(kEscape);
+    ASSERT_TRUE(notchOfIs(again, pill)) << notchText();
+    EXPECT_TRUE(typingReachesTheField('b')) << "after the notch: " << fields.field().toStdString();
+
+    const auto menuShown = [&] { return !driver.shownWindowsOf(pid, true).isEmpty(); };
+    ASSERT_TRUE(clickOnThePill(test::SeatInput::kRightButton));
+    ASSERT_TRUE(test::waitUntil(menuShown, 60000));
+    seat.tap(kEscape);
+    ASSERT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000));
+    EXPECT_TRUE(typingReachesTheField('c')) << "after the menu: " << fields.field().toStdString();
 }
