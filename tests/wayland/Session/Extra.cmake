@@ -19,11 +19,16 @@ target_compile_definitions(${target} PRIVATE KIVRO_GTK4_FIELDS="$<TARGET_FILE:ki
 # case renamed here or there fails instead of running nothing.
 foreach(case ClicksAroundThePillReachTheMaximizedNativeWindowBelow HoveringThePillOpensTheNotch
              ANotchShownWhereXWaylandLastSawThePointerStaysThePill
-             ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape
-             TheKeyboardIsBackInTheNativeAppOnceTheNotchOrItsMenuCloses)
+             ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnEscape)
     add_test(NAME gnome.${area}.NotchInWayland.${case}
              COMMAND ${CMAKE_SOURCE_DIR}/tools/test-session.sh --gnome $<TARGET_FILE:${target}>
                      --gtest_filter=NotchInWayland.${case})
     set_tests_properties(gnome.${area}.NotchInWayland.${case} PROPERTIES
                          PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
 endforeach()
+# The keyboard given back after the notch closes, on GNOME Shell too.
+add_test(NAME gnome.${area}.KeyboardAfterTheNotch.TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses
+         COMMAND ${CMAKE_SOURCE_DIR}/tools/test-session.sh --gnome $<TARGET_FILE:${target}>
+                 --gtest_filter=KeyboardAfterTheNotch.TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses)
+set_tests_properties(gnome.${area}.KeyboardAfterTheNotch.TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses
+                     PROPERTIES PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
