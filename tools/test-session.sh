@@ -10,6 +10,9 @@
 # protocol for the clipboard.
 # With --gnome the desktop is GNOME Shell itself, run headless the same way: its top bar and its
 # own handling of XWayland's windows, as users have them.
+# With --kde the desktop is KDE's kwin_wayland on a virtual screen with XWayland, its shortcut service
+# (org.kde.kglobalaccel) inside it, and KDE's desktop portal (xdg-desktop-portal with its KDE back end)
+# started on demand by the session bus: XDG_CURRENT_DESKTOP=KDE.
 # Everything started here is stopped when the command ends; its exit status is returned.
 set -uo pipefail
 
@@ -40,7 +43,7 @@ trap 'exit 130' INT TERM
 
 wayland=false
 compositor=""
-if [[ ${1:-} == --wayland || ${1:-} == --sway || ${1:-} == --gnome ]]; then
+if [[ ${1:-} == --wayland || ${1:-} == --sway || ${1:-} == --gnome || ${1:-} == --kde ]]; then
     wayland=true
     compositor=${1#--}
     shift
@@ -101,6 +104,16 @@ launcher=/usr/libexec/at-spi-bus-launcher
 bus_config "$workdir/session-bus.conf" "$workdir/session-services"
 if [[ -x $launcher ]]; then
     printf '%s\n' '[D-BUS Service]' 'Name=org.a11y.Bus' "Exec=$launcher" >"$workdir/session-services/org.a11y.Bus.service"
+fi
+# KDE's desktop portal: the portal itself, its KDE back end and the permission store it keeps answers in.
+if [[ $compositor == kde ]]; then
+    for service in org.freedesktop.portal.Desktop:xdg-desktop-portal \
+        org.freedesktop.impl.portal.desktop.kde:xdg-desktop-portal-kde \
+        org.freedesktop.impl.portal.PermissionStore:xdg-permission-store; do
+        [[ -x /usr/libexec/${service#*:} ]] || continue
+        printf '%s\n' '[D-BUS Service]' "Name=${service%%:*}" "Exec=/usr/libexec/${service#*:}" \
+            >"$workdir/session-services/${service%%:*}.service"
+    done
 fi
 # What it starts gets this rig's display and runtime folder (see below) from the start: GNOME Shell
 # has the accessibility launcher started while it starts, and a launcher given the display of the
@@ -243,8 +256,48 @@ start_sway() {
     fi
     wait_for_wm || { echo "test-session: XWayland did not start" >&2; cat "$workdir/sway.log" >&2; exit 1; }
 }
+# The KDE session: kwin_wayland on a virtual screen, starting XWayland itself on the first free
+# display number, whose lock names kwin's process. The binary carries a file capability, which a
+# container refuses to exec; a copy without it runs. Its settings and home are the rig's.
+start_kde() {
+    command -v kwin_wayland >/dev/null || { echo "test-session: kwin_wayland is not installed" >&2; exit 1; }
+    export XDG_RUNTIME_DIR="$workdir/runtime"
+    mkdir -m 0700 -p "$XDG_RUNTIME_DIR" "$workdir/kde-home"
+    if [[ ! -d /tmp/.X11-unix ]]; then mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix; fi
+    cp "$(command -v kwin_wayland)" "$workdir/kwin_wayland"
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+    local socket="kivro-kde-$$"
+    HOME="$workdir/kde-home" XDG_CONFIG_HOME="$workdir/kde-home/.config" XDG_CACHE_HOME="$workdir/kde-home/.cache" \
+        XDG_DATA_HOME="$workdir/kde-home/.local/share" XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true \
+        "$workdir/kwin_wayland" --virtual --xwayland --no-lockscreen --width 1920 --height 1080 \
+        --socket "$socket" >"$workdir/kwin.log" 2>&1 &
+    local kwin=$!
+    pids+=($kwin)
+    local x=""
+    for _ in $(seq $steps); do
+        x=$(grep -lx " *$kwin" /tmp/.X*-lock 2>/dev/null | head -n1 | sed -n 's|^/tmp/\.X\([0-9]*\)-lock$|:\1|p')
+        [[ -n $x && -S /tmp/.X11-unix/X${x#:} && -S "$XDG_RUNTIME_DIR/$socket" ]] && break
+        x=""
+        sleep 0.05
+    done
+    if [[ -z $x ]]; then
+        echo "test-session: kwin_wayland did not start" >&2; cat "$workdir/kwin.log" >&2; exit 1
+    fi
+    xlock="$kwin ${x#:}"
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$socket" DISPLAY="$x" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+    wait_for_wm || { echo "test-session: XWayland did not start" >&2; cat "$workdir/kwin.log" >&2; exit 1; }
+    for _ in $(seq $steps); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.kde.kglobalaccel 2>/dev/null | grep -q 'boolean true' && break
+        sleep 0.05
+    done
+}
 if $wayland; then
-    if [[ $compositor == sway ]]; then start_sway; else start_wayland; fi
+    case $compositor in
+    sway) start_sway ;;
+    kde) start_kde ;;
+    *) start_wayland ;;
+    esac
 fi
 
 wm=""

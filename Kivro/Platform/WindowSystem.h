@@ -43,6 +43,9 @@ public:
     // Gives the panel keyboard focus, or takes its ability to get focus away again.
     virtual void setPanelFocus(QWidget* panel, bool focus) = 0;
     virtual bool isPanelFocused(const QWidget* panel) const = 0;
+    // The panel lets go of the keyboard it took, for the desktop to give it back to the window that
+    // had it: one the app cannot name or activate itself (a native Wayland window).
+    virtual void returnKeyboard(QWidget* panel) { (void)panel; }
 
     // Whether the active window of another program fills `screen` (global Qt coordinates) in
     // full-screen mode.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kivro {
 
@@ -169,17 +170,25 @@ void NotchWindow::setExpanded(bool expanded) {
 
 void NotchWindow::takeFocus() {
     WindowSystem& windows = Platform::windowSystem();
-    if (!windows.isPanelFocused(m_panel.get()))
+    if (!m_focusTaken) {
         m_previousApp = windows.activeWindow();
+        m_focusTaken = true;
+    }
     windows.setPanelFocus(m_panel.get(), true);
 }
 
 void NotchWindow::giveFocusBack() {
     WindowSystem& windows = Platform::windowSystem();
-    if (windows.isPanelFocused(m_panel.get()) && m_previousApp)
-        windows.activate(*m_previousApp);
+    const bool taken = std::exchange(m_focusTaken, false);
+    // Not while another app has taken the keyboard itself (the click that closed the notch).
+    const bool returned =
+        taken && windows.isPanelFocused(m_panel.get()) && m_previousApp && windows.activate(*m_previousApp);
     m_previousApp.reset();
     windows.setPanelFocus(m_panel.get(), false);
+    // A window the notch cannot activate (a native one, under XWayland) gets the keyboard back from
+    // the desktop, and what the user types next is not lost on the closed notch.
+    if (taken && !returned)
+        windows.returnKeyboard(m_panel.get());
 }
 
 void NotchWindow::releaseFocus() {

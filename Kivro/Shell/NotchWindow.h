@@ -102,6 +102,8 @@ private:
     DelayedTask m_collapseTask;
     bool m_sticky = false;
     std::optional<WindowSystem::WindowId> m_previousApp;
+    // The notch took the keyboard since it last gave it back.
+    bool m_focusTaken = false;
     double m_primaryBottom = 0;
     // Where the pointer was when it left the panel for a window the X server does not know of (a
     // native Wayland one): the server then keeps reporting that place, inside the panel.

@@ -14,7 +14,7 @@ namespace kivro::test {
 class ShortcutsPortal final {
 public:
     // On `bus`, with the stand-in's own options (`--decline <ids>`, `--refuse`, `--silent-bind`,
-    // `--refuse-remote`,
+    // `--bind-nothing`, `--refuse-remote`,
     // `--key <id>=<words>`, `--color <r,g,b>`, `--screenshot-response <n>`, `--without-screenshot`,
     // `--witness <bus name>`).
     ShortcutsPortal(const PrivateBus& bus, const QStringList& arguments = {})

@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -47,6 +48,52 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
+// KDE's own shortcut service, and the component its settings list Kivro's keys under.
+const QString kKdeService = QStringLiteral("org.kde.kglobalaccel");
+const QString kKdePath = QStringLiteral("/kglobalaccel");
+const QString kKdeInterface = QStringLiteral("org.kde.KGlobalAccel");
+const QString kKdeComponent = QStringLiteral("kivro");
+const QString kKdeComponentPath = QStringLiteral("/component/kivro");
+// Its setShortcut flags.
+constexpr uint kKdeIsDefault = 1;
+constexpr uint kKdeSetPresent = 2;
+
+// A chord as Qt's key code, which KDE's service speaks; 0 for none.
+int qtKey(const KeyChord& chord) {
+    int key = 0;
+    if (chord.keysym == 0x20 || (chord.keysym >= '0' && chord.keysym <= '9'))
+        key = static_cast<int>(chord.keysym);
+    else if (chord.keysym >= 'a' && chord.keysym <= 'z')
+        key = static_cast<int>(chord.keysym - 'a' + Qt::Key_A);
+    if (key == 0)
+        return 0;
+    if (chord.modifiers & KeyChord::Control)
+        key |= Qt::ControlModifier;
+    if (chord.modifiers & KeyChord::Alt)
+        key |= Qt::AltModifier;
+    if (chord.modifiers & KeyChord::Shift)
+        key |= Qt::ShiftModifier;
+    if (chord.modifiers & KeyChord::Super)
+        key |= Qt::MetaModifier;
+    return key;
+}
+
+// A key code KDE's service answered, in the app's words where it has them.
+QString keyWords(int code) {
+    KeyChord chord;
+    const int key = code & ~int(Qt::KeyboardModifierMask);
+    if (key == Qt::Key_Space || (key >= '0' && key <= '9'))
+        chord.keysym = static_cast<std::uint32_t>(key);
+    else if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        chord.keysym = static_cast<std::uint32_t>(key - Qt::Key_A + 'a');
+    chord.modifiers = (code & Qt::ControlModifier ? KeyChord::Control : 0u) |
+                      (code & Qt::AltModifier ? KeyChord::Alt : 0u) |
+                      (code & Qt::ShiftModifier ? KeyChord::Shift : 0u) |
+                      (code & Qt::MetaModifier ? KeyChord::Super : 0u);
+    const QString text = chord.text();
+    return text.isEmpty() ? QKeySequence(code).toString(QKeySequence::NativeText) : text;
+}
+
 void registerTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<PortalShortcutEntry>();
@@ -71,6 +118,11 @@ PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, std::chrono::millisecon
     // The user gave a shortcut another key in the desktop's settings.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
                   SLOT(shortcutsChanged(QDBusMessage)));
+    m_bus.connect(kKdeService, kKdeComponentPath, QStringLiteral("org.kde.kglobalaccel.Component"),
+                  QStringLiteral("globalShortcutPressed"), this,
+                  SLOT(kdeShortcutPressed(QString, QString, qlonglong)));
+    m_bus.connect(kKdeService, kKdePath, kKdeInterface, QStringLiteral("yourShortcutGotChanged"), this,
+                  SLOT(kdeShortcutChanged(QStringList, QList<int>)));
 }
 
 PortalHotKeys::~PortalHotKeys() = default;
@@ -154,8 +206,27 @@ void PortalHotKeys::giveUp() {
 }
 
 void PortalHotKeys::bind() {
-    if (m_failed || m_creating)
+    if (m_failed || m_creating || m_route == Route::asking)
         return;
+    if (m_route == Route::unknown) {
+        m_route = Route::asking;
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        ask.setArguments({kKdeService});
+        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            const QDBusPendingReply<bool> reply = *watcher;
+            m_route = !reply.isError() && reply.value() ? Route::kde : Route::portal;
+            bind();
+        });
+        return;
+    }
+    if (m_route == Route::kde) {
+        bindWithKde();
+        return;
+    }
     if (!m_session.isEmpty()) {
         // Shortcuts are bound once per session: later grabs are offered again in a new one.
         m_bus.asyncCall(QDBusMessage::createMethodCall(
@@ -234,15 +305,133 @@ void PortalHotKeys::shortcutsBound(uint response, const QVariantMap& results) {
     m_confirmWait.stop();
     m_bound.clear();
     m_triggers.clear();
-    // The desktop has spoken: its keys, or the user's no, replace the X11 ones.
-    releaseX11Keys();
     if (response != 0) {
+        // The user's no replaces the X11 keys.
+        releaseX11Keys();
         qCWarning(portalKeysLog) << "the desktop's shortcuts were not confirmed; Kivro's keys stay off";
         emit reachChanged();
         return;
     }
     takeTriggers(results.value(QStringLiteral("shortcuts")));
+    if (!bindsAKey()) {
+        fail(QStringLiteral("the desktop answered without binding any of Kivro's keys"));
+        return;
+    }
+    releaseX11Keys();
     emit reachChanged();
+}
+
+bool PortalHotKeys::bindsAKey() const {
+    bool proposed = false;
+    for (const auto& [id, shortcut] : m_shortcuts) {
+        if (qtKey(shortcut.chord) == 0)
+            continue;
+        proposed = true;
+        const auto trigger = m_triggers.find(id);
+        if (m_bound.contains(id) && trigger != m_triggers.end() && !trigger->second.isEmpty())
+            return true;
+    }
+    // With no key proposed, a shortcut bound at all is the user's to give a key.
+    return !proposed && !m_bound.empty();
+}
+
+void PortalHotKeys::bindWithKde() {
+    m_confirmWait.start();
+    m_kdeTriggers.clear();
+    auto pending = std::make_shared<int>(0);
+    m_kdePending = pending;
+    const auto call = [this](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(kKdeService, kKdePath, kKdeInterface, method);
+        message.setArguments(arguments);
+        return m_bus.asyncCall(message);
+    };
+    for (const auto& [id, shortcut] : m_shortcuts) {
+        const QStringList actionId{kKdeComponent, shortcut.name, QStringLiteral("Kivro"),
+                                   shortcut.title.isEmpty() ? shortcut.name : shortcut.title};
+        const int key = qtKey(shortcut.chord);
+        const QList<int> keys = key ? QList<int>{key} : QList<int>{};
+        // The service answers in order: the action, the key its settings offer to restore, then the
+        // key in use, which stays one the user set there before.
+        call(QStringLiteral("doRegister"), {actionId});
+        call(QStringLiteral("setShortcut"), {actionId, QVariant::fromValue(keys), kKdeIsDefault});
+        auto* watcher = new QDBusPendingCallWatcher(
+            call(QStringLiteral("setShortcut"), {actionId, QVariant::fromValue(keys), kKdeSetPresent}), this);
+        ++*pending;
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id, pending] {
+            watcher->deleteLater();
+            if (m_kdePending != pending)
+                return;
+            const QDBusPendingReply<QList<int>> reply = *watcher;
+            if (reply.isError()) {
+                m_kdePending.reset();
+                fail(reply.error().message());
+                return;
+            }
+            const QList<int> keys = reply.value();
+            m_kdeTriggers[id] = keys.isEmpty() ? QString() : keyWords(keys.first());
+            if (--*pending == 0)
+                kdeBound(pending);
+        });
+    }
+}
+
+void PortalHotKeys::kdeBound(std::shared_ptr<int> pending) {
+    // Bound only where the desktop's settings list it.
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(QDBusMessage::createMethodCall(kKdeService, kKdePath, kKdeInterface,
+                                                       QStringLiteral("allComponents"))),
+        this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, pending] {
+        watcher->deleteLater();
+        if (m_kdePending != pending)
+            return;
+        m_kdePending.reset();
+        const QDBusPendingReply<QList<QDBusObjectPath>> reply = *watcher;
+        if (reply.isError()) {
+            fail(reply.error().message());
+            return;
+        }
+        if (!reply.value().contains(QDBusObjectPath(kKdeComponentPath))) {
+            fail(QStringLiteral("the desktop does not list Kivro's shortcuts"));
+            return;
+        }
+        if (!m_confirmWait.isActive())
+            qCInfo(portalKeysLog) << "the desktop answered for Kivro's shortcuts at last";
+        m_confirmWait.stop();
+        m_bound.clear();
+        m_triggers = m_kdeTriggers;
+        for (const auto& [id, trigger] : m_kdeTriggers)
+            m_bound.insert(id);
+        if (!bindsAKey()) {
+            fail(QStringLiteral("the desktop bound none of Kivro's keys"));
+            return;
+        }
+        releaseX11Keys();
+        emit reachChanged();
+    });
+}
+
+void PortalHotKeys::kdeShortcutPressed(const QString& component, const QString& action, qlonglong) {
+    if (component != kKdeComponent || m_route != Route::kde)
+        return;
+    for (const auto& [id, entry] : m_shortcuts) {
+        if (entry.name == action && m_bound.contains(id)) {
+            emit pressed(id);
+            return;
+        }
+    }
+}
+
+void PortalHotKeys::kdeShortcutChanged(const QStringList& actionId, const QList<int>& keys) {
+    if (actionId.size() < 2 || actionId[0] != kKdeComponent || m_route != Route::kde)
+        return;
+    for (const auto& [id, entry] : m_shortcuts) {
+        if (entry.name == actionId[1] && m_bound.contains(id)) {
+            m_triggers[id] = keys.isEmpty() ? QString() : keyWords(keys.first());
+            emit reachChanged();
+            return;
+        }
+    }
 }
 
 void PortalHotKeys::confirmationLate() {

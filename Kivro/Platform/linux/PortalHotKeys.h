@@ -23,7 +23,10 @@ class X11HotKeys;
 // together in one session; the desktop asks the user to confirm them (or pick the key of one Kivro
 // proposes none for) and remembers the answer for the app's next start. Until the desktop answers,
 // each key with a chord is also grabbed through X11 (heard only in X11 apps), so a desktop that
-// never binds leaves those; once it answers, its answer alone counts.
+// never binds leaves those; once it binds, its answer alone counts. An answer that binds none of
+// Kivro's keys is no binding: the X11 keys stay, as when the desktop refuses.
+// KDE's desktop is asked through its own shortcut service (KGlobalAccel) instead: its portal of
+// Plasma 5 binds nothing, and there the keys are listed under "Kivro" in its shortcut settings.
 class PortalHotKeys final : public HotKeys {
     Q_OBJECT
 public:
@@ -50,6 +53,8 @@ public:
     static QString trigger(const KeyChord& chord);
 
 private slots:
+    void kdeShortcutPressed(const QString& component, const QString& action, qlonglong timestamp);
+    void kdeShortcutChanged(const QStringList& actionId, const QList<int>& keys);
     void sessionCreated(uint response, const QVariantMap& results);
     void shortcutsBound(uint response, const QVariantMap& results);
     void activated(const QDBusMessage& message);
@@ -72,6 +77,15 @@ private:
     // Takes the keys the desktop describes for the shortcuts in `entries` (a(sa{sv})).
     void takeTriggers(const QVariant& entries);
     void releaseX11Keys();
+    // Whether the desktop's answer binds any of Kivro's keys: one that gives none of the shortcuts
+    // Kivro proposed a key for a key of its own has bound nothing the user can press.
+    bool bindsAKey() const;
+    // Binds through KDE's shortcut service, once it has said whether it runs.
+    void bindWithKde();
+    void kdeBound(std::shared_ptr<int> pending);
+
+    enum class Route { unknown, asking, portal, kde };
+    Route m_route = Route::unknown;
 
     QDBusConnection m_bus;
     std::map<std::uint32_t, Shortcut> m_shortcuts;
@@ -79,6 +93,10 @@ private:
     std::set<std::uint32_t> m_bound;
     // The desktop's words for each bound shortcut's key; empty for one bound without a key.
     std::map<std::uint32_t, QString> m_triggers;
+    // The keys KDE's shortcut service answered for each shortcut, while they are not yet the binding.
+    std::map<std::uint32_t, QString> m_kdeTriggers;
+    // The answers KDE's service still owes for the latest binding; earlier ones are stale.
+    std::shared_ptr<int> m_kdePending;
     // The X11 grabs held while the desktop has not answered, or since it failed.
     std::unique_ptr<X11HotKeys> m_x11;
     QTimer m_confirmWait;

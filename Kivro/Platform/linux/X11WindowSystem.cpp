@@ -204,6 +204,22 @@ X11WindowSystem::~X11WindowSystem() {
         x->removeHandler(m_handler);
 }
 
+namespace {
+// The window manager's name, as it announces itself.
+std::string windowManagerName(xcb_connection_t* c, xcb_window_t root) {
+    const auto check = cardinals(c, root, internOn(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.empty())
+        return {};
+    auto r = reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, check.front(), internOn(c, "_NET_WM_NAME"), XCB_ATOM_ANY, 0, 256),
+        nullptr));
+    if (!r || r->format != 8)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
+}
+} // namespace
+
 void X11WindowSystem::preparePanel(QWidget* panel) {
     xcb_connection_t* c = qtConnection();
     if (!c)
@@ -376,14 +392,38 @@ bool X11WindowSystem::activate(WindowId id) {
     return true;
 }
 
+namespace {
+// A wlroots desktop's window manager keeps X's focus on the windows it manages, and takes it back
+// from a panel that sets it; the seat's keys still reach XWayland while it has the seat's focus (a
+// click on the panel gives it that).
+bool keepsFocusFromPanels(xcb_connection_t* c) {
+    return windowManagerName(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root) == "wlroots wm";
+}
+} // namespace
+
 void X11WindowSystem::setPanelFocus(QWidget* panel, bool focus) {
     QWindow* window = panel->windowHandle();
     if (!window)
         return;
     window->setFlag(Qt::WindowDoesNotAcceptFocus, !focus);
-    if (xcb_connection_t* c = qtConnection()) {
+    xcb_connection_t* c = qtConnection();
+    if (c) {
         markAsShadowlessDock(c, static_cast<xcb_window_t>(panel->winId()));
         xcb_flush(c);
+    }
+    if (c && keepsFocusFromPanels(c)) {
+        // The focus it would take back would read as a click elsewhere: the panel has the keys by a
+        // grab of X's instead, which a menu's own grab replaces.
+        if (focus) {
+            xcb_grab_keyboard(c, 0, static_cast<xcb_window_t>(panel->winId()), XCB_CURRENT_TIME,
+                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            m_keyboardPanel = panel;
+        } else if (m_keyboardPanel == panel) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            m_keyboardPanel = nullptr;
+        }
+        xcb_flush(c);
+        return;
     }
     if (!focus || !X11Connection::shared())
         return;
@@ -391,8 +431,21 @@ void X11WindowSystem::setPanelFocus(QWidget* panel, bool focus) {
     panel->activateWindow();
 }
 
+void X11WindowSystem::returnKeyboard(QWidget* panel) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !panel->isVisible())
+        return;
+    // A compositor gives the keyboard back to the window that had it once the window holding it goes
+    // from the screen; on XWayland no X request can name a native window to focus. Shown again at
+    // once, the panel's contents and input shape stay as they were.
+    const auto window = static_cast<xcb_window_t>(panel->winId());
+    xcb_unmap_window(c, window);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+}
+
 bool X11WindowSystem::isPanelFocused(const QWidget* panel) const {
-    return panel && panel->isActiveWindow();
+    return panel && (panel->isActiveWindow() || m_keyboardPanel == panel);
 }
 
 void X11WindowSystem::whenHandled(WindowId window, double seconds, std::function<void(bool)> done) {

@@ -2,6 +2,9 @@
 
 #include "Kivro/Platform/WindowSystem.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <xcb/xcb.h>
 
 namespace kivro {
@@ -22,6 +25,7 @@ public:
     bool activate(WindowId window) override;
     void setPanelFocus(QWidget* panel, bool focus) override;
     bool isPanelFocused(const QWidget* panel) const override;
+    void returnKeyboard(QWidget* panel) override;
 
     bool isFullScreenOn(const QRect& screen) const override;
 
@@ -42,6 +46,8 @@ private:
 
     int m_handler = 0;
     xcb_window_t m_watched = 0;
+    // The panel holding the keyboard by a grab, where the desktop keeps X's focus from panels.
+    QPointer<QWidget> m_keyboardPanel;
 };
 
 } // namespace kivro

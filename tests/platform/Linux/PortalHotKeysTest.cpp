@@ -7,6 +7,9 @@
 #include "ShortcutsPortal.h"
 #include "X11Driver.h"
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -202,4 +205,83 @@ TEST(PortalHotKeys, TriggersAreWrittenInTheDesktopsShortcutFormatAndKeysInTheApp
         EXPECT_EQ(PortalHotKeys::trigger(c.chord), c.trigger);
         EXPECT_EQ(c.chord.text(), c.text);
     }
+}
+
+// KDE's portal of Plasma 5 answers a bind as done and binds nothing (its settings then list no Kivro
+// shortcut): that is no binding, and the X11 keys stay, said as for a refused one.
+TEST(PortalHotKeys, AnAnswerThatBindsNoKeyLeavesTheKeysInX11AppsAndSaysSo) {
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    PrivateBus bus("portal-keys-unbound");
+    ShortcutsPortal portal(bus, {"--bind-nothing"});
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+    LogCapture log;
+    PortalHotKeys keys(bus.connection());
+    QSignalSpy reach(&keys, &HotKeys::reachChanged);
+    QSignalSpy pressed(&keys, &HotKeys::pressed);
+    const ShortcutAction& clipboard = SessionKeys::action("clipboard");
+    keys.describe(clipboard.id(), "clipboard", "Open the clipboard history");
+    ASSERT_TRUE(keys.grab(kSpareChord, clipboard.id()));
+    ASSERT_TRUE(reach.wait(10000)) << portal.errors().toStdString();
+    EXPECT_TRUE(log.has({"com.nelu.kivro.hotkeys", "not available", "X11 apps"}))
+        << log.all().join('\n').toStdString();
+    EXPECT_FALSE(keys.reachesEveryApp(clipboard.id()));
+    EXPECT_EQ(SessionKeys::text(clipboard, keys), "Ctrl+Alt+Shift+J in X11 apps only");
+    driver.chord({keysym::controlL, keysym::altL, keysym::shiftL}, kJ);
+    ASSERT_TRUE(waitUntil([&] { return pressed.count() == 1; })) << "the X11 key is still Kivro's";
+    EXPECT_EQ(pressed.at(0).at(0).toUInt(), clipboard.id());
+}
+
+namespace {
+QDBusMessage kdeCall(const QDBusConnection& bus, const QString& path, const QString& interface,
+                     const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall("org.kde.kglobalaccel", path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, 60000);
+}
+} // namespace
+
+// Where KDE's own shortcut service runs (its daemon here, on the rig's display), Kivro's keys are its
+// shortcuts, listed under Kivro where its settings list them, with Kivro's keys as they were offered;
+// the portal is not asked (Plasma 5's would open its settings and bind nothing), and a press runs the
+// action.
+TEST(PortalHotKeys, OnKdeTheKeysAreTheDesktopsOwnShortcutsListedUnderKivro) {
+    PrivateBus bus("portal-keys-kde", {"org.kde.kglobalaccel"});
+    const QDBusConnection connection = bus.connection();
+    // Running, as the desktop has it from login on.
+    ASSERT_EQ(kdeCall(connection, "/kglobalaccel", "org.kde.KGlobalAccel", "allComponents").type(),
+              QDBusMessage::ReplyMessage);
+    ShortcutsPortal portal(bus, {"--bind-nothing"});
+    ASSERT_TRUE(portal.ready()) << portal.errors().toStdString();
+
+    PortalHotKeys keys(connection);
+    QSignalSpy reach(&keys, &HotKeys::reachChanged);
+    QSignalSpy pressed(&keys, &HotKeys::pressed);
+    keys.describe(1, "clipboard", "Open the clipboard history");
+    ASSERT_TRUE(keys.grab(kSpareChord, 1));
+    keys.describe(3, "dictate", "Start or finish dictation");
+    ASSERT_TRUE(keys.grab(KeyChord{}, 3));
+    ASSERT_TRUE(reach.wait(60000));
+    EXPECT_TRUE(keys.reachesEveryApp(1));
+    EXPECT_EQ(keys.keyText(1), "Ctrl+Alt+Shift+J");
+    EXPECT_TRUE(keys.reachesEveryApp(3)) << "bound, for the user to give a key in the desktop's settings";
+    EXPECT_EQ(keys.keyText(3), "");
+    EXPECT_EQ(portal.control("Offered").toString(), "");
+
+    const QDBusMessage components =
+        kdeCall(connection, "/kglobalaccel", "org.kde.KGlobalAccel", "allComponents");
+    const auto listed = qdbus_cast<QList<QDBusObjectPath>>(components.arguments().value(0));
+    EXPECT_TRUE(listed.contains(QDBusObjectPath("/component/kivro")));
+    const QDBusMessage key =
+        kdeCall(connection, "/kglobalaccel", "org.kde.KGlobalAccel", "shortcut",
+                {QStringList{"kivro", "clipboard", "Kivro", "Open the clipboard history"}});
+    EXPECT_EQ(qdbus_cast<QList<int>>(key.arguments().value(0)),
+              QList<int>{int(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::Key_J)});
+
+    ASSERT_EQ(kdeCall(connection, "/component/kivro", "org.kde.kglobalaccel.Component", "invokeShortcut",
+                      {"clipboard"})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(waitUntil([&] { return pressed.count() == 1; }));
+    EXPECT_EQ(pressed.at(0).at(0).toUInt(), 1u);
 }

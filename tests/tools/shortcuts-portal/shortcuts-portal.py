@@ -5,7 +5,8 @@ session bus it is started on.
 Every shortcut offered is confirmed at once, with its preferred key written as a desktop writes it
 ("Shift+Super+Space"), or the key --key id=words gives it ("" for none), unless its id is named in
 --decline. --refuse answers every BindShortcuts as cancelled by the user; --silent-bind never answers
-one, as a desktop that offers the service but binds nothing. A test drives it through
+one, as a desktop that offers the service but binds nothing; --bind-nothing answers each at once as
+done with no shortcut bound, as KDE's portal of Plasma 5 does. A test drives it through
 org.kivro.test.ShortcutsPortal on the same object: Activate(id) presses a bound shortcut, Offered()
 returns what was last offered as JSON lines, Rebind(id, words) gives a bound shortcut another key as
 the user would in the desktop's settings.
@@ -265,12 +266,14 @@ class Screenshot(dbus.service.Object):
 
 
 class Portal(RemoteDesktop, Screenshot):
-    def __init__(self, bus, declined, refuse, refuse_remote, keys, screenshot, silent_bind=False):
+    def __init__(self, bus, declined, refuse, refuse_remote, keys, screenshot, silent_bind=False,
+                 bind_nothing=False):
         super().__init__(bus, PATH)
         self.bus = bus
         self.declined = declined
         self.refuse = refuse
         self.silent_bind = silent_bind
+        self.bind_nothing = bind_nothing
         self.refuse_remote = refuse_remote
         self.consents = 0
         self.starts = 0
@@ -338,6 +341,8 @@ class Portal(RemoteDesktop, Screenshot):
         if self.silent_bind:
             self.silent_requests.append(Request(self.bus, request_path(sender, token)))
             return dbus.ObjectPath(request_path(sender, token))
+        if self.bind_nothing:
+            return self.answer(sender, token, 0, {"shortcuts": self.described([])})
         kept = [(i, o) for i, o in shortcuts if str(i) not in self.declined]
         self.bound[str(session)] = [str(i) for i, _ in kept]
         result = self.described([(str(i), str(o.get("description", "")),
@@ -401,6 +406,7 @@ def main():
     parser.add_argument("--decline", default="", help="comma-separated shortcut ids the user turns down")
     parser.add_argument("--refuse", action="store_true", help="the user cancels the whole dialog")
     parser.add_argument("--silent-bind", action="store_true", help="never answer a BindShortcuts")
+    parser.add_argument("--bind-nothing", action="store_true", help="answer every bind with nothing bound")
     parser.add_argument("--refuse-remote", action="store_true", help="the user turns down remote control")
     parser.add_argument("--key", action="append", default=[], help="id=words: the key the user gives a shortcut")
     parser.add_argument("--without-screenshot", action="store_true", help="no Screenshot interface")
@@ -414,7 +420,7 @@ def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     portal = Portal(bus, set(filter(None, args.decline.split(","))), args.refuse, args.refuse_remote, keys,
-                    screenshot, args.silent_bind)
+                    screenshot, args.silent_bind, args.bind_nothing)
     name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
     print("ready", flush=True)
     loop = GLib.MainLoop()

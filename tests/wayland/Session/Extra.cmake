@@ -26,3 +26,9 @@ foreach(case ClicksAroundThePillReachTheMaximizedNativeWindowBelow HoveringThePi
     set_tests_properties(gnome.${area}.NotchInWayland.${case} PROPERTIES
                          PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
 endforeach()
+# The keyboard given back after the notch closes, on GNOME Shell too.
+add_test(NAME gnome.${area}.KeyboardAfterTheNotch.TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses
+         COMMAND ${CMAKE_SOURCE_DIR}/tools/test-session.sh --gnome $<TARGET_FILE:${target}>
+                 --gtest_filter=KeyboardAfterTheNotch.TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses)
+set_tests_properties(gnome.${area}.KeyboardAfterTheNotch.TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses
+                     PROPERTIES PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")

@@ -2,6 +2,7 @@
 #include "Kivro/Base/Settings.h"
 #include "tests/platform/Linux/X11Driver.h"
 
+#include "Gtk4Fields.h"
 #include "RectText.h"
 #include "RunningKivro.h"
 #include "SeatInput.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kivro;
 
@@ -277,4 +279,55 @@ TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) 
     constexpr uint kEscape = 0xff1b;
     seat.tap(kEscape);
     EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000)) << "Escape closes it";
+}
+
+// The notch and its menu take the keyboard while open (Escape closes them); once closed, what the user
+// types reaches the native app they were typing into, which the notch cannot activate itself.
+class KeyboardAfterTheNotch : public NotchInWayland {
+protected:
+    void SetUp() override {
+        NotchInWayland::SetUp();
+        ASSERT_TRUE(kivro.stop());
+        {
+            Settings settings(test::testHome() / ".config/Kivro/settings.json");
+            settings.set(Keys::notchExpandOnHover, false);
+        }
+        // The app the user types into comes in front of the grid; what they type arrives, before the
+        // notch is opened at all.
+        fields = std::make_unique<test::Gtk4Fields>("Notes", "Note");
+        ASSERT_TRUE(test::waitUntil([&] { return seat.tap('a'), fields->field().endsWith('a'); }, 60000));
+        typed = fields->field();
+        again = std::make_unique<test::RunningKivro>();
+        ASSERT_TRUE(again->waitFor("launch:done")) << again->stderrText().toStdString();
+        ASSERT_TRUE(notchOfIs(*again, pill)) << notchText();
+    }
+    bool typingReachesTheField(uint keysym) {
+        seat.tap(keysym);
+        typed += QChar(char16_t(keysym));
+        return test::waitUntil([&] { return fields->field() == typed; }, 60000);
+    }
+    std::uint32_t pid() { return static_cast<std::uint32_t>(again->pid()); }
+    static constexpr uint kEscape = 0xff1b;
+
+    std::unique_ptr<test::Gtk4Fields> fields;
+    QString typed;
+    std::unique_ptr<test::RunningKivro> again;
+};
+
+TEST_F(KeyboardAfterTheNotch, TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses) {
+    ASSERT_TRUE(clickOnThePill());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return driver.shownWindowsOf(pid(), false).value(0).contains(expanded); }, 60000));
+    seat.tap(kEscape);
+    ASSERT_TRUE(notchOfIs(*again, pill)) << notchText();
+    EXPECT_TRUE(typingReachesTheField('b')) << "after the notch: " << fields->field().toStdString();
+}
+
+TEST_F(KeyboardAfterTheNotch, TheKeyboardIsBackInTheNativeAppOnceTheMenuCloses) {
+    const auto menuShown = [&] { return !driver.shownWindowsOf(pid(), true).isEmpty(); };
+    ASSERT_TRUE(clickOnThePill(test::SeatInput::kRightButton));
+    ASSERT_TRUE(test::waitUntil(menuShown, 60000));
+    seat.tap(kEscape);
+    ASSERT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000));
+    EXPECT_TRUE(typingReachesTheField('c')) << "after the menu: " << fields->field().toStdString();
 }
