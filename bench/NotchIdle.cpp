@@ -1,11 +1,13 @@
 // What the app costs while it sits collapsed and nobody touches the machine, on a quiet machine and
 // on a busy one (every core spinning at the lowest priority, so the pet turns sweaty): how often its
 // GUI thread wakes, its share of one core, and whether anything but the pet's own frames (a blink,
-// a mood change) is painted. Each machine is watched for 75 s (KIVRO_NOTCH_IDLE_SECONDS), after the
-// launch and a few seconds to settle: long enough for five of the pet's 15-second samples and every
-// timer of a minute or less to fire at least once. The app traces its wakeups
-// ("com.nelu.kivro.wakeups"), and the table lists them by source. Runs inside tools/test-session.sh,
-// which it starts itself.
+// a mood change) is painted. A wakeup is the GUI thread's event loop sleeping and being woken, as
+// the app's wakeup trace ("com.nelu.kivro.wakeups") counts them and names their sources; the
+// thread's context switches are listed beside them (they also count its short waits while awake,
+// such as the display server's answer as a frame is drawn). Each machine is watched for 75 s
+// (KIVRO_NOTCH_IDLE_SECONDS) after the launch and a few seconds to settle: five of the pet's
+// 15-second samples, every timer of a minute or less and some 17 blinks, in a run the bench suite
+// can afford. Runs inside tools/test-session.sh, which it starts itself.
 #include "RigSupport.h"
 
 #include <QProcess>
