@@ -21,6 +21,7 @@
 #include "Kivro/Pet/SkinLibrary.h"
 #include "Kivro/Platform/DesktopSession.h"
 #include "Kivro/Platform/ProductPaths.h"
+#include "Kivro/Platform/WakeupTrace.h"
 #include "Kivro/Settings/Onboarding.h"
 #include "Kivro/Settings/SettingsHooks.h"
 #include "Kivro/Settings/SettingsWindow.h"
@@ -122,6 +123,7 @@ int KivroApp::main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     AppLook::apply();
     installCoreLogSink();
+    WakeupTrace::installIfEnabled();
 
     const QStringList arguments = QCoreApplication::arguments();
     const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());

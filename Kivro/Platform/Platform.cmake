@@ -37,6 +37,10 @@ if(KIVRO_PLATFORM_BACKEND STREQUAL "linux")
         MOC ${CMAKE_SOURCE_DIR}/Kivro/Platform/Accessibility.h
         LIBRARIES PkgConfig::KIVRO_ATSPI ICU::uc ICU::i18n)
     target_link_libraries(KivroAppLib PUBLIC PkgConfig::KIVRO_XCB)
+    # The GUI thread's event loop is GLib's (Qt's default on Linux): the wakeup trace
+    # (linux/WakeupTrace) watches its poll.
+    pkg_check_modules(KIVRO_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+    target_link_libraries(KivroAppLib PRIVATE PkgConfig::KIVRO_GLIB)
     # The install key lives in the desktop's Secret Service, reached through QtKeychain
     # (linux/SecretServiceKeyStore).
     find_package(Qt6Keychain REQUIRED)

@@ -32,6 +32,13 @@ public:
     virtual void preparePanel(QWidget* panel) = 0;
     // Clicks and hover reach the panel only inside `region` (panel coordinates).
     virtual void setInputRegion(QWidget* panel, const QRegion& region) = 0;
+    // Runs `change` (the panel's new place, size and shape) as one step for whoever draws the
+    // screen: neither a compositor nor the screen itself shows the panel moved but not yet resized,
+    // or with its old shape at its new place.
+    virtual void changePanel(QWidget* panel, const std::function<void()>& change) {
+        (void)panel;
+        change();
+    }
     // Whether a compositor blends translucent windows; without one a panel must clip itself to
     // its shape.
     virtual bool isCompositing() const = 0;

@@ -263,8 +263,16 @@ void NotchView::setHUDProgress(double progress) {
     update();
 }
 
+NotchView::Leading NotchView::wingLeading() const {
+    if (showHUD())
+        return Leading::hudSymbol;
+    return petHidden() ? Leading::tray : Leading::pet;
+}
+
 void NotchView::refreshWings() {
-    const Leading lead = leading();
+    // The wings show the collapsed bar's content also while the shape grows and shrinks: no frame
+    // of the move is an empty bar.
+    const Leading lead = wingLeading();
     const auto& hud = m_env.hud.current();
     if (m_pet)
         m_pet->setAnticipating(m_state.dropTargeted());
@@ -282,7 +290,7 @@ void NotchView::refreshWings() {
     if (m_pet)
         m_pet->setVisible(lead == Leading::pet);
     m_symbol->setVisible(lead == Leading::hudSymbol || lead == Leading::tray);
-    const Trailing trail = trailing();
+    const Trailing trail = showHUD() ? Trailing::readout : Trailing::status;
     if (trail == Trailing::readout) {
         m_readout->setHUD(hud);
         // A label wider than the usual wing widens the bar further, within bounds; past them it
@@ -417,13 +425,14 @@ void NotchView::animateTo(bool expanded) {
     m_animation->setDuration(m_reducedMotion ? static_cast<int>(kReducedMotionSeconds * 1000)
                                              : static_cast<int>(std::lround(m_spring.settlingTime() * 1000)));
     // Opening, the band and the page are there from the first frame, cut to the growing shape: a
-    // loaded machine may draw few frames of the spring, and none of them may be an empty panel.
-    showContent(expanded);
-    m_wings->setVisible(false);
+    // loaded machine may draw few frames of the spring, and none of them may be an empty panel. The
+    // collapsed bar's wings stay where they are until the shape rests open, and are back as soon as
+    // it starts to close.
     m_from = m_progress;
     m_to = expanded ? 1 : 0;
     m_animation->stop();
     m_animation->start();
+    showContent(expanded);
     updateShownArea();
 }
 
@@ -456,14 +465,13 @@ void NotchView::layoutWings() {
     const QRectF shape = shapeRect(0);
     m_wings->setGeometry(shape.toAlignedRect());
     const QRectF local(QPointF(0, 0), shape.size());
-    const bool hud = leading() == Leading::hudSymbol;
     double height = NotchGeometry::pillHeight;
     QRectF leadingArea, trailingArea, readoutArea;
     if (g.hasNotch) {
         height = g.barHeight;
         const double inner = local.width() - 2 * NotchGeometry::flare;
         const double wing = std::max((inner - g.notchWidth) / 2, 0.0);
-        const double leadPad = leading() == Leading::pet ? 12 : 14;
+        const double leadPad = wingLeading() == Leading::pet ? 12 : 14;
         leadingArea = QRectF(NotchGeometry::flare + leadPad, 0, std::max(wing - leadPad, 0.0), height);
         trailingArea =
             QRectF(local.width() - NotchGeometry::flare - wing, 0, std::max(wing - 14, 0.0), height);
@@ -475,7 +483,6 @@ void NotchView::layoutWings() {
         const double from = kBandPadding + kHUDSymbolSize + kReadoutGap;
         readoutArea = QRectF(from, 0, std::max(local.width() - kBandPadding - from, 0.0), height);
     }
-    (void)hud;
     // Without a housing the pet's square takes the pill's whole height: its hat needs the room.
     const double petSide = g.hasNotch ? std::max(g.barHeight - 4, 1.0) : NotchGeometry::pillHeight;
     auto placeLeading = [&](QWidget* w) {
@@ -526,8 +533,9 @@ void NotchView::showContent(bool shown) {
     m_memory->setVisible(static_cast<bool>(m_env.actions.showMemory));
     m_band->setVisible(shown);
     m_pages->setVisible(shown);
-    // The wings belong to the resting collapsed bar only.
-    m_wings->setVisible(!shown && !isAnimating() && !m_state.expanded());
+    // The wings belong to the collapsed bar and to every move of the shape; the open panel at rest
+    // has its own.
+    m_wings->setVisible(!m_state.expanded() || isAnimating());
 }
 
 void NotchView::updateMask() {

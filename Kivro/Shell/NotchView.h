@@ -93,6 +93,8 @@ private:
     void hudOrExpansionChanged(bool animated);
     void layoutContent();
     void layoutWings();
+    // What the collapsed bar's leading wing shows, whether or not the notch is expanded.
+    Leading wingLeading() const;
     void refreshWings();
     // The readout's room in a collapsed bar widened by `widening`.
     double readoutRoom(double widening) const;

@@ -151,10 +151,13 @@ void NotchWindow::fitPanel() {
     // The window covers only the part of the canvas that is drawn: some desktops pass the pointer
     // to the windows below by the window's extent alone, whatever its input region says.
     const QRect area = m_view->shownArea();
-    m_view->move(-area.topLeft());
-    m_panel->setGeometry(QRect(m_canvas.topLeft() + area.topLeft(), area.size()));
-    if (isVisible())
-        updateInputRegion();
+    // The window first: the view moved inside the old one would be shown shifted out of it.
+    Platform::windowSystem().changePanel(m_panel.get(), [&] {
+        m_panel->setGeometry(QRect(m_canvas.topLeft() + area.topLeft(), area.size()));
+        m_view->move(-area.topLeft());
+        if (isVisible())
+            updateInputRegion();
+    });
 }
 
 void NotchWindow::setExpanded(bool expanded) {

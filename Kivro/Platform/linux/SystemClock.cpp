@@ -1,5 +1,7 @@
 #include "Kivro/Platform/linux/SystemClock.h"
 
+#include "Kivro/Platform/WakeupTrace.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -20,6 +22,7 @@ public:
         m_timer->setTimerType(ms < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
         m_timer->setSingleShot(!repeating);
         m_timer->setInterval(ms);
+        WakeupTrace::nameTimer(m_timer, fn);
         auto shared = std::make_shared<std::function<void()>>(std::move(fn));
         QObject::connect(m_timer, &QTimer::timeout, m_timer, [shared] {
             auto run = *shared;

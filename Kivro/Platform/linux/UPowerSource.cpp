@@ -101,12 +101,21 @@ std::optional<BatteryState> UPowerSource::current() const {
 }
 
 std::optional<BatteryState> UPowerSource::readSysfs() const {
-    std::error_code ec;
-    std::vector<std::filesystem::path> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(m_supplies, ec))
-        entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-    for (const auto& dir : entries) {
+    // The folder is listed once: a machine's batteries stay (a removed one keeps its entry), and a
+    // desktop without one reads nothing at all from then on.
+    if (!m_batteries) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(m_supplies, ec))
+            entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        m_batteries.emplace();
+        for (const auto& dir : entries) {
+            if (BatteryState::fromSysfs(readSmall(dir / "type"), "0", "").has_value())
+                m_batteries->push_back(dir);
+        }
+    }
+    for (const auto& dir : *m_batteries) {
         if (auto state = BatteryState::fromSysfs(readSmall(dir / "type"), readSmall(dir / "capacity"),
                                                  readSmall(dir / "status")))
             return state;
@@ -115,7 +124,12 @@ std::optional<BatteryState> UPowerSource::readSysfs() const {
 }
 
 std::optional<BatteryState> UPowerSource::read() {
-    refresh();
+    // Asked once, then followed: UPower announces every change of what it answered.
+    if (!m_asked) {
+        m_asked = true;
+        watch();
+        refresh();
+    }
     return current();
 }
 

@@ -226,6 +226,10 @@ void X11WindowSystem::preparePanel(QWidget* panel) {
         return;
     const auto window = static_cast<xcb_window_t>(panel->winId());
     markAsShadowlessDock(c, window);
+    // The panel grows and shrinks about its top centre: resized, it keeps what it last drew there
+    // (not at its left edge, where a compositor would show it until the panel draws again).
+    const std::uint32_t gravity = XCB_GRAVITY_NORTH;
+    xcb_change_window_attributes(c, window, XCB_CW_BIT_GRAVITY, &gravity);
     const xcb_atom_t desktop = internOn(c, "_NET_WM_DESKTOP");
     const xcb_atom_t state = internOn(c, "_NET_WM_STATE");
     const std::vector<xcb_atom_t> wanted = {
@@ -249,6 +253,20 @@ void X11WindowSystem::preparePanel(QWidget* panel) {
             sendToRoot(c, root, window, state, {kNetWmStateAdd, wanted[i], wanted[i + 1], kSourcePager, 0});
         sendToRoot(c, root, window, desktop, {kAllDesktops, kSourcePager, 0, 0, 0});
     }
+    xcb_flush(c);
+}
+
+void X11WindowSystem::changePanel(QWidget* panel, const std::function<void()>& change) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !panel->isVisible()) {
+        change();
+        return;
+    }
+    // The move, the resize and the new shape are requests of their own: the server serves no other
+    // client (the compositor, a screen grab) between them.
+    xcb_grab_server(c);
+    change();
+    xcb_ungrab_server(c);
     xcb_flush(c);
 }
 

@@ -19,6 +19,7 @@ public:
 
     void preparePanel(QWidget* panel) override;
     void setInputRegion(QWidget* panel, const QRegion& region) override;
+    void changePanel(QWidget* panel, const std::function<void()>& change) override;
     bool isCompositing() const override;
 
     std::optional<WindowId> activeWindow() const override;

@@ -10,8 +10,10 @@
 #include "Kivro/Base/Settings.h"
 #include "Kivro/Kit/IconButton.h"
 #include "Kivro/Kit/NotchPanel.h"
+#include "Kivro/Pet/PetBinding.h"
 #include "Kivro/Pet/PetModel.h"
 #include "Kivro/Pet/SkinLibrary.h"
+#include "Kivro/Pet/TukView.h"
 #include "Kivro/Platform/linux/X11Connection.h"
 #include "Kivro/Platform/linux/X11WindowSystem.h"
 #include "Kivro/Shelf/Basket.h"
@@ -22,9 +24,11 @@
 #include "Kivro/Shell/TabBar.h"
 
 #include "RectText.h"
+#include "RunningKivro.h"
 #include "TestEnv.h"
 
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainterPathStroker>
@@ -33,6 +37,8 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -256,6 +262,156 @@ INSTANTIATE_TEST_SUITE_P(Compositors, NotchUnderACompositor,
                              return std::string(info.param, std::strcspn(info.param, " "));
                          });
 
+// The top 30 rows of the screen around the notch, as grabbed while it opens and closes.
+struct NotchFrame {
+    static constexpr int kLeft = 560;
+    static constexpr int kWidth = 800;
+    static constexpr int kRows = 30;
+    static constexpr int kCentre = 960;
+    // Where the collapsed pet sits: 12 in from the 152-wide pill's left end, 26 square.
+    static constexpr int kPetLeft = kCentre - 76 + 12;
+
+    double at = 0; // seconds since the pointer moved
+    // The stretches along the second row that are not the desktop, each [left, right).
+    std::vector<std::pair<int, int>> runs;
+    // Bright pixels (the pet, the status dot, the tab bar) inside the bar, 4 in from its ends.
+    int content = 0;
+    // Bright pixels where the collapsed pet sits.
+    int pet = 0;
+
+    int width() const { return runs.size() == 1 ? runs[0].second - runs[0].first : 0; }
+    std::string describe() const {
+        std::string text = "at " + std::to_string(static_cast<int>(at * 1000)) + " ms: runs";
+        for (const auto& [left, right] : runs)
+            text += " [" + std::to_string(left) + "," + std::to_string(right) + ")";
+        return text + ", content " + std::to_string(content) + ", pet " + std::to_string(pet);
+    }
+
+    static NotchFrame read(const std::vector<std::uint32_t>& pixels, std::uint32_t desktop) {
+        NotchFrame frame;
+        if (pixels.size() != static_cast<size_t>(kWidth * kRows))
+            return frame;
+        auto channels = [](std::uint32_t p) {
+            return std::array<int, 3>{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
+        };
+        const auto back = channels(desktop);
+        auto differs = [&](std::uint32_t p) {
+            const auto c = channels(p);
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(c[i] - back[i]) > 40)
+                    return true;
+            return false;
+        };
+        auto bright = [&](std::uint32_t p) {
+            const auto c = channels(p);
+            return differs(p) && std::max({c[0], c[1], c[2]}) >= 70;
+        };
+        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * kWidth + x - kLeft)]; };
+        int start = -1;
+        for (int x = kLeft; x <= kLeft + kWidth; ++x) {
+            const bool in = x < kLeft + kWidth && differs(at(x, 1));
+            if (in && start < 0)
+                start = x;
+            if (!in && start >= 0) {
+                // A stray pixel or two of anti-aliasing is no notch.
+                if (x - start > 2)
+                    frame.runs.emplace_back(start, x);
+                start = -1;
+            }
+        }
+        for (const auto& [left, right] : frame.runs)
+            for (int y = 4; y < 26; ++y)
+                for (int x = left + 4; x < right - 4; ++x)
+                    frame.content += bright(at(x, y));
+        for (int y = 2; y < 28; ++y)
+            for (int x = kPetLeft; x < kPetLeft + 26; ++x)
+                frame.pet += bright(at(x, y));
+        return frame;
+    }
+};
+
+class HoverFrames : public ::testing::TestWithParam<const char*> {};
+
+// Every frame the screen shows while the pointer opens the app's notch and leaves it again is one
+// notch, centred where it belongs, with something in it: the pet (in its place while the bar is
+// still collapsed) or the open panel's tabs, never an empty bar, a second notch or none.
+TEST_P(HoverFrames, EveryFrameShowsOneNotchWithItsContent) {
+    X11Driver driver;
+    ASSERT_TRUE(driver.ok());
+    ASSERT_TRUE(driver.waitForWindowManager());
+    driver.move(960, 800);
+    GreyRoot root(driver);
+    std::unique_ptr<Compositor> compositor;
+    if (*GetParam()) {
+        compositor = std::make_unique<Compositor>(QString::fromUtf8(GetParam()));
+        ASSERT_TRUE(compositor->waitUntilRunning()) << GetParam();
+    }
+    test::RunningKivro app({"--no-onboarding"}, test::RunningKivro::environment(false));
+    const QRect top(NotchFrame::kLeft, 0, NotchFrame::kWidth, NotchFrame::kRows);
+    std::uint32_t desktop = 0;
+    auto grab = [&] { return NotchFrame::read(driver.screenPixels(top), desktop); };
+    auto collapsedWithPet = [](const NotchFrame& f) {
+        return f.width() > 0 && f.width() <= 160 && f.pet >= 20;
+    };
+    // What the compositor paints where no window is.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto far = driver.screenPixels(QRect(40, 1000, 1, 1));
+            desktop = far.empty() ? 0 : far.front();
+            return collapsedWithPet(grab());
+        },
+        60000))
+        << grab().describe() << "\n"
+        << app.stderrText().toStdString();
+
+    // Grabs frame after frame from the pointer's move until `rests` holds for 15 frames running.
+    auto watch = [&](QPoint to, const std::function<bool(const NotchFrame&)>& rests) {
+        std::vector<NotchFrame> frames;
+        QElapsedTimer clock;
+        driver.move(to.x(), to.y());
+        clock.start();
+        int resting = 0;
+        while (resting < 15 && clock.elapsed() < 20000) {
+            NotchFrame frame = grab();
+            frame.at = clock.elapsed() / 1000.0;
+            const bool same = !frames.empty() && frame.runs == frames.back().runs;
+            resting = rests(frame) && same ? resting + 1 : 0;
+            frames.push_back(std::move(frame));
+        }
+        EXPECT_EQ(resting, 15) << "the notch did not come to rest: " << frames.back().describe();
+        return frames;
+    };
+    for (int hover = 0; hover < 3; ++hover) {
+        SCOPED_TRACE("hover " + std::to_string(hover + 1));
+        for (const bool opening : {true, false}) {
+            SCOPED_TRACE(opening ? "opening" : "closing");
+            const auto frames =
+                opening ? watch({960, 15},
+                                [](const NotchFrame& f) { return f.width() >= 500 && f.content >= 20; })
+                        : watch({960, 700}, collapsedWithPet);
+            int bad = 0;
+            for (const NotchFrame& frame : frames) {
+                const bool one = frame.runs.size() == 1;
+                const bool centred = one && std::abs(frame.runs[0].first + frame.runs[0].second -
+                                                     2 * NotchFrame::kCentre) <= 6;
+                const bool filled = frame.content >= 20;
+                const bool petInPlace = frame.width() > 160 || frame.pet >= 20;
+                if (!(one && centred && filled && petInPlace) && bad++ < 5)
+                    ADD_FAILURE() << "frame " << &frame - frames.data() << " of " << frames.size() << ", "
+                                  << frame.describe();
+            }
+            EXPECT_EQ(bad, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, HoverFrames,
+                         ::testing::Values("", "xcompmgr -c", "picom -c --backend xrender"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return *info.param ? std::string(info.param, std::strcspn(info.param, " "))
+                                                : std::string("noCompositor");
+                         });
+
 // The basket the user summons by shaking a drag is a rounded card, not the black box of its window.
 class BasketOnX11 : public ::testing::Test {
 protected:
@@ -461,6 +617,70 @@ TEST_F(NotchOnX11, DraggingAFileOverThePillTargetsItAndDropsTheURL) {
     EXPECT_EQ(dropped, QList<QUrl>{source.file});
     EXPECT_EQ(source.result, Qt::CopyAction) << "the drop is reported as taken";
     actions.acceptDrop = nullptr;
+}
+
+// The collapsed notch with the app's pet in its wing, on the real clock.
+class PetInTheNotchOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(driver.ok());
+        ASSERT_TRUE(driver.waitForWindowManager());
+        driver.move(960, 800);
+        controller = std::make_unique<NotchController>(NotchEnvironment{settings, hud, status, actions});
+        controller->pages().setPet([this](QWidget* parent) { return makeWingPet(pet, skins, parent); });
+        controller->start();
+        ASSERT_EQ(controller->windows().size(), 1u);
+        window = controller->windows().begin()->second.get();
+        ASSERT_TRUE(waitUntil([&] { return window->panel().isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->panel()));
+    }
+    // The pet's square as the screen shows it.
+    std::vector<std::uint32_t> petOnScreen() {
+        QWidget* view = window->view().pet();
+        return driver.screenPixels(QRect(view->mapToGlobal(QPoint()), view->size()));
+    }
+
+    X11Driver driver;
+    Settings settings{testHome() / "settings.json"};
+    HUDModel hud;
+    NotchStatus status;
+    AppActions actions;
+    PetModel pet{settings, hud};
+    SkinLibrary skins{makeTempDir("skins"), pet, hud};
+    std::unique_ptr<NotchController> controller;
+    NotchWindow* window = nullptr;
+};
+
+// While nothing happens the notch draws only the pet's own moments, and those it still draws: the
+// pet blinks on screen (its eyes close and open again within seconds), and a new mood shows at once.
+TEST_F(PetInTheNotchOnX11, ThePetBlinksAndShowsANewMoodOnScreen) {
+    ASSERT_TRUE(waitUntil([&] { return !petOnScreen().empty(); }));
+    std::vector<std::vector<std::uint32_t>> seen{petOnScreen()};
+    // A blink comes every 4.3 s: two changes of the picture (closing, opening) within two periods.
+    int changes = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            std::vector<std::uint32_t> now = petOnScreen();
+            if (now != seen.back()) {
+                ++changes;
+                seen.push_back(std::move(now));
+            }
+            return changes >= 2;
+        },
+        10000))
+        << changes << " changes of the pet's picture";
+
+    // A busy machine makes the pet sweat (a fresh pet in a hat's season celebrates the hat first).
+    const Mood calm = pet.mood();
+    pet.send(MascotSignal::cpuLoad(0.99));
+    ASSERT_NE(pet.mood(), calm);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::uint32_t> now = petOnScreen();
+            return std::find(seen.begin(), seen.end(), now) == seen.end();
+        },
+        5000))
+        << "the pet looks " << toString(pet.mood()) << " as it did " << toString(calm);
 }
 
 TEST_F(NotchOnX11, HoverExpandsAndLeavingCollapses) {

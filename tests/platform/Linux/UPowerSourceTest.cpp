@@ -86,7 +86,8 @@ TEST_F(UPowerSourceTest, ReadsTheDisplayDeviceAndRejectsOddValues) {
     setDisplay(battery(45));
     setOnBattery(true);
     UPowerSource source(*bus, makeTempDir("no-supplies"));
-    // Each read asks again without waiting: UPower's answer shows in a later read.
+    // The first read asks without waiting, and UPower's answer and each change it announces show in
+    // a later read.
     auto readsAs = [&](std::optional<BatteryState> expected) {
         return waitUntil([&] { return source.read() == expected; }, 10000);
     };
