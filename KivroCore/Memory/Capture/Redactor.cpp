@@ -370,11 +370,56 @@ bool isFormAction(const icu::UnicodeString& line) {
     return std::ranges::find(actions, lowered) != actions.end();
 }
 
+// Whether a line can hold a password's label: it has one of the hints' ASCII pieces or a character
+// beyond ASCII. Most lines have neither, and the labels' pattern, long and of any letter case, is
+// run only over those that do.
+bool mayHoldPasswordLabel(const icu::UnicodeString& line) {
+    std::string lowered;
+    lowered.reserve(static_cast<std::size_t>(line.length()));
+    for (int32_t i = 0; i < line.length(); ++i) {
+        const UChar c = line[i];
+        if (c >= 0x80)
+            return true;
+        lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return std::ranges::any_of(
+        kPasswordHints, [&](std::string_view hint) { return lowered.find(hint) != std::string::npos; });
+}
+
+// Calls `visit` with the start and end of each line of the text.
+template <typename Visit> void forEachLine(const icu::UnicodeString& text, Visit&& visit) {
+    for (int32_t start = 0; start <= text.length();) {
+        int32_t end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.length();
+        visit(start, end);
+        start = end + 1;
+    }
+}
+
+// "Wi-Fi password: correct horse battery staple", "senha: …", "密码：…": the whole value after the
+// label and its colon.
+Cuts passwordAfterLabelCuts(const icu::UnicodeString& text) {
+    static const Regex re("(?i)(" + passwordWords() + R"([^\S\n]*[:\x{FF1A}][^\S\n]*))" KIVRO_PASSWORD_REST);
+    Cuts cuts;
+    forEachLine(text, [&](int32_t start, int32_t end) {
+        // A copy of its own: each match keeps the text it was found in, which for a part of a
+        // longer text would be a copy per match.
+        const icu::UnicodeString line(text, start, end - start);
+        if ((line.indexOf(u':') < 0 && line.indexOf(static_cast<UChar>(0xFF1A)) < 0) ||
+            !mayHoldPasswordLabel(line))
+            return;
+        for (const auto& match : re.allMatchesUtf16(line))
+            cuts.push_back({start + match.range(1)->end(), start + match.range().end()});
+    });
+    return cuts;
+}
+
 const Regex& passwordLabelLine() {
     // Up to three words before the label ("Wi-Fi password", "Your new password:"), but none that
     // make the line a link or a button rather than a label.
     static const Regex re(
-        R"((?im)^[^\S\n]*(?![^\n]*\b(?:forgot|forgotten|reset|change|show|hide|recover|update|manage)\b))"
+        R"((?i)^[^\S\n]*(?!.*\b(?:forgot|forgotten|reset|change|show|hide|recover|update|manage)\b))"
         R"((?:[\p{L}\p{M}\p{N}'\x{2019}.-]+[^\S\n]+){0,3})" +
         passwordWords() + R"([^\S\n]*[:\x{FF1A}]?[^\S\n]*$)");
     return re;
@@ -389,18 +434,16 @@ const Regex& passwordWordSearch() {
 // consoles show it: the next line, unless it reads as something else (it names a password
 // itself, asks or introduces, is a sentence or a form's button).
 Cuts passwordBelowLabelCuts(const icu::UnicodeString& text) {
+    constexpr int32_t kLongestLabelLine = 80;
     Cuts cuts;
     if (text.indexOf(u'\n') < 0)
         return cuts;
-    for (const auto& match : passwordLabelLine().allMatchesUtf16(text)) {
-        int32_t from = match.range().end();
-        if (from >= text.length())
-            continue;
-        if (text[from] == u'\r')
-            ++from;
-        if (from >= text.length() || text[from] != u'\n')
-            continue;
-        ++from;
+    forEachLine(text, [&](int32_t start, int32_t end) {
+        const icu::UnicodeString label = text.tempSubString(start, end - start);
+        if (end >= text.length() || end - start > kLongestLabelLine || !mayHoldPasswordLabel(label) ||
+            !passwordLabelLine().firstMatchUtf16(label))
+            return;
+        int32_t from = end + 1;
         int32_t to = text.indexOf(u'\n', from);
         if (to < 0)
             to = text.length();
@@ -411,19 +454,19 @@ Cuts passwordBelowLabelCuts(const icu::UnicodeString& text) {
             --to;
         const icu::UnicodeString line = text.tempSubString(from, to - from);
         if (line.isEmpty() || line.length() > 128 || isFormAction(line))
-            continue;
+            return;
         const UChar last = line[line.length() - 1];
         if (last == u'?' || last == u':' || last == 0xFF1A || last == 0xFF1F)
-            continue;
+            return;
         int32_t words = 1;
         for (int32_t i = 1; i < line.length(); ++i)
             words += blank(line[i]) && !blank(line[i - 1]);
         if (words > 8 || (words >= 3 && (last == u'.' || last == u'!')))
-            continue;
+            return;
         if (passwordWordSearch().firstMatchUtf16(line))
-            continue;
+            return;
         cuts.push_back({from, to});
-    }
+    });
     return cuts;
 }
 
@@ -432,10 +475,7 @@ Cuts passwordBelowLabelCuts(const icu::UnicodeString& text) {
 // so the engine can skip ahead to the keyword; the rest of the name stays as it is anyway.
 void addNamedSecretMasks(std::vector<Mask>& m) {
     // "Wi-Fi password: correct horse battery staple", "senha: …", "密码：…": the whole value.
-    m.push_back(
-        hinted(keeping(1, "(?i)(" + passwordWords() + R"([^\S\n]*[:\x{FF1A}][^\S\n]*))" KIVRO_PASSWORD_REST,
-                       "[redacted:password]"),
-               kPasswordHints));
+    m.push_back(hinted(finding(passwordAfterLabelCuts, "[redacted:password]"), kPasswordHints));
     m.back().nonAscii = true;
     m.push_back(hinted(finding(passwordBelowLabelCuts, "[redacted:password]"), kPasswordHints));
     m.back().nonAscii = true;
@@ -446,10 +486,10 @@ void addNamedSecretMasks(std::vector<Mask>& m) {
     m.push_back(hinted(
         keeping(1, R"re((?i)((?:password|passwd)"\s*:\s*")(?:[^"\\\n]|\\.)+(?="))re", "[redacted:password]"),
         {"passw"}));
-    m.push_back(
-        hinted(keeping(1, "(?i)(" + passwordWords() + R"([^\S\n]*=[^\S\n]*)\S+)", "[redacted:password]"),
-               kPasswordHints));
-    m.back().nonAscii = true;
+    m.push_back(hinted(
+        keeping(1, R"((?i)\b((?:passwort|kennwort|mot de passe|contrase\x{00F1}a|contrasena)\s*=\s*)\S+)",
+                "[redacted:password]"),
+        {"passwort", "kennwort", "mot de passe", "contrase"}));
     m.push_back(
         hinted(keeping(1, R"((?i)(authorization\s*:\s*basic\s+)[A-Za-z0-9+/=]{4,})", "[redacted:password]"),
                {"basic"}));
@@ -1099,7 +1139,7 @@ template <typename Find> Cuts cutsAcrossBreaks(const icu::UnicodeString& text, F
             last != first && readsAsWord(joined.tempSubString(*std::prev(last), cut.to - *std::prev(last)))) {
             const int32_t join = *std::prev(last);
             const int32_t base = std::max(0, cut.from - 64);
-            const Cuts shorter = find(joined.tempSubString(base, join - base));
+            const Cuts shorter = find(icu::UnicodeString(joined, base, join - base));
             if (std::ranges::any_of(
                     shorter, [&](const Cut& c) { return c.from + base == cut.from && c.to + base == join; }))
                 cut.to = join;
