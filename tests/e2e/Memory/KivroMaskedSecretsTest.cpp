@@ -135,7 +135,11 @@ TEST(KivroMaskedSecrets, SecretsAsPeopleWriteThemAreNeitherStoredNorFound) {
         EXPECT_NE(stored.find(std::string("Filed under ") + secret.name), std::string::npos) << stored;
         EXPECT_EQ(test::leakedPiece(stored, secret.value), "") << secret.name << " stored:\n" << stored;
         EXPECT_EQ(test::leakedPiece(found, secret.value), "") << secret.name << " found:\n" << found;
-        const std::string search = test::searchMemory(test::compact(secret.value).substr(0, 12));
+        // The reply names the query; what it found must not hold the secret.
+        const std::string query = test::compact(secret.value).substr(0, 12);
+        std::string search = test::searchMemory(query);
+        for (auto at = search.find(query); at != std::string::npos; at = search.find(query))
+            search.erase(at, query.size());
         EXPECT_EQ(test::leakedPiece(search, secret.value), "") << secret.name << " searched:\n" << search;
     }
     for (const char* word : {"Bearer", "senha", "Password"}) {
