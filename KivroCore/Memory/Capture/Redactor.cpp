@@ -284,11 +284,12 @@ Cuts recoveryPhraseCuts(const icu::UnicodeString& text) {
                 endsLine = lineEnd;
             }
         }
+        if (stop == items.size())
+            continue;
         std::size_t first = r;
         while (items[first].kind != Kind::word)
             ++first;
-        if (stop < items.size())
-            cuts.push_back({items[first].from, items[stop].to});
+        cuts.push_back({items[first].from, items[stop].to});
     }
     // Alone: whole lines of nothing but words of the list and position numbers, as many words as
     // a phrase has.

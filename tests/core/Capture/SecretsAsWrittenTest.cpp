@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Our products and services are about time and action for this world",
                       "abandon ability able about above absent absorb abstract absurd abuse access",
                       "Passwords: 3 saved", "Seed phrase: write it down on paper",
-                      "whsec_ is the prefix of signing secrets", "Password:\nShow"));
+                      "whsec_ is the prefix of signing secrets", "Password:\nShow", "Seed phrase: 1. 2. 3."));
 
 TEST(RecoveryWords, AreThePublishedListOf2048SortedWords) {
     const auto words = kivro::recoveryWords();
