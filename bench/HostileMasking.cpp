@@ -1,6 +1,7 @@
 // What masking costs on text built to make the masks read on or backtrack: 30 KB runs of a web
 // token's header ("eyJ…"), of key prefixes, of grouped digits and account numbers, of private key
-// markers and of secrets' names, each against masking 30 KB of ordinary window text. Masking that
+// markers, of secrets' names and labels, of recovery words and of wrapped token lines, each
+// against masking 30 KB of ordinary window text. Masking that
 // cannot finish refuses the text, so a run that is merely slow would still cost a capture its
 // time; the goal is that no run costs more than 10 times the ordinary text (the counter "ratio",
 // the worst run's, printed at the end).
@@ -49,13 +50,12 @@ std::string ordinaryText() {
 }
 
 const std::vector<std::string>& hostilePieces() {
-    static const std::vector<std::string> pieces{"eyJ",          "eyJa.",
-                                                 "AIza",         "sk_live_",
-                                                 "GOCSPX-",      "xoxb-",
-                                                 "1 ",           "DE89 ",
-                                                 "123456789:AA", "-----BEGIN PRIVATE KEY-----\n",
-                                                 "\u200B1",      "token=",
-                                                 "password: ",   "hooks.slack.com/services/"};
+    static const std::vector<std::string> pieces{
+        "eyJ", "eyJa.", "AIza", "sk_live_", "GOCSPX-", "xoxb-", "1 ", "DE89 ", "123456789:AA",
+        "-----BEGIN PRIVATE KEY-----\n", "\u200B1", "token=", "password: ", "hooks.slack.com/services/",
+        // Grouped numbers, labels and phrases as people write them, and
+        // lines that wrap a token.
+        "1\u00A0", "1.", "de89 ", "Password\n", "abandon ", "://a:b@", "Bearer 1", "ghp_0123456789abcdef\n"};
     return pieces;
 }
 

@@ -28,7 +28,7 @@ struct Shape {
 };
 
 // Fixed-prefix tokens whose whole text must disappear.
-constexpr std::array<Shape, 9> shapes{{
+constexpr std::array<Shape, 10> shapes{{
     {"ghp_", alnum, 36},
     {"github_pat_", alnum, 82},
     {"AKIA", upperDigits, 16},
@@ -38,6 +38,7 @@ constexpr std::array<Shape, 9> shapes{{
     {"7351928406:AA", urlSafe, 33},
     {"dop_v1_", hex, 64},
     {"shpat_", hex, 32},
+    {"whsec_", alnum, 32},
 }};
 
 std::size_t occurrences(std::string_view text, std::string_view token) {

@@ -4,6 +4,8 @@
 
 #include "KivroCore/Text/Unicode.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -22,9 +24,10 @@ inline std::string filler(std::size_t length,
 
 struct SecretKind {
     const char* name;
-    std::string before; // the words that name the secret, when its mask needs them
-    std::string value;  // what must not be stored
-    bool prefixed;      // a token with a fixed prefix, masked also when glued to a word
+    std::string before;     // the words that name the secret, when its mask needs them
+    std::string value;      // what must not be stored
+    bool prefixed;          // a token with a fixed prefix, masked also when glued to a word
+    bool toLineEnd = false; // the value runs to the end of its line (a passphrase after its label)
 };
 
 inline const std::vector<SecretKind>& secretKinds() {
@@ -54,7 +57,7 @@ inline const std::vector<SecretKind>& secretKinds() {
          "MzEfYyjiWA4R4/M2bS1GB4t7NXp98C3SC6dVMvDuictGeurT8jNbvJZHtCSuYEvu\n"
          "-----END PRIVATE KEY-----",
          false},
-        {"password", "password: ", "Gl4cier!Tr0ut", false},
+        {"password", "password: ", "Gl4cier!Tr0ut", false, true},
         {"named_token", "API_TOKEN=", "q8Xv2Lr9Tz", false},
         {"card_security_code", "cvv ", "318", false},
         {"one_time_code", "verification code ", "604318", false},
@@ -63,6 +66,51 @@ inline const std::vector<SecretKind>& secretKinds() {
         {"card_plain", "card ", "5555555555554444", false},
         {"social_security", "SSN ", "078-05-1120", false},
         {"identity_number", "number ", "2345 6789 0123", false},
+    };
+    return all;
+}
+
+// Secrets as people and programs write them, each shown as the lines of a window (a label, a
+// field, a line of a terminal), with the value that must not be stored.
+struct WrittenSecret {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string value;
+};
+
+inline const std::vector<WrittenSecret>& writtenSecrets() {
+    static const std::vector<WrittenSecret> all{
+        {"card_no_break_spaces", {"Card 5168\u00A08819\u00A07369\u00A09358"}, "5168881973699358"},
+        {"card_over_two_lines", {"Card number: 4929 5012", "7733 8015"}, "4929501277338015"},
+        {"iban_narrow_spaces",
+         {"IBAN FR14\u202F2004\u202F1010\u202F0505\u202F0001\u202F3M02\u202F606"},
+         "FR1420041010050500013M02606"},
+        {"iban_lower_case", {"iban es91 2100 0418 4502 0005 1332"}, "es9121000418450200051332"},
+        {"ssn_with_spaces", {"SSN 512 47 3391"}, "512 47 3391"},
+        {"password_under_its_label", {"Password", "Vx7!mQ2#rL9z"}, "Vx7!mQ2#rL9z"},
+        {"passphrase",
+         {"Wi-Fi password: correct horse battery staple 42"},
+         "correct horse battery staple 42"},
+        {"password_in_portuguese", {"senha: SnQx786TkVYCM7"}, "SnQx786TkVYCM7"},
+        {"password_in_chinese", {"\u5BC6\u7801\uFF1ALan7Tide29"}, "Lan7Tide29"},
+        {"bearer_token",
+         {"curl -H 'Authorization: Bearer q7Tz2Lm9Xc4Vb8Nw1Rk5' https://api.example.org/v1/items"},
+         "q7Tz2Lm9Xc4Vb8Nw1Rk5"},
+        {"address_password_with_at",
+         {"mongodb+srv://admin:pa@ssw0rdXy@cluster0.abcde.mongodb.net/shop"},
+         "pa@ssw0rdXy"},
+        {"cloud_secret_key",
+         {"AWS Secret Access Key", "pTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+"},
+         "pTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+"},
+        {"webhook_signing_secret",
+         {"whsec_" + filler(32, "Kp4Wq8Zr2Ty6Ux0Vm3Nb7")},
+         "whsec_" + filler(32, "Kp4Wq8Zr2Ty6Ux0Vm3Nb7")},
+        {"wrapped_code_host_token",
+         {"ghp_" + filler(18, "Hs5Jd9Lf2Gk8Pz"), filler(18, "Rw3Ye7Ti1Oq6")},
+         "ghp_" + filler(18, "Hs5Jd9Lf2Gk8Pz") + filler(18, "Rw3Ye7Ti1Oq6")},
+        {"recovery_phrase",
+         {"Recovery phrase:", "turtle front uncle idea crush write shrug there lottery flower risk shell"},
+         "turtle front uncle idea crush write shrug there lottery flower risk shell"},
     };
     return all;
 }
@@ -99,7 +147,7 @@ inline std::string splitBy(const std::string& value, const std::string& mark) {
 }
 
 // The text as a reader or a search takes it in: without invisible characters, and without the
-// spaces, line breaks and signs that group a secret's characters.
+// spaces of any width, line breaks and signs that group a secret's characters.
 inline std::string compact(const std::string& text) {
     std::string out;
     const icu::UnicodeString u = text::toUnicode(text);
@@ -108,7 +156,7 @@ inline std::string compact(const std::string& text) {
         const bool invisible = std::ranges::any_of(invisibleCharacters(), [&](const auto& mark) {
             return text::toUnicode(mark.utf8).indexOf(c) >= 0;
         });
-        if (!invisible && c != ' ' && c != '\n' && c != '-' && c != '.')
+        if (!invisible && !u_isUWhiteSpace(c) && c != '-' && c != '.')
             text::appendUtf8(out, static_cast<char32_t>(c));
     }
     return out;

@@ -39,14 +39,25 @@ public:
     std::optional<QString> recognizeText(const QString& file, const Progress& progress = {});
 
     // The text lines of one image, in the recognizer's order; empty when it holds no text or the
-    // language data is missing.
+    // language data is missing. The image is also read as prepared for the recognizer (black on
+    // white, text over a gradient kept, light text on dark turned, small text enlarged), and that
+    // reading is kept when it reads clearly more.
     QStringList lines(const QImage& image);
 
     // Where the English language data is looked for.
     static QString languageFile();
 
 private:
+    // The lines of one reading, how much text it read with how much confidence, and the median
+    // height of its lines in pixels.
+    struct Reading {
+        QStringList lines;
+        double score = 0;
+        int lineHeight = 0;
+    };
+
     bool ready();
+    Reading read(const QImage& image, int channels);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     std::optional<bool> m_ready;

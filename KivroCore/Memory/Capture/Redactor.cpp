@@ -1,5 +1,7 @@
 #include "KivroCore/Memory/Capture/Redactor.h"
 
+#include "KivroCore/Memory/Capture/RecoveryWords.h"
+
 #include "KivroCore/Text/AsciiText.h"
 #include "KivroCore/Text/Regex.h"
 #include "KivroCore/Text/Unicode.h"
@@ -76,6 +78,10 @@ struct Mask {
     // Lower-case ASCII words of which the text must hold one for the pattern to match at all;
     // text without any of them skips the pattern (most text, as most masks are rare).
     std::vector<std::string_view> hints = {};
+    bool nonAscii = false; // text beyond ASCII may hold a match too, whatever the hints
+    // The mask is run again over the text with the line breaks inside tokens taken out, as
+    // terminals and narrow editors hard-wrap them.
+    bool wrapped = false;
     // Finds the cuts itself, in place of a pattern.
     Cuts (*find)(const icu::UnicodeString& text) = nullptr;
 };
@@ -108,15 +114,20 @@ Mask tokens(Mask mask) {
     return mask;
 }
 
-Mask hinted(Mask mask, std::initializer_list<std::string_view> hints) {
-    mask.hints = hints;
+Mask hinted(Mask mask, std::vector<std::string_view> hints) {
+    mask.hints = std::move(hints);
+    return mask;
+}
+
+Mask wrapped(Mask mask) {
+    mask.wrapped = true;
     return mask;
 }
 
 // Tokens with a fixed prefix beyond the vendor keys above, each a whole token; like them, also
 // when glued to the word before or after.
 std::string prefixedTokenPattern() {
-    static const std::array<std::string_view, 11> parts{
+    static const std::array<std::string_view, 12> parts{
         // Code hosting: fine-grained and classic tokens of both big hosts, package registry.
         R"(github_pat_[A-Za-z0-9_]{36,})",
         R"(gl(?:pat|dt|rt|ptt|ft|imt|oas|soat|cbt|agent|wt|ffct)-[A-Za-z0-9_-]{20,})",
@@ -136,6 +147,8 @@ std::string prefixedTokenPattern() {
         // Cloud hosting (personal, OAuth and refresh tokens) and shop admin tokens: hex bodies.
         R"(do[opr]_v1_[a-f0-9]{64,})",
         R"(shp(?:at|ca|pa|ss)_[a-fA-F0-9]{32,})",
+        // Webhook signing secrets.
+        R"(whsec_[A-Za-z0-9+/=]{24,})",
     };
     return alternation(parts);
 }
@@ -145,19 +158,337 @@ std::string prefixedTokenPattern() {
 #define KIVRO_SECRET_VALUE                                                                                   \
     R"((?!(?:true|false|null|none|nil|undefined)\b)(?:"[^"\n]+"|'[^'\n]+'|[^\s"'()\[\]{};,<>]++(?![(\[])))"
 
+// The secret half of a cloud access key pair, which consoles and the file they hand out show
+// under or beside its name without `=`: the first run of exactly 40 base64 characters (with
+// both letter cases and a digit or sign) in the 300 characters after "secret access key".
+Cuts cloudSecretKeyCuts(const icu::UnicodeString& text) {
+    static const Regex label(R"((?i)secret[ _-]?access[ _-]?key)");
+    Cuts cuts;
+    auto keyUnit = [](UChar c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+               c == '+';
+    };
+    int32_t cursor = 0;
+    while (auto match = label.firstMatchUtf16(text, cursor)) {
+        const int32_t from = match->range().end();
+        const int32_t limit = std::min(text.length(), from + 300);
+        cursor = from;
+        for (int32_t i = from; i < limit;) {
+            if (!keyUnit(text[i])) {
+                ++i;
+                continue;
+            }
+            int32_t end = i;
+            bool upper = false, lower = false, other = false;
+            while (end < text.length() && keyUnit(text[end])) {
+                const UChar c = text[end++];
+                upper = upper || (c >= 'A' && c <= 'Z');
+                lower = lower || (c >= 'a' && c <= 'z');
+                other = other || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+            }
+            if (end - i == 40 && upper && lower && other && (end == text.length() || text[end] != u'=')) {
+                cuts.push_back({i, end});
+                cursor = end;
+                break;
+            }
+            i = end;
+        }
+    }
+    return cuts;
+}
+
+// Wallet recovery phrases: 12 to 24 words of the published list, after a label such as
+// "Recovery phrase" or "Seed phrase", or 12, 15, 18, 21 or 24 of them alone on their lines (in
+// a row, in a grid, one a line), also numbered as wallets show them ("1. … 2. …").
+Cuts recoveryPhraseCuts(const icu::UnicodeString& text) {
+    static const Regex label(
+        R"((?i)\b(?:(?:secret[ _-]?)?(?:recovery|seed|backup|mnemonic|wallet)[ _-]?(?:phrase|words)\b)"
+        R"(|(?:mnemonic|seed)\b(?=[^\S\n]*[:\x{FF1A}=]))[^\S\n]*[:\x{FF1A}=]?)");
+    enum class Kind { word, number, label, other };
+    struct Item {
+        int32_t from;
+        int32_t to;
+        Kind kind;
+        bool startsLine;
+    };
+    Cuts cuts;
+    // Cheap refusal: a phrase has at least 12 words of small letters.
+    int32_t spaces = 0;
+    for (int32_t i = 0; i < text.length() && spaces < 11; ++i)
+        spaces += u_isUWhiteSpace(text[i]);
+    if (spaces < 11)
+        return cuts;
+    std::vector<Cut> labels;
+    for (const auto& match : label.allMatchesUtf16(text))
+        labels.push_back({match.range().location, match.range().end()});
+    std::vector<Item> items;
+    std::size_t nextLabel = 0;
+    bool lineStart = true;
+    std::string word;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar c = text[i];
+        if (u_isUWhiteSpace(c)) {
+            lineStart = lineStart || c == u'\n';
+            ++i;
+            continue;
+        }
+        while (nextLabel < labels.size() && labels[nextLabel].to <= i)
+            ++nextLabel;
+        int32_t end = i;
+        Kind kind;
+        if (nextLabel < labels.size() && labels[nextLabel].from <= i) {
+            end = labels[nextLabel].to;
+            kind = Kind::label;
+        } else {
+            while (end < text.length() && !u_isUWhiteSpace(text[end]))
+                ++end;
+            word.clear();
+            bool letters = true;
+            for (int32_t k = i; k < end && letters; ++k) {
+                const UChar l = text[k];
+                letters = (l >= 'a' && l <= 'z') || (l >= 'A' && l <= 'Z');
+                if (letters)
+                    word += static_cast<char>(l | 0x20);
+            }
+            // A position number: "1", "01", "1.", "1)", "#1".
+            int32_t digits = 0, k = i + (text[i] == u'#');
+            for (; k < end && text[k] >= '0' && text[k] <= '9'; ++k)
+                ++digits;
+            const bool numbered = digits >= 1 && digits <= 2 &&
+                                  (k == end || (k + 1 == end && (text[k] == u'.' || text[k] == u')')));
+            kind = letters && end - i <= 8 && isRecoveryWord(word) ? Kind::word
+                   : numbered                                      ? Kind::number
+                                                                   : Kind::other;
+        }
+        items.push_back({i, end, kind, lineStart});
+        lineStart = false;
+        i = end;
+    }
+    auto inPhrase = [&](std::size_t k) {
+        return items[k].kind == Kind::word || items[k].kind == Kind::number;
+    };
+    auto isLength = [](std::size_t words) { return words >= 12 && words <= 24 && words % 3 == 0; };
+    // After a label, the words that follow it, as many as phrases have (24 at most), and of those
+    // lengths the longest that ends a line: words of the list may follow on the next line.
+    for (std::size_t r = 1; r < items.size(); ++r) {
+        if (items[r - 1].kind != Kind::label || !inPhrase(r))
+            continue;
+        std::size_t stop = items.size();
+        bool endsLine = false;
+        for (std::size_t k = r, taken = 0; k < items.size() && inPhrase(k) && taken < 24; ++k) {
+            if (items[k].kind != Kind::word)
+                continue;
+            const bool lineEnd = k + 1 == items.size() || items[k + 1].startsLine;
+            if (isLength(++taken) && (lineEnd || !endsLine)) {
+                stop = k;
+                endsLine = lineEnd;
+            }
+        }
+        if (stop == items.size())
+            continue;
+        std::size_t first = r;
+        while (items[first].kind != Kind::word)
+            ++first;
+        cuts.push_back({items[first].from, items[stop].to});
+    }
+    // Alone: whole lines of nothing but words of the list and position numbers, as many words as
+    // a phrase has.
+    for (std::size_t line = 0; line < items.size();) {
+        std::size_t end = line;
+        std::size_t words = 0;
+        std::optional<std::size_t> first;
+        std::size_t last = line;
+        while (end < items.size()) {
+            std::size_t lineEnd = end + 1;
+            while (lineEnd < items.size() && !items[lineEnd].startsLine)
+                ++lineEnd;
+            bool pure = true;
+            for (std::size_t k = end; k < lineEnd && pure; ++k)
+                pure = inPhrase(k);
+            if (!pure)
+                break;
+            for (std::size_t k = end; k < lineEnd; ++k)
+                if (items[k].kind == Kind::word) {
+                    ++words;
+                    first = first.value_or(k);
+                    last = k;
+                }
+            end = lineEnd;
+        }
+        if (first && isLength(words))
+            cuts.push_back({items[*first].from, items[last].to});
+        line = std::max(end, line + 1);
+        while (line < items.size() && !items[line].startsLine)
+            ++line;
+    }
+    return cuts;
+}
+
+// The words for a password in the languages most used on the web, each as a whole word, and
+// those of scripts written without spaces also right after other words.
+std::string passwordWords() {
+    return R"((?:(?<![\p{L}\p{M}])(?:pass(?:word|wd|phrase|code)|contrase(?:\x{00F1}|n)a|contrasenya|passwort|kennwort)"
+           R"(|mot de passe|senha|palavra-passe|wachtwoord|has(?:\x{0142}|l)o|(?:\x{015F}|s)ifre|parol(?:a|\x{0103})|parool)"
+           R"(|heslo|geslo|lozinka|l(?:\x{00F6}|o)senord|adgangskode|passord|salasana|jelsz(?:\x{00F3}|o))"
+           R"(|m(?:\x{1EAD}|a)t kh(?:\x{1EA9}|a)u|kata sandi|kata laluan|slapta(?:\x{017E}|z)odis)"
+           R"(|\x{043F}\x{0430}\x{0440}\x{043E}\x{043B}\x{044C}|\x{043F}\x{0430}\x{0440}\x{043E}\x{043B}\x{0430})" // пароль, парола
+           R"(|\x{043B}\x{043E}\x{0437}\x{0438}\x{043D}\x{043A}\x{0430})" // лозинка
+           R"(|\x{03BA}\x{03C9}\x{03B4}\x{03B9}\x{03BA}\x{03CC}\x{03C2} \x{03C0}\x{03C1}\x{03CC}\x{03C3}\x{03B2}\x{03B1}\x{03C3}\x{03B7}\x{03C2})" // κωδικός πρόσβασης
+           R"(|\x{03C3}\x{03C5}\x{03BD}\x{03B8}\x{03B7}\x{03BC}\x{03B1}\x{03C4}\x{03B9}\x{03BA}\x{03CC})" // συνθηματικό
+           R"(|\x{0643}\x{0644}\x{0645}\x{0629} (?:\x{0627}\x{0644}\x{0645}\x{0631}\x{0648}\x{0631}|\x{0627}\x{0644}\x{0633}\x{0631}))" // كلمة المرور, كلمة السر
+           R"(|\x{0631}\x{0645}\x{0632} \x{0639}\x{0628}\x{0648}\x{0631}|\x{06AF}\x{0630}\x{0631}\x{0648}\x{0627}\x{0698}\x{0647})" // رمز عبور, گذرواژه
+           R"(|\x{05E1}\x{05D9}\x{05E1}\x{05DE}(?:\x{05D4}|\x{05D0}))"    // סיסמה, סיסמא
+           R"(|\x{092A}\x{093E}\x{0938}\x{0935}\x{0930}\x{094D}\x{0921})" // पासवर्ड
+           R"()|\x{30D1}\x{30B9}\x{30EF}\x{30FC}\x{30C9}|\x{5BC6}(?:\x{7801}|\x{78BC})|\x{53E3}\x{4EE4})" // パスワード, 密码, 密碼, 口令
+           R"(|\x{BE44}\x{BC00}\x{BC88}\x{D638}|\x{C554}\x{D638})"                  // 비밀번호, 암호
+           R"(|\x{0E23}\x{0E2B}\x{0E31}\x{0E2A}\x{0E1C}\x{0E48}\x{0E32}\x{0E19}))"; // รหัสผ่าน
+}
+
+// ASCII pieces of the words above; text that holds none of them and nothing beyond ASCII has no
+// password label.
+const std::vector<std::string_view> kPasswordHints{
+    "passw",    "passphrase",    "passcode", "contrase",   "kennwort",    "mot de passe",
+    "senha",    "palavra-passe", "wachtwo",  "haslo",      "sifre",       "parol",
+    "heslo",    "geslo",         "lozinka",  "losenord",   "adgangs",     "passord",
+    "salasana", "jelszo",        "mat khau", "kata sandi", "kata laluan", "slaptazodis"};
+
+// A value after a password's label and colon: quoted, or the rest of the line, as passphrases
+// have spaces. The value ends where a line usually goes on with something else: a comma or
+// semicolon, a bracket, a dash or bar between spaces, a column gap, a new sentence, an
+// assignment (`password: str = …`) or the next label.
+#define KIVRO_PASSWORD_REST                                                                                   \
+    R"((?:"[^"\n]+"|'[^'\n]+'|(?!(?:true|false|null|none|nil|undefined)\b)[^\s"'](?:[^\n]*?[^\s,;])?)"        \
+    R"((?=[^\S\n]*(?:\n|\z)|[,;][^\S\n]|[^\S\n]+[(\[{#=|]|[^\S\n]+[-\x{2013}\x{2014}][^\S\n]|[^\S\n]{2,}|\t)" \
+    R"(|[.!?][^\S\n]+\p{Lu}|[^\S\n]+[\p{L}_-]+[^\S\n]?[:\x{FF1A}])))"
+
+// Lines under which a lone password label's value does not stand: action buttons and links of
+// login forms.
+bool isFormAction(const icu::UnicodeString& line) {
+    static const std::array<std::string_view, 18> actions{
+        "show", "hide",    "sign in", "log in", "login",       "next",   "continue", "submit", "cancel",
+        "ok",   "connect", "save",    "edit",   "remember me", "reveal", "copy",     "change", "done"};
+    const std::string lowered = text::asciiLowercased(text::toUtf8(line));
+    return std::ranges::find(actions, lowered) != actions.end();
+}
+
+// Whether a line can hold a password's label: it has one of the hints' ASCII pieces or a character
+// beyond ASCII. Most lines have neither, and the labels' pattern, long and of any letter case, is
+// run only over those that do.
+bool mayHoldPasswordLabel(const icu::UnicodeString& line) {
+    std::string lowered;
+    lowered.reserve(static_cast<std::size_t>(line.length()));
+    for (int32_t i = 0; i < line.length(); ++i) {
+        const UChar c = line[i];
+        if (c >= 0x80)
+            return true;
+        lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return std::ranges::any_of(
+        kPasswordHints, [&](std::string_view hint) { return lowered.find(hint) != std::string::npos; });
+}
+
+// Calls `visit` with the start and end of each line of the text.
+template <typename Visit> void forEachLine(const icu::UnicodeString& text, Visit&& visit) {
+    for (int32_t start = 0; start <= text.length();) {
+        int32_t end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.length();
+        visit(start, end);
+        start = end + 1;
+    }
+}
+
+// "Wi-Fi password: correct horse battery staple", "senha: …", "密码：…": the whole value after the
+// label and its colon.
+Cuts passwordAfterLabelCuts(const icu::UnicodeString& text) {
+    static const Regex re("(?i)(" + passwordWords() + R"([^\S\n]*[:\x{FF1A}][^\S\n]*))" KIVRO_PASSWORD_REST);
+    Cuts cuts;
+    forEachLine(text, [&](int32_t start, int32_t end) {
+        // A copy of its own: each match keeps the text it was found in, which for a part of a
+        // longer text would be a copy per match.
+        const icu::UnicodeString line(text, start, end - start);
+        if ((line.indexOf(u':') < 0 && line.indexOf(static_cast<UChar>(0xFF1A)) < 0) ||
+            !mayHoldPasswordLabel(line))
+            return;
+        for (const auto& match : re.allMatchesUtf16(line))
+            cuts.push_back({start + match.range(1)->end(), start + match.range().end()});
+    });
+    return cuts;
+}
+
+const Regex& passwordLabelLine() {
+    // Up to three words before the label ("Wi-Fi password", "Your new password:"), but none that
+    // make the line a link or a button rather than a label.
+    static const Regex re(
+        R"((?i)^[^\S\n]*(?!.*\b(?:forgot|forgotten|reset|change|show|hide|recover|update|manage)\b))"
+        R"((?:[\p{L}\p{M}\p{N}'\x{2019}.-]+[^\S\n]+){0,3})" +
+        passwordWords() + R"([^\S\n]*[:\x{FF1A}]?[^\S\n]*$)");
+    return re;
+}
+
+const Regex& passwordWordSearch() {
+    static const Regex re("(?i)" + passwordWords());
+    return re;
+}
+
+// The value on the line under a lone password label, as password managers, network dialogs and
+// consoles show it: the next line, unless it reads as something else (it names a password
+// itself, asks or introduces, is a sentence or a form's button).
+Cuts passwordBelowLabelCuts(const icu::UnicodeString& text) {
+    constexpr int32_t kLongestLabelLine = 80;
+    Cuts cuts;
+    if (text.indexOf(u'\n') < 0)
+        return cuts;
+    forEachLine(text, [&](int32_t start, int32_t end) {
+        const icu::UnicodeString label = text.tempSubString(start, end - start);
+        if (end >= text.length() || end - start > kLongestLabelLine || !mayHoldPasswordLabel(label) ||
+            !passwordLabelLine().firstMatchUtf16(label))
+            return;
+        int32_t from = end + 1;
+        int32_t to = text.indexOf(u'\n', from);
+        if (to < 0)
+            to = text.length();
+        auto blank = [](UChar c) { return u_isUWhiteSpace(c); };
+        while (from < to && blank(text[from]))
+            ++from;
+        while (to > from && blank(text[to - 1]))
+            --to;
+        const icu::UnicodeString line = text.tempSubString(from, to - from);
+        if (line.isEmpty() || line.length() > 128 || isFormAction(line))
+            return;
+        const UChar last = line[line.length() - 1];
+        if (last == u'?' || last == u':' || last == 0xFF1A || last == 0xFF1F)
+            return;
+        int32_t words = 1;
+        for (int32_t i = 1; i < line.length(); ++i)
+            words += blank(line[i]) && !blank(line[i - 1]);
+        if (words > 8 || (words >= 3 && (last == u'.' || last == u'!')))
+            return;
+        if (passwordWordSearch().firstMatchUtf16(line))
+            return;
+        cuts.push_back({from, to});
+    });
+    return cuts;
+}
+
 // Secrets named in settings, environment files, headers and command lines: the name and separator
 // stay, the value goes. Each pattern starts at its keyword rather than at the start of the name,
 // so the engine can skip ahead to the keyword; the rest of the name stays as it is anyway.
 void addNamedSecretMasks(std::vector<Mask>& m) {
-    // DB_PASSWORD=..., "password": "...", and the word in other languages.
-    m.push_back(
-        hinted(keeping(1, R"((?i)((?:password|passwd)\s*[:=]\s*))" KIVRO_SECRET_VALUE, "[redacted:password]"),
-               {"passw"}));
+    // "Wi-Fi password: correct horse battery staple", "senha: …", "密码：…": the whole value.
+    m.push_back(hinted(finding(passwordAfterLabelCuts, "[redacted:password]"), kPasswordHints));
+    m.back().nonAscii = true;
+    m.push_back(hinted(finding(passwordBelowLabelCuts, "[redacted:password]"), kPasswordHints));
+    m.back().nonAscii = true;
+    // DB_PASSWORD=..., "password": "...".
+    m.push_back(hinted(keeping(1, R"((?i)((?:password|passwd)[^\S\n]*[:=][^\S\n]*))" KIVRO_SECRET_VALUE,
+                               "[redacted:password]"),
+                       {"passw"}));
     m.push_back(hinted(
         keeping(1, R"re((?i)((?:password|passwd)"\s*:\s*")(?:[^"\\\n]|\\.)+(?="))re", "[redacted:password]"),
         {"passw"}));
     m.push_back(hinted(
-        keeping(1, R"((?i)\b((?:passwort|kennwort|mot de passe|contrase\x{00F1}a|contrasena)\s*[:=]\s*)\S+)",
+        keeping(1, R"((?i)\b((?:passwort|kennwort|mot de passe|contrase\x{00F1}a|contrasena)\s*=\s*)\S+)",
                 "[redacted:password]"),
         {"passwort", "kennwort", "mot de passe", "contrase"}));
     m.push_back(
@@ -168,8 +499,16 @@ void addNamedSecretMasks(std::vector<Mask>& m) {
         keeping(1, R"(\b(mysql(?:dump|admin)?\s(?:[^\n]{0,200}?\s)?-p)[^\s-]\S*)", "[redacted:password]"),
         {"mysql"}));
     // A password inside an address in running text, as redactURL masks it.
-    m.push_back(
-        hinted(keeping(1, R"((://[^\s:/@\[\]]+:)[^\s/@]+(?=@[A-Za-z0-9\[]))", "[redacted:password]"), {"@"}));
+    m.push_back(hinted(keeping(1, R"((://[^\s:/@\[\]]+:)[^\s/]{1,256}?(?=@[A-Za-z0-9\[][^\s/@]*+(?!@)))",
+                               "[redacted:password]"),
+                       {"@"}));
+    // A token sent as a bearer (a curl line, an HTTP log): opaque tokens have a digit, or are long.
+    m.push_back(hinted(keeping(1,
+                               R"((?i)(\bbearer[^\S\n]+)(?=[A-Za-z0-9._~+/-]*[0-9]|[A-Za-z0-9._~+/-]{24}))"
+                               R"([A-Za-z0-9._~+/-]{16,}=*)",
+                               "[redacted:token]"),
+                       {"bearer"}));
+    m.push_back(hinted(finding(cloudSecretKeyCuts, "[redacted:key]"), {"secret"}));
     // Keys, tokens and secrets by name. Unquoted values must read like generated text (a digit, or
     // twelve characters or more), so prose such as "secret: yes" stays.
     m.push_back(hinted(
@@ -222,10 +561,13 @@ bool passesLuhn(std::span<const int> digits) {
     return sum % 10 == 0;
 }
 
-// A decimal digit's value, a capital A to Z's as 10 to 35; -1 for any other character.
+// A decimal digit's value, a letter A to Z's (of either case) as 10 to 35; -1 for any other
+// character.
 int characterValue(UChar32 c) {
     if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER)
         return u_charDigitValue(c);
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
     return c >= 'A' && c <= 'Z' ? c - 'A' + 10 : -1;
 }
 
@@ -258,16 +600,35 @@ bool isAccountNumber(std::span<const int> values) {
     return (!length || *length == values.size()) && passesIBANCheck(values);
 }
 
+// Groups of four, the last one of one to four: how cards and account numbers are printed.
+bool inFours(std::span<const std::size_t> groups) {
+    for (std::size_t i = 0; i + 1 < groups.size(); ++i)
+        if (groups[i] != 4)
+            return false;
+    return groups.size() > 1 && groups.back() >= 1 && groups.back() <= 4;
+}
+
+// Cards are printed in fours, or as 4-6-5 and 4-6-4 (the 15- and 14-digit kinds).
+bool cardGroups(std::span<const std::size_t> groups) {
+    return inFours(groups) ||
+           (groups.size() == 3 && groups[0] == 4 && groups[1] == 6 && (groups[2] == 5 || groups[2] == 4));
+}
+
 // Numbers that a check must accept: the mask's pattern finds runs of characters in groups parted
-// by single separators, and the number is any part of a run that starts and ends with a group.
+// by separators, and the number is any part of a run that starts and ends with a group. A part
+// whose groups are parted by anything but one plain space (or hyphen, for cards) must also be
+// grouped as such numbers are printed, so that dotted dates, versions and addresses and columns of
+// phone numbers are none.
 struct CheckedNumber {
     std::size_t shortest;
     std::size_t longest;
     bool (*accept)(std::span<const int> values);
+    bool (*grouped)(std::span<const std::size_t> groups);
+    bool hyphens; // a single hyphen parts groups as plainly as a space
 };
 
-const CheckedNumber accountNumber{15, 34, isAccountNumber};
-const CheckedNumber cardNumber{13, 19, passesLuhn};
+const CheckedNumber accountNumber{15, 34, isAccountNumber, inFours, false};
+const CheckedNumber cardNumber{13, 19, passesLuhn, cardGroups, true};
 
 Cuts webTokenCuts(const icu::UnicodeString& text);
 
@@ -275,18 +636,21 @@ Cuts webTokenCuts(const icu::UnicodeString& text);
 const std::vector<Mask>& masks() {
     static const std::vector<Mask> all = [] {
         std::vector<Mask> m;
-        m.push_back(hinted(finding(webTokenCuts, "[redacted:token]"), {"eyj"}));
-        m.push_back(tokens(rebuilt(keyPattern(), "[redacted:key]")));
+        m.push_back(wrapped(hinted(finding(webTokenCuts, "[redacted:token]"), {"eyj"})));
+        m.push_back(wrapped(tokens(rebuilt(keyPattern(), "[redacted:key]"))));
         m.back().thenCutKeys = true;
-        m.push_back(hinted(tokens(rebuilt(prefixedTokenPattern(), "[redacted:key]")),
-                           {"github_pat_",     "glpat-",         "gldt-",   "glrt-",  "glptt-",   "glft-",
-                            "glimt-",          "gloas-",         "glsoat-", "glcbt-", "glagent-", "glwt-",
-                            "glffct-",         "npm_",           "hf_",     "sg.",    "gocspx-",  "rk_",
-                            "hooks.slack.com", "/api/webhooks/", ":aa",     "_v1_",   "shpat_",   "shpca_",
-                            "shppa_",          "shpss_"}));
+        m.push_back(wrapped(hinted(
+            tokens(rebuilt(prefixedTokenPattern(), "[redacted:key]")),
+            {"github_pat_", "glpat-",  "gldt-",   "glrt-",    "glptt-",          "glft-",          "glimt-",
+             "gloas-",      "glsoat-", "glcbt-",  "glagent-", "glwt-",           "glffct-",        "npm_",
+             "hf_",         "sg.",     "gocspx-", "rk_",      "hooks.slack.com", "/api/webhooks/", ":aa",
+             "_v1_",        "shpat_",  "shpca_",  "shppa_",   "shpss_",          "whsec_"})));
+        m.push_back(finding(recoveryPhraseCuts, "[redacted:key]"));
         addNamedSecretMasks(m);
-        m.push_back(keeping(2, R"((?i)\b(password|passwd|pwd|passcode)(\s*[:=]\s*|\s+is\s+)\S+)",
-                            "[redacted:password]"));
+        // A value already masked as a whole is not taken again with what is glued to it.
+        m.push_back(keeping(
+            2, R"((?i)\b(password|passwd|pwd|passcode)([^\S\n]*[:=][^\S\n]*|\s+is\s+)(?!\[redacted:)\S+)",
+            "[redacted:password]"));
         m.push_back(
             keeping(1, R"((?i)(\b(?:cvv2?|cvc|security code)\b[^\d\n]{0,12})\d{3,4}\b)", "[redacted:cvv]"));
         m.push_back(keeping(1,
@@ -294,10 +658,22 @@ const std::vector<Mask>& masks() {
                             "[redacted:otp]"));
         // Checked numbers and social security numbers count also when glued to words on both
         // sides ("mykey4111 1111 1111 1111thanks"), never when glued to more digits.
+        // Groups may be parted by the spaces that keep a number on one line (no-break, narrow,
+        // thin and figure spaces), and card groups also by dots, two spaces or a line break.
         m.push_back(
-            rebuilt(R"((?<![A-Z0-9])[A-Z]{2}\d{2}(?: ?[A-Z0-9])*)", "[redacted:iban]", &accountNumber));
-        m.push_back(rebuilt(R"((?<!\d)\d(?:[ -]?\d)*)", "[redacted:card]", &cardNumber));
+            rebuilt(R"((?<![A-Z0-9])[A-Z]{2}\d{2}(?:[ \x{00A0}\x{2007}\x{2009}\x{202F}]?[A-Z0-9])*)"
+                    R"(|(?<![A-Za-z0-9])[a-z]{2}\d{2}(?:[ \x{00A0}\x{2007}\x{2009}\x{202F}]?[a-z0-9])*)",
+                    "[redacted:iban]", &accountNumber));
+        m.push_back(rebuilt(
+            R"((?<!\d)\d(?:(?:[-.]|[ \x{00A0}\x{2007}\x{2009}\x{202F}]{1,2}|[ \t]{0,4}\r?\n[ \t]{0,4})?\d)*)",
+            "[redacted:card]", &cardNumber));
         m.push_back(rebuilt(R"((?<!\d)\d{3}-\d{2}-\d{4}(?!\d))", "[redacted:ssn]"));
+        // Written with spaces, the number must also be one that can be issued (not area 000, 666
+        // or 9xx, group 00 or serial 0000), and not part of a longer row of digit groups, as a
+        // phone number with its country code is.
+        m.push_back(rebuilt(
+            R"((?<![\d+])(?<!\d[ .\-/])(?<!\+\d{1,3} )(?!000|666|9)\d{3}([ \x{00A0}])(?!00)\d{2}\1(?!0000)\d{4}(?![ .\-/]?\d))",
+            "[redacted:ssn]"));
         m.push_back(
             rebuilt(R"((?<!\d )(?<![A-Z]{4} )\b[2-9]\d{3} \d{4} \d{4}\b(?! ?[A-Z0-9]{2}))", "[redacted:id]"));
         return m;
@@ -400,6 +776,7 @@ Cuts numberCuts(const CheckedNumber& number, const Regex& runs, const icu::Unico
     std::vector<int> values;
     std::vector<int32_t> starts;
     std::vector<int32_t> ends;
+    std::vector<std::size_t> groups;
     for (const auto& run : runs.allMatchesUtf16(text)) {
         values.clear();
         starts.clear();
@@ -420,11 +797,30 @@ Cuts numberCuts(const CheckedNumber& number, const Regex& runs, const icu::Unico
                          : ends[k - 1] >= text.length() ||
                                u_charType(text.char32At(ends[k - 1])) != U_DECIMAL_DIGIT_NUMBER;
         };
+        auto plainSeparator = [&](std::size_t k) {
+            const UChar c = text[ends[k - 1]];
+            return starts[k] == ends[k - 1] + 1 && (c == u' ' || (number.hyphens && c == u'-'));
+        };
+        // Whether the part from j to k is a number as it would be printed.
+        auto printable = [&](std::size_t j, std::size_t k) {
+            groups.assign(1, 1);
+            bool plain = true;
+            for (std::size_t i = j + 1; i < k; ++i) {
+                if (startsGroup(i)) {
+                    plain = plain && plainSeparator(i);
+                    groups.push_back(1);
+                } else {
+                    ++groups.back();
+                }
+            }
+            return plain || number.grouped(groups);
+        };
         for (std::size_t j = 0; j + number.shortest <= n;) {
             std::size_t found = 0;
             if (startsGroup(j))
                 for (std::size_t k = std::min(n, j + number.longest); k >= j + number.shortest && !found; --k)
-                    if (endsGroup(k) && number.accept(std::span<const int>(values).subspan(j, k - j)))
+                    if (endsGroup(k) && number.accept(std::span<const int>(values).subspan(j, k - j)) &&
+                        printable(j, k))
                         found = k;
             if (found) {
                 cuts.push_back({starts[j], ends[found - 1]});
@@ -674,10 +1070,93 @@ void applyMask(icu::UnicodeString& text, bool plain, const icu::UnicodeString& l
         text = withCuts(text, std::move(cuts), label);
 }
 
+// A character tokens are made of, on either side of a line break that wraps one.
+bool isTokenUnit(UChar c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == '+' || c == '/' || c == '=';
+}
+
+// Letters only, capitalised at most: a word, not a piece of a generated token.
+bool readsAsWord(const icu::UnicodeString& piece) {
+    if (piece.isEmpty())
+        return false;
+    for (int32_t i = 0; i < piece.length(); ++i) {
+        const UChar c = piece[i];
+        if (!((c >= 'a' && c <= 'z') || (i == 0 && c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+// The cuts that `find` gives in the text read with the line breaks inside long runs of token
+// characters taken out (a token hard-wrapped by a terminal or a narrow editor), in the text's
+// positions; only those that join lines, since the rest were found in the text itself. A break
+// counts when the runs on both sides of it make 20 characters or more, as tokens do but two
+// words on lines of their own rarely do, and the line before it is full.
+template <typename Find> Cuts cutsAcrossBreaks(const icu::UnicodeString& text, Find&& find) {
+    constexpr int32_t kWrappedRun = 20;
+    icu::UnicodeString joined;
+    std::vector<int32_t> origin;
+    std::vector<int32_t> joins; // positions in `joined` where a break was taken out
+    int32_t copied = 0;
+    auto runLength = [&](int32_t at, int step) {
+        int32_t n = 0;
+        for (int32_t i = at; i >= 0 && i < text.length() && isTokenUnit(text[i]); i += step)
+            ++n;
+        return n;
+    };
+    // A wrapped line is full: no shorter than the line after it.
+    auto lineLength = [&](int32_t at, int step) {
+        int32_t n = 0;
+        for (int32_t i = at; i >= 0 && i < text.length() && text[i] != u'\n'; i += step)
+            ++n;
+        return n;
+    };
+    for (int32_t i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1)) {
+        const int32_t before = i > 0 && text[i - 1] == u'\r' ? i - 2 : i - 1;
+        if (before < copied || i + 1 >= text.length() || !isTokenUnit(text[i + 1]) || before < 0 ||
+            !isTokenUnit(text[before]) || runLength(before, -1) + runLength(i + 1, 1) < kWrappedRun ||
+            lineLength(before, -1) < lineLength(i + 1, 1))
+            continue;
+        for (int32_t k = copied; k <= before; ++k)
+            origin.push_back(k);
+        joined.append(text, copied, before + 1 - copied);
+        joins.push_back(joined.length());
+        copied = i + 1;
+    }
+    if (joins.empty())
+        return {};
+    for (int32_t k = copied; k < text.length(); ++k)
+        origin.push_back(k);
+    joined.append(text, copied, text.length() - copied);
+    origin.push_back(text.length());
+    Cuts cuts;
+    for (Cut cut : find(joined)) {
+        const auto first = std::ranges::upper_bound(joins, cut.from);
+        // A token already whole before its last line does not take in that line's first word
+        // when that reads as a word rather than a piece of a token. It is looked for in the text
+        // from a little before it, which is all its pattern looks back at.
+        if (const auto last = std::ranges::lower_bound(joins, cut.to);
+            last != first && readsAsWord(joined.tempSubString(*std::prev(last), cut.to - *std::prev(last)))) {
+            const int32_t join = *std::prev(last);
+            const int32_t base = std::max(0, cut.from - 64);
+            const Cuts shorter = find(icu::UnicodeString(joined, base, join - base));
+            if (std::ranges::any_of(
+                    shorter, [&](const Cut& c) { return c.from + base == cut.from && c.to + base == join; }))
+                cut.to = join;
+        }
+        if (first == joins.end() || *first >= cut.to)
+            continue;
+        cuts.push_back(
+            {origin[static_cast<std::size_t>(cut.from)], origin[static_cast<std::size_t>(cut.to - 1)] + 1});
+    }
+    return cuts;
+}
+
 // Whether the text can hold a match of the mask. `lowered` is the original text (both readings of
-// it) with ASCII letters in lower case.
-bool mayMatch(const Mask& mask, std::string_view lowered) {
-    if (mask.hints.empty())
+// it) with ASCII letters in lower case; `beyondAscii` whether it has other characters.
+bool mayMatch(const Mask& mask, std::string_view lowered, bool beyondAscii) {
+    if (mask.hints.empty() || (mask.nonAscii && beyondAscii))
         return true;
     for (auto hint : mask.hints)
         if (lowered.find(hint) != std::string_view::npos)
@@ -694,11 +1173,19 @@ icu::UnicodeString redactUtf16(icu::UnicodeString text, std::string_view origina
     const bool plain = views.plain;
     const std::string lowered = text::asciiLowercased(
         plain ? std::string(original) : text::toUtf8(views.joined) + "\n" + text::toUtf8(views.spaced));
+    const bool beyondAscii =
+        std::ranges::any_of(lowered, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const bool lines = lowered.find('\n') != std::string::npos;
     for (const auto& mask : masks()) {
-        if (!mayMatch(mask, lowered))
+        if (!mayMatch(mask, lowered, beyondAscii))
             continue;
         applyMask(text, plain, mask.label,
                   [&](const icu::UnicodeString& view) { return cutsOf(mask, view); });
+        if (mask.wrapped && lines)
+            applyMask(text, plain, mask.label, [&](const icu::UnicodeString& view) {
+                return cutsAcrossBreaks(
+                    view, [&](const icu::UnicodeString& joined) { return cutsOf(mask, joined); });
+            });
         if (mask.thenCutKeys) {
             applyMask(text, plain, keyMask(), unterminatedKeyCuts);
             applyMask(text, plain, keyMask(), headlessKeyCuts);

@@ -6,8 +6,11 @@
 
 namespace kivro {
 
-// Masks secrets (tokens, API keys, private keys, passwords, card security codes, one-time codes,
-// bank account, card, social security and identity numbers) in captured text before it is stored.
+// Masks secrets (tokens, API keys, private keys, wallet recovery phrases, passwords, card security
+// codes, one-time codes, bank account, card, social security and identity numbers) in captured
+// text before it is stored, also as people write them: numbers grouped by other spaces or a line
+// break, a password on the line under its label or after it in another language, a token
+// hard-wrapped over lines.
 // Each mask is a fixed label such as "[redacted:card]". Stateless; the patterns are compiled once
 // per process; safe on any thread.
 class Redactor final {

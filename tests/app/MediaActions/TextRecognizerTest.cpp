@@ -5,6 +5,8 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,6 +101,52 @@ TEST_F(TextRecognizerTest, AHugePageIsReadWithinThePixelCap) {
     EXPECT_GT(rendered.width(), 0);
     EXPECT_LE(double(rendered.width()) * rendered.height(), pdfwork::kMaxRenderPixels);
     EXPECT_NO_FATAL_FAILURE(TextRecognizer::textOf({file("poster.pdf")}));
+}
+
+// Pictures that are clearly legible but not black on white: one line of text over a grey
+// gradient, and a screenshot of ordinary desktop text (a dark top bar with light text, a window's
+// sentence in small UI type).
+TEST_F(TextRecognizerTest, TextOverAGradientAndScreenTextAreRead) {
+    QImage gradient(800, 600, QImage::Format_RGB32);
+    {
+        QPainter painter(&gradient);
+        QLinearGradient fill(0, 0, 0, 600);
+        fill.setColorAt(0, QColor(200, 200, 200));
+        fill.setColorAt(1, QColor(100, 100, 100));
+        painter.fillRect(gradient.rect(), fill);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(60, 320), "Meet me at the harbour at noon");
+    }
+    gradient.save(file("gradient.png"));
+    EXPECT_EQ(TextRecognizer::textOf({file("gradient.png")}), "Meet me at the harbour at noon");
+
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(QColor(0xf6, 0xf5, 0xf4));
+    {
+        QPainter painter(&screen);
+        painter.fillRect(0, 0, 1920, 32, Qt::black);
+        QFont bar("DejaVu Sans");
+        bar.setPixelSize(14);
+        bar.setBold(true);
+        painter.setFont(bar);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(16, 21), "Activities");
+        painter.drawText(QPointF(930, 21), "Fri 10:42");
+        painter.fillRect(200, 120, 1500, 800, Qt::white);
+        QFont body("DejaVu Sans");
+        body.setPixelSize(14);
+        painter.setFont(body);
+        painter.setPen(QColor(0x24, 0x24, 0x24));
+        painter.drawText(QPointF(240, 180), "The harbour ferry leaves at seven from the north pier");
+    }
+    screen.save(file("screen.png"));
+    const QString text = TextRecognizer::textOf({file("screen.png")});
+    EXPECT_TRUE(text.contains("Activities")) << text.toStdString();
+    EXPECT_TRUE(text.contains("10:42")) << text.toStdString();
+    EXPECT_TRUE(text.contains("The harbour ferry leaves at seven from the north pier")) << text.toStdString();
 }
 
 TEST_F(TextRecognizerTest, MissingLanguageDataReadsNothing) {

@@ -447,6 +447,30 @@ TEST_F(CaptureEngineTest, SecretsBetweenDirectionMarksAreNeitherStoredNorFound) 
             << all;
 }
 
+// Secrets as people write them (grouped by other spaces, under their label, in other languages,
+// in headers, wrapped, recovery phrases), each as the lines of an editor's window between ordinary
+// lines: none is stored, none is found, and the ordinary lines are.
+TEST_F(CaptureEngineTest, SecretsAsPeopleWriteThemAreNeitherStoredNorFound) {
+    auto& editor = desktop.window(7, "Notes");
+    editor.label("The lighthouse keeper rows out at dawn with the mail sack.");
+    for (const auto& secret : test::writtenSecrets()) {
+        for (const auto& line : secret.lines)
+            editor.label(line);
+        editor.label(std::string("Noted under ") + secret.name + ".");
+    }
+    capture(7, kEditor);
+
+    const std::string all = test::everythingStored(*store);
+    ASSERT_NE(all.find("lighthouse keeper"), std::string::npos) << all;
+    for (const auto& secret : test::writtenSecrets()) {
+        EXPECT_NE(all.find(std::string("Noted under ") + secret.name), std::string::npos) << all;
+        EXPECT_EQ(test::leakedPiece(all, secret.value), "") << secret.name << " in:\n" << all;
+        for (const auto& hit : store->recall().search(test::compact(secret.value), 20))
+            EXPECT_EQ(test::leakedPiece(hit.snippet, secret.value), "")
+                << secret.name << " found: " << hit.snippet;
+    }
+}
+
 TEST_F(CaptureEngineTest, TextIsMaskedAsItIsStoredAfterTheLineMemoryDropsLines) {
     // The line between the name of a secret and its value was stored before, so the line memory
     // leaves it out, and the block puts the two side by side.

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "sk-abc and task-list and pk_live_short"},
         MaskCase{"aws_wrong_length_kept", "AKIAIOSFODNN7EXAMPLE1", "AKIAIOSFODNN7EXAMPLE1"},
         // 3 password
-        MaskCase{"password_colon", "Password: hunter2 next", "Password: [redacted:password] next"},
+        MaskCase{"password_colon", "Password: hunter2, next", "Password: [redacted:password], next"},
         MaskCase{"password_equals_no_space", "PASSWORD=s3cr3t!", "PASSWORD=[redacted:password]"},
         MaskCase{"passwd_and_pwd", "passwd = abc pwd:xyz",
                  "passwd = [redacted:password] pwd:[redacted:password]"},

@@ -90,4 +90,65 @@ TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFoun
     EXPECT_EQ(search.find("noted"), std::string::npos) << search;
 }
 
+// Secrets as people write them, shown in a window as its lines: none reaches the memory file or
+// an AI app searching through kivro-mcp, while the window's ordinary text does.
+TEST(KivroMaskedSecrets, SecretsAsPeopleWriteThemAreNeitherStoredNorFound) {
+    const auto home = test::testHome();
+    test::writeFile(home / ".config/Kivro/settings.json", R"({"memoryEnabled": true})");
+    const auto file = home / ".local/share/Kivro/memory.sqlite";
+    std::string labels = "The harbour master logs the tides at noon in the blue ledger.\n";
+    for (const auto& secret : test::writtenSecrets()) {
+        for (const auto& line : secret.lines)
+            labels += line + "\n";
+        labels += std::string("Filed under ") + secret.name + "\n";
+    }
+    test::writeFile(home / "labels.txt", labels);
+
+    test::RunningKivro kivro;
+    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
+    QProcess notes;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    notes.setProcessEnvironment(env);
+    notes.start(KIVRO_A11Y_FIXTURE, {"--labels-file", QString::fromStdString((home / "labels.txt").string()),
+                                     "--title", "Harbour ledger"});
+    ASSERT_TRUE(notes.waitForStarted());
+    QProcess::execute("xdotool",
+                      {"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
+
+    std::string found;
+    for (QDeadlineTimer deadline(std::chrono::seconds(75)); !deadline.hasExpired(); QTest::qWait(500)) {
+        found = test::searchMemory("harbour master");
+        if (found.find("blue ledger") != std::string::npos &&
+            everythingStored(file).find("Filed under recovery_phrase") != std::string::npos)
+            break;
+    }
+    notes.terminate();
+    notes.waitForFinished(5000);
+    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
+    ASSERT_NE(found.find("blue ledger"), std::string::npos) << found << "\n"
+                                                            << kivro.stderrText().toStdString();
+
+    const std::string stored = everythingStored(file);
+    ASSERT_NE(stored.find("Filed under recovery_phrase"), std::string::npos) << stored;
+    for (const auto& secret : test::writtenSecrets()) {
+        EXPECT_NE(stored.find(std::string("Filed under ") + secret.name), std::string::npos) << stored;
+        EXPECT_EQ(test::leakedPiece(stored, secret.value), "") << secret.name << " stored:\n" << stored;
+        EXPECT_EQ(test::leakedPiece(found, secret.value), "") << secret.name << " found:\n" << found;
+        // The reply names the query; what it found must not hold the secret.
+        const std::string query = test::compact(secret.value).substr(0, 12);
+        std::string search = test::searchMemory(query);
+        for (auto at = search.find(query); at != std::string::npos; at = search.find(query))
+            search.erase(at, query.size());
+        EXPECT_EQ(test::leakedPiece(search, secret.value), "") << secret.name << " searched:\n" << search;
+    }
+    for (const char* word : {"Bearer", "senha", "Password"}) {
+        const std::string search = test::searchMemory(word);
+        for (const auto& secret : test::writtenSecrets())
+            EXPECT_EQ(test::leakedPiece(search, secret.value), "")
+                << word << " finds " << secret.name << ":\n"
+                << search;
+    }
+}
+
 } // namespace
