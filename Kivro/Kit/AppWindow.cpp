@@ -64,6 +64,7 @@ void AppWindow::fitToScreen(bool centred) {
     if (size().width() > inside.width() || size().height() > inside.height())
         resize(size().boundedTo(inside).expandedTo(minimumSize()));
     QRect outer(frameGeometry().topLeft(), size().grownBy(frame));
+    const QPoint placed = outer.topLeft();
     if (centred)
         outer.moveCenter(room.center());
     // Wholly on the screen where it fits; where it cannot, its title bar still is.
@@ -71,7 +72,10 @@ void AppWindow::fitToScreen(bool centred) {
     outer.moveBottom(std::min(outer.bottom(), room.bottom()));
     outer.moveLeft(std::max(outer.left(), room.left()));
     outer.moveTop(std::max(outer.top(), room.top()));
-    move(outer.topLeft());
+    // A window where it fits stays exactly where it was put: moving it to where its frame is
+    // thought to be would shift it by the frame the window manager adds later.
+    if (centred || outer.topLeft() != placed)
+        move(outer.topLeft());
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
