@@ -13,6 +13,7 @@
 
 #include "KivroCore/Support/Calendar.h"
 
+#include "DamagedStore.h"
 #include "LogCapture.h"
 #include "ScratchDisk.h"
 #include "TestEnv.h"
@@ -274,25 +275,6 @@ private:
     int m_id = 0;
 };
 
-void zeroPages(const std::filesystem::path& file, std::int64_t first, std::int64_t count) {
-    constexpr std::int64_t page = 16384;
-    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-    out.seekp(first * page);
-    const std::string zeros(static_cast<std::size_t>(count * page), '\0');
-    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-}
-
-// The first line of SQLite's own check of the whole file, through a plain connection.
-std::string integrity(const std::filesystem::path& file) {
-    try {
-        auto db = sqlite::Connection::open(file.string(), SQLITE_OPEN_READONLY);
-        auto row = db.prepare("PRAGMA integrity_check");
-        return row.step() ? row.text(0) : "";
-    } catch (const StoreError& error) {
-        return error.what();
-    }
-}
-
 // Damage anywhere in the file, met when it opens or while memory runs, with an AI app reading it
 // meanwhile: the file is kept aside with its log, a new store starts (said once), and kivro-mcp
 // lets go of the damaged file and reads the new one.
@@ -300,7 +282,7 @@ TEST_F(MemoryModelTest, DamageInsideTheStoreIsFoundSetAsideAndANewStoreStarts) {
     namespace fs = std::filesystem;
     const fs::path url = MemoryModel::storeURL();
     const fs::path aside = url.string() + ".damaged";
-    constexpr std::int64_t page = 16384;
+    constexpr std::int64_t page = test::kStorePage;
     struct Damage {
         const char* name;
         bool whileRunning;
@@ -308,9 +290,9 @@ TEST_F(MemoryModelTest, DamageInsideTheStoreIsFoundSetAsideAndANewStoreStarts) {
     };
     const Damage damages[] = {
         {"last page zeroed before start", false,
-         [&] { zeroPages(url, static_cast<std::int64_t>(fs::file_size(url)) / page - 1, 1); }},
+         [&] { test::zeroPages(url, static_cast<std::int64_t>(fs::file_size(url)) / page - 1, 1); }},
         {"middle pages zeroed before start", false,
-         [&] { zeroPages(url, static_cast<std::int64_t>(fs::file_size(url)) / page / 2, 2); }},
+         [&] { test::zeroPages(url, static_cast<std::int64_t>(fs::file_size(url)) / page / 2, 2); }},
         {"truncated while running", true, [&] { fs::resize_file(url, fs::file_size(url) / 2); }},
     };
     model.reset(); // one model follows the switch here
@@ -329,7 +311,7 @@ TEST_F(MemoryModelTest, DamageInsideTheStoreIsFoundSetAsideAndANewStoreStarts) {
                                       std::string(static_cast<std::size_t>(i % 90), 'w')});
             seeded.capture().addChunks(segment, chunks);
         }
-        ASSERT_EQ(integrity(url), "ok");
+        ASSERT_EQ(test::integrity(url), "ok");
         if (!damage.whileRunning)
             damage.apply();
         McpReader mcp;
@@ -356,8 +338,8 @@ TEST_F(MemoryModelTest, DamageInsideTheStoreIsFoundSetAsideAndANewStoreStarts) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return memory.isCapturing() && memory.store(); }, 30000));
         EXPECT_EQ(told, 1) << "said";
         EXPECT_EQ(memory.store()->stats().chunks, 0) << "a new store";
-        EXPECT_EQ(integrity(url), "ok");
-        EXPECT_NE(integrity(aside), "ok") << "the damaged file is kept as it was";
+        EXPECT_EQ(test::integrity(url), "ok");
+        EXPECT_NE(test::integrity(aside), "ok") << "the damaged file is kept as it was";
         const std::string after = mcp.search("garden");
         EXPECT_TRUE(after.starts_with("Nothing in Kivro's memory matches \"garden\"")) << after;
 
@@ -380,7 +362,7 @@ TEST_F(MemoryModelTest, DamageOnlyAnAIAppMeetsIsCheckedAndSetAside) {
     showWindow(42, "org.gnome.TextEditor", {"The garden needs watering on Sunday"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored.count() == 1; }, 30000));
     model->store()->prepare("PRAGMA wal_checkpoint(TRUNCATE)").step();
-    zeroPages(url, 1, static_cast<std::int64_t>(fs::file_size(url)) / 16384 - 1);
+    test::zeroPages(url, 1, static_cast<std::int64_t>(fs::file_size(url)) / test::kStorePage - 1);
     model->checkStore();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(url.string() + ".damaged"); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->isCapturing() && model->store(); }, 30000));
@@ -423,7 +405,7 @@ TEST_F(MemoryModelTest, AStoreReplacedWhileRunningIsOpenedAfreshAndNeverWrittenW
     EXPECT_TRUE(mcp.search("garden").starts_with("Nothing")) << "kivro-mcp reads the restored file";
 
     model.reset(); // the app quits
-    EXPECT_EQ(integrity(url), "ok");
+    EXPECT_EQ(test::integrity(url), "ok");
     MemoryStore reopened(url, false);
     EXPECT_EQ(reopened.recall().search("lighthouse", 5).size(), 1u);
     EXPECT_TRUE(reopened.recall().search("garden", 5).empty());

@@ -1,5 +1,6 @@
 // Damage inside an open store's file, and another file put in its place: found, told once, and
 // never written over with the store's own pages.
+#include "DamagedStore.h"
 #include "StoreFixture.h"
 
 #include <fstream>
@@ -11,26 +12,6 @@ using namespace kivro::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t kPage = 16384;
-
-void zeroPages(const fs::path& file, std::int64_t first, std::int64_t count) {
-    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-    out.seekp(first * kPage);
-    const std::string zeros(static_cast<std::size_t>(count * kPage), '\0');
-    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-}
-
-// The first line of SQLite's own check of the whole file, through a plain connection.
-std::string integrity(const std::filesystem::path& file) {
-    try {
-        auto db = sqlite::Connection::open(file.string(), SQLITE_OPEN_READONLY);
-        auto row = db.prepare("PRAGMA integrity_check");
-        return row.step() ? row.text(0) : "";
-    } catch (const StoreError& error) {
-        return error.what();
-    }
-}
 
 // What a store told, in order.
 struct Told {
@@ -64,7 +45,7 @@ protected:
                                   std::string(static_cast<std::size_t>(i % 90), 'w')});
         store->capture().addChunks(seg, chunks);
         store.reset();
-        ASSERT_GT(fs::file_size(file()), 20 * kPage);
+        ASSERT_GT(fs::file_size(file()), 20 * kStorePage);
     }
 };
 
@@ -73,7 +54,7 @@ protected:
 TEST_F(MemoryStoreDamage, TheCheckFindsDamageAnywhereInTheFileAndTellsItOnce) {
     fill();
     const std::string sound = test::readFile(file());
-    const std::int64_t pages = static_cast<std::int64_t>(sound.size()) / kPage;
+    const std::int64_t pages = static_cast<std::int64_t>(sound.size()) / kStorePage;
     struct Case {
         const char* name;
         std::int64_t first;

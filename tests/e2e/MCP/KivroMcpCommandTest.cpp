@@ -129,6 +129,8 @@ public:
         return out;
     }
 
+    int errorFd() const { return m_err; }
+
     std::string errors() {
         std::string out;
         char chunk[4096];
@@ -280,8 +282,14 @@ TEST(KivroMcp, ADatabaseThatCannotBeReadIsReportedOnEveryCallAndStillAnswered) {
             EXPECT_EQ(text(reply), "Kivro couldn't read its memory: " + unreadable.reason);
             EXPECT_EQ(reply["result"]["isError"], true);
         }
-        ::usleep(100'000);
-        std::string errors = mcp.errors();
+        // Each call's line is on standard error by the time its answer came; a loaded machine may
+        // still be handing it over.
+        std::string errors;
+        for (int waits = 0; waits < 200 && std::count(errors.begin(), errors.end(), '\n') < 2; ++waits) {
+            errors += mcp.errors();
+            pollfd readable{mcp.errorFd(), POLLIN, 0};
+            ::poll(&readable, 1, 50);
+        }
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
         EXPECT_TRUE(errors.starts_with("kivro-mcp: couldn't open memory: " + unreadable.reason + "\n"))
             << errors;
