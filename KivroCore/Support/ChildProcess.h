@@ -9,8 +9,9 @@
 namespace kivro {
 
 // Runs one outside program to its end, without a shell, in a session and process group of its own,
-// so that a deadline ends it together with anything it started. Every program Kivro runs and waits
-// for goes through here.
+// so that a deadline ends it together with anything it started. Kivro runs and waits for outside
+// programs through here; only a Settings check that reads a system tool's standard output alone
+// uses QProcess.
 class ChildProcess final {
 public:
     enum class End { exited, signalled, timedOut, notStarted };

@@ -14,12 +14,16 @@ namespace kivro::test {
 
 class RunningKivro {
 public:
+    // The app's own log, but for the wakeup trace: a line for every wakeup fills the pipe while the
+    // test waits on the app in a call of its own (an accessibility walk), and both then wait forever.
+    static constexpr const char* kStepLogRules = "com.nelu.kivro.*=true;com.nelu.kivro.wakeups.debug=false";
+
     // The test's own environment with the shell's step log on (`stepLog`) or as a user starts it.
     static QProcessEnvironment environment(bool stepLog = true) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_LOGGING_RULES");
         if (stepLog)
-            env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true");
+            env.insert("QT_LOGGING_RULES", kStepLogRules);
         return env;
     }
 

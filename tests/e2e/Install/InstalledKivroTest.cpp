@@ -93,7 +93,7 @@ TEST_F(InstalledKivro, TheInstalledAppRunsItsOwnHelpers) {
 
     QProcess kivro;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true");
+    env.insert("QT_LOGGING_RULES", "com.nelu.kivro.*=true;com.nelu.kivro.wakeups.debug=false");
     kivro.setProcessEnvironment(env);
     kivro.start(bin("Kivro"), {"--no-onboarding"});
     ASSERT_TRUE(kivro.waitForStarted(30000));

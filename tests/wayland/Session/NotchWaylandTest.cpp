@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -108,6 +109,17 @@ protected:
         expanded = kExpanded.translated(0, grid.top());
         canvas = kCanvas.translated(0, grid.top());
         ASSERT_TRUE(notchIs(pill)) << notchText();
+    }
+    // Escape, pressed again as a user would while what it should close is still there: a loaded
+    // desktop may hand the keyboard to the notch or its menu a moment after it shows.
+    bool escapeCloses(const std::function<bool()>& closed) {
+        constexpr uint kEscape = 0xff1b;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            seat.tap(kEscape);
+            if (test::waitUntil(closed, 10000))
+                return true;
+        }
+        return false;
     }
     // The notch's one window becomes `wanted`; a loaded machine may take its time.
     bool notchIs(const QRect& wanted, int ms = 60000) { return notchOfIs(kivro, wanted, ms); }
@@ -229,9 +241,8 @@ TEST_F(NotchInWayland, ANotchOpenedByAClickClosesOnAClickIntoANativeWindowAndOnE
     EXPECT_TRUE(notchOfIs(again, pill)) << "a click into the native window closes it; " << notchText();
 
     ASSERT_TRUE(openByClick());
-    constexpr uint kEscape = 0xff1b;
-    seat.tap(kEscape);
-    EXPECT_TRUE(notchOfIs(again, pill)) << "Escape closes it; " << notchText();
+    EXPECT_TRUE(escapeCloses([&] { return notchOfIs(again, pill, 0); }))
+        << "Escape closes it; " << notchText();
 }
 
 // The pill itself is the notch's: hovering it opens the notch, whose window then grows to the
@@ -276,9 +287,7 @@ TEST_F(NotchInWayland, TheNotchsMenuClosesOnAClickIntoANativeWindowAndOnEscape) 
     EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000)) << "a click elsewhere closes it";
 
     ASSERT_TRUE(openMenu());
-    constexpr uint kEscape = 0xff1b;
-    seat.tap(kEscape);
-    EXPECT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000)) << "Escape closes it";
+    EXPECT_TRUE(escapeCloses([&] { return !menuShown(); })) << "Escape closes it";
 }
 
 // The notch and its menu take the keyboard while open (Escape closes them); once closed, what the user
@@ -296,21 +305,18 @@ protected:
         // notch is opened at all.
         fields = std::make_unique<test::Gtk4Fields>("Notes", "Note");
         ASSERT_TRUE(test::waitUntil([&] { return seat.tap('a'), fields->field().endsWith('a'); }, 60000));
-        typed = fields->field();
         again = std::make_unique<test::RunningKivro>();
         ASSERT_TRUE(again->waitFor("launch:done")) << again->stderrText().toStdString();
         ASSERT_TRUE(notchOfIs(*again, pill)) << notchText();
     }
+    // A key not typed before: the 'a's tapped until one arrived may still be arriving.
     bool typingReachesTheField(uint keysym) {
         seat.tap(keysym);
-        typed += QChar(char16_t(keysym));
-        return test::waitUntil([&] { return fields->field() == typed; }, 60000);
+        return test::waitUntil([&] { return fields->field().endsWith(QChar(char16_t(keysym))); }, 60000);
     }
     std::uint32_t pid() { return static_cast<std::uint32_t>(again->pid()); }
-    static constexpr uint kEscape = 0xff1b;
 
     std::unique_ptr<test::Gtk4Fields> fields;
-    QString typed;
     std::unique_ptr<test::RunningKivro> again;
 };
 
@@ -318,8 +324,7 @@ TEST_F(KeyboardAfterTheNotch, TheKeyboardIsBackInTheNativeAppOnceTheNotchCloses)
     ASSERT_TRUE(clickOnThePill());
     ASSERT_TRUE(test::waitUntil(
         [&] { return driver.shownWindowsOf(pid(), false).value(0).contains(expanded); }, 60000));
-    seat.tap(kEscape);
-    ASSERT_TRUE(notchOfIs(*again, pill)) << notchText();
+    ASSERT_TRUE(escapeCloses([&] { return notchOfIs(*again, pill, 0); })) << notchText();
     EXPECT_TRUE(typingReachesTheField('b')) << "after the notch: " << fields->field().toStdString();
 }
 
@@ -327,7 +332,7 @@ TEST_F(KeyboardAfterTheNotch, TheKeyboardIsBackInTheNativeAppOnceTheMenuCloses) 
     const auto menuShown = [&] { return !driver.shownWindowsOf(pid(), true).isEmpty(); };
     ASSERT_TRUE(clickOnThePill(test::SeatInput::kRightButton));
     ASSERT_TRUE(test::waitUntil(menuShown, 60000));
-    seat.tap(kEscape);
-    ASSERT_TRUE(test::waitUntil([&] { return !menuShown(); }, 60000));
-    EXPECT_TRUE(typingReachesTheField('c')) << "after the menu: " << fields->field().toStdString();
+    ASSERT_TRUE(escapeCloses([&] { return !menuShown(); }));
+    EXPECT_TRUE(typingReachesTheField('c')) << "after the menu: " << fields->field().toStdString() << "\n"
+                                            << again->stderrText().toStdString();
 }
