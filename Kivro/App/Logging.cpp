@@ -31,7 +31,9 @@ const QLoggingCategory& category(std::string_view name) {
 } // namespace
 
 void applyLogRules(bool verbose) {
-    QLoggingCategory::setFilterRules(verbose ? QStringLiteral("com.nelu.kivro.*=true")
+    // The wakeup trace is a line for every wakeup: on only when named.
+    QLoggingCategory::setFilterRules(verbose ? QStringLiteral("com.nelu.kivro.*=true\n"
+                                                              "com.nelu.kivro.wakeups.debug=false")
                                              : QStringLiteral("com.nelu.kivro.*.debug=false\n"
                                                               "com.nelu.kivro.*.info=false"));
 }

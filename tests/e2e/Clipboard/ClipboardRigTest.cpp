@@ -27,6 +27,7 @@
 #include <random>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -241,18 +242,24 @@ TEST(ClipboardRig, TheHotKeyOpensTheSearchAndReturnCopiesTheItem) {
     seedHistory({{ClipItem::Kind::text, "alpha note for later"}, {ClipItem::Kind::text, "beta"}});
     test::RunningKivro kivro;
     ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
-    QTest::qWait(500);
-    run("xdotool", {"key", "--clearmodifiers", "shift+super+space"});
-    QTest::qWait(700);
-    run("xdotool", {"type", "--delay", "30", "alpha"});
-    QTest::qWait(300);
-    run("xdotool", {"key", "Return"});
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] {
-            return run("xclip", {"-o", "-selection", "clipboard"}) == "alpha note for later";
-        },
-        5000))
-        << run("xclip", {"-o", "-selection", "clipboard"}).toStdString();
+    // Pressed again, as a user would, until the app heard it; typed again until the search had the
+    // keyboard, which the desktop hands over a moment after the notch opens.
+    bool heard = false;
+    for (int attempt = 0; attempt < 4 && !heard; ++attempt) {
+        run("xdotool", {"key", "--clearmodifiers", "shift+super+space"});
+        heard = kivro.waitFor("action:clipboard", 15000);
+    }
+    ASSERT_TRUE(heard) << kivro.stderrText().toStdString();
+    const auto picked = [] {
+        return run("xclip", {"-o", "-selection", "clipboard"}) == "alpha note for later";
+    };
+    for (int attempt = 0; attempt < 6 && !picked(); ++attempt) {
+        run("xdotool", {"key", "ctrl+a"});
+        run("xdotool", {"type", "--delay", "30", "alpha"});
+        run("xdotool", {"key", "Return"});
+        QTest::qWaitFor(picked, 5000);
+    }
+    EXPECT_TRUE(picked()) << run("xclip", {"-o", "-selection", "clipboard"}).toStdString();
     // Picked, not recorded a second time.
     letThePollRun();
     const Json reply = newest(10);
@@ -418,7 +425,20 @@ QByteArray readSlowly(double hold, const std::function<void()>& copy, bool& busy
         return part;
     };
     bool incremental = false;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    // The owner serves one reader at a time and drops the questions of others meanwhile: when Kivro
+    // asked first, this reader hears nothing and gives up after a while of silence.
+    const auto nextEvent = [c]() -> xcb_generic_event_t* {
+        for (int waits = 0; waits < 300; ++waits) {
+            if (xcb_generic_event_t* event = xcb_poll_for_event(c))
+                return event;
+            if (xcb_connection_has_error(c))
+                return nullptr;
+            pollfd readable{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&readable, 1, 50);
+        }
+        return nullptr;
+    };
+    while (xcb_generic_event_t* event = nextEvent()) {
         const int kind = event->response_type & 0x7f;
         const bool ours = kind == XCB_SELECTION_NOTIFY &&
                           reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor == window;
@@ -472,13 +492,18 @@ TEST(ClipboardRig, AnImageCopyIsKeptWhileAnotherReaderHoldsItsOwnerBusy) {
     ASSERT_TRUE(photo.save(QString::fromStdString(file.string()), "png"));
 
     bool answered = false;
-    const QByteArray read = readSlowly(
-        2.5,
-        [&] {
-            run("xclip",
-                {"-selection", "clipboard", "-t", "image/png", "-i", QString::fromStdString(file.string())});
-        },
-        answered);
+    QByteArray read;
+    // Copied again while Kivro, not the other reader, was first to ask: the owner then never answered
+    // the other reader, and the case was not the one meant.
+    for (int attempt = 0; attempt < 4 && read.isEmpty(); ++attempt) {
+        read = readSlowly(
+            2.5,
+            [&] {
+                run("xclip", {"-selection", "clipboard", "-t", "image/png", "-i",
+                              QString::fromStdString(file.string())});
+            },
+            answered);
+    }
     EXPECT_GT(read.size(), 1 << 20) << "the other reader got the photo";
     EXPECT_FALSE(answered) << "while it handed the photo over, the owner answered no one else";
     EXPECT_TRUE(QTest::qWaitFor([] { return newestText() == "image:"; }, 30000))
