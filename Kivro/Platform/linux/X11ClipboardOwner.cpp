@@ -37,7 +37,6 @@ X11ClipboardOwner::X11ClipboardOwner() {
     m_clipboard = intern(m_connection, "CLIPBOARD");
     m_targets = intern(m_connection, "TARGETS");
     m_property = intern(m_connection, "KIVRO_CLIPBOARD_PROBE");
-    m_leader = intern(m_connection, "WM_CLIENT_LEADER");
     xcb_flush(m_connection);
 }
 
@@ -54,31 +53,13 @@ xcb_window_t X11ClipboardOwner::owner() {
     return owner ? owner->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
 }
 
-xcb_window_t X11ClipboardOwner::clientLeader(xcb_window_t window) {
-    Reply<xcb_get_property_reply_t> leader(
-        xcb_get_property_reply(m_connection,
-                               xcb_get_property(m_connection, 0, window, m_leader, XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &std::free);
-    if (!leader || leader->format != 32 || xcb_get_property_value_length(leader.get()) < 4)
-        return XCB_WINDOW_NONE;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(leader.get()));
-}
-
 std::optional<RunningApp> X11ClipboardOwner::app() {
     if (!m_connection)
         return std::nullopt;
     const xcb_window_t holder = owner();
     if (holder == XCB_WINDOW_NONE)
         return std::nullopt;
-    for (const xcb_window_t window : {holder, clientLeader(holder)}) {
-        if (window == XCB_WINDOW_NONE)
-            continue;
-        RunningApp app = X11FrontApp::appOf(m_connection, window);
-        if (app.pid != 0 || !app.appId.empty())
-            return app;
-    }
-    return std::nullopt;
+    return X11FrontApp::ownerOf(m_connection, holder);
 }
 
 bool X11ClipboardOwner::answers(double seconds) {

@@ -19,11 +19,10 @@ public:
 
 private:
     xcb_window_t owner();
-    xcb_window_t clientLeader(xcb_window_t window);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
-    xcb_atom_t m_clipboard = 0, m_targets = 0, m_property = 0, m_leader = 0;
+    xcb_atom_t m_clipboard = 0, m_targets = 0, m_property = 0;
 };
 
 } // namespace kivro

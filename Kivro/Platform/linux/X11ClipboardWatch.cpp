@@ -41,28 +41,6 @@ QString atomName(xcb_connection_t* c, xcb_atom_t atom) {
     return QString::fromUtf8(xcb_get_atom_name_name(r.get()), xcb_get_atom_name_name_length(r.get()));
 }
 
-xcb_window_t clientLeader(xcb_connection_t* c, xcb_window_t window) {
-    Reply<xcb_get_property_reply_t> leader(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, intern(c, "WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 0, 1), nullptr),
-        &std::free);
-    if (!leader || leader->format != 32 || xcb_get_property_value_length(leader.get()) < 4)
-        return XCB_WINDOW_NONE;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(leader.get()));
-}
-
-// What the owner's window, or its client leader, says of its program. A window that says nothing (a
-// command-line tool's bare window) names no app: the one in front did not make the copy.
-std::optional<RunningApp> appOf(xcb_connection_t* c, xcb_window_t owner) {
-    for (const xcb_window_t window : {owner, clientLeader(c, owner)}) {
-        if (window == XCB_WINDOW_NONE)
-            continue;
-        RunningApp app = X11FrontApp::appOf(c, window);
-        if (app.pid != 0 || !app.appId.empty())
-            return app;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 struct X11ClipboardWatch::State {
@@ -97,7 +75,7 @@ struct X11ClipboardWatch::State {
             return;
         const std::uint32_t owner = event.owner, time = event.selection_timestamp;
         // Asked before the reads: a tool's window goes with its copy.
-        std::optional<RunningApp> source = appOf(connection, owner);
+        std::optional<RunningApp> source = X11FrontApp::ownerOf(connection, owner);
         const std::optional<QByteArray> list = X11SelectionReader::readCopy("TARGETS", owner, time, stopping);
         if (!list)
             return;

@@ -117,6 +117,25 @@ RunningApp X11FrontApp::appOf(xcb_connection_t* connection, xcb_window_t window)
     return app;
 }
 
+std::optional<RunningApp> X11FrontApp::ownerOf(xcb_connection_t* connection, xcb_window_t window) {
+    auto leader = reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atom(connection, "WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    const xcb_window_t leaderWindow =
+        leader && leader->format == 32 && xcb_get_property_value_length(leader.get()) >= 4
+            ? *static_cast<const xcb_window_t*>(xcb_get_property_value(leader.get()))
+            : XCB_WINDOW_NONE;
+    for (const xcb_window_t each : {window, leaderWindow}) {
+        if (each == XCB_WINDOW_NONE)
+            continue;
+        RunningApp app = appOf(connection, each);
+        if (app.pid != 0 || !app.appId.empty())
+            return app;
+    }
+    return std::nullopt;
+}
+
 std::string X11FrontApp::desktopEntryName(const std::string& id) {
     const QString path = DesktopEntries::locate(QString::fromStdString(id));
     QFile file(path);

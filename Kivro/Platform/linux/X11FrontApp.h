@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace kivro {
@@ -24,6 +25,9 @@ public:
     // desktop-file hints, the program from /proc, the name from its desktop entry. Without any of
     // these the pid is 0 and the app id and name are empty.
     static RunningApp appOf(xcb_connection_t* connection, xcb_window_t window);
+    // The app a selection owner's window, or its client leader, names. A window that says nothing (a
+    // command-line tool's bare window) names no app.
+    static std::optional<RunningApp> ownerOf(xcb_connection_t* connection, xcb_window_t window);
 
     // The Name of a desktop entry `<id>.desktop` in the XDG application folders; empty when none.
     static std::string desktopEntryName(const std::string& id);
