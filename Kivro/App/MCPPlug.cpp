@@ -22,6 +22,7 @@ void plugMCP(AppParts& parts, AgentHub& hub) {
     env.todoStore = [&parts] { return parts.todos().store(); };
     env.reloadTodos = [&parts] { parts.todos().reload(); };
     env.checkMemory = [&parts] { parts.memory().checkStore(); };
+    env.memoryWaitsForAccessibility = [&parts] { return parts.memory().waitsForAccessibility(); };
     hub.addLineKind("mcp",
                     [env = std::move(env)](std::string_view body, const std::shared_ptr<AgentReply>& reply) {
                         reply->send(MCPBridgeReply::serialise(MCPBridge::respond(body, env)));

@@ -77,6 +77,9 @@ Json respond(std::string_view request, const Environment& env) {
         if (env.checkMemory)
             env.checkMemory();
         return Json{{"ok", true}};
+    case MCPBridgeRequest::Tool::memoryState:
+        return Json{
+            {"waitsForAccessibility", env.memoryWaitsForAccessibility && env.memoryWaitsForAccessibility()}};
     }
     return MCPBridgeReply::error(MCPBridgeReply::kMalformed);
 }

@@ -15,7 +15,8 @@ namespace kivro {
 class MemoryStore;
 
 // The app's answerer of the MCP command's live tools ("get_clipboard", "add_reminder",
-// "mark_todo_done") and of its word that it met damage in the memory database ("memory_damaged"):
+// "mark_todo_done"), of its word that it met damage in the memory database ("memory_damaged") and of
+// its question why there is none to read ("memory_state"):
 // one JSON reply per request, a failure told by an "error" sentence. GUI thread.
 namespace MCPBridge {
 
@@ -32,6 +33,8 @@ struct Environment {
     std::function<void()> reloadTodos;
     // kivro-mcp met damage in the memory database: the app checks the file itself.
     std::function<void()> checkMemory;
+    // Memory is on and waits for the desktop's accessibility to read the screen.
+    std::function<bool()> memoryWaitsForAccessibility;
 };
 
 // The reply to `request` (the JSON after "mcp" and the tab).

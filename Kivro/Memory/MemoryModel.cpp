@@ -120,6 +120,10 @@ void MemoryModel::setStats(std::optional<MemoryStore::Stats> stats) {
     emit statsChanged();
 }
 
+bool MemoryModel::waitsForAccessibility() const {
+    return m_settings.value(Keys::memoryEnabled) && !Platform::trust().accessibilityOn();
+}
+
 void MemoryModel::apply() {
     const bool paused = m_pausedUntil && *m_pausedUntil > now();
     const bool on = m_settings.value(Keys::memoryEnabled) && Platform::trust().accessibilityOn() && !paused;

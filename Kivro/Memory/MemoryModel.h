@@ -41,6 +41,8 @@ public:
     static std::filesystem::path storeURL();
 
     bool isCapturing() const { return m_isCapturing; }
+    // Memory is on, and the desktop's accessibility, through which it reads the screen, is off.
+    bool waitsForAccessibility() const;
     // Why capture is held back though Memory is on: the store cannot be written (a full or
     // read-only disk). What is stored is still read meanwhile, and capture tries again now and then.
     const std::optional<SaveFailure>& captureBlocked() const { return m_captureBlocked; }

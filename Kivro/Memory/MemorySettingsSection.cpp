@@ -8,6 +8,7 @@
 #include "Kivro/Kit/SymbolImage.h"
 #include "Kivro/Memory/MemoryModel.h"
 #include "Kivro/Platform/Share.h"
+#include "Kivro/Platform/Trust.h"
 
 #include "KivroCore/Memory/Store/DiskEncryption.h"
 
@@ -129,6 +130,13 @@ MemorySettingsSection::MemorySettingsSection(MemoryModel& memory, Settings& sett
     m_resume->setObjectName(QStringLiteral("resume"));
     connect(m_resume, &QPushButton::clicked, this, [this] { m_memory.resume(); });
     status->addWidget(m_resume);
+    // A desktop with accessibility off (no welcome tour turned it on) reads no screen for Memory.
+    m_allowAccessibility = new QPushButton(QStringLiteral("Turn On Accessibility"), m_rows);
+    m_allowAccessibility->setObjectName(QStringLiteral("allowAccessibility"));
+    connect(m_allowAccessibility, &QPushButton::clicked, this,
+            [] { Platform::trust().requestAccessibility(); });
+    status->addWidget(m_allowAccessibility);
+    connect(&Platform::trust(), &Trust::accessibilityChanged, this, &MemorySettingsSection::renderStatus);
     m_pause = new QToolButton(m_rows);
     m_pause->setObjectName(QStringLiteral("pause"));
     m_pause->setText(QStringLiteral("Pause"));
@@ -358,6 +366,7 @@ void MemorySettingsSection::renderStatus() {
     m_statusIcon->setSymbol(symbol, false);
     m_statusIcon->setColor(color);
     m_resume->setVisible(paused);
+    m_allowAccessibility->setVisible(!paused && m_memory.waitsForAccessibility());
     m_pause->setVisible(!paused && !m_memory.captureBlocked());
 }
 

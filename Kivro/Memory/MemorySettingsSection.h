@@ -74,6 +74,7 @@ private:
     SymbolImage* m_statusIcon;
     QLabel* m_statusText;
     QPushButton* m_resume;
+    QPushButton* m_allowAccessibility;
     QToolButton* m_pause;
     QWidget* m_storedRow;
     QLabel* m_stored;

@@ -57,6 +57,8 @@ MCPBridgeRequest MCPBridgeRequest::parse(std::string_view bytes) {
             request.id = truncatedInt64(*id).value_or(0);
     } else if (request.name == "memory_damaged") {
         request.tool = Tool::memoryDamaged;
+    } else if (request.name == "memory_state") {
+        request.tool = Tool::memoryState;
     } else {
         request.tool = Tool::unknown;
     }

@@ -12,10 +12,19 @@
 
 namespace kivro {
 
-// One request of the MCP command's live tools, as the app reads it from the agent socket; or its
-// word that it met damage in the memory database ("memory_damaged"), which the app checks itself.
+// One request of the MCP command's live tools, as the app reads it from the agent socket; its word
+// that it met damage in the memory database ("memory_damaged"), which the app checks itself; or its
+// question why there is no memory database to read ("memory_state").
 struct MCPBridgeRequest {
-    enum class Tool { getClipboard, addReminder, markTodoDone, memoryDamaged, unknown, malformed };
+    enum class Tool {
+        getClipboard,
+        addReminder,
+        markTodoDone,
+        memoryDamaged,
+        memoryState,
+        unknown,
+        malformed
+    };
 
     static constexpr long long kDefaultLimit = 10;
     static constexpr long long kMaxItems = 50;

@@ -22,6 +22,9 @@ inline constexpr std::size_t maxChars = 8000;
 inline constexpr std::string_view memoryOff = "Kivro's Memory isn't on, so there's nothing to look up yet. "
                                               "Turn on Memory in Kivro (Settings → Memory): it "
                                               "remembers what's on screen, on this computer only.";
+inline constexpr std::string_view memoryWaitsForAccessibility =
+    "Kivro's Memory is on, but it can't read the screen yet: the desktop's accessibility is off, so "
+    "there's nothing to look up. Turn it on in Kivro (Settings → Memory → Turn On Accessibility).";
 
 // Keeps whole lines within `limit` characters and says that more was cut.
 std::string cap(std::string_view text, std::size_t limit);

@@ -65,6 +65,17 @@ std::optional<MCPToolResult> MCPTools::call(std::string_view name, const Json& a
     }
 }
 
+bool MCPTools::memoryWaitsForAccessibility() const {
+    // Asked only when there is no store to read; an app that isn't running is waiting for nothing.
+    try {
+        const Json reply = m_bridge ? m_bridge(Json{{"tool", "memory_state"}}) : Json();
+        const auto waits = reply.find("waitsForAccessibility");
+        return reply.is_object() && waits != reply.end() && waits->is_boolean() && waits->get<bool>();
+    } catch (const MCPBridgeError&) {
+        return false;
+    }
+}
+
 MCPToolResult MCPTools::run(std::string_view name, const Args& args) {
     if (name == "get_clipboard")
         return getClipboard(args);
@@ -76,7 +87,9 @@ MCPToolResult MCPTools::run(std::string_view name, const Args& args) {
         return {"", true};
     std::shared_ptr<MemoryStore> store = m_openStore ? m_openStore() : nullptr;
     if (!store)
-        return {std::string(MCPFormat::memoryOff), false};
+        return {std::string(memoryWaitsForAccessibility() ? MCPFormat::memoryWaitsForAccessibility
+                                                          : MCPFormat::memoryOff),
+                false};
     if (name == "search_memory")
         return searchMemory(*store, args);
     if (name == "get_day")

@@ -62,6 +62,7 @@ private:
     };
 
     MCPToolResult run(std::string_view name, const Args& args);
+    bool memoryWaitsForAccessibility() const;
     DateArg readDate(const Args& args, std::string_view key, bool endOfDay) const;
     MCPToolResult searchMemory(MemoryStore& store, const Args& args);
     MCPToolResult getDay(MemoryStore& store, const Args& args);

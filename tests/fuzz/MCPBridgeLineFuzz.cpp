@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case MCPBridgeRequest::Tool::memoryDamaged:
         reply = Json{{"ok", true}};
         break;
+    case MCPBridgeRequest::Tool::memoryState:
+        reply = Json{{"waitsForAccessibility", false}};
+        break;
     }
     const std::string line = MCPBridgeReply::serialise(reply);
     FUZZ_CHECK(line.find('\n') == std::string::npos);

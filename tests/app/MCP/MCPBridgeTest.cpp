@@ -70,6 +70,18 @@ TEST(MCPBridge, DamageMetByKivroMcpHasTheAppCheckTheFile) {
     EXPECT_EQ(checks, 1);
 }
 
+// kivro-mcp, finding no store, asks why: the answer follows what Memory is waiting for.
+TEST(MCPBridge, TheMemoryStateSaysWhetherMemoryWaitsForAccessibility) {
+    MCPBridge::Environment env;
+    const char* const ask = R"({"tool":"memory_state"})";
+    EXPECT_EQ(MCPBridge::respond(ask, env), (nlohmann::json{{"waitsForAccessibility", false}}));
+    bool waits = true;
+    env.memoryWaitsForAccessibility = [&] { return waits; };
+    EXPECT_EQ(MCPBridge::respond(ask, env), (nlohmann::json{{"waitsForAccessibility", true}}));
+    waits = false;
+    EXPECT_EQ(MCPBridge::respond(ask, env), (nlohmann::json{{"waitsForAccessibility", false}}));
+}
+
 TEST(MCPBridge, AReminderTheDiskRefusesIsAnErrorAndOneNoticeWhateverTheNumberOfCalls) {
     test::ScratchDisk disk(paths::productFolder());
     KIVRO_NEEDS_SCRATCH_DISK(disk);

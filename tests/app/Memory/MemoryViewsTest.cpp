@@ -25,6 +25,7 @@
 #include "Kivro/Memory/TodoRow.h"
 #include "Kivro/Memory/TodosPane.h"
 #include "Kivro/Platform/fake/FakeMotion.h"
+#include "Kivro/Platform/fake/FakeTrust.h"
 #include "KivroCore/Memory/Knowledge/TodoRules.h"
 
 #include "AIClientFixture.h"
@@ -622,6 +623,35 @@ TEST_F(MemoryViewsTest, SettingsSectionStoresSitesAndForgetsFromLocalMidnight) {
     model.shutdown();
     shared.remove(Keys::memoryExcludedDomains);
     shared.remove(Keys::memoryMyNames);
+}
+
+// Memory on with the desktop's accessibility off, as after a start without the welcome tour: the
+// section says what is missing and turns it on from where the user looks.
+TEST_F(MemoryViewsTest, SettingsSectionOffersToTurnOnAccessibilityMemoryIsWaitingFor) {
+    auto owned = std::make_unique<FakeTrust>();
+    FakeTrust& trust = *owned;
+    trust.accessibility = false;
+    Platform::setTrust(std::move(owned));
+    Settings& shared = *settings;
+    shared.set(Keys::memoryEnabled, true);
+    MemoryModel model(shared, notch, status);
+    MemorySettingsSection::Clock sectionClock;
+    sectionClock.now = [this] { return at(clock); };
+    sectionClock.calendar = [] { return Calendar("Europe/Berlin"); };
+    MemorySettingsSection section(model, shared, sectionClock);
+    section.show();
+    EXPECT_EQ(section.findChild<QLabel*>("status")->text(), "Waiting for Accessibility permission");
+    auto* allow = section.findChild<QPushButton*>("allowAccessibility");
+    ASSERT_NE(allow, nullptr);
+    ASSERT_TRUE(allow->isVisible());
+    EXPECT_EQ(trust.accessibilityRequests, 0) << "nothing turned on before the user asks";
+
+    allow->click();
+    EXPECT_EQ(trust.accessibilityRequests, 1);
+    EXPECT_FALSE(allow->isVisible()) << "accessibility on, nothing left to offer";
+    model.shutdown();
+    shared.remove(Keys::memoryEnabled);
+    Platform::setTrust(std::make_unique<FakeTrust>());
 }
 
 } // namespace

@@ -33,6 +33,7 @@ TEST(MCPBridgeRequest, ReadsEachLineOnceWhateverItHolds) {
         {R"({"tool":"mark_todo_done"})", Tool::markTodoDone, 10, 0},
         {R"({"tool":"Get_Clipboard"})", Tool::unknown, 10, 0},
         {R"({"tool":"memory_damaged"})", Tool::memoryDamaged, 10, 0},
+        {R"({"tool":"memory_state"})", Tool::memoryState, 10, 0},
         {std::string(4 << 20, '['), Tool::malformed, 10, 0},
         {R"({"tool":"get_clipboard","x":")" + std::string(4 << 20, 'x'), Tool::malformed, 10, 0},
     };

@@ -99,6 +99,54 @@ TEST_F(MCPToolsTest, MemoryOffAnswersEveryMemoryToolWithoutLookingAtDates) {
     EXPECT_EQ(call("get_person", {{"id", 3}}), off);
 }
 
+// With no store to read, the app says why: Memory off, or on and waiting for the desktop's
+// accessibility; an app that doesn't answer, or answers oddly, leaves the plain "isn't on".
+TEST(MCPToolsWithoutAStore, SayWhatMemoryIsWaitingForAsTheAppTellsIt) {
+    struct Case {
+        const char* name;
+        std::function<Json(const Json&)> app;
+        std::string_view expected;
+    };
+    const std::vector<Case> cases = {
+        {"waits",
+         [](const Json&) {
+             return Json{{"waitsForAccessibility", true}};
+         },
+         MCPFormat::memoryWaitsForAccessibility},
+        {"off",
+         [](const Json&) {
+             return Json{{"waitsForAccessibility", false}};
+         },
+         MCPFormat::memoryOff},
+        {"not running",
+         [](const Json&) -> Json { throw MCPBridgeError(MCPBridgeError::Kind::notRunning, "no socket"); },
+         MCPFormat::memoryOff},
+        {"older app",
+         [](const Json&) {
+             return Json{{"error", "Kivro doesn't know memory_state."}};
+         },
+         MCPFormat::memoryOff},
+        {"odd answer",
+         [](const Json&) {
+             return Json{{"waitsForAccessibility", "yes"}};
+         },
+         MCPFormat::memoryOff},
+    };
+    for (const Case& c : cases) {
+        Json asked;
+        MCPTools tools([] { return nullptr; },
+                       [&](const Json& request) {
+                           asked = request;
+                           return c.app(request);
+                       },
+                       dates::now, Calendar("UTC"));
+        EXPECT_EQ(tools.call("search_memory", {{"query", "x"}}),
+                  (MCPToolResult{std::string(c.expected), false}))
+            << c.name;
+        EXPECT_EQ(asked, (Json{{"tool", "memory_state"}})) << c.name;
+    }
+}
+
 TEST_F(MCPToolsTest, SearchNamesItsFiltersAndClampsTheLimit) {
     for (int i = 0; i < 60; ++i)
         capture("Mail", "invoice number " + std::to_string(i), now - std::chrono::duration<double>(3600 + i));
