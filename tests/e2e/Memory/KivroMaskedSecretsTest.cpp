@@ -27,11 +27,49 @@ std::string everythingStored(const std::filesystem::path& file) {
     return test::everythingStored(store);
 }
 
-TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFound) {
+std::filesystem::path storeFile() {
+    return test::testHome() / ".local/share/Kivro/memory.sqlite";
+}
+
+// Runs Kivro with Memory on while the accessibility fixture shows `labels` in a window titled
+// `title`, until a search for `query` through kivro-mcp finds `seen` and the file holds `stored`
+// (the first capture may come before the labels are on the bus; the backstop reads it again).
+// What the last search found; empty with a failure when the app did not start.
+std::string captureShown(const std::string& labels, const std::string& title, const std::string& query,
+                         const std::string& seen, const std::string& stored) {
     const auto home = test::testHome();
     test::writeFile(home / ".config/Kivro/settings.json", R"({"memoryEnabled": true})");
-    const auto file = home / ".local/share/Kivro/memory.sqlite";
+    test::writeFile(home / "labels.txt", labels);
+    test::RunningKivro kivro;
+    if (!kivro.waitFor("launch:done")) {
+        ADD_FAILURE() << kivro.stderrText().toStdString();
+        return {};
+    }
+    QProcess notes;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    notes.setProcessEnvironment(env);
+    notes.start(KIVRO_A11Y_FIXTURE, {"--labels-file", QString::fromStdString((home / "labels.txt").string()),
+                                     "--title", QString::fromStdString(title)});
+    EXPECT_TRUE(notes.waitForStarted());
+    // Capture waits while the user is away; the user moves the pointer as they look at the window.
+    QProcess::execute("xdotool",
+                      {"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
+    std::string found;
+    for (QDeadlineTimer deadline(std::chrono::seconds(75)); !deadline.hasExpired(); QTest::qWait(500)) {
+        found = test::searchMemory(query);
+        if (found.find(seen) != std::string::npos &&
+            everythingStored(storeFile()).find(stored) != std::string::npos)
+            break;
+    }
+    notes.terminate();
+    notes.waitForFinished(5000);
+    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
+    EXPECT_NE(found.find(seen), std::string::npos) << found << "\n" << kivro.stderrText().toStdString();
+    return found;
+}
 
+TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFound) {
     // One secret of each kind a line, each with an invisible character right after it or inside it;
     // and each again glued to the words around it by direction marks and joiners, as apps that
     // write right to left put them in place of spaces.
@@ -46,38 +84,12 @@ TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFoun
         labels += std::string("ref") + betweenWords[i % 4] + kinds[i].before + kinds[i].value +
                   betweenWords[(i + 1) % 4] + "ok\n";
     }
-    test::writeFile(home / "labels.txt", labels);
     const std::string titleToken = "ghp_" + test::filler(36, "Zy9Xw8Vu7Ts6Rq5Po4Nm3Lk2Ji1Hg0F");
+    const std::string found = captureShown(labels, "Harbour notes " + titleToken + "\u200B",
+                                           "lighthouse keeper", "mail sack", "noted");
+    ASSERT_NE(found.find("mail sack"), std::string::npos);
 
-    test::RunningKivro kivro;
-    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
-    QProcess notes;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    notes.setProcessEnvironment(env);
-    notes.start(KIVRO_A11Y_FIXTURE,
-                {"--labels-file", QString::fromStdString((home / "labels.txt").string()), "--title",
-                 QString::fromStdString("Harbour notes " + titleToken + "\u200B")});
-    ASSERT_TRUE(notes.waitForStarted());
-    // Capture waits while the user is away; the user moves the pointer as they look at the window.
-    QProcess::execute("xdotool",
-                      {"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
-
-    // The first capture may come before the labels are on the bus; the backstop reads it again.
-    std::string found;
-    for (QDeadlineTimer deadline(std::chrono::seconds(75)); !deadline.hasExpired(); QTest::qWait(500)) {
-        found = test::searchMemory("lighthouse keeper");
-        if (found.find("mail sack") != std::string::npos &&
-            everythingStored(file).find("noted") != std::string::npos)
-            break;
-    }
-    notes.terminate();
-    notes.waitForFinished(5000);
-    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
-    ASSERT_NE(found.find("mail sack"), std::string::npos) << found << "\n"
-                                                          << kivro.stderrText().toStdString();
-
-    const std::string stored = everythingStored(file);
+    const std::string stored = everythingStored(storeFile());
     ASSERT_NE(stored.find("noted"), std::string::npos) << stored;
     EXPECT_NE(stored.find("[redacted:"), std::string::npos) << stored;
     for (const auto& kind : kinds) {
@@ -93,43 +105,17 @@ TEST(KivroMaskedSecrets, SecretsBesideInvisibleCharactersAreNeitherStoredNorFoun
 // Secrets as people write them, shown in a window as its lines: none reaches the memory file or
 // an AI app searching through kivro-mcp, while the window's ordinary text does.
 TEST(KivroMaskedSecrets, SecretsAsPeopleWriteThemAreNeitherStoredNorFound) {
-    const auto home = test::testHome();
-    test::writeFile(home / ".config/Kivro/settings.json", R"({"memoryEnabled": true})");
-    const auto file = home / ".local/share/Kivro/memory.sqlite";
     std::string labels = "The harbour master logs the tides at noon in the blue ledger.\n";
     for (const auto& secret : test::writtenSecrets()) {
         for (const auto& line : secret.lines)
             labels += line + "\n";
         labels += std::string("Filed under ") + secret.name + "\n";
     }
-    test::writeFile(home / "labels.txt", labels);
+    const std::string found = captureShown(labels, "Harbour ledger", "harbour master", "blue ledger",
+                                           "Filed under recovery_phrase");
+    ASSERT_NE(found.find("blue ledger"), std::string::npos);
 
-    test::RunningKivro kivro;
-    ASSERT_TRUE(kivro.waitFor("launch:done")) << kivro.stderrText().toStdString();
-    QProcess notes;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    notes.setProcessEnvironment(env);
-    notes.start(KIVRO_A11Y_FIXTURE, {"--labels-file", QString::fromStdString((home / "labels.txt").string()),
-                                     "--title", "Harbour ledger"});
-    ASSERT_TRUE(notes.waitForStarted());
-    QProcess::execute("xdotool",
-                      {"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
-
-    std::string found;
-    for (QDeadlineTimer deadline(std::chrono::seconds(75)); !deadline.hasExpired(); QTest::qWait(500)) {
-        found = test::searchMemory("harbour master");
-        if (found.find("blue ledger") != std::string::npos &&
-            everythingStored(file).find("Filed under recovery_phrase") != std::string::npos)
-            break;
-    }
-    notes.terminate();
-    notes.waitForFinished(5000);
-    EXPECT_TRUE(kivro.stop()) << kivro.stderrText().toStdString();
-    ASSERT_NE(found.find("blue ledger"), std::string::npos) << found << "\n"
-                                                            << kivro.stderrText().toStdString();
-
-    const std::string stored = everythingStored(file);
+    const std::string stored = everythingStored(storeFile());
     ASSERT_NE(stored.find("Filed under recovery_phrase"), std::string::npos) << stored;
     for (const auto& secret : test::writtenSecrets()) {
         EXPECT_NE(stored.find(std::string("Filed under ") + secret.name), std::string::npos) << stored;
