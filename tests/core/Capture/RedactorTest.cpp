@@ -1,23 +1,16 @@
 #include "KivroCore/Memory/Capture/Redactor.h"
 
+#include "MaskCase.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
 using kivro::Redactor;
+using kivro::test::MaskCase;
 
 namespace {
-
-struct MaskCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const MaskCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RedactorMasks : public ::testing::TestWithParam<MaskCase> {};
 

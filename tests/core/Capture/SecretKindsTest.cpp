@@ -3,6 +3,7 @@
 // and private keys whose begin line is gone. Every sample is generated, never a real key.
 #include "KivroCore/Memory/Capture/Redactor.h"
 
+#include "MaskCase.h"
 #include "SecretSamples.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,9 @@
 #include <string>
 
 using kivro::Redactor;
+using kivro::test::MaskCase;
 
 namespace {
-
-struct SecretCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const SecretCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 using kivro::test::filler;
 
@@ -31,7 +23,7 @@ const std::string pemBody = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC
                             "NMoSfm76oqFvAp8Gy0iz5sxjZmSnXyCdPEovGhLa0VzMaQ8s+CLOyS56YyCFGeJZ\n"
                             "Xr2gmZ0=\n";
 
-class SecretKinds : public ::testing::TestWithParam<SecretCase> {};
+class SecretKinds : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(SecretKinds, AreMasked) {
     EXPECT_EQ(Redactor::redact(GetParam().input), GetParam().expected);
@@ -41,124 +33,121 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, SecretKinds,
     ::testing::Values(
         // tokens with a fixed prefix
-        SecretCase{"github_fine_grained", "GH=github_pat_11ABCDEFG0" + filler(72) + " ok",
-                   "GH=[redacted:key] ok"},
-        SecretCase{"github_other_forms", "gho_" + filler(36) + " ghs_" + filler(36) + " ghr_" + filler(36),
-                   "[redacted:key] [redacted:key] [redacted:key]"},
-        SecretCase{"gitlab_personal", "use glpat-" + filler(20) + " now", "use [redacted:key] now"},
-        SecretCase{"gitlab_deploy_and_runner", "gldt-" + filler(24) + " glrt-" + filler(20),
-                   "[redacted:key] [redacted:key]"},
-        SecretCase{"npm", "npm_" + filler(36), "[redacted:key]"},
-        SecretCase{"npm_auth_token_line",
-                   "//registry.npmjs.org/:_authToken=0f3a2b1c-4d5e-6f70-8192-a3b4c5d6e7f8",
-                   "//registry.npmjs.org/:_authToken=[redacted:key]"},
-        SecretCase{"model_hub", "HF hf_" + filler(34), "HF [redacted:key]"},
-        SecretCase{"mail_sending", "SG." + filler(22) + "." + filler(43) + ".", "[redacted:key]."},
-        SecretCase{"oauth_client_secret", "client GOCSPX-" + filler(28), "client [redacted:key]"},
-        SecretCase{"restricted_payment_key", "rk_live_" + filler(24), "[redacted:key]"},
-        SecretCase{"chat_webhook",
-                   "post to https://hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24),
-                   "post to [redacted:key]"},
-        SecretCase{"chat_webhook_without_scheme",
-                   "hooks.slack.com/workflows/T01ABCDEF23/A04GHIJKL56/" + filler(24) + " ok",
-                   "[redacted:key] ok"},
-        SecretCase{"chat_bot_token", "bot 7351928406:AA" + filler(33) + " ok", "bot [redacted:key] ok"},
-        SecretCase{"chat_bot_address",
-                   "GET https://api.example.org/bot73519284:AA" + filler(33, "abcXYZ_-019") + "/getMe",
-                   "GET https://api.example.org/bot[redacted:key]/getMe"},
-        SecretCase{"cloud_hosting_tokens",
-                   "dop_v1_" + filler(64, "0123456789abcdef") + " doo_v1_" + filler(64, "0123456789abcdef") +
-                       " dor_v1_" + filler(64, "0123456789abcdef"),
-                   "[redacted:key] [redacted:key] [redacted:key]"},
-        SecretCase{"shop_admin_tokens",
-                   "shpat_" + filler(32, "0123456789abcdef") + ", shpca_" + filler(32, "0123456789ABCDEF") +
-                       ", shppa_" + filler(32, "0123456789abcdef") + ", shpss_" +
-                       filler(32, "0123456789abcdef"),
-                   "[redacted:key], [redacted:key], [redacted:key], [redacted:key]"},
-        SecretCase{"voice_chat_webhook",
-                   "https://discord.com/api/webhooks/112233445566778899/" +
-                       filler(68, "abcdefghijKLMNOP_-0123456789"),
-                   "[redacted:key]"},
+        MaskCase{"github_fine_grained", "GH=github_pat_11ABCDEFG0" + filler(72) + " ok",
+                 "GH=[redacted:key] ok"},
+        MaskCase{"github_other_forms", "gho_" + filler(36) + " ghs_" + filler(36) + " ghr_" + filler(36),
+                 "[redacted:key] [redacted:key] [redacted:key]"},
+        MaskCase{"gitlab_personal", "use glpat-" + filler(20) + " now", "use [redacted:key] now"},
+        MaskCase{"gitlab_deploy_and_runner", "gldt-" + filler(24) + " glrt-" + filler(20),
+                 "[redacted:key] [redacted:key]"},
+        MaskCase{"npm", "npm_" + filler(36), "[redacted:key]"},
+        MaskCase{"npm_auth_token_line",
+                 "//registry.npmjs.org/:_authToken=0f3a2b1c-4d5e-6f70-8192-a3b4c5d6e7f8",
+                 "//registry.npmjs.org/:_authToken=[redacted:key]"},
+        MaskCase{"model_hub", "HF hf_" + filler(34), "HF [redacted:key]"},
+        MaskCase{"mail_sending", "SG." + filler(22) + "." + filler(43) + ".", "[redacted:key]."},
+        MaskCase{"oauth_client_secret", "client GOCSPX-" + filler(28), "client [redacted:key]"},
+        MaskCase{"restricted_payment_key", "rk_live_" + filler(24), "[redacted:key]"},
+        MaskCase{"chat_webhook",
+                 "post to https://hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24),
+                 "post to [redacted:key]"},
+        MaskCase{"chat_webhook_without_scheme",
+                 "hooks.slack.com/workflows/T01ABCDEF23/A04GHIJKL56/" + filler(24) + " ok",
+                 "[redacted:key] ok"},
+        MaskCase{"chat_bot_token", "bot 7351928406:AA" + filler(33) + " ok", "bot [redacted:key] ok"},
+        MaskCase{"chat_bot_address",
+                 "GET https://api.example.org/bot73519284:AA" + filler(33, "abcXYZ_-019") + "/getMe",
+                 "GET https://api.example.org/bot[redacted:key]/getMe"},
+        MaskCase{"cloud_hosting_tokens",
+                 "dop_v1_" + filler(64, "0123456789abcdef") + " doo_v1_" + filler(64, "0123456789abcdef") +
+                     " dor_v1_" + filler(64, "0123456789abcdef"),
+                 "[redacted:key] [redacted:key] [redacted:key]"},
+        MaskCase{"shop_admin_tokens",
+                 "shpat_" + filler(32, "0123456789abcdef") + ", shpca_" + filler(32, "0123456789ABCDEF") +
+                     ", shppa_" + filler(32, "0123456789abcdef") + ", shpss_" +
+                     filler(32, "0123456789abcdef"),
+                 "[redacted:key], [redacted:key], [redacted:key], [redacted:key]"},
+        MaskCase{"voice_chat_webhook",
+                 "https://discord.com/api/webhooks/112233445566778899/" +
+                     filler(68, "abcdefghijKLMNOP_-0123456789"),
+                 "[redacted:key]"},
         // secrets named in settings and environment files
-        SecretCase{"env_password", "DB_PASSWORD=hunter2 next", "DB_PASSWORD=[redacted:password] next"},
-        SecretCase{"env_passwd_quoted", "export SMTP_PASSWD=\"two words\"",
-                   "export SMTP_PASSWD=[redacted:password]"},
-        SecretCase{"ini_secret_access_key", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYzEXAMPLE",
-                   "aws_secret_access_key = [redacted:key]"},
-        SecretCase{"env_token_and_api_key", "SLACK_TOKEN=abc123 OPENAI_API_KEY: k-99x",
-                   "SLACK_TOKEN=[redacted:key] OPENAI_API_KEY: [redacted:key]"},
-        SecretCase{"yaml_client_secret", "  client_secret: 9f8e7d6c5b4a", "  client_secret: [redacted:key]"},
-        SecretCase{
+        MaskCase{"env_password", "DB_PASSWORD=hunter2 next", "DB_PASSWORD=[redacted:password] next"},
+        MaskCase{"env_passwd_quoted", "export SMTP_PASSWD=\"two words\"",
+                 "export SMTP_PASSWD=[redacted:password]"},
+        MaskCase{"ini_secret_access_key", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYzEXAMPLE",
+                 "aws_secret_access_key = [redacted:key]"},
+        MaskCase{"env_token_and_api_key", "SLACK_TOKEN=abc123 OPENAI_API_KEY: k-99x",
+                 "SLACK_TOKEN=[redacted:key] OPENAI_API_KEY: [redacted:key]"},
+        MaskCase{"yaml_client_secret", "  client_secret: 9f8e7d6c5b4a", "  client_secret: [redacted:key]"},
+        MaskCase{
             "json_members", R"({"password": "p@ss \"x\"", "token": "t", "api_key": "k", "name": "Odile"})",
             R"({"password": "[redacted:password]", "token": "[redacted:key]", "api_key": "[redacted:key]", "name": "Odile"})"},
-        SecretCase{"basic_auth",
-                   "Authorization: Basic dXNlcjpwYXNzd29yZA==", "Authorization: Basic [redacted:password]"},
-        SecretCase{"storage_account_key",
-                   "AccountName=acct;AccountKey=" + filler(86) + "==;EndpointSuffix=core.windows.net",
-                   "AccountName=acct;AccountKey=[redacted:key];EndpointSuffix=core.windows.net"},
-        SecretCase{"database_client_option", "mysql -u root -pS3cret! shop",
-                   "mysql -u root -p[redacted:password] shop"},
-        SecretCase{"password_in_german", "Passwort: geheim123", "Passwort: [redacted:password]"},
-        SecretCase{"password_in_french", "Mot de passe : azerty", "Mot de passe : [redacted:password]"},
-        SecretCase{"password_in_spanish", "Contrase\u00f1a: hola1234",
-                   "Contrase\u00f1a: [redacted:password]"},
+        MaskCase{"basic_auth",
+                 "Authorization: Basic dXNlcjpwYXNzd29yZA==", "Authorization: Basic [redacted:password]"},
+        MaskCase{"storage_account_key",
+                 "AccountName=acct;AccountKey=" + filler(86) + "==;EndpointSuffix=core.windows.net",
+                 "AccountName=acct;AccountKey=[redacted:key];EndpointSuffix=core.windows.net"},
+        MaskCase{"database_client_option", "mysql -u root -pS3cret! shop",
+                 "mysql -u root -p[redacted:password] shop"},
+        MaskCase{"password_in_german", "Passwort: geheim123", "Passwort: [redacted:password]"},
+        MaskCase{"password_in_french", "Mot de passe : azerty", "Mot de passe : [redacted:password]"},
+        MaskCase{"password_in_spanish", "Contrase\u00f1a: hola1234", "Contrase\u00f1a: [redacted:password]"},
         // a password inside an address in running text, as redactURL masks it
-        SecretCase{"url_password", "connect postgres://admin:pw0rd@db.internal:5432/app now",
-                   "connect postgres://admin:[redacted:password]@db.internal:5432/app now"},
+        MaskCase{"url_password", "connect postgres://admin:pw0rd@db.internal:5432/app now",
+                 "connect postgres://admin:[redacted:password]@db.internal:5432/app now"},
         // private keys
-        SecretCase{"pgp_block",
-                   "before\n-----BEGIN PGP PRIVATE KEY BLOCK-----\nVersion: 1\n\n" + pemBody +
-                       "=njUN\n-----END PGP PRIVATE KEY BLOCK-----\nafter",
-                   "before\n[redacted:key]\nafter"},
-        SecretCase{"pgp_block_cut", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\n" + pemBody,
-                   "[redacted:key]\n"},
-        SecretCase{"begin_line_scrolled_away",
-                   "tail of the terminal\n" + pemBody + "-----END PRIVATE KEY-----\n$ ls",
-                   "tail of the terminal\n[redacted:key]\n$ ls"},
-        SecretCase{"rsa_begin_line_scrolled_away", pemBody + "\n-----END RSA PRIVATE KEY-----",
-                   "[redacted:key]"}));
+        MaskCase{"pgp_block",
+                 "before\n-----BEGIN PGP PRIVATE KEY BLOCK-----\nVersion: 1\n\n" + pemBody +
+                     "=njUN\n-----END PGP PRIVATE KEY BLOCK-----\nafter",
+                 "before\n[redacted:key]\nafter"},
+        MaskCase{"pgp_block_cut", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\n" + pemBody, "[redacted:key]\n"},
+        MaskCase{"begin_line_scrolled_away",
+                 "tail of the terminal\n" + pemBody + "-----END PRIVATE KEY-----\n$ ls",
+                 "tail of the terminal\n[redacted:key]\n$ ls"},
+        MaskCase{"rsa_begin_line_scrolled_away", pemBody + "\n-----END RSA PRIVATE KEY-----",
+                 "[redacted:key]"}));
 
 // Secrets run together with the letter or digit before them, as a layout or a copy leaves them.
 INSTANTIATE_TEST_SUITE_P(
     GluedToTheWordBefore, SecretKinds,
     ::testing::Values(
-        SecretCase{"code_host_token", "Tokenghp_" + filler(36) + " ok", "Token[redacted:key] ok"},
-        SecretCase{"code_host_token_after_digit", "v2ghs_" + filler(40), "v2[redacted:key]"},
-        SecretCase{"fine_grained", "GHgithub_pat_11ABCDEFG0" + filler(60), "GH[redacted:key]"},
-        SecretCase{"code_host_personal", "PATglpat-" + filler(20) + ".", "PAT[redacted:key]."},
-        SecretCase{"team_chat_bot", "Chatxoxb-1234-" + filler(24), "Chat[redacted:key]"},
-        SecretCase{"team_chat_refresh", "refreshxoxr-" + filler(30), "refresh[redacted:key]"},
-        SecretCase{"cloud_access_key", "xAKIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567") + " id",
-                   "x[redacted:key] id"},
-        SecretCase{"cloud_session_key", "key7ASIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567"),
-                   "key7[redacted:key]"},
-        SecretCase{"ai_key", "KEYsk-" + filler(40), "KEY[redacted:key]"},
-        SecretCase{"ai_key_with_kind", "keysk-ant-api03-" + filler(40), "key[redacted:key]"},
-        SecretCase{"payment_key", "Paysk_live_" + filler(24), "Pay[redacted:key]"},
-        SecretCase{"web_token", "BearereyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9." + filler(30) + " sent",
-                   "Bearer[redacted:token] sent"},
-        SecretCase{"chat_bot_token", "Tokenbot7351928406:AA" + filler(33), "Tokenbot[redacted:key]"},
-        SecretCase{"cloud_hosting_token", "DOdop_v1_" + filler(64, "0123456789abcdef"), "DO[redacted:key]"},
-        SecretCase{"shop_admin_token", "adminshpat_" + filler(32, "0123456789abcdef") + " ok",
-                   "admin[redacted:key] ok"}));
+        MaskCase{"code_host_token", "Tokenghp_" + filler(36) + " ok", "Token[redacted:key] ok"},
+        MaskCase{"code_host_token_after_digit", "v2ghs_" + filler(40), "v2[redacted:key]"},
+        MaskCase{"fine_grained", "GHgithub_pat_11ABCDEFG0" + filler(60), "GH[redacted:key]"},
+        MaskCase{"code_host_personal", "PATglpat-" + filler(20) + ".", "PAT[redacted:key]."},
+        MaskCase{"team_chat_bot", "Chatxoxb-1234-" + filler(24), "Chat[redacted:key]"},
+        MaskCase{"team_chat_refresh", "refreshxoxr-" + filler(30), "refresh[redacted:key]"},
+        MaskCase{"cloud_access_key", "xAKIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567") + " id",
+                 "x[redacted:key] id"},
+        MaskCase{"cloud_session_key", "key7ASIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567"),
+                 "key7[redacted:key]"},
+        MaskCase{"ai_key", "KEYsk-" + filler(40), "KEY[redacted:key]"},
+        MaskCase{"ai_key_with_kind", "keysk-ant-api03-" + filler(40), "key[redacted:key]"},
+        MaskCase{"payment_key", "Paysk_live_" + filler(24), "Pay[redacted:key]"},
+        MaskCase{"web_token", "BearereyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9." + filler(30) + " sent",
+                 "Bearer[redacted:token] sent"},
+        MaskCase{"chat_bot_token", "Tokenbot7351928406:AA" + filler(33), "Tokenbot[redacted:key]"},
+        MaskCase{"cloud_hosting_token", "DOdop_v1_" + filler(64, "0123456789abcdef"), "DO[redacted:key]"},
+        MaskCase{"shop_admin_token", "adminshpat_" + filler(32, "0123456789abcdef") + " ok",
+                 "admin[redacted:key] ok"}));
 
 // Numbers and addresses run together with words on both sides are masked as when spaced, and only
 // they go; a number glued to more digits is a longer number and stays.
 INSTANTIATE_TEST_SUITE_P(
     GluedOnBothSides, SecretKinds,
     ::testing::Values(
-        SecretCase{"card_grouped", "mykey4622 0519 0118 9731thanks", "mykey[redacted:card]thanks"},
-        SecretCase{"card_plain", "Card5555555555554444Exp", "Card[redacted:card]Exp"},
-        SecretCase{"card_dashes", "n\u00BA4111-1111-1111-1111\u00E9t\u00E9",
-                   "n\u00BA[redacted:card]\u00E9t\u00E9"},
-        SecretCase{"bank_account", "ibanDE89 3704 0044 0532 0130 00thanks", "iban[redacted:iban]thanks"},
-        SecretCase{"bank_account_plain", "toGB82WEST12345698765432please", "to[redacted:iban]please"},
-        SecretCase{"social_security", "ssn078-05-1120thanks", "ssn[redacted:ssn]thanks"},
-        SecretCase{"chat_webhook",
-                   "urlhttps://hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24),
-                   "url[redacted:key]"},
-        SecretCase{"longer_numbers", "id74111111111111111111x and 1078-05-1120 and 078-05-11201",
-                   "id74111111111111111111x and 1078-05-1120 and 078-05-11201"}));
+        MaskCase{"card_grouped", "mykey4622 0519 0118 9731thanks", "mykey[redacted:card]thanks"},
+        MaskCase{"card_plain", "Card5555555555554444Exp", "Card[redacted:card]Exp"},
+        MaskCase{"card_dashes", "n\u00BA4111-1111-1111-1111\u00E9t\u00E9",
+                 "n\u00BA[redacted:card]\u00E9t\u00E9"},
+        MaskCase{"bank_account", "ibanDE89 3704 0044 0532 0130 00thanks", "iban[redacted:iban]thanks"},
+        MaskCase{"bank_account_plain", "toGB82WEST12345698765432please", "to[redacted:iban]please"},
+        MaskCase{"social_security", "ssn078-05-1120thanks", "ssn[redacted:ssn]thanks"},
+        MaskCase{"chat_webhook", "urlhttps://hooks.slack.com/services/T01ABCDEF23/B04GHIJKL56/" + filler(24),
+                 "url[redacted:key]"},
+        MaskCase{"longer_numbers", "id74111111111111111111x and 1078-05-1120 and 078-05-11201",
+                 "id74111111111111111111x and 1078-05-1120 and 078-05-11201"}));
 
 // A mask that takes out the last character that shows nothing leaves the text for the masks after
 // it as one reading: the token on the line after a begin marker broken by a zero-width space is

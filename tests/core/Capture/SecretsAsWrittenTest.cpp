@@ -5,6 +5,7 @@
 #include "KivroCore/Memory/Capture/RecoveryWords.h"
 #include "KivroCore/Memory/Capture/Redactor.h"
 
+#include "MaskCase.h"
 #include "SecretSamples.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,9 @@
 
 using kivro::Redactor;
 using kivro::test::filler;
+using kivro::test::MaskCase;
 
 namespace {
-
-struct WrittenCase {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const WrittenCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // A notes window around the secret: whole lines before and after it.
 const std::string kBefore = "Harbour office notes, Tuesday.\n"
@@ -44,7 +36,7 @@ std::string wrapped(const std::string& text, std::size_t width) {
     return out;
 }
 
-class SecretsAsWritten : public ::testing::TestWithParam<WrittenCase> {};
+class SecretsAsWritten : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(SecretsAsWritten, AreMaskedAloneAndInsideALongText) {
     EXPECT_EQ(Redactor::redact(GetParam().input), GetParam().expected);
@@ -54,102 +46,99 @@ TEST_P(SecretsAsWritten, AreMaskedAloneAndInsideALongText) {
 INSTANTIATE_TEST_SUITE_P(
     GroupedNumbers, SecretsAsWritten,
     ::testing::Values(
-        WrittenCase{"card_no_break_spaces", "card 5168\u00A08819\u00A07369\u00A09358 exp 04/29",
-                    "card [redacted:card] exp 04/29"},
-        WrittenCase{"card_narrow_no_break_spaces", "4929\u202F5012\u202F7733\u202F8015", "[redacted:card]"},
-        WrittenCase{"card_thin_spaces", "6011\u20095472\u20099283\u20094128", "[redacted:card]"},
-        WrittenCase{"card_figure_spaces", "5168\u20078819\u20077369\u20079358", "[redacted:card]"},
-        WrittenCase{"card_dots", "Karte 4929.5012.7733.8015 gültig", "Karte [redacted:card] gültig"},
-        WrittenCase{"card_two_spaces", "6011  5472  9283  4128", "[redacted:card]"},
-        WrittenCase{"card_over_two_lines", "Card number: 5168 8819\n7369 9358",
-                    "Card number: [redacted:card]"},
-        WrittenCase{"card_fifteen_digits", "amex 3714\u00A0496353\u00A098431", "amex [redacted:card]"},
-        WrittenCase{"iban_no_break_spaces", "IBAN DE44\u00A05001\u00A00517\u00A05407\u00A03249\u00A031",
-                    "IBAN [redacted:iban]"},
-        WrittenCase{"iban_narrow_no_break_spaces",
-                    "IBAN\u00A0: FR14\u202F2004\u202F1010\u202F0505\u202F0001\u202F3M02\u202F606",
-                    "IBAN\u00A0: [redacted:iban]"},
-        WrittenCase{"iban_lower_case_grouped", "iban es91 2100 0418 4502 0005 1332 please",
-                    "iban [redacted:iban] please"},
-        WrittenCase{"iban_lower_case_compact", "nl39rabo0300065264", "[redacted:iban]"},
-        WrittenCase{"ssn_with_spaces", "SSN 512 47 3391 on file", "SSN [redacted:ssn] on file"}));
+        MaskCase{"card_no_break_spaces", "card 5168\u00A08819\u00A07369\u00A09358 exp 04/29",
+                 "card [redacted:card] exp 04/29"},
+        MaskCase{"card_narrow_no_break_spaces", "4929\u202F5012\u202F7733\u202F8015", "[redacted:card]"},
+        MaskCase{"card_thin_spaces", "6011\u20095472\u20099283\u20094128", "[redacted:card]"},
+        MaskCase{"card_figure_spaces", "5168\u20078819\u20077369\u20079358", "[redacted:card]"},
+        MaskCase{"card_dots", "Karte 4929.5012.7733.8015 gültig", "Karte [redacted:card] gültig"},
+        MaskCase{"card_two_spaces", "6011  5472  9283  4128", "[redacted:card]"},
+        MaskCase{"card_over_two_lines", "Card number: 5168 8819\n7369 9358", "Card number: [redacted:card]"},
+        MaskCase{"card_fifteen_digits", "amex 3714\u00A0496353\u00A098431", "amex [redacted:card]"},
+        MaskCase{"iban_no_break_spaces", "IBAN DE44\u00A05001\u00A00517\u00A05407\u00A03249\u00A031",
+                 "IBAN [redacted:iban]"},
+        MaskCase{"iban_narrow_no_break_spaces",
+                 "IBAN\u00A0: FR14\u202F2004\u202F1010\u202F0505\u202F0001\u202F3M02\u202F606",
+                 "IBAN\u00A0: [redacted:iban]"},
+        MaskCase{"iban_lower_case_grouped", "iban es91 2100 0418 4502 0005 1332 please",
+                 "iban [redacted:iban] please"},
+        MaskCase{"iban_lower_case_compact", "nl39rabo0300065264", "[redacted:iban]"},
+        MaskCase{"ssn_with_spaces", "SSN 512 47 3391 on file", "SSN [redacted:ssn] on file"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Passwords, SecretsAsWritten,
-    ::testing::Values(
-        WrittenCase{"value_under_its_label", "Password\nVx7!mQ2#rL9z\nSecurity\nWPA2",
-                    "Password\n[redacted:password]\nSecurity\nWPA2"},
-        WrittenCase{"value_under_a_longer_label", "Wi-Fi Password:\n  Harbour-Lights-2291",
-                    "Wi-Fi Password:\n  [redacted:password]"},
-        WrittenCase{"passphrase_after_label", "Wi-Fi password: correct horse battery staple 42",
-                    "Wi-Fi password: [redacted:password]"},
-        WrittenCase{"passphrase_ends_where_the_line_goes_on",
-                    "staging password: blue tide rising (rotate after the demo)",
-                    "staging password: [redacted:password] (rotate after the demo)"},
-        WrittenCase{"full_width_colon", "Password\uFF1AFjord88north", "Password\uFF1A[redacted:password]"},
-        WrittenCase{"portuguese", "senha: SnQx786TkVYCM7", "senha: [redacted:password]"},
-        WrittenCase{"russian", "\u043F\u0430\u0440\u043E\u043B\u044C: Zx81mqWe77",
-                    "\u043F\u0430\u0440\u043E\u043B\u044C: [redacted:password]"},
-        WrittenCase{"chinese", "Wi-Fi\u5BC6\u7801\uFF1ALan7Tide29",
-                    "Wi-Fi\u5BC6\u7801\uFF1A[redacted:password]"},
-        WrittenCase{"japanese", "\u30D1\u30B9\u30EF\u30FC\u30C9: kagi-7734",
-                    "\u30D1\u30B9\u30EF\u30FC\u30C9: [redacted:password]"},
-        WrittenCase{"dutch", "wachtwoord: Fiets2024!", "wachtwoord: [redacted:password]"},
-        WrittenCase{"polish", "has\u0142o: Kot123zielony", "has\u0142o: [redacted:password]"},
-        WrittenCase{"turkish", "\u015Fifre: Deniz42mavi", "\u015Fifre: [redacted:password]"},
-        WrittenCase{"russian_under_its_label", "\u041F\u0430\u0440\u043E\u043B\u044C\nqW3-lake-9",
-                    "\u041F\u0430\u0440\u043E\u043B\u044C\n[redacted:password]"}));
+    ::testing::Values(MaskCase{"value_under_its_label", "Password\nVx7!mQ2#rL9z\nSecurity\nWPA2",
+                               "Password\n[redacted:password]\nSecurity\nWPA2"},
+                      MaskCase{"value_under_a_longer_label", "Wi-Fi Password:\n  Harbour-Lights-2291",
+                               "Wi-Fi Password:\n  [redacted:password]"},
+                      MaskCase{"passphrase_after_label", "Wi-Fi password: correct horse battery staple 42",
+                               "Wi-Fi password: [redacted:password]"},
+                      MaskCase{"passphrase_ends_where_the_line_goes_on",
+                               "staging password: blue tide rising (rotate after the demo)",
+                               "staging password: [redacted:password] (rotate after the demo)"},
+                      MaskCase{"full_width_colon", "Password\uFF1AFjord88north",
+                               "Password\uFF1A[redacted:password]"},
+                      MaskCase{"portuguese", "senha: SnQx786TkVYCM7", "senha: [redacted:password]"},
+                      MaskCase{"russian", "\u043F\u0430\u0440\u043E\u043B\u044C: Zx81mqWe77",
+                               "\u043F\u0430\u0440\u043E\u043B\u044C: [redacted:password]"},
+                      MaskCase{"chinese", "Wi-Fi\u5BC6\u7801\uFF1ALan7Tide29",
+                               "Wi-Fi\u5BC6\u7801\uFF1A[redacted:password]"},
+                      MaskCase{"japanese", "\u30D1\u30B9\u30EF\u30FC\u30C9: kagi-7734",
+                               "\u30D1\u30B9\u30EF\u30FC\u30C9: [redacted:password]"},
+                      MaskCase{"dutch", "wachtwoord: Fiets2024!", "wachtwoord: [redacted:password]"},
+                      MaskCase{"polish", "has\u0142o: Kot123zielony", "has\u0142o: [redacted:password]"},
+                      MaskCase{"turkish", "\u015Fifre: Deniz42mavi", "\u015Fifre: [redacted:password]"},
+                      MaskCase{"russian_under_its_label", "\u041F\u0430\u0440\u043E\u043B\u044C\nqW3-lake-9",
+                               "\u041F\u0430\u0440\u043E\u043B\u044C\n[redacted:password]"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, SecretsAsWritten,
     ::testing::Values(
-        WrittenCase{"bearer_in_a_curl_line",
-                    "curl -H 'Authorization: Bearer q7Tz2Lm9Xc4Vb8Nw1Rk5' https://api.example.org/v1/items",
-                    "curl -H 'Authorization: Bearer [redacted:token]' https://api.example.org/v1/items"},
-        WrittenCase{"bearer_in_an_http_log", "> authorization: bearer 9f8e7d6c5b4a39281706f5e4d3c2b1a0",
-                    "> authorization: bearer [redacted:token]"},
-        WrittenCase{
-            "address_password_holding_at_signs",
-            "mongodb+srv://admin:pa@ssw0rdXy@cluster0.abcde.mongodb.net/shop?retryWrites=true",
-            "mongodb+srv://admin:[redacted:password]@cluster0.abcde.mongodb.net/shop?retryWrites=true"},
-        WrittenCase{"cloud_secret_key_under_its_name",
-                    "AWS Secret Access Key\npTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+\nShow",
-                    "AWS Secret Access Key\n[redacted:key]\nShow"},
-        WrittenCase{"cloud_secret_key_after_its_name",
-                    "AWS Secret Access Key: pTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+",
-                    "AWS Secret Access Key: [redacted:key]"},
-        WrittenCase{"cloud_key_pair_file",
-                    "Access key ID,Secret access key\nAKIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567") +
-                        ",pTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+",
-                    "Access key ID,Secret access key\n[redacted:key],[redacted:key]"},
-        WrittenCase{"webhook_signing_secret", "STRIPE_WEBHOOK whsec_" + filler(32) + " ok",
-                    "STRIPE_WEBHOOK [redacted:key] ok"},
-        WrittenCase{"code_host_token_wrapped",
-                    "$ echo $TOKEN\n" + wrapped("ghp_" + filler(36), 22) + "\n$ ls",
-                    "$ echo $TOKEN\n[redacted:key]\n$ ls"},
-        WrittenCase{"fine_grained_token_wrapped_twice", wrapped("github_pat_11ABCDEFG0" + filler(72), 40),
-                    "[redacted:key]"},
-        WrittenCase{"web_token_wrapped", wrapped("token: " + kJwt, 40), "token: [redacted:token]"}));
+        MaskCase{"bearer_in_a_curl_line",
+                 "curl -H 'Authorization: Bearer q7Tz2Lm9Xc4Vb8Nw1Rk5' https://api.example.org/v1/items",
+                 "curl -H 'Authorization: Bearer [redacted:token]' https://api.example.org/v1/items"},
+        MaskCase{"bearer_in_an_http_log", "> authorization: bearer 9f8e7d6c5b4a39281706f5e4d3c2b1a0",
+                 "> authorization: bearer [redacted:token]"},
+        MaskCase{"address_password_holding_at_signs",
+                 "mongodb+srv://admin:pa@ssw0rdXy@cluster0.abcde.mongodb.net/shop?retryWrites=true",
+                 "mongodb+srv://admin:[redacted:password]@cluster0.abcde.mongodb.net/shop?retryWrites=true"},
+        MaskCase{"cloud_secret_key_under_its_name",
+                 "AWS Secret Access Key\npTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+\nShow",
+                 "AWS Secret Access Key\n[redacted:key]\nShow"},
+        MaskCase{"cloud_secret_key_after_its_name",
+                 "AWS Secret Access Key: pTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+",
+                 "AWS Secret Access Key: [redacted:key]"},
+        MaskCase{"cloud_key_pair_file",
+                 "Access key ID,Secret access key\nAKIA" + filler(16, "ABCDEFGHJKLMNPQRSTUVWXYZ234567") +
+                     ",pTyGJMuHbEL31IeL2HPcHyGcFRl1SPnXNYvMIHa+",
+                 "Access key ID,Secret access key\n[redacted:key],[redacted:key]"},
+        MaskCase{"webhook_signing_secret", "STRIPE_WEBHOOK whsec_" + filler(32) + " ok",
+                 "STRIPE_WEBHOOK [redacted:key] ok"},
+        MaskCase{"code_host_token_wrapped", "$ echo $TOKEN\n" + wrapped("ghp_" + filler(36), 22) + "\n$ ls",
+                 "$ echo $TOKEN\n[redacted:key]\n$ ls"},
+        MaskCase{"fine_grained_token_wrapped_twice", wrapped("github_pat_11ABCDEFG0" + filler(72), 40),
+                 "[redacted:key]"},
+        MaskCase{"web_token_wrapped", wrapped("token: " + kJwt, 40), "token: [redacted:token]"}));
 
 INSTANTIATE_TEST_SUITE_P(
     RecoveryPhrases, SecretsAsWritten,
     ::testing::Values(
-        WrittenCase{
+        MaskCase{
             "after_a_label",
             "Recovery phrase: legal winner thank year wave sausage worth useful legal winner thank yellow",
             "Recovery phrase: [redacted:key]"},
-        WrittenCase{"under_a_label",
-                    "Seed phrase\nvessel ladder alter error federal sibling chat ability sun "
-                    "glass valve picture",
-                    "Seed phrase\n[redacted:key]"},
-        WrittenCase{"alone_on_its_line",
-                    "turtle front uncle idea crush write shrug there lottery flower risk shell",
-                    "[redacted:key]"},
-        WrittenCase{"numbered_grid",
-                    "1. board 2. flee 3. heavy\n4. tunnel 5. powder 6. denial\n7. science 8. ski 9. answer\n"
-                    "10. betray 11. cargo 12. cat",
-                    "1. [redacted:key]"},
-        WrittenCase{
+        MaskCase{"under_a_label",
+                 "Seed phrase\nvessel ladder alter error federal sibling chat ability sun "
+                 "glass valve picture",
+                 "Seed phrase\n[redacted:key]"},
+        MaskCase{"alone_on_its_line",
+                 "turtle front uncle idea crush write shrug there lottery flower risk shell",
+                 "[redacted:key]"},
+        MaskCase{"numbered_grid",
+                 "1. board 2. flee 3. heavy\n4. tunnel 5. powder 6. denial\n7. science 8. ski 9. answer\n"
+                 "10. betray 11. cargo 12. cat",
+                 "1. [redacted:key]"},
+        MaskCase{
             "twenty_four_words_one_a_line",
             "hamster\ndiagram\nprivate\ndutch\ncause\ndelay\nprivate\nmeat\nslide\ntoddler\nrazor\nbook\n"
             "happy\nfancy\ngospel\ntennis\nmaple\ndilemma\nloan\nword\nshrug\ninflict\ndelay\nlength",
