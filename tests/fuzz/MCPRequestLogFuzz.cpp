@@ -11,30 +11,12 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-std::filesystem::path folder;
-
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivro-fuzz.XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
-    return 0;
-}
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kivro;
     const std::string_view bytes = fuzz::text(data, size);
-    const std::filesystem::path file = folder / "mcp-requests.jsonl";
+    const std::filesystem::path file = fuzz::scratchFolder() / "mcp-requests.jsonl";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,5 +1,7 @@
 // Feeds arbitrary lines to MCPServer::handle, with the memory tools reading a small real store, and
 // checks that every reply is one line of valid JSON, a batch's within the bound on values.
+#include "FuzzCheck.h"
+
 #include "KivroCore/MCP/MCPServer.h"
 #include "KivroCore/Memory/Store/MemoryStore.h"
 
@@ -10,21 +12,10 @@
 namespace {
 
 std::unique_ptr<kivro::MCPServer> server;
-std::filesystem::path folder;
-
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-}
 
 std::shared_ptr<kivro::MemoryStore> makeStore() {
     using namespace kivro;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivro-fuzz.XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
-    auto file = folder / "memory.sqlite";
+    auto file = fuzz::scratchFolder() / "memory.sqlite";
     auto now = dates::fromUnixSeconds(1'789'390'800);
     {
         MemoryStore writer(file, false);

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::filesystem::path folder;
-
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-}
-
 void firstUse(kivro::MemoryStore& store) {
     using namespace kivro;
     bool toldDamage = false;
@@ -45,18 +38,9 @@ void firstUse(kivro::MemoryStore& store) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivro-fuzz.XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kivro;
-    const std::filesystem::path file = folder / "memory.sqlite";
+    const std::filesystem::path file = fuzz::scratchFolder() / "memory.sqlite";
     for (const bool readOnly : {true, false}) {
         for (const char* ending : {"", "-wal", "-shm"}) {
             std::error_code ec;

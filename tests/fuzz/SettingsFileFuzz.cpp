@@ -7,31 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-std::filesystem::path folder;
-
-void removeFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivro-fuzz.XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    folder = pattern;
-    std::atexit(removeFolder);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     using namespace kivro;
-    auto file = folder / "settings.json";
+    auto file = fuzz::scratchFolder() / "settings.json";
     // The file and every copy a bad one left aside.
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz::scratchFolder()))
         std::filesystem::remove(entry.path());
     {
         std::ofstream out(file, std::ios::binary);
