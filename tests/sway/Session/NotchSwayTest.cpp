@@ -81,6 +81,7 @@ protected:
     // The pointer onto the pill, once XWayland sees it there: the desktop may hand a click that
     // follows a move at once to the window the pointer came from.
     bool onThePill(QPoint at) {
+        m_at = at;
         return pointer.moveTo(at) && test::waitUntil([&] { return xPointer() == at; }, 60000);
     }
     QPoint xPointer() {
@@ -95,6 +96,10 @@ protected:
     // would, once a while has passed with no menu.
     bool openMenu() {
         for (int attempt = 0; attempt < 6; ++attempt) {
+            // A right click with the pointer still since the notch grew under it may not reach the
+            // notch on sway; a user's hand moves a little before clicking again.
+            if (attempt > 0 && !(pointer.moveTo(m_at + QPoint(1, 0)) && onThePill(m_at)))
+                return false;
             if (!pointer.click(kRightButton))
                 return false;
             if (test::waitUntil([&] { return !shown(true).isEmpty(); }, 10000))
@@ -108,6 +113,8 @@ protected:
     // The native app in front, with the seat's keyboard.
     test::Gtk4Fields fields{"Notes", "Note"};
     std::unique_ptr<test::RunningKivro> kivro;
+    // Where the pointer was last put, on the pill or the open notch.
+    QPoint m_at = kPill.center();
 };
 } // namespace
 
