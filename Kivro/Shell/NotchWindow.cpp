@@ -44,6 +44,18 @@ NotchWindow::NotchWindow(std::uint32_t displayID, const NotchEnvironment& env, c
             releaseFocus();
     });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        // The desktop may grant the focus the notch asked for after it had closed already (a menu
+        // closed at once on a loaded desktop): the closed notch gives it back, or what the user
+        // types next is lost on it.
+        if (focused && m_xwayland && focused == m_panel->windowHandle() && !m_focusTaken && !m_menu &&
+            !m_state->expanded()) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_focusTaken || m_state->expanded() || !m_panel->isActiveWindow())
+                    return;
+                Platform::windowSystem().setPanelFocus(m_panel.get(), false);
+                Platform::windowSystem().returnKeyboard(m_panel.get());
+            });
+        }
         if (focused)
             return;
         if (!m_menu) {
